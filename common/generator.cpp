@@ -1,0 +1,57 @@
+#include "generator.hpp"
+
+#include <unistd.h>
+
+#include "arguments.hpp"
+#include "random15.hpp"
+
+int32_t jittered_speed(int16_t speed, int16_t randomness) {
+    if (randomness == 0) return speed;
+    return speed_for_draw(speed, randomness, random15());
+}
+
+int32_t speed_for_draw(int16_t speed, int16_t randomness, int16_t draw) {
+    const int16_t q = static_cast<int16_t>(((int32_t{randomness} + 1) * int32_t{draw}) / 32768);
+    const int16_t k = static_cast<int16_t>(q - randomness / 3);
+    return ((int32_t{k} + 100) * int32_t{speed}) / 100;
+}
+
+void prepare_console() {
+    if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+generator_settings read_generator_settings(int16_t count, char** arguments) {
+    generator_settings settings{arguments[1], DEFAULT_SPEED, DEFAULT_RANDOMNESS};
+    if (count > 2) settings.speed = read_number(arguments[2]);
+    if (count > 3) settings.randomness = read_number(arguments[3]);
+    settings.speed = clamp_number(settings.speed, MIN_SPEED, MAX_SPEED);
+    settings.randomness = clamp_number(settings.randomness, MIN_RANDOMNESS, MAX_RANDOMNESS);
+    return settings;
+}
+
+void print_generator_usage(const char* title_lines, const char* usage_format, const char* base_name) {
+    std::fputs(title_lines, stdout);
+    std::fputs("\n", stdout);
+    std::printf(usage_format, base_name);
+    std::printf("  Speed should be 30..300 (default %d)\n", DEFAULT_SPEED);
+    std::printf("  Randomness should be 0..100 (default %d)\n", DEFAULT_RANDOMNESS);
+}
+
+FILE* create_output_table(const char* name) {
+    FILE* stream = std::fopen(name, "wb");
+    if (stream == nullptr) std::printf("*** Failed to create output file %s\n", name);
+    return stream;
+}
+
+void print_generating_line(int16_t row) {
+    std::printf("Generating line %d of %d...\r", row + 1, TABLE_HEIGHT);
+}
+
+void print_write_error() { std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout); }
+
+void print_done_line() { std::printf("Done.%26s\n", ""); }
+
+bool close_output_table(FILE* stream) {
+    const bool no_earlier_error = std::ferror(stream) == 0;
+    return std::fclose(stream) == 0 && no_earlier_error;
+}

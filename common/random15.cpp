@@ -1,0 +1,3 @@
+#include "random15.hpp"
+
+random15_source random15_global;

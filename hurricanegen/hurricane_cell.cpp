@@ -1,0 +1,49 @@
+#include "hurricane_cell.hpp"
+
+#include <cstring>
+
+#include "arguments.hpp"
+#include "generator.hpp"
+#include "table.hpp"
+
+namespace {
+
+constexpr int32_t SLOWING_SCALE = 2500;
+constexpr int32_t MOVE_DIVISOR = 700;
+
+int16_t wrap(int16_t value, int16_t size) {
+    while (value < 0) value = static_cast<int16_t>(value + size);
+    return static_cast<int16_t>(value % size);
+}
+
+}  // namespace
+
+void apply_slowing_switch(hurricane_settings& settings, const char* text) {
+    if (text == nullptr) return;
+    settings.slow_x = std::strchr(text, 'x') != nullptr;
+    settings.slow_y = std::strchr(text, 'y') != nullptr;
+}
+
+void apply_center_switch(hurricane_settings& settings, const char* text) {
+    if (text == nullptr) return;
+    settings.center_x = clamp_number(read_number(text), 0, TABLE_WIDTH - 1);
+    const char* colon = std::strchr(text, ':');
+    if (colon != nullptr) settings.center_y = clamp_number(read_number(colon + 1), 0, TABLE_HEIGHT - 1);
+}
+
+uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y) {
+    int32_t s = jittered_speed(settings.speed, settings.randomness);
+    const int16_t dx = static_cast<int16_t>(x - settings.center_x);
+    const int16_t dy = static_cast<int16_t>(y - settings.center_y);
+    int16_t a = dx;  // moves the row
+    int16_t b = dy;  // moves the column
+    if (settings.slow_x || settings.slow_y) {
+        const int32_t d = int32_t{dx} * dx + int32_t{dy} * dy + 1;
+        if (settings.slow_y) a = static_cast<int16_t>((SLOWING_SCALE * dx) / d);
+        if (settings.slow_x) b = static_cast<int16_t>((SLOWING_SCALE * dy) / d);
+    }
+    if (settings.reverse) s = -s;
+    const int16_t column = static_cast<int16_t>(x + static_cast<int16_t>((s * b) / MOVE_DIVISOR));
+    const int16_t row = static_cast<int16_t>(y - static_cast<int16_t>((s * a) / MOVE_DIVISOR));
+    return cell_index(wrap(column, TABLE_WIDTH), wrap(row, TABLE_HEIGHT));
+}

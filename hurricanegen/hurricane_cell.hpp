@@ -1,0 +1,27 @@
+// The hurricane formula: every cell names a cell a short way around a center,
+// at right angles to the line from the center, with optional slowing of the
+// outer parts on either axis. Positions wrap around at all four edges.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int16_t DEFAULT_CENTER_X = 106;
+inline constexpr int16_t DEFAULT_CENTER_Y = 92;
+
+struct hurricane_settings {
+    int16_t speed = 100;
+    int16_t randomness = 70;
+    bool slow_x = false;
+    bool slow_y = true;
+    int16_t center_x = DEFAULT_CENTER_X;
+    int16_t center_y = DEFAULT_CENTER_Y;
+    bool reverse = false;
+};
+
+// The switch texts as extract_switch hands them back (nullptr when absent),
+// applied to the defaults.
+void apply_slowing_switch(hurricane_settings& settings, const char* text);
+void apply_center_switch(hurricane_settings& settings, const char* text);
+
+// The entry of the cell in column x and row y; one draw when randomness > 0.
+uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y);

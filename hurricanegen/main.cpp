@@ -1,0 +1,57 @@
+// hurricanegen: writes a spiral table around a chosen center.
+#include <cstdio>
+
+#include "arguments.hpp"
+#include "generator.hpp"
+#include "hurricane_cell.hpp"
+#include "table.hpp"
+
+namespace {
+
+void print_usage(const char* base_name) {
+    print_generator_usage(
+        "Hurricane table generator for VELUMIR.\n"
+        "The generated table looks like a sattelite view of a hurricane or\n"
+        "Jupiter's red spot.\n",
+        "Usage:  %s [-s[x][y]] [-c#:#] [-r] outfile.tab [speed [randomness]]\n", base_name);
+    std::fputs(
+        "  -sx slows down horizontal movements\n"
+        "  -sy slows down vertical movements\n"
+        "  -sxy slows down all movements\n"
+        "      Default is -sy.\n"
+        "  -c#:# sets the center of the spiral. Should be between 0:0 and\n",
+        stdout);
+    std::printf("      %d:%d (default -c%d:%d).\n", TABLE_WIDTH - 1, TABLE_HEIGHT - 1, DEFAULT_CENTER_X,
+                DEFAULT_CENTER_Y);
+    std::fputs("  -r reverses the direction of rotation.\n", stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_console();
+    int16_t count = argument_count(argc);
+    hurricane_settings settings;
+    const char* text = nullptr;
+    extract_switch(count, argv, 's', text);
+    apply_slowing_switch(settings, text);
+    extract_switch(count, argv, 'c', text);
+    apply_center_switch(settings, text);
+    extract_switch(count, argv, 'r', text);
+    settings.reverse = text != nullptr;
+
+    if (count < 2 || count > 4) {
+        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
+        return STATUS_USAGE;
+    }
+    const generator_settings frame = read_generator_settings(count, argv);
+    settings.speed = frame.speed;
+    settings.randomness = frame.randomness;
+    return write_generator_table(
+        frame.output_name,
+        [&] {
+            std::printf("Generating table %s with speed=%d and randomness=%d around %d:%d\n", frame.output_name,
+                        settings.speed, settings.randomness, settings.center_x, settings.center_y);
+        },
+        [&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
+}

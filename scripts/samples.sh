@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds, and writes a sample table of every generator into
+# samples/ (or the folder given as the first argument).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+
+out="${1:-samples}"
+mkdir -p "$out"
+bin=build/release
+# Progress lines are meant for a terminal; in a log only the rest is kept.
+run() { "$@" | tr '\r' '\n' | grep -v '^[A-Za-z]* line [0-9]* of 204\.\.\.$'; }
+run "$bin/spacegen/spacegen" "$out/space.tab"
+run "$bin/spacegen/spacegen" "$out/space-back.tab" 100 70 r
+run "$bin/smokegen/smokegen" "$out/smoke.tab"
+run "$bin/hurricanegen/hurricanegen" "$out/hurricane.tab"
+echo "Sample tables are in $(cd "$out" && pwd)"

@@ -1,0 +1,28 @@
+// smokegen: writes a table of smoke rising from the burning wave forms.
+#include <cstdio>
+
+#include "arguments.hpp"
+#include "generator.hpp"
+#include "smoke_cell.hpp"
+
+int main(int argc, char** argv) {
+    prepare_console();
+    const int16_t count = argument_count(argc);
+    if (count < 2 || count > 4) {
+        print_generator_usage(
+            "Smoke table generator for VELUMIR.\n"
+            "The generated table creates an effect of smoke rising from the burning\n"
+            "wave forms.\n",
+            "Usage:  %s outfile.tab [speed [randomness]]\n", program_base_name(argc > 0 ? argv[0] : ""));
+        return STATUS_USAGE;
+    }
+    const generator_settings frame = read_generator_settings(count, argv);
+    const smoke_settings settings = make_smoke_settings(frame.speed, frame.randomness);
+    return write_generator_table(
+        frame.output_name,
+        [&] {
+            std::printf("Generating table %s with speed=%d and randomness=%d\n", frame.output_name, frame.speed,
+                        frame.randomness);
+        },
+        [&](int16_t x, int16_t y) { return smoke_cell(settings, x, y); });
+}

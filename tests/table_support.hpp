@@ -1,0 +1,35 @@
+// Computing whole tables in memory from a cell formula, for the tests.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "random15.hpp"
+#include "table.hpp"
+
+// Computes every cell in file order from the start state of random15.
+template <class ComputeCell>
+std::vector<uint16_t> compute_table(ComputeCell compute_cell) {
+    random15_reset();
+    std::vector<uint16_t> table;
+    table.reserve(TABLE_CELLS);
+    for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int16_t x = 0; x < TABLE_WIDTH; ++x) table.push_back(compute_cell(x, y));
+    }
+    return table;
+}
+
+inline uint16_t entry_at(const std::vector<uint16_t>& table, int x, int y) {
+    return table.at(static_cast<size_t>(y * TABLE_WIDTH + x));
+}
+
+inline long count_value(const std::vector<uint16_t>& table, uint16_t value) {
+    return std::count(table.begin(), table.end(), value);
+}
+
+inline std::vector<uint16_t> identity_table() {
+    std::vector<uint16_t> table(TABLE_CELLS);
+    for (int32_t i = 0; i < TABLE_CELLS; ++i) table[static_cast<size_t>(i)] = static_cast<uint16_t>(i);
+    return table;
+}

@@ -1,0 +1,158 @@
+// The routines every program shares: number reading, the random source,
+// the jittered speed, the program's base name and the table reader/writer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arguments.hpp"
+#include "generator.hpp"
+#include "random15.hpp"
+#include "run_program.hpp"
+#include "table.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+struct number_case {
+    const char* text;
+    int16_t value;
+};
+
+TEST(ReadNumber, ReadsLikeTheProgramsDo) {
+    const number_case cases[] = {
+        {"150", 150},
+        {"+150", 150},
+        {"-5", -5},
+        {"150x", 150},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"+-3", 0},
+        {" \t\n\v\f\r42", 42},
+        {"4 2", 4},
+        {"40000", -25536},           // low 16 bits of 40000
+        {"65636", 100},              // 65536 + 100
+        {"65537", 1},
+        {"-65436", 100},             // -65436 + 65536
+        {"4294967396", 100},         // 2^32 + 100 wraps in 32 bits
+        {"-2147483648", 0},
+        {"99999999999999999999", -1},  // 1661992959 after wrapping, low 16 bits 0xFFFF
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_number(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(ClampNumber, RaisesThenLowers) {
+    EXPECT_EQ(clamp_number(20, 30, 300), 30);
+    EXPECT_EQ(clamp_number(301, 30, 300), 300);
+    EXPECT_EQ(clamp_number(-25536, 30, 300), 30);
+    EXPECT_EQ(clamp_number(150, 30, 300), 150);
+}
+
+TEST(Random15, FirstDrawsFromTheFixedStartState) {
+    random15_reset();
+    const int16_t expected[] = {346, 130, 10982, 1090, 11656};
+    for (int16_t value : expected) EXPECT_EQ(random15(), value);
+    EXPECT_EQ(random15_draws(), 5u);
+    random15_reset();
+    EXPECT_EQ(random15(), 346);
+}
+
+TEST(Random15, ScaledDrawsStayInRange) {
+    EXPECT_EQ(scale_draw(32767, 320), 319);
+    EXPECT_EQ(scale_draw(0, 320), 0);
+    EXPECT_EQ(scale_draw(32767, 204), 203);
+}
+
+TEST(JitteredSpeed, WorkedDraws) {
+    random15_reset();
+    EXPECT_EQ(jittered_speed(100, 0), 100);
+    EXPECT_EQ(random15_draws(), 0u) << "randomness 0 takes no draw";
+    EXPECT_EQ(jittered_speed(100, 70), 77);  // first draw 346: q 0, k -23
+    EXPECT_EQ(random15_draws(), 1u);
+    EXPECT_EQ(speed_for_draw(300, 100, 32767), 501);  // q 100, k 67
+    EXPECT_EQ(speed_for_draw(30, 100, 0), 20);        // q 0, k -33
+    EXPECT_EQ(speed_for_draw(100, 70, 32767), 147);
+}
+
+TEST(ProgramBaseName, OnlyTheBackslashSeparates) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\TOOLS\\SPACEGEN.EXE", "SPACEGEN.EXE"},
+        {"a\\b\\", ""},
+        {"/usr/local/bin/spacegen", "/usr/local/bin/spacegen"},
+        {"C:spacegen", "C:spacegen"},
+        {"spacegen", "spacegen"},
+        {"dir/sub\\prog", "prog"},
+        {"", ""},
+    };
+    for (const auto& [path, base] : cases) EXPECT_STREQ(program_base_name(path), base) << path;
+}
+
+TEST(TableEntry, CellIndexAndItsDecoding) {
+    EXPECT_EQ(cell_index(0, 0), 0);
+    EXPECT_EQ(cell_index(0, 1), 320);
+    EXPECT_EQ(cell_index(319, 203), 65279);
+    EXPECT_EQ(cell_column(65279), 319);
+    EXPECT_EQ(cell_row(65279), 203);
+    EXPECT_EQ(cell_row(65535), 204);  // outside the grid: row 204
+    EXPECT_EQ(cell_column(65535), 255);
+}
+
+TEST(TableEntry, IdentityTableBytes) {
+    scratch_directory dir;
+    const std::string path = dir.file("identity.tab");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (uint16_t entry : identity_table()) ASSERT_TRUE(write_table_entry(out, entry));
+    ASSERT_EQ(std::fclose(out), 0);
+    const auto bytes = read_file_bytes(path);
+    ASSERT_EQ(bytes.size(), 130560u);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), (std::vector<uint8_t>{0, 0, 1, 0, 2, 0}));
+    EXPECT_EQ(bytes[130558], 0xFF);
+    EXPECT_EQ(bytes[130559], 0xFE);
+    EXPECT_EQ(bytes[640] | (bytes[641] << 8), 320);  // first entry of row 1
+}
+
+// Reads entries until the first failure and returns how many were good.
+long good_entries(const std::string& path, std::vector<uint16_t>& entries) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return -1;
+    uint16_t entry = 0;
+    long good = 0;
+    while (good < TABLE_CELLS && read_table_entry(in, entry)) {
+        entries.push_back(entry);
+        ++good;
+    }
+    std::fclose(in);
+    return good;
+}
+
+TEST(TableEntry, ReadsExactlyOneTableDeep) {
+    scratch_directory dir;
+    const auto full = table_bytes(identity_table());
+    const struct {
+        size_t size;
+        long good;
+    } cases[] = {{130559, 65279}, {130560, 65280}, {130561, 65280}, {130562 + 100, 65280}, {1, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<long>(std::min(c.size, full.size())));
+        bytes.resize(c.size, 0x7F);
+        const std::string path = dir.file(std::to_string(c.size) + ".tab");
+        write_file_bytes(path, bytes);
+        std::vector<uint16_t> entries;
+        EXPECT_EQ(good_entries(path, entries), c.good) << c.size << " bytes";
+        for (size_t i = 0; i < entries.size(); ++i) ASSERT_EQ(entries[i], i) << c.size << " bytes, entry " << i;
+    }
+}
+
+TEST(TableEntry, WriteFailsOnAFullDevice) {
+    FILE* out = std::fopen("/dev/full", "wb");
+    ASSERT_NE(out, nullptr);
+    bool failed = false;
+    for (int32_t i = 0; i < TABLE_CELLS && !failed; ++i) failed = !write_table_entry(out, 1);
+    EXPECT_TRUE(failed) << "a full device must fail some write";
+    std::fclose(out);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The hurricane formula and its switches, computed in memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hurricane_cell.hpp"
+#include "random15.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+TEST(HurricaneSwitches, SlowingText) {
+    const struct {
+        const char* text;
+        bool slow_x, slow_y;
+    } cases[] = {
+        {nullptr, false, true},  // absent: the default -sy
+        {"", false, false},      // -s alone slows nothing
+        {"x", true, false},
+        {"y", false, true},
+        {"xy", true, true},
+        {"yx", true, true},
+        {"xfooy", true, true},
+        {"X", false, false},
+        {"foox", true, false},
+    };
+    for (const auto& c : cases) {
+        hurricane_settings settings;
+        apply_slowing_switch(settings, c.text);
+        EXPECT_EQ(settings.slow_x, c.slow_x) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(settings.slow_y, c.slow_y) << (c.text ? c.text : "(none)");
+    }
+}
+
+TEST(HurricaneSwitches, CenterText) {
+    const struct {
+        const char* text;
+        int16_t x, y;
+    } cases[] = {
+        {nullptr, 106, 92}, {"", 0, 92},        {":", 0, 0},         {"50", 50, 92},
+        {":50", 0, 50},     {"500:-3", 319, 0}, {"10:20:30", 10, 20}, {"65636:65739", 100, 203},
+    };
+    for (const auto& c : cases) {
+        hurricane_settings settings;
+        apply_center_switch(settings, c.text);
+        EXPECT_EQ(settings.center_x, c.x) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(settings.center_y, c.y) << (c.text ? c.text : "(none)");
+    }
+}
+
+hurricane_settings calm(int16_t speed, bool slow_y, bool reverse) {
+    hurricane_settings settings;
+    settings.speed = speed;
+    settings.randomness = 0;
+    settings.slow_y = slow_y;
+    settings.reverse = reverse;
+    return settings;
+}
+
+TEST(HurricaneCell, WorkedCells) {
+    const struct {
+        hurricane_settings settings;
+        int16_t x, y;
+        uint16_t entry;
+    } cases[] = {
+        {calm(100, false, false), 116, 92, 29236},  // -s: one row up
+        {calm(100, false, true), 116, 92, 29876},   // -s -r: one row down
+        {calm(100, true, false), 107, 92, 37867},   // a = 1250, row 92 - 178 wraps to 118
+        {calm(300, false, false), 0, 0, 14681},     // -s, both edges wrap
+    };
+    random15_reset();
+    for (const auto& c : cases) EXPECT_EQ(hurricane_cell(c.settings, c.x, c.y), c.entry) << c.x << "," << c.y;
+    EXPECT_EQ(random15_draws(), 0u);
+}
+
+TEST(HurricaneCell, DefaultsFirstCell) {
+    const hurricane_settings settings;
+    const auto table = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
+    EXPECT_EQ(table[0], 630);  // column 310 of row 1
+    EXPECT_EQ(random15_draws(), 65280u);
+}
+
+TEST(HurricaneCell, CenterNamesItself) {
+    for (bool slow_x : {false, true}) {
+        for (bool slow_y : {false, true}) {
+            hurricane_settings settings = calm(300, slow_y, false);
+            settings.slow_x = slow_x;
+            settings.center_x = 17;
+            settings.center_y = 190;
+            EXPECT_EQ(hurricane_cell(settings, 17, 190), cell_index(17, 190));
+        }
+    }
+}
+
+TEST(HurricaneCell, NoDrawWithoutRandomness) {
+    const hurricane_settings settings = calm(100, true, false);
+    const auto table = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
+    EXPECT_EQ(random15_draws(), 0u);
+    for (uint16_t entry : table) ASSERT_LT(entry, TABLE_CELLS);
+}
+
+TEST(HurricaneCell, TurnsCounterclockwise) {
+    // With row 0 at the top: right of the center goes up, below goes right.
+    hurricane_settings settings = calm(300, false, false);
+    EXPECT_LT(cell_row(hurricane_cell(settings, 156, 92)), 92);
+    EXPECT_GT(cell_column(hurricane_cell(settings, 106, 142)), 106);
+    EXPECT_GT(cell_row(hurricane_cell(settings, 56, 92)), 92);
+    EXPECT_LT(cell_column(hurricane_cell(settings, 106, 42)), 106);
+}
+
+}  // namespace
