@@ -5,6 +5,8 @@
 #include "arguments.hpp"
 #include "random15.hpp"
 
+table_stream generator_output;
+
 int32_t jittered_speed(int16_t speed, int16_t randomness) {
     if (randomness == 0) return speed;
     return speed_for_draw(speed, randomness, random15());
@@ -37,10 +39,10 @@ void print_generator_usage(const char* title_lines, const char* usage_format, co
     std::printf("  Randomness should be 0..100 (default %d)\n", DEFAULT_RANDOMNESS);
 }
 
-FILE* create_output_table(const char* name) {
-    FILE* stream = std::fopen(name, "wb");
-    if (stream == nullptr) std::printf("*** Failed to create output file %s\n", name);
-    return stream;
+bool create_output_table(table_stream& output, const char* name) {
+    if (open_table_for_writing(output, name)) return true;
+    std::printf("*** Failed to create output file %s\n", name);
+    return false;
 }
 
 void print_generating_line(int16_t row) {
@@ -50,8 +52,3 @@ void print_generating_line(int16_t row) {
 void print_write_error() { std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout); }
 
 void print_done_line() { std::printf("Done.%26s\n", ""); }
-
-bool close_output_table(FILE* stream) {
-    const bool no_earlier_error = std::ferror(stream) == 0;
-    return std::fclose(stream) == 0 && no_earlier_error;
-}

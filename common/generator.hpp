@@ -46,34 +46,35 @@ generator_settings read_generator_settings(int16_t count, char** arguments);
 // adds after them it prints itself.
 void print_generator_usage(const char* title_lines, const char* usage_format, const char* base_name);
 
+// The generator's output table; one per program run.
+extern table_stream generator_output;
+
 // Pieces of the write loop that need no knowledge of the cell formula.
-FILE* create_output_table(const char* name);  // prints the failure itself
+bool create_output_table(table_stream& output, const char* name);  // prints the failure itself
 void print_generating_line(int16_t row);
 void print_write_error();
 void print_done_line();
-// Closes the output and tells whether everything reached the file.
-bool close_output_table(FILE* stream);
 
 // Creates the output, prints the announce line, writes every cell from
 // compute_cell(x, y) row by row, and returns the exit status.
 template <class Announce, class ComputeCell>
 int write_generator_table(const char* output_name, Announce announce, ComputeCell compute_cell) {
-    FILE* output = create_output_table(output_name);
-    if (output == nullptr) return STATUS_CANNOT_CREATE;
+    table_stream& output = generator_output;
+    if (!create_output_table(output, output_name)) return STATUS_CANNOT_CREATE;
     announce();
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
         print_generating_line(y);
         for (int16_t x = 0; x < TABLE_WIDTH; ++x) {
             if (!write_table_entry(output, compute_cell(x, y))) {
                 print_write_error();
-                std::fclose(output);
+                close_table_stream(output);
                 return STATUS_WRITE_FAILED;
             }
         }
     }
     // The last buffer is written only on closing: a failure there is a write
     // failure like any other, so it is checked before success is reported.
-    if (!close_output_table(output)) {
+    if (!close_table_stream(output)) {
         print_write_error();
         return STATUS_WRITE_FAILED;
     }

@@ -5,24 +5,26 @@
 
 #include <cstdint>
 
-struct random15_source {
-    uint32_t state = 1;
-    uint32_t draws = 0;  // how many draws were taken; tests count them
-};
+inline constexpr uint32_t RANDOM15_START_STATE = 1;
 
-extern random15_source random15_global;
+inline uint32_t random15_next_state(uint32_t state) { return state * 22695477u + 1u; }
+
+extern uint32_t random15_state;
 
 // One draw, 0..32767.
 inline int16_t random15() {
-    random15_global.state = random15_global.state * 22695477u + 1u;
-    ++random15_global.draws;
-    return static_cast<int16_t>((random15_global.state >> 16) & 0x7FFFu);
+    random15_state = random15_next_state(random15_state);
+    return static_cast<int16_t>((random15_state >> 16) & 0x7FFFu);
 }
 
 // Back to the start state; a program never needs this, tests do.
-inline void random15_reset() { random15_global = random15_source{}; }
+inline void random15_reset() { random15_state = RANDOM15_START_STATE; }
 
-inline uint32_t random15_draws() { return random15_global.draws; }
+// How many draws were taken since the start state (tests count draws this
+// way, so that a draw costs the programs nothing extra).
+uint32_t random15_draws();
+// How many draws lead from the state `from` to the current one.
+uint32_t random15_draws_since(uint32_t from);
 
 // (draw * n) div 32768 with the product in 32 bits: 0..n-1.
 inline int16_t scale_draw(int16_t draw, int16_t n) {

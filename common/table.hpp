@@ -2,6 +2,7 @@
 // row, two bytes per cell, low byte first, nothing else in the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -20,20 +21,46 @@ inline uint16_t cell_index(int16_t x, int16_t y) {
 inline int16_t cell_column(uint16_t index) { return static_cast<int16_t>(index % 320u); }
 inline int16_t cell_row(uint16_t index) { return static_cast<int16_t>(index / 320u); }
 
+// A table file opened for reading or writing, with a buffer of its own so that
+// an entry costs a few instructions and the file sees large reads and writes.
+struct table_stream {
+    static constexpr size_t BUFFER_SIZE = 16384;
+    FILE* file = nullptr;
+    unsigned char* next = nullptr;  // next byte to read or to fill
+    unsigned char* end = nullptr;   // end of the bytes read, or of the buffer
+    bool writing = false;
+    bool failed = false;            // a write failed; nothing more is written
+    unsigned char buffer[BUFFER_SIZE];
+};
+
+// Opening in binary mode: "rb" for reading, "wb" for writing (creates or
+// truncates). False when the file cannot be opened, or names a directory.
+bool open_table_for_reading(table_stream& stream, const char* name);
+bool open_table_for_writing(table_stream& stream, const char* name);
+
+// Writes out whatever the buffer holds; false when not all of it reached the file.
+bool flush_table_stream(table_stream& stream);
+
+// Closes the file. For a written table, true only when every buffered byte
+// reached the file: a failure on the final flush is a write failure too.
+bool close_table_stream(table_stream& stream);
+
+bool refill_table_stream(table_stream& stream);
+bool read_table_entry_slowly(table_stream& stream, uint16_t& index);
+
 // Appends one entry; true when both bytes were taken by the stream.
-// The unlocked calls keep the per-entry cost to a few instructions; the
-// stream's buffer groups the entries into large writes.
-inline bool write_table_entry(FILE* stream, uint16_t index) {
-    if (putc_unlocked(static_cast<int>(index & 0xFFu), stream) == EOF) return false;
-    return putc_unlocked(static_cast<int>(index >> 8), stream) != EOF;
+inline bool write_table_entry(table_stream& stream, uint16_t index) {
+    if (stream.next == stream.end && !flush_table_stream(stream)) return false;
+    stream.next[0] = static_cast<unsigned char>(index & 0xFFu);
+    stream.next[1] = static_cast<unsigned char>(index >> 8);
+    stream.next += 2;
+    return true;
 }
 
 // Reads the next entry; false at the end of the file or on an odd last byte.
-inline bool read_table_entry(FILE* stream, uint16_t& index) {
-    const int low = getc_unlocked(stream);
-    if (low == EOF) return false;
-    const int high = getc_unlocked(stream);
-    if (high == EOF) return false;
-    index = static_cast<uint16_t>(static_cast<unsigned>(low) | (static_cast<unsigned>(high) << 8));
+inline bool read_table_entry(table_stream& stream, uint16_t& index) {
+    if (stream.end - stream.next < 2) return read_table_entry_slowly(stream, index);
+    index = static_cast<uint16_t>(stream.next[0] | (stream.next[1] << 8));
+    stream.next += 2;
     return true;
 }

@@ -2,7 +2,10 @@
 // the jittered speed, the program's base name and the table reader/writer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -102,10 +105,10 @@ TEST(TableEntry, CellIndexAndItsDecoding) {
 TEST(TableEntry, IdentityTableBytes) {
     scratch_directory dir;
     const std::string path = dir.file("identity.tab");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
+    table_stream out;
+    ASSERT_TRUE(open_table_for_writing(out, path.c_str()));
     for (uint16_t entry : identity_table()) ASSERT_TRUE(write_table_entry(out, entry));
-    ASSERT_EQ(std::fclose(out), 0);
+    ASSERT_TRUE(close_table_stream(out));
     const auto bytes = read_file_bytes(path);
     ASSERT_EQ(bytes.size(), 130560u);
     EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), (std::vector<uint8_t>{0, 0, 1, 0, 2, 0}));
@@ -116,15 +119,15 @@ TEST(TableEntry, IdentityTableBytes) {
 
 // Reads entries until the first failure and returns how many were good.
 long good_entries(const std::string& path, std::vector<uint16_t>& entries) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return -1;
+    table_stream in;
+    if (!open_table_for_reading(in, path.c_str())) return -1;
     uint16_t entry = 0;
     long good = 0;
     while (good < TABLE_CELLS && read_table_entry(in, entry)) {
         entries.push_back(entry);
         ++good;
     }
-    std::fclose(in);
+    close_table_stream(in);
     return good;
 }
 
@@ -147,12 +150,51 @@ TEST(TableEntry, ReadsExactlyOneTableDeep) {
 }
 
 TEST(TableEntry, WriteFailsOnAFullDevice) {
-    FILE* out = std::fopen("/dev/full", "wb");
-    ASSERT_NE(out, nullptr);
+    table_stream out;
+    ASSERT_TRUE(open_table_for_writing(out, "/dev/full"));
     bool failed = false;
     for (int32_t i = 0; i < TABLE_CELLS && !failed; ++i) failed = !write_table_entry(out, 1);
     EXPECT_TRUE(failed) << "a full device must fail some write";
-    std::fclose(out);
+    EXPECT_FALSE(close_table_stream(out));
+}
+
+TEST(TableEntry, ShortTableFailsOnlyOnClosing) {
+    table_stream out;
+    ASSERT_TRUE(open_table_for_writing(out, "/dev/full"));
+    EXPECT_TRUE(write_table_entry(out, 1)) << "the entry waits in the buffer";
+    EXPECT_FALSE(close_table_stream(out)) << "the flush on closing fails";
+}
+
+TEST(TableEntry, ReadsFromAPipeInOddPieces) {
+    // Entries that straddle the pieces a pipe delivers still arrive whole.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const unsigned char bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    ASSERT_EQ(write(ends[1], bytes, 1), 1);
+    table_stream in;
+    in.file = fdopen(ends[0], "rb");
+    in.next = in.end = in.buffer;
+    ASSERT_NE(in.file, nullptr);
+    std::thread writer([&] {
+        usleep(20000);
+        (void)!write(ends[1], bytes + 1, 4);
+        close(ends[1]);
+    });
+    uint16_t entry = 0;
+    EXPECT_TRUE(read_table_entry(in, entry));
+    EXPECT_EQ(entry, 0x0201);
+    EXPECT_TRUE(read_table_entry(in, entry));
+    EXPECT_EQ(entry, 0x0403);
+    EXPECT_FALSE(read_table_entry(in, entry)) << "an odd last byte is no entry";
+    writer.join();
+    close_table_stream(in);
+}
+
+TEST(TableEntry, ADirectoryIsNoTable) {
+    scratch_directory dir;
+    table_stream in;
+    EXPECT_FALSE(open_table_for_reading(in, dir.path.c_str()));
+    EXPECT_FALSE(open_table_for_reading(in, dir.file("missing.tab").c_str()));
 }
 
 }  // namespace

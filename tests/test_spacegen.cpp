@@ -34,9 +34,9 @@ int random_source_cells(int16_t randomness) {
     int count = 0;
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
         for (int16_t x = 0; x < TABLE_WIDTH; ++x) {
-            const uint32_t before = random15_draws();
+            const uint32_t before = random15_state;
             space_cell(space_settings{100, randomness, false}, x, y);
-            if (random15_draws() - before == 3) ++count;
+            if (random15_draws_since(before) == 3) ++count;
         }
     }
     return count;
@@ -74,9 +74,8 @@ TEST(SpaceCell, BackwardFastAndRandom) {
 
 TEST(SpaceCell, CenterAlwaysTakesARandomSourceForward) {
     random15_reset();
-    const uint32_t before = random15_draws();
     space_cell(space_settings{100, 70, false}, 160, 102);
-    EXPECT_EQ(random15_draws() - before, 3u);
+    EXPECT_EQ(random15_draws(), 3u);
 }
 
 }  // namespace
