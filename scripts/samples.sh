@@ -17,4 +17,6 @@ run "$bin/spacegen/spacegen" "$out/space.tab"
 run "$bin/spacegen/spacegen" "$out/space-back.tab" 100 70 r
 run "$bin/smokegen/smokegen" "$out/smoke.tab"
 run "$bin/hurricanegen/hurricanegen" "$out/hurricane.tab"
+run "$bin/tablemix/tablemix" -t60 -l10:20 "$out/space.tab" "$out/smoke.tab" "$out/mixed.tab"
+run "$bin/tablemix/tablemix" -a -t70 "$out/mixed.tab" "$out/hurricane.tab" "$out/averaged.tab"
 echo "Sample tables are in $(cd "$out" && pwd)"

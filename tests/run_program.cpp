@@ -89,10 +89,12 @@ std::vector<uint8_t> table_bytes(const std::vector<uint16_t>& entries) {
     return bytes;
 }
 
-std::string generating_lines(int rows) {
+std::string progress_lines(const std::string& word, int rows) {
     std::string text;
-    for (int row = 1; row <= rows; ++row) text += "Generating line " + std::to_string(row) + " of 204...\r";
+    for (int row = 1; row <= rows; ++row) text += word + " line " + std::to_string(row) + " of 204...\r";
     return text;
 }
 
-std::string generating_lines_and_done() { return generating_lines(204) + "Done." + std::string(26, ' ') + "\n"; }
+std::string done_line() { return "Done." + std::string(26, ' ') + "\n"; }
+
+std::string generating_lines_and_done() { return progress_lines("Generating", 204) + done_line(); }

@@ -40,7 +40,9 @@ void write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes
 std::vector<uint16_t> table_entries(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> table_bytes(const std::vector<uint16_t>& entries);
 
+// The first `rows` progress lines, "<word> line N of 204...\r" each.
+std::string progress_lines(const std::string& word, int rows);
+// "Done." and the 26 spaces that blank the last progress line.
+std::string done_line();
 // What a generator prints for a complete run after its announce line.
 std::string generating_lines_and_done();
-// The 204 progress lines alone.
-std::string generating_lines(int rows);

@@ -176,7 +176,7 @@ TEST(GeneratorRuns, FailureOfTheLastFlush) {
         const program_run run = run_program(*program, {output}, options);
         EXPECT_EQ(run.status, 3) << *program;
         const std::string announce = run.output.substr(0, run.output.find('\n') + 1);
-        EXPECT_EQ(run.output, announce + generating_lines(204) + WRITE_ERROR) << *program;
+        EXPECT_EQ(run.output, announce + progress_lines("Generating", 204) + WRITE_ERROR) << *program;
         EXPECT_LE(std::filesystem::file_size(output), 130000u) << "what was written stays";
         EXPECT_GT(std::filesystem::file_size(output), 0u);
     }

@@ -1,0 +1,154 @@
+// tablemix: averages or mixes two tables into a third.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "arguments.hpp"
+#include "generator.hpp"
+#include "mix_cell.hpp"
+#include "mix_map.hpp"
+#include "mixer_settings.hpp"
+#include "table.hpp"
+
+namespace {
+
+enum mixer_status : int { MIX_WRITTEN = 0, MIX_FAILED = 1, MIX_CANNOT_OPEN = 2 };
+
+// Static: large buffers stay off the stack, and the map starts as zeros.
+table_stream input1;
+table_stream input2;
+table_stream output;
+mix_map map;
+
+void print_usage(const char* base_name) {
+    std::fputs("Table mixer for VELUMIR.\n"
+               "Takes two tables and generates a mixture of them.\n"
+               "\n",
+               stdout);
+    std::printf("Usage: %s [-a] [-t#] [-l#:#] [-r#] input1.tab input2.tab output.tab\n", base_name);
+    std::fputs("  -a    - Average the input tables (each pixel's movement is the average\n"
+               "          of moves of the corresponding pixels in both tables.\n"
+               "          Default is to mix the input tables (each pixel is taken from one\n"
+               "          table only).\n"
+               "  -t#   - The percentage of input1 pixels in the result if mixing,\n"
+               "          or the weight of input1 in the sum, if averaging (default -t50).\n"
+               "  -l#:# - The percentage of leakage from input1 to input2 and back\n"
+               "          (default is -l0:0). This is ignored when averaging.\n"
+               "  -r#   - The percentage of randomness in the pixels' locations (default -r50).\n"
+               "          This too is ignored when averaging.\n",
+               stdout);
+}
+
+// True when the output name already names the file that one of the open
+// inputs reads (the same file under another path or a hard link included).
+bool output_names_an_input(const char* output_name) {
+    struct stat target {};
+    if (stat(output_name, &target) != 0) return false;  // not there yet: nothing to overwrite
+    for (const table_stream* input : {&input1, &input2}) {
+        struct stat source {};
+        if (fstat(fileno(input->file), &source) == 0 && source.st_dev == target.st_dev &&
+            source.st_ino == target.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens the three files in order; on a failure closes what was opened.
+bool open_files(const char* name1, const char* name2, const char* output_name) {
+    if (!open_table_for_reading(input1, name1)) {
+        std::printf("*** Failed to open 1st input file %s\n", name1);
+        return false;
+    }
+    if (!open_table_for_reading(input2, name2)) {
+        std::printf("*** Failed to open 2nd input file %s\n", name2);
+        close_table_stream(input1);
+        return false;
+    }
+    // Creating the output would truncate an input it names: refuse instead.
+    if (output_names_an_input(output_name)) {
+        std::printf("*** Output file %s would overwrite an input file\n", output_name);
+        close_table_stream(input1);
+        close_table_stream(input2);
+        return false;
+    }
+    if (!open_table_for_writing(output, output_name)) {
+        std::printf("*** Failed to create output file %s\n", output_name);
+        close_table_stream(input1);
+        close_table_stream(input2);
+        return false;
+    }
+    return true;
+}
+
+// Writes every cell; false after printing why the loop stopped early.
+bool combine_tables(const mixer_settings& settings, const char* mode_word, const char* name1, const char* name2,
+                    mixing_counters& counters) {
+    for (int16_t r = 0; r < TABLE_HEIGHT; ++r) {
+        std::printf("%s line %d of %d...\r", mode_word, r + 1, TABLE_HEIGHT);
+        for (int16_t c = 0; c < TABLE_WIDTH; ++c) {
+            uint16_t e1 = 0;
+            uint16_t e2 = 0;
+            if (!read_table_entry(input1, e1)) {
+                std::printf("\n*** Premature end of file on %s\n", name1);
+                return false;
+            }
+            if (!read_table_entry(input2, e2)) {
+                std::printf("\n*** Premature end of file on %s\n", name2);
+                return false;
+            }
+            const cell_position position =
+                settings.averaging ? average_cell(e1, e2, c, r, settings.ratio)
+                                   : mix_cell(map, counters, e1, e2, c, r, settings.leak_1_to_2, settings.leak_2_to_1);
+            if (!write_table_entry(output, cell_index(position.x, position.y))) {
+                print_write_error();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_console();
+    int16_t count = argument_count(argc);
+    const mixer_settings settings = read_mixer_switches(count, argv);
+    if (count != 4) {
+        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
+        return MIX_FAILED;
+    }
+    const char* name1 = argv[1];
+    const char* name2 = argv[2];
+    const char* output_name = argv[3];
+    if (!open_files(name1, name2, output_name)) return MIX_CANNOT_OPEN;
+
+    const char* mode_word = settings.averaging ? "Averaging" : "Mixing";
+    std::printf("%s %d%% of %s with %d%% of %s into %s\nRandomness:              %3d%%\n", mode_word, settings.ratio,
+                name1, 100 - settings.ratio, name2, output_name, settings.randomness);
+    if (!settings.averaging) {
+        std::printf("Leakage from 1st to 2nd: %3d%%\nLeakage from 2nd to 1st: %3d%%\n", settings.leak_1_to_2,
+                    settings.leak_2_to_1);
+        fill_mix_map(map, settings.ratio, settings.randomness);
+    }
+
+    mixing_counters counters;
+    int status = MIX_FAILED;
+    if (combine_tables(settings, mode_word, name1, name2, counters)) {
+        // The output's last buffer reaches the file only on closing: success
+        // is reported once that has worked.
+        if (close_table_stream(output)) {
+            std::printf("Done.%26s\n", "");
+            if (!settings.averaging) print_mixing_report(counters);
+            status = MIX_WRITTEN;
+        } else {
+            print_write_error();
+        }
+    } else {
+        close_table_stream(output);
+    }
+    close_table_stream(input1);
+    close_table_stream(input2);
+    return status;
+}
