@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds, and writes a sample table of every generator into
-# samples/ (or the folder given as the first argument).
+# Sets up, builds, and writes sample tables of every generator and of the
+# mixer, with a flow map and an animation of each, into samples/ (or the
+# folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +20,9 @@ run "$bin/smokegen/smokegen" "$out/smoke.tab"
 run "$bin/hurricanegen/hurricanegen" "$out/hurricane.tab"
 run "$bin/tablemix/tablemix" -t60 -l10:20 "$out/space.tab" "$out/smoke.tab" "$out/mixed.tab"
 run "$bin/tablemix/tablemix" -a -t70 "$out/mixed.tab" "$out/hurricane.tab" "$out/averaged.tab"
-echo "Sample tables are in $(cd "$out" && pwd)"
+# A flow map and an animation of every sample table.
+for table in space space-back smoke hurricane mixed averaged; do
+  run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table-flow.png" >/dev/null
+  run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.gif" >/dev/null
+done
+echo "Sample tables, their flow maps (*-flow.png) and animations (*.gif) are in $(cd "$out" && pwd)"

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Measures every program's whole run against a floor that only starts a
+# process and writes 130560 bytes, in the same run: instructions (valgrind's
+# callgrind, which do not drift with the machine's load), wall time
+# (hyperfine) and peak memory (/usr/bin/time -v). Prints a Markdown report;
+# `bench/run.sh > BENCHMARKS.md` refreshes the committed one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+for package in valgrind hyperfine time; do dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package"); done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >&2
+fi
+scripts/setup.sh >&2
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+
+bin=$PWD/build/release
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# Inputs for the mixer and the previewer.
+"$bin/spacegen/spacegen" space.tab >/dev/null
+"$bin/smokegen/smokegen" smoke.tab >/dev/null
+
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+peak_kib() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): \([0-9]*\).*/\1/p'
+}
+wall_ms() {
+  hyperfine --style none --warmup 3 --runs "${RUNS:-30}" --export-json "$work/h.json" -N "$*" >/dev/null 2>&1 ||
+    hyperfine --style none --warmup 3 --runs "${RUNS:-30}" --export-json "$work/h.json" "$*" >/dev/null 2>&1
+  python3 -c "import json; print('%.2f' % (json.load(open('$work/h.json'))['results'][0]['mean'] * 1000))"
+}
+
+names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averaging" "tablepreview GIF" "tablepreview flow map")
+commands=(
+  "$bin/bench/bench_floor out.tab"
+  "$bin/spacegen/spacegen out.tab"
+  "$bin/smokegen/smokegen out.tab"
+  "$bin/hurricanegen/hurricanegen out.tab"
+  "$bin/tablemix/tablemix -t60 -l10:20 space.tab smoke.tab out.tab"
+  "$bin/tablemix/tablemix -a space.tab smoke.tab out.tab"
+  "$bin/tablepreview/tablepreview space.tab out.gif"
+  "$bin/tablepreview/tablepreview space.tab out.png"
+)
+
+echo "# Benchmarks"
+echo
+echo "Made by \`bench/run.sh > BENCHMARKS.md\` on $(date -u +%Y-%m-%d), $(nproc) cores,"
+echo "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)."
+echo "Each program runs with its defaults (the mixer on a space and a smoke table; the"
+echo "previewer on a space table, 64 frames at zoom 2). Ratios are to the floor, a"
+echo "process that only starts and writes 130560 bytes, measured in the same run."
+echo "Targets: generators and tablemix under 4 million instructions, peak memory"
+echo "within 1.5 x the floor's; a preview well under a second."
+echo
+echo "| run | instructions | x floor | wall ms | x floor | peak KiB | x floor |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+floor_i=""; floor_w=""; floor_m=""
+for i in "${!names[@]}"; do
+  read -r -a words <<<"${commands[$i]}"
+  ins=$(instructions "${words[@]}")
+  mem=$(peak_kib "${words[@]}")
+  wall=$(wall_ms "${commands[$i]}")
+  if [ -z "$floor_i" ]; then floor_i=$ins; floor_w=$wall; floor_m=$mem; fi
+  ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+  printf '| %s | %s | %s | %s | %s | %s | %s |\n' "${names[$i]}" \
+    "$ins" "$(ratio "$ins" "$floor_i")" "$wall" "$(ratio "$wall" "$floor_w")" \
+    "$mem" "$(ratio "$mem" "$floor_m")"
+done

@@ -1,0 +1,27 @@
+// Decoding what tablepreview wrote, with the same libraries, for the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct decoded_gif {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    bool loops = false;                       // has the NETSCAPE2.0 loop extension
+    std::vector<int> delays;                  // per frame, hundredths of a second
+    std::vector<std::vector<uint8_t>> frames; // per frame, RGB rows top to bottom
+};
+
+decoded_gif decode_gif(const std::string& path);
+
+struct decoded_png {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+decoded_png decode_png(const std::string& path);
+bool write_grey_png(const std::string& path, int width, int height, const std::vector<uint8_t>& grey);

@@ -1,0 +1,241 @@
+// tablepreview run as a program: what it writes, decoded with the same
+// libraries, what it prints, and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_decoding.hpp"
+#include "run_program.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+const std::string TABLEPREVIEW = TABLEPREVIEW_PATH;
+const std::string WRITE_ERROR = "\n*** Error while writing to output file (disk full?)\n";
+
+struct preview_files {
+    scratch_directory dir;
+    std::string table = dir.file("t.tab");
+    explicit preview_files(const std::vector<uint16_t>& entries) { write_file_bytes(table, table_bytes(entries)); }
+};
+
+// Cells name the cell `dx`, `dy` away, or themselves where that leaves the grid.
+std::vector<uint16_t> shifted_table(int dx, int dy) {
+    std::vector<uint16_t> table(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const int nx = x + dx, ny = y + dy;
+            const bool inside = nx >= 0 && nx < TABLE_WIDTH && ny >= 0 && ny < TABLE_HEIGHT;
+            table[static_cast<size_t>(y * TABLE_WIDTH + x)] =
+                inside ? cell_index(static_cast<int16_t>(nx), static_cast<int16_t>(ny))
+                       : cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        }
+    }
+    return table;
+}
+
+const uint8_t* pixel(const std::vector<uint8_t>& rgb, int width, int x, int y) {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+}
+
+TEST(TablepreviewRuns, AnimationFramesSizeLoopAndDelay) {
+    preview_files f(shifted_table(1, 0));
+    const std::string gif = f.dir.file("a.gif");
+    const program_run run = run_program(TABLEPREVIEW, {"-f5", f.table, "-z3", gif, "-d7"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const decoded_gif decoded = decode_gif(gif);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames.size(), 5u);
+    EXPECT_EQ(decoded.width, 960);
+    EXPECT_EQ(decoded.height, 612);
+    EXPECT_TRUE(decoded.loops);
+    EXPECT_EQ(decoded.delays, std::vector<int>(5, 7));
+    const std::string ending = "Drawing frame 5 of 5...\r" + done_line();
+    ASSERT_GE(run.output.size(), ending.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending);
+}
+
+TEST(TablepreviewRuns, DefaultsAndClamps) {
+    preview_files f(identity_table());
+    const std::string gif = f.dir.file("a.GIF");
+    const program_run run = run_program(TABLEPREVIEW, {f.table, gif, "-z9", "-d0"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const decoded_gif decoded = decode_gif(gif);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames.size(), 64u);
+    EXPECT_EQ(decoded.width, 1280);
+    EXPECT_EQ(decoded.delays.front(), 1);
+    EXPECT_EQ(run.output.rfind("Animating table " + f.table + " into " + gif +
+                                   ": 64 frames of 1280x816 pixels, 1/100 s apart, from the burning wave form\n"
+                                   "Cells naming themselves:  65280\n"
+                                   "Cells naming cell 0:          1\n"
+                                   "Entries outside the grid:     0\n"
+                                   "Mean offset:       0.00 cells\n"
+                                   "Longest offset:    0.00 cells\n",
+                               0),
+              0u)
+        << run.output;
+}
+
+TEST(TablepreviewRuns, ABrightCellMovesOneCellPerFrame) {
+    preview_files f(shifted_table(1, 0));  // every cell takes its right neighbour: content moves left
+    std::vector<uint8_t> picture(TABLE_CELLS, 0);
+    picture[50 * 320 + 100] = 255;
+    const std::string start = f.dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 320, 204, picture));
+    const std::string gif = f.dir.file("a.gif");
+    const program_run run = run_program(TABLEPREVIEW, {"-f4", "-z1", "-i" + start, f.table, gif});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const decoded_gif decoded = decode_gif(gif);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.frames.size(), 4u);
+    for (int frame = 0; frame < 4; ++frame) {
+        for (int x = 90; x <= 101; ++x) {
+            const int expected = x == 100 - (frame + 1) ? 255 : 0;
+            EXPECT_EQ(pixel(decoded.frames[static_cast<size_t>(frame)], 320, x, 50)[0], expected)
+                << "frame " << frame + 1 << " column " << x;
+        }
+    }
+}
+
+TEST(TablepreviewRuns, IdentityKeepsTheStartPicture) {
+    preview_files f(identity_table());
+    std::vector<uint8_t> picture(TABLE_CELLS);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>((i * 7) % 251);
+    const std::string start = f.dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 320, 204, picture));
+    const std::string gif = f.dir.file("a.gif");
+    ASSERT_EQ(run_program(TABLEPREVIEW, {"-f3", "-z1", "-i" + start, f.table, gif}).status, 0);
+    const decoded_gif decoded = decode_gif(gif);
+    ASSERT_TRUE(decoded.ok);
+    for (const auto& frame : decoded.frames) {
+        for (size_t i = 0; i < picture.size(); ++i) ASSERT_EQ(frame[i * 3], picture[i]) << i;
+    }
+}
+
+TEST(TablepreviewRuns, FlowMapColoursOfOneDirection) {
+    const struct {
+        int dx, dy;
+        int r, g, b;
+    } cases[] = {{2, 0, 255, 0, 0}, {0, 2, 255, 230, 0}, {-2, 0, 0, 209, 255}, {0, -2, 88, 0, 255}};
+    for (const auto& c : cases) {
+        preview_files f(shifted_table(c.dx, c.dy));
+        const std::string png = f.dir.file("flow.PNG");
+        const program_run run = run_program(TABLEPREVIEW, {f.table, png, "-z1"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("full colour at an offset of 2.00 cells\n"), std::string::npos) << run.output;
+        const decoded_png decoded = decode_png(png);
+        ASSERT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.width, 320);
+        ASSERT_EQ(decoded.height, 204);
+        const uint8_t* p = pixel(decoded.rgb, 320, 100, 100);
+        EXPECT_NEAR(p[0], c.r, 1) << c.dx << "," << c.dy;
+        EXPECT_NEAR(p[1], c.g, 1) << c.dx << "," << c.dy;
+        EXPECT_NEAR(p[2], c.b, 1) << c.dx << "," << c.dy;
+    }
+}
+
+TEST(TablepreviewRuns, FlowMapSelfWhiteOutsideBlackAndFullLength) {
+    std::vector<uint16_t> table = shifted_table(3, 0);
+    table[10 * 320 + 10] = cell_index(10, 10);
+    table[10 * 320 + 11] = 0xFFFF;
+    preview_files f(table);
+    const std::string png = f.dir.file("flow.png");
+    const program_run run = run_program(TABLEPREVIEW, {"-n30", "-z2", f.table, png});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(": 640x408 pixels, full colour at an offset of 30.00 cells\n"), std::string::npos);
+    const decoded_png decoded = decode_png(png);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.width, 640);
+    const uint8_t* self = pixel(decoded.rgb, 640, 21, 21);
+    EXPECT_EQ(self[0] + self[1] + self[2], 3 * 255);
+    const uint8_t* outside = pixel(decoded.rgb, 640, 23, 20);
+    EXPECT_EQ(outside[0] + outside[1] + outside[2], 0);
+    // A tenth of the full length: nearly white, still reddish.
+    const uint8_t* pale = pixel(decoded.rgb, 640, 200, 200);
+    EXPECT_EQ(pale[0], 255);
+    EXPECT_NEAR(pale[1], 230, 1);
+}
+
+TEST(TablepreviewRuns, SummaryOfAnAllZeroTable) {
+    preview_files f(std::vector<uint16_t>(TABLE_CELLS, 0));
+    double total = 0;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) total += std::sqrt(static_cast<double>(x * x + y * y));
+    }
+    char mean[64];
+    std::snprintf(mean, sizeof mean, "Mean offset:    %7.2f cells\n", total / TABLE_CELLS);
+    const std::string png = f.dir.file("flow.png");
+    const program_run run = run_program(TABLEPREVIEW, {f.table, png});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find(std::string("Cells naming themselves:      1\n"
+                                          "Cells naming cell 0:      65280\n"
+                                          "Entries outside the grid:     0\n") +
+                              mean + "Longest offset:  378.11 cells\n"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(TablepreviewRuns, SameInputSameBytes) {
+    preview_files f(shifted_table(2, -1));
+    for (const char* name : {"a.gif", "a.png"}) {
+        const std::string first = f.dir.file(std::string("1") + name), second = f.dir.file(std::string("2") + name);
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-f8", f.table, first}).status, 0);
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-f8", f.table, second}).status, 0);
+        EXPECT_EQ(read_file_bytes(first), read_file_bytes(second)) << name;
+    }
+}
+
+TEST(TablepreviewRuns, Failures) {
+    preview_files f(identity_table());
+    const std::string missing = f.dir.file("missing.tab");
+    const std::string short_table = f.dir.file("short.tab");
+    write_file_bytes(short_table, std::vector<uint8_t>(130558, 0));
+    const std::string not_png = f.dir.file("not.png");
+    write_file_bytes(not_png, {'h', 'e', 'l', 'l', 'o'});
+    const std::string full_gif = f.dir.file("full.gif");
+    const std::string full_png = f.dir.file("full.png");
+    std::filesystem::create_symlink("/dev/full", full_gif);
+    std::filesystem::create_symlink("/dev/full", full_png);
+    const std::string out_gif = f.dir.file("out.gif");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // the start of what is printed, or all of it
+        bool whole;
+    } cases[] = {
+        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif or .png\n", true},
+        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif or .png\n", true},
+        {{missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
+        {{f.dir.path.string(), out_gif}, 2, "*** Failed to open table file " + f.dir.path.string() + "\n", true},
+        {{short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
+        {{"-i" + missing, f.table, out_gif}, 2, "*** Failed to open start picture " + missing + "\n", true},
+        {{"-i" + not_png, f.table, out_gif}, 2, "*** Start picture " + not_png + " is no readable PNG (", false},
+        {{f.table, f.dir.file("no/dir/out.png")}, 2, "*** Failed to create output file " + f.dir.file("no/dir/out.png") + "\n", false},
+    };
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLEPREVIEW, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.output;
+        if (c.whole) {
+            EXPECT_EQ(run.output, c.output);
+        } else {
+            EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out_gif)) << c.output;
+    }
+    for (const std::string& full : {full_gif, full_png}) {
+        const program_run run = run_program(TABLEPREVIEW, {"-f2", f.table, full});
+        EXPECT_EQ(run.status, 3) << full;
+        ASSERT_GE(run.output.size(), WRITE_ERROR.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - WRITE_ERROR.size()), WRITE_ERROR) << run.output;
+        EXPECT_EQ(run.output.find("Done."), std::string::npos);
+    }
+    const program_run usage = run_program(TABLEPREVIEW, {f.table});
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.output.rfind("Table previewer for VELUMIR.\n", 0), 0u);
+}
+
+}  // namespace
