@@ -26,7 +26,8 @@ uint32_t random15_draws();
 // How many draws lead from the state `from` to the current one.
 uint32_t random15_draws_since(uint32_t from);
 
-// (draw * n) div 32768 with the product in 32 bits: 0..n-1.
+// (draw * n) div 32768 with the product in 32 bits: 0..n-1. Draw and n are
+// never negative, so the division is a plain shift.
 inline int16_t scale_draw(int16_t draw, int16_t n) {
-    return static_cast<int16_t>((int32_t{draw} * int32_t{n}) / 32768);
+    return static_cast<int16_t>((static_cast<uint32_t>(draw) * static_cast<uint32_t>(n)) >> 15);
 }

@@ -70,7 +70,7 @@ bool read_table_entry_slowly(table_stream& stream, uint16_t& index) {
     while (stream.end - stream.next < 2) {
         if (!refill_table_stream(stream)) return false;
     }
-    index = static_cast<uint16_t>(stream.next[0] | (stream.next[1] << 8));
+    index = load_entry_bytes(stream.next);
     stream.next += 2;
     return true;
 }

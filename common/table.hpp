@@ -2,9 +2,11 @@
 // row, two bytes per cell, low byte first, nothing else in the file.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 inline constexpr int16_t TABLE_WIDTH = 320;
 inline constexpr int16_t TABLE_HEIGHT = 204;
@@ -48,11 +50,30 @@ bool close_table_stream(table_stream& stream);
 bool refill_table_stream(table_stream& stream);
 bool read_table_entry_slowly(table_stream& stream, uint16_t& index);
 
+// The two bytes of an entry, low byte first, whatever the machine's byte order.
+inline void store_entry_bytes(unsigned char* bytes, uint16_t index) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &index, 2);
+    } else {
+        bytes[0] = static_cast<unsigned char>(index & 0xFFu);
+        bytes[1] = static_cast<unsigned char>(index >> 8);
+    }
+}
+
+inline uint16_t load_entry_bytes(const unsigned char* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t index;
+        std::memcpy(&index, bytes, 2);
+        return index;
+    } else {
+        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
+}
+
 // Appends one entry; true when both bytes were taken by the stream.
 inline bool write_table_entry(table_stream& stream, uint16_t index) {
     if (stream.next == stream.end && !flush_table_stream(stream)) return false;
-    stream.next[0] = static_cast<unsigned char>(index & 0xFFu);
-    stream.next[1] = static_cast<unsigned char>(index >> 8);
+    store_entry_bytes(stream.next, index);
     stream.next += 2;
     return true;
 }
@@ -60,7 +81,7 @@ inline bool write_table_entry(table_stream& stream, uint16_t index) {
 // Reads the next entry; false at the end of the file or on an odd last byte.
 inline bool read_table_entry(table_stream& stream, uint16_t& index) {
     if (stream.end - stream.next < 2) return read_table_entry_slowly(stream, index);
-    index = static_cast<uint16_t>(stream.next[0] | (stream.next[1] << 8));
+    index = load_entry_bytes(stream.next);
     stream.next += 2;
     return true;
 }

@@ -11,9 +11,12 @@ namespace {
 constexpr int32_t SLOWING_SCALE = 2500;
 constexpr int32_t MOVE_DIVISOR = 700;
 
+// The non-negative remainder: a move is at most 894 cells, so a few
+// subtractions do what a division would.
 int16_t wrap(int16_t value, int16_t size) {
     while (value < 0) value = static_cast<int16_t>(value + size);
-    return static_cast<int16_t>(value % size);
+    while (value >= size) value = static_cast<int16_t>(value - size);
+    return value;
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 namespace {
 
-bool inside_grid(int16_t x, int16_t y) { return x >= 0 && x < TABLE_WIDTH && y >= 0 && y < TABLE_HEIGHT; }
+// One unsigned comparison per axis also rejects negative values.
+bool inside_grid(int16_t x, int16_t y) {
+    return static_cast<uint16_t>(x) < static_cast<uint16_t>(TABLE_WIDTH) &&
+           static_cast<uint16_t>(y) < static_cast<uint16_t>(TABLE_HEIGHT);
+}
 
 void fill_checkerboard(mix_map& map) {
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
@@ -30,7 +34,8 @@ void fill_at_random(mix_map& map, int16_t ratio, int16_t randomness) {
             } else {
                 bit = scale_draw(random15(), 2);
             }
-            recent_share = static_cast<int16_t>((5 * recent_share + (bit == 0 ? 100 : 0)) / 6);
+            // recent_share stays within 0..95, so the division may be unsigned.
+            recent_share = static_cast<int16_t>(static_cast<uint16_t>(5 * recent_share + (bit == 0 ? 100 : 0)) / 6u);
             if (bit == 1) set_mix_map_bit(map, x, y);
         }
     }

@@ -19,14 +19,19 @@ struct mix_map {
 // and prints nothing; otherwise it prints one line and takes two draws per cell.
 void fill_mix_map(mix_map& map, int16_t ratio, int16_t randomness);
 
-// The bit of the cell in column x (0..319) and row y (0..203).
+// Where the bit of the cell in column x (0..319) and row y (0..203) lies.
+// The coordinates are never negative, so unsigned arithmetic gives the same
+// byte and bit with plain shifts.
+inline size_t mix_map_byte(int16_t x, int16_t y) {
+    return static_cast<size_t>(static_cast<uint16_t>(y)) * MIX_MAP_ROW_BYTES + (static_cast<uint16_t>(x) >> 3);
+}
+
 inline int16_t mix_map_bit(const mix_map& map, int16_t x, int16_t y) {
-    const uint8_t byte = map.bytes[static_cast<size_t>(y * MIX_MAP_ROW_BYTES + x / 8)];
-    return static_cast<int16_t>((byte >> (x % 8)) & 1);
+    return static_cast<int16_t>((map.bytes[mix_map_byte(x, y)] >> (static_cast<uint16_t>(x) & 7u)) & 1u);
 }
 
 inline void set_mix_map_bit(mix_map& map, int16_t x, int16_t y) {
-    map.bytes[static_cast<size_t>(y * MIX_MAP_ROW_BYTES + x / 8)] |= static_cast<uint8_t>(1u << (x % 8));
+    map.bytes[mix_map_byte(x, y)] |= static_cast<uint8_t>(1u << (static_cast<uint16_t>(x) & 7u));
 }
 
 struct neighbour_offset {
