@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, where they are
-# missing. Run as root (or with sudo) on a Debian 12 machine.
+# missing, and any further packages named as arguments. Run as root (or with
+# sudo) on a Debian 12 machine.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev groff-base)
+packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev groff-base "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -12,18 +12,12 @@ namespace {
 
 constexpr unsigned long long MAX_START_PICTURE_PIXELS = 64ull * 1024 * 1024;
 
-}  // namespace
-
-// The simplified png_image API reports errors through its result and never
-// longjmps into this code, so C++ objects are safe around it.
-picture_read read_grey_png(const char* name, grey_image& image) {
-    FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return picture_read::missing;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
+// Finishes a read that png_image_begin_read_* has started, as grey.
+picture_read finish_grey_read(png_image& png, bool begun, grey_image& image) {
     picture_read result = picture_read::unreadable;
-    if (png_image_begin_read_from_stdio(&png, file) != 0) {
+    if (!begun) {
+        image.problem = png.message;
+    } else {
         png.format = PNG_FORMAT_GRAY;
         const unsigned long long pixels = static_cast<unsigned long long>(png.width) * png.height;
         if (pixels == 0 || pixels > MAX_START_PICTURE_PIXELS) {
@@ -38,18 +32,40 @@ picture_read read_grey_png(const char* name, grey_image& image) {
                 image.problem = png.message;
             }
         }
-    } else {
-        image.problem = png.message;
     }
     png_image_free(&png);
+    return result;
+}
+
+png_image fresh_png_image() {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    return png;
+}
+
+}  // namespace
+
+// The simplified png_image API reports errors through its result and never
+// longjmps into this code, so C++ objects are safe around it.
+picture_read read_grey_png(const char* name, grey_image& image) {
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return picture_read::missing;
+    png_image png = fresh_png_image();
+    const bool begun = png_image_begin_read_from_stdio(&png, file) != 0;
+    const picture_read result = finish_grey_read(png, begun, image);
     std::fclose(file);
     return result;
 }
 
+picture_read read_grey_png_from_memory(const void* bytes, size_t size, grey_image& image) {
+    png_image png = fresh_png_image();
+    const bool begun = png_image_begin_read_from_memory(&png, bytes, size) != 0;
+    return finish_grey_read(png, begun, image);
+}
+
 bool write_rgb_png(FILE* file, int width, int height, const std::vector<uint8_t>& rgb_pixels) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
+    png_image png = fresh_png_image();
     png.width = static_cast<png_uint_32>(width);
     png.height = static_cast<png_uint_32>(height);
     png.format = PNG_FORMAT_RGB;

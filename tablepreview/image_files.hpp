@@ -2,7 +2,9 @@
 // giflib. Every library call's result is checked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ struct grey_image {
 // Reads any PNG as grey. Pictures of more than 64 million pixels are refused
 // as unreadable rather than allocated.
 picture_read read_grey_png(const char* name, grey_image& image);
+picture_read read_grey_png_from_memory(const void* bytes, size_t size, grey_image& image);
 
 // Writes RGB pixels as a PNG to an open stream and closes it; false when any
 // step failed, the close included (that is where a full disk shows).
