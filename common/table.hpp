@@ -19,6 +19,12 @@ inline uint16_t cell_index(int16_t x, int16_t y) {
     return static_cast<uint16_t>(index);
 }
 
+// One unsigned comparison per axis also rejects negative values.
+inline bool inside_grid(int16_t x, int16_t y) {
+    return static_cast<uint16_t>(x) < static_cast<uint16_t>(TABLE_WIDTH) &&
+           static_cast<uint16_t>(y) < static_cast<uint16_t>(TABLE_HEIGHT);
+}
+
 // Decoding is unsigned: values of 65280 and above land in row 204.
 inline int16_t cell_column(uint16_t index) { return static_cast<int16_t>(index % 320u); }
 inline int16_t cell_row(uint16_t index) { return static_cast<int16_t>(index / 320u); }

@@ -21,6 +21,12 @@ int16_t wrap(int16_t value, int16_t size) {
 
 }  // namespace
 
+void set_hurricane_speed(hurricane_settings& settings, int16_t speed, int16_t randomness) {
+    settings.speed = speed;
+    settings.randomness = randomness;
+    settings.jitter = make_speed_jitter(speed, randomness);
+}
+
 void apply_slowing_switch(hurricane_settings& settings, const char* text) {
     if (text == nullptr) return;
     settings.slow_x = std::strchr(text, 'x') != nullptr;
@@ -35,7 +41,7 @@ void apply_center_switch(hurricane_settings& settings, const char* text) {
 }
 
 uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y) {
-    int32_t s = jittered_speed(settings.speed, settings.randomness);
+    int32_t s = jittered_speed(settings.jitter);
     const int16_t dx = static_cast<int16_t>(x - settings.center_x);
     const int16_t dy = static_cast<int16_t>(y - settings.center_y);
     int16_t a = dx;  // moves the row

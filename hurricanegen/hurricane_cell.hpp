@@ -5,18 +5,24 @@
 
 #include <cstdint>
 
+#include "generator.hpp"
+
 inline constexpr int16_t DEFAULT_CENTER_X = 106;
 inline constexpr int16_t DEFAULT_CENTER_Y = 92;
 
 struct hurricane_settings {
-    int16_t speed = 100;
-    int16_t randomness = 70;
+    int16_t speed = DEFAULT_SPEED;
+    int16_t randomness = DEFAULT_RANDOMNESS;
+    speed_jitter jitter = make_speed_jitter(DEFAULT_SPEED, DEFAULT_RANDOMNESS);
     bool slow_x = false;
     bool slow_y = true;
     int16_t center_x = DEFAULT_CENTER_X;
     int16_t center_y = DEFAULT_CENTER_Y;
     bool reverse = false;
 };
+
+// Sets speed and randomness, and the jitter that follows from them.
+void set_hurricane_speed(hurricane_settings& settings, int16_t speed, int16_t randomness);
 
 // The switch texts as extract_switch hands them back (nullptr when absent),
 // applied to the defaults.

@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
         return STATUS_USAGE;
     }
     const generator_settings frame = read_generator_settings(count, argv);
-    settings.speed = frame.speed;
-    settings.randomness = frame.randomness;
+    set_hurricane_speed(settings, frame.speed, frame.randomness);
     return write_generator_table(
         frame.output_name,
         [&] {

@@ -16,6 +16,6 @@ uint16_t smoke_cell(const smoke_settings& settings, int16_t x, int16_t y) {
     const int16_t column = static_cast<int16_t>(x - smoke_step(settings, random15()));
     const int16_t row = static_cast<int16_t>(y - smoke_step(settings, random15()));
     // Steps are always subtracted, so only the lower edges can be crossed.
-    if (column < 0 || column >= TABLE_WIDTH || row < 0 || row >= TABLE_HEIGHT) return 0;
+    if (!inside_grid(column, row)) return 0;
     return cell_index(column, row);
 }

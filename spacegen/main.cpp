@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         return STATUS_USAGE;
     }
     const generator_settings frame = read_generator_settings(count, argv);
-    const space_settings settings{frame.speed, frame.randomness, count == 5};
+    const space_settings settings = make_space_settings(frame.speed, frame.randomness, count == 5);
     return write_generator_table(
         frame.output_name,
         [&] {

@@ -15,9 +15,11 @@ constexpr int16_t BLOCK_ROW_BOUND = 20;
 constexpr int32_t RANDOM_SOURCE_THRESHOLD = 4;
 constexpr int32_t DISTANCE_DIVISOR = 700;
 
-bool inside_grid(int16_t x, int16_t y) { return x >= 0 && x < TABLE_WIDTH && y >= 0 && y < TABLE_HEIGHT; }
-
 }  // namespace
+
+space_settings make_space_settings(int16_t speed, int16_t randomness, bool reverse) {
+    return space_settings{speed, randomness, reverse, make_speed_jitter(speed, randomness)};
+}
 
 uint16_t space_cell(const space_settings& settings, int16_t x, int16_t y) {
     const int16_t dx = static_cast<int16_t>(x - CENTER_COLUMN);
@@ -35,7 +37,7 @@ uint16_t space_cell(const space_settings& settings, int16_t x, int16_t y) {
         }
     }
 
-    int32_t v = jittered_speed(settings.speed, settings.randomness);
+    int32_t v = jittered_speed(settings.jitter);
     if (settings.reverse) v = -v;
     const int16_t column = static_cast<int16_t>(x - static_cast<int16_t>((v * dx) / DISTANCE_DIVISOR));
     const int16_t row = static_cast<int16_t>(y - static_cast<int16_t>((v * dy) / DISTANCE_DIVISOR));

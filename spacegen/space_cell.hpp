@@ -5,11 +5,16 @@
 
 #include <cstdint>
 
+#include "generator.hpp"
+
 struct space_settings {
     int16_t speed;
     int16_t randomness;
     bool reverse;
+    speed_jitter jitter;  // from speed and randomness
 };
+
+space_settings make_space_settings(int16_t speed, int16_t randomness, bool reverse);
 
 // The entry of the cell in column x and row y. Takes its draws of random15
 // in the order that fixes the table: test, then column and row of a random

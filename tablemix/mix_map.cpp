@@ -6,12 +6,6 @@
 
 namespace {
 
-// One unsigned comparison per axis also rejects negative values.
-bool inside_grid(int16_t x, int16_t y) {
-    return static_cast<uint16_t>(x) < static_cast<uint16_t>(TABLE_WIDTH) &&
-           static_cast<uint16_t>(y) < static_cast<uint16_t>(TABLE_HEIGHT);
-}
-
 void fill_checkerboard(mix_map& map) {
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
         const uint8_t pattern = (y % 2 == 0) ? 0xAA : 0x55;

@@ -79,6 +79,20 @@ TEST(JitteredSpeed, WorkedDraws) {
     EXPECT_EQ(speed_for_draw(100, 70, 32767), 147);
 }
 
+TEST(JitteredSpeed, LookUpGivesTheSameSpeedsAndDraws) {
+    const int16_t settings[][2] = {{100, 0}, {100, 70}, {300, 100}, {30, 1}, {217, 33}};
+    for (const auto& [speed, randomness] : settings) {
+        const speed_jitter jitter = make_speed_jitter(speed, randomness);
+        random15_reset();
+        std::vector<int32_t> direct;
+        for (int i = 0; i < 2000; ++i) direct.push_back(jittered_speed(speed, randomness));
+        const uint32_t draws = random15_draws();
+        random15_reset();
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(jittered_speed(jitter), direct[static_cast<size_t>(i)]) << speed << " " << randomness;
+        EXPECT_EQ(random15_draws(), draws);
+    }
+}
+
 TEST(ProgramBaseName, OnlyTheBackslashSeparates) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\TOOLS\\SPACEGEN.EXE", "SPACEGEN.EXE"},

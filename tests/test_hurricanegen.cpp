@@ -50,8 +50,7 @@ TEST(HurricaneSwitches, CenterText) {
 
 hurricane_settings calm(int16_t speed, bool slow_y, bool reverse) {
     hurricane_settings settings;
-    settings.speed = speed;
-    settings.randomness = 0;
+    set_hurricane_speed(settings, speed, 0);
     settings.slow_y = slow_y;
     settings.reverse = reverse;
     return settings;

@@ -8,7 +8,7 @@
 namespace {
 
 std::vector<uint16_t> space_table(int16_t speed, int16_t randomness, bool reverse) {
-    const space_settings settings{speed, randomness, reverse};
+    const space_settings settings = make_space_settings(speed, randomness, reverse);
     return compute_table([&](int16_t x, int16_t y) { return space_cell(settings, x, y); });
 }
 
@@ -30,12 +30,13 @@ TEST(SpaceCell, ForwardWithoutRandomness) {
 
 // Counts the cells that took a random source: only they take three draws.
 int random_source_cells(int16_t randomness) {
+    const space_settings settings = make_space_settings(100, randomness, false);
     random15_reset();
     int count = 0;
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
         for (int16_t x = 0; x < TABLE_WIDTH; ++x) {
             const uint32_t before = random15_state;
-            space_cell(space_settings{100, randomness, false}, x, y);
+            space_cell(settings, x, y);
             if (random15_draws_since(before) == 3) ++count;
         }
     }
@@ -74,7 +75,7 @@ TEST(SpaceCell, BackwardFastAndRandom) {
 
 TEST(SpaceCell, CenterAlwaysTakesARandomSourceForward) {
     random15_reset();
-    space_cell(space_settings{100, 70, false}, 160, 102);
+    space_cell(make_space_settings(100, 70, false), 160, 102);
     EXPECT_EQ(random15_draws(), 3u);
 }
 
