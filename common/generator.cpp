@@ -64,9 +64,21 @@ bool create_output_table(table_stream& output, const char* name) {
     return false;
 }
 
-void print_generating_line(int16_t row) {
-    std::printf("Generating line %d of %d...\r", row + 1, TABLE_HEIGHT);
+void print_progress_line(const char* word, int16_t row) {
+    char number[8];
+    char* digits = number + sizeof number;
+    int value = row + 1;
+    do {
+        *--digits = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    std::fputs(word, stdout);
+    std::fputs(" line ", stdout);
+    std::fwrite(digits, 1, static_cast<size_t>(number + sizeof number - digits), stdout);
+    std::fputs(" of 204...\r", stdout);
 }
+
+void print_generating_line(int16_t row) { print_progress_line("Generating", row); }
 
 void print_write_error() { std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout); }
 

@@ -68,6 +68,9 @@ extern table_stream generator_output;
 
 // Pieces of the write loop that need no knowledge of the cell formula.
 bool create_output_table(table_stream& output, const char* name);  // prints the failure itself
+// "<word> line N of 204...\r" for row N - 1, without going through printf:
+// it is printed once per row of every run.
+void print_progress_line(const char* word, int16_t row);
 void print_generating_line(int16_t row);
 void print_write_error();
 void print_done_line();

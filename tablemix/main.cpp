@@ -85,7 +85,7 @@ bool open_files(const char* name1, const char* name2, const char* output_name) {
 bool combine_tables(const mixer_settings& settings, const char* mode_word, const char* name1, const char* name2,
                     mixing_counters& counters) {
     for (int16_t r = 0; r < TABLE_HEIGHT; ++r) {
-        std::printf("%s line %d of %d...\r", mode_word, r + 1, TABLE_HEIGHT);
+        print_progress_line(mode_word, r);
         for (int16_t c = 0; c < TABLE_WIDTH; ++c) {
             uint16_t e1 = 0;
             uint16_t e2 = 0;
