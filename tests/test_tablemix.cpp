@@ -231,11 +231,13 @@ TEST(AverageCell, WorkedCells) {
         EXPECT_EQ(got.y, c.to_y) << c.c << "," << c.r << " ratio " << c.ratio;
     }
     // Entries outside the grid still give a position inside it.
+    random15_reset();
     for (int16_t r : {0, 100, 203}) {
         const cell_position got = average_cell(0xFFFF, 0xFFFF, 0, r, 50);
         EXPECT_GE(got.y, 0);
         EXPECT_LT(got.y, TABLE_HEIGHT);
     }
+    EXPECT_EQ(random15_draws(), 0u) << "averaging takes no draw";
 }
 
 TEST(MixCell, OneDrawPerCellAndTheCounters) {
