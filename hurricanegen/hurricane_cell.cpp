@@ -11,20 +11,20 @@ namespace {
 constexpr int32_t SLOWING_SCALE = 2500;
 constexpr int32_t MOVE_DIVISOR = 700;
 
-// The non-negative remainder: a move is at most 894 cells, so a few
-// subtractions do what a division would.
+// The non-negative remainder, as adding size while negative and then taking
+// the remainder gives it. Most positions lie inside the grid already.
 int16_t wrap(int16_t value, int16_t size) {
-    while (value < 0) value = static_cast<int16_t>(value + size);
-    while (value >= size) value = static_cast<int16_t>(value - size);
-    return value;
+    if (static_cast<uint16_t>(value) < static_cast<uint16_t>(size)) return value;
+    const int16_t remainder = static_cast<int16_t>(value % size);
+    return remainder < 0 ? static_cast<int16_t>(remainder + size) : remainder;
 }
 
 }  // namespace
 
-void set_hurricane_speed(hurricane_settings& settings, int16_t speed, int16_t randomness) {
-    settings.speed = speed;
-    settings.randomness = randomness;
-    settings.jitter = make_speed_jitter(speed, randomness);
+void prepare_hurricane_speeds(hurricane_settings& settings) {
+    settings.jitter = make_speed_jitter(settings.speed, settings.randomness);
+    if (!settings.reverse) return;
+    for (int16_t q = 0; q <= settings.randomness; ++q) settings.jitter.speeds[q] = -settings.jitter.speeds[q];
 }
 
 void apply_slowing_switch(hurricane_settings& settings, const char* text) {
@@ -41,7 +41,7 @@ void apply_center_switch(hurricane_settings& settings, const char* text) {
 }
 
 uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y) {
-    int32_t s = jittered_speed(settings.jitter);
+    const int32_t s = jittered_speed(settings.jitter);  // negative when reversed
     const int16_t dx = static_cast<int16_t>(x - settings.center_x);
     const int16_t dy = static_cast<int16_t>(y - settings.center_y);
     int16_t a = dx;  // moves the row
@@ -51,7 +51,6 @@ uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y
         if (settings.slow_y) a = static_cast<int16_t>((SLOWING_SCALE * dx) / d);
         if (settings.slow_x) b = static_cast<int16_t>((SLOWING_SCALE * dy) / d);
     }
-    if (settings.reverse) s = -s;
     const int16_t column = static_cast<int16_t>(x + static_cast<int16_t>((s * b) / MOVE_DIVISOR));
     const int16_t row = static_cast<int16_t>(y - static_cast<int16_t>((s * a) / MOVE_DIVISOR));
     return cell_index(wrap(column, TABLE_WIDTH), wrap(row, TABLE_HEIGHT));

@@ -21,8 +21,10 @@ struct hurricane_settings {
     bool reverse = false;
 };
 
-// Sets speed and randomness, and the jitter that follows from them.
-void set_hurricane_speed(hurricane_settings& settings, int16_t speed, int16_t randomness);
+// Works out the jittered speeds from speed and randomness, negated when the
+// rotation is reversed (the same as negating each speed as it is drawn).
+// Call it once speed, randomness and reverse are set.
+void prepare_hurricane_speeds(hurricane_settings& settings);
 
 // The switch texts as extract_switch hands them back (nullptr when absent),
 // applied to the defaults.

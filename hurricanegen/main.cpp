@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
         return STATUS_USAGE;
     }
     const generator_settings frame = read_generator_settings(count, argv);
-    set_hurricane_speed(settings, frame.speed, frame.randomness);
+    settings.speed = frame.speed;
+    settings.randomness = frame.randomness;
+    prepare_hurricane_speeds(settings);
     return write_generator_table(
         frame.output_name,
         [&] {

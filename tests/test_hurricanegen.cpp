@@ -50,9 +50,11 @@ TEST(HurricaneSwitches, CenterText) {
 
 hurricane_settings calm(int16_t speed, bool slow_y, bool reverse) {
     hurricane_settings settings;
-    set_hurricane_speed(settings, speed, 0);
+    settings.speed = speed;
+    settings.randomness = 0;
     settings.slow_y = slow_y;
     settings.reverse = reverse;
+    prepare_hurricane_speeds(settings);
     return settings;
 }
 
@@ -96,6 +98,27 @@ TEST(HurricaneCell, NoDrawWithoutRandomness) {
     const auto table = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
     EXPECT_EQ(random15_draws(), 0u);
     for (uint16_t entry : table) ASSERT_LT(entry, TABLE_CELLS);
+}
+
+TEST(HurricaneCell, ReverseMirrorsEveryMoveWithTheSameDraws) {
+    // Truncation toward zero is symmetric, so with the same draws a reversed
+    // table moves every cell by exactly the opposite offset (modulo the grid).
+    hurricane_settings forward;
+    forward.slow_x = true;
+    prepare_hurricane_speeds(forward);
+    hurricane_settings backward = forward;
+    backward.reverse = true;
+    prepare_hurricane_speeds(backward);
+    const auto there = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(forward, x, y); });
+    const auto back = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(backward, x, y); });
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t a = entry_at(there, x, y), b = entry_at(back, x, y);
+            ASSERT_EQ((cell_column(a) - x + cell_column(b) - x + 2 * TABLE_WIDTH) % TABLE_WIDTH, 0) << x << "," << y;
+            ASSERT_EQ((cell_row(a) - y + cell_row(b) - y + 2 * TABLE_HEIGHT) % TABLE_HEIGHT, 0) << x << "," << y;
+        }
+    }
+    EXPECT_NE(there, back);
 }
 
 TEST(HurricaneCell, TurnsCounterclockwise) {
