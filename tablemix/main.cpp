@@ -81,9 +81,10 @@ bool open_files(const char* name1, const char* name2, const char* output_name) {
     return true;
 }
 
-// Writes every cell; false after printing why the loop stopped early.
-bool combine_tables(const mixer_settings& settings, const char* mode_word, const char* name1, const char* name2,
-                    mixing_counters& counters) {
+// Writes every cell from combine(e1, e2, c, r); false after printing why the
+// loop stopped early. A template, so that each mode gets a loop of its own.
+template <class CombineCell>
+bool combine_tables(const char* mode_word, const char* name1, const char* name2, CombineCell combine) {
     for (int16_t r = 0; r < TABLE_HEIGHT; ++r) {
         print_progress_line(mode_word, r);
         for (int16_t c = 0; c < TABLE_WIDTH; ++c) {
@@ -97,9 +98,7 @@ bool combine_tables(const mixer_settings& settings, const char* mode_word, const
                 std::printf("\n*** Premature end of file on %s\n", name2);
                 return false;
             }
-            const cell_position position =
-                settings.averaging ? average_cell(e1, e2, c, r, settings.ratio)
-                                   : mix_cell(map, counters, e1, e2, c, r, settings.leak_1_to_2, settings.leak_2_to_1);
+            const cell_position position = combine(e1, e2, c, r);
             if (!write_table_entry(output, cell_index(position.x, position.y))) {
                 print_write_error();
                 return false;
@@ -135,7 +134,16 @@ int main(int argc, char** argv) {
 
     mixing_counters counters;
     int status = MIX_FAILED;
-    if (combine_tables(settings, mode_word, name1, name2, counters)) {
+    const bool complete =
+        settings.averaging
+            ? combine_tables(mode_word, name1, name2,
+                             [&](uint16_t e1, uint16_t e2, int16_t c, int16_t r) {
+                                 return average_cell(e1, e2, c, r, settings.ratio);
+                             })
+            : combine_tables(mode_word, name1, name2, [&](uint16_t e1, uint16_t e2, int16_t c, int16_t r) {
+                  return mix_cell(map, counters, e1, e2, c, r, settings.leak_1_to_2, settings.leak_2_to_1);
+              });
+    if (complete) {
         // The output's last buffer reaches the file only on closing: success
         // is reported once that has worked.
         if (close_table_stream(output)) {
