@@ -40,18 +40,28 @@ void apply_center_switch(hurricane_settings& settings, const char* text) {
     if (colon != nullptr) settings.center_y = clamp_number(read_number(colon + 1), 0, TABLE_HEIGHT - 1);
 }
 
-uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y) {
+template <bool SlowX, bool SlowY>
+uint16_t hurricane_cell_slowed(const hurricane_settings& settings, int16_t x, int16_t y) {
     const int32_t s = jittered_speed(settings.jitter);  // negative when reversed
     const int16_t dx = static_cast<int16_t>(x - settings.center_x);
     const int16_t dy = static_cast<int16_t>(y - settings.center_y);
     int16_t a = dx;  // moves the row
     int16_t b = dy;  // moves the column
-    if (settings.slow_x || settings.slow_y) {
+    if constexpr (SlowX || SlowY) {
         const int32_t d = int32_t{dx} * dx + int32_t{dy} * dy + 1;
-        if (settings.slow_y) a = static_cast<int16_t>((SLOWING_SCALE * dx) / d);
-        if (settings.slow_x) b = static_cast<int16_t>((SLOWING_SCALE * dy) / d);
+        if constexpr (SlowY) a = static_cast<int16_t>((SLOWING_SCALE * dx) / d);
+        if constexpr (SlowX) b = static_cast<int16_t>((SLOWING_SCALE * dy) / d);
     }
     const int16_t column = static_cast<int16_t>(x + static_cast<int16_t>((s * b) / MOVE_DIVISOR));
     const int16_t row = static_cast<int16_t>(y - static_cast<int16_t>((s * a) / MOVE_DIVISOR));
     return cell_index(wrap(column, TABLE_WIDTH), wrap(row, TABLE_HEIGHT));
+}
+
+template uint16_t hurricane_cell_slowed<false, false>(const hurricane_settings&, int16_t, int16_t);
+template uint16_t hurricane_cell_slowed<false, true>(const hurricane_settings&, int16_t, int16_t);
+template uint16_t hurricane_cell_slowed<true, false>(const hurricane_settings&, int16_t, int16_t);
+template uint16_t hurricane_cell_slowed<true, true>(const hurricane_settings&, int16_t, int16_t);
+
+uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y) {
+    return with_hurricane_formula(settings, [&](auto compute_cell) { return compute_cell(x, y); });
 }

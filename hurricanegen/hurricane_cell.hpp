@@ -33,3 +33,24 @@ void apply_center_switch(hurricane_settings& settings, const char* text);
 
 // The entry of the cell in column x and row y; one draw when randomness > 0.
 uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y);
+
+// The same formula with the slowing fixed at compile time (settings' slow_x
+// and slow_y are not read), so that a loop over the cells tests no flag.
+template <bool SlowX, bool SlowY>
+uint16_t hurricane_cell_slowed(const hurricane_settings& settings, int16_t x, int16_t y);
+
+// Calls write(compute_cell) with the formula for settings' slowing and
+// returns what it returns.
+template <class Write>
+auto with_hurricane_formula(const hurricane_settings& settings, Write write) {
+    if (settings.slow_x && settings.slow_y) {
+        return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<true, true>(settings, x, y); });
+    }
+    if (settings.slow_x) {
+        return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<true, false>(settings, x, y); });
+    }
+    if (settings.slow_y) {
+        return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<false, true>(settings, x, y); });
+    }
+    return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<false, false>(settings, x, y); });
+}

@@ -48,11 +48,12 @@ int main(int argc, char** argv) {
     settings.speed = frame.speed;
     settings.randomness = frame.randomness;
     prepare_hurricane_speeds(settings);
-    return write_generator_table(
-        frame.output_name,
-        [&] {
-            std::printf("Generating table %s with speed=%d and randomness=%d around %d:%d\n", frame.output_name,
-                        settings.speed, settings.randomness, settings.center_x, settings.center_y);
-        },
-        [&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
+    const auto announce = [&] {
+        std::printf("Generating table %s with speed=%d and randomness=%d around %d:%d\n", frame.output_name,
+                    settings.speed, settings.randomness, settings.center_x, settings.center_y);
+    };
+    // The slowing is chosen once, not tested at every cell.
+    return with_hurricane_formula(settings, [&](auto compute_cell) {
+        return write_generator_table(frame.output_name, announce, compute_cell);
+    });
 }

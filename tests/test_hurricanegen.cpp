@@ -121,6 +121,25 @@ TEST(HurricaneCell, ReverseMirrorsEveryMoveWithTheSameDraws) {
     EXPECT_NE(there, back);
 }
 
+TEST(HurricaneCell, EachSlowingTouchesOnlyItsOwnAxis) {
+    // Slowing x changes only the column a cell names, slowing y only the row.
+    auto table = [](bool slow_x, bool slow_y) {
+        hurricane_settings settings = calm(100, slow_y, false);
+        settings.slow_x = slow_x;
+        return compute_table([&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
+    };
+    const auto none = table(false, false), only_x = table(true, false), only_y = table(false, true),
+               both = table(true, true);
+    for (size_t i = 0; i < none.size(); ++i) {
+        ASSERT_EQ(cell_row(only_x[i]), cell_row(none[i])) << i;
+        ASSERT_EQ(cell_column(only_y[i]), cell_column(none[i])) << i;
+        ASSERT_EQ(cell_column(both[i]), cell_column(only_x[i])) << i;
+        ASSERT_EQ(cell_row(both[i]), cell_row(only_y[i])) << i;
+    }
+    EXPECT_NE(only_x, none);
+    EXPECT_NE(only_y, none);
+}
+
 TEST(HurricaneCell, TurnsCounterclockwise) {
     // With row 0 at the top: right of the center goes up, below goes right.
     hurricane_settings settings = calm(300, false, false);
