@@ -53,6 +53,7 @@ bool flush_table_stream(table_stream& stream);
 // reached the file: a failure on the final flush is a write failure too.
 bool close_table_stream(table_stream& stream);
 
+// The rare path of read_table_entry: fewer than two bytes left in the buffer.
 bool refill_table_stream(table_stream& stream);
 bool read_table_entry_slowly(table_stream& stream, uint16_t& index);
 

@@ -4,7 +4,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 

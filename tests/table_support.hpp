@@ -28,6 +28,19 @@ inline long count_value(const std::vector<uint16_t>& table, uint16_t value) {
     return std::count(table.begin(), table.end(), value);
 }
 
+// Cells name the cell `dx`, `dy` away, or themselves where that leaves the grid.
+inline std::vector<uint16_t> shifted_table(int dx, int dy) {
+    std::vector<uint16_t> table(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const int16_t nx = static_cast<int16_t>(x + dx), ny = static_cast<int16_t>(y + dy);
+            table[static_cast<size_t>(y * TABLE_WIDTH + x)] =
+                inside_grid(nx, ny) ? cell_index(nx, ny) : cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        }
+    }
+    return table;
+}
+
 inline std::vector<uint16_t> identity_table() {
     std::vector<uint16_t> table(TABLE_CELLS);
     for (int32_t i = 0; i < TABLE_CELLS; ++i) table[static_cast<size_t>(i)] = static_cast<uint16_t>(i);

@@ -59,7 +59,7 @@ std::string leakage(int leak_1_to_2, int leak_2_to_1) {
 }
 
 // Cells from column `from` on name the cell `columns` to their left; the
-// others name themselves.
+// others name themselves. (What averaging makes of shifted tables.)
 std::vector<uint16_t> table_naming_left(int16_t columns, int16_t from) {
     std::vector<uint16_t> table(TABLE_CELLS);
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
@@ -70,7 +70,7 @@ std::vector<uint16_t> table_naming_left(int16_t columns, int16_t from) {
     }
     return table;
 }
-std::vector<uint16_t> table_naming_left(int16_t columns) { return table_naming_left(columns, columns); }
+std::vector<uint16_t> table_naming_left(int16_t columns) { return shifted_table(-columns, 0); }
 
 TEST(TablemixRuns, UsageWhenTheFilesDoNotFit) {
     const std::vector<std::vector<std::string>> cases{

@@ -22,21 +22,6 @@ struct preview_files {
     explicit preview_files(const std::vector<uint16_t>& entries) { write_file_bytes(table, table_bytes(entries)); }
 };
 
-// Cells name the cell `dx`, `dy` away, or themselves where that leaves the grid.
-std::vector<uint16_t> shifted_table(int dx, int dy) {
-    std::vector<uint16_t> table(TABLE_CELLS);
-    for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        for (int x = 0; x < TABLE_WIDTH; ++x) {
-            const int nx = x + dx, ny = y + dy;
-            const bool inside = nx >= 0 && nx < TABLE_WIDTH && ny >= 0 && ny < TABLE_HEIGHT;
-            table[static_cast<size_t>(y * TABLE_WIDTH + x)] =
-                inside ? cell_index(static_cast<int16_t>(nx), static_cast<int16_t>(ny))
-                       : cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y));
-        }
-    }
-    return table;
-}
-
 const uint8_t* pixel(const std::vector<uint8_t>& rgb, int width, int x, int y) {
     return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
 }
