@@ -31,7 +31,7 @@ const char* program_base_name(const char* path) {
 }
 
 int16_t argument_count(int argc) {
-    return argc > INT16_MAX ? INT16_MAX : static_cast<int16_t>(argc);
+    return argc > INT16_MAX ? int16_t{0} : static_cast<int16_t>(argc);
 }
 
 void extract_switch(int16_t& count, char** arguments, char letter, const char*& text) {

@@ -16,7 +16,8 @@ int16_t clamp_number(int16_t value, int16_t low, int16_t high);
 const char* program_base_name(const char* path);
 
 // The argument count as the programs keep it, a signed 16-bit value. A count
-// beyond that range can only be rejected anyway, so it is capped, not wrapped.
+// beyond that range gives 0, which every program answers with its usage
+// text: no word is ever dropped.
 int16_t argument_count(int argc);
 
 // Removes every argument that is "-" followed by letter (entry 0 is never

@@ -1,6 +1,9 @@
 #include "table.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -26,35 +29,42 @@ bool open_table_for_reading(table_stream& stream, const char* name) {
     return true;
 }
 
-bool open_table_for_writing(table_stream& stream, const char* name) {
-    stream.file = std::fopen(name, "wb");
-    if (stream.file == nullptr) return false;
-    // The stream's own buffer groups the entries; stdio need not copy them again.
-    std::setvbuf(stream.file, nullptr, _IONBF, 0);
+void start_table_writing(table_stream& stream, int fd) {
+    stream.fd = fd;
     stream.next = stream.buffer;
     stream.end = stream.buffer + table_stream::BUFFER_SIZE;
     stream.writing = true;
     stream.failed = false;
-    return true;
 }
 
 bool flush_table_stream(table_stream& stream) {
     if (stream.failed) return false;
     const size_t pending = static_cast<size_t>(stream.next - stream.buffer);
-    if (pending > 0 && std::fwrite(stream.buffer, 1, pending, stream.file) != pending) {
-        stream.failed = true;
-        return false;
+    size_t done = 0;
+    while (done < pending) {
+        const ssize_t written = write(stream.fd, stream.buffer + done, pending - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            stream.failed = true;
+            return false;
+        }
+        done += static_cast<size_t>(written);
     }
     stream.next = stream.buffer;
     return true;
 }
 
 bool close_table_stream(table_stream& stream) {
-    bool complete = true;
-    if (stream.writing) complete = flush_table_stream(stream);
-    if (std::fclose(stream.file) != 0) complete = false;
+    if (stream.writing) {
+        const bool flushed = flush_table_stream(stream);
+        const bool closed = close(stream.fd) == 0;
+        stream.fd = -1;
+        stream.writing = false;
+        return flushed && closed;
+    }
+    const bool closed = std::fclose(stream.file) == 0;
     stream.file = nullptr;
-    return complete;
+    return closed;
 }
 
 bool refill_table_stream(table_stream& stream) {

@@ -33,7 +33,8 @@ inline int16_t cell_row(uint16_t index) { return static_cast<int16_t>(index / 32
 // an entry costs a few instructions and the file sees large reads and writes.
 struct table_stream {
     static constexpr size_t BUFFER_SIZE = 16384;
-    FILE* file = nullptr;
+    FILE* file = nullptr;           // when reading
+    int fd = -1;                    // when writing
     unsigned char* next = nullptr;  // next byte to read or to fill
     unsigned char* end = nullptr;   // end of the bytes read, or of the buffer
     bool writing = false;
@@ -41,16 +42,19 @@ struct table_stream {
     unsigned char buffer[BUFFER_SIZE];
 };
 
-// Opening in binary mode: "rb" for reading, "wb" for writing (creates or
-// truncates). False when the file cannot be opened, or names a directory.
+// Opening for reading in binary mode ("rb"). False when the file cannot be
+// opened, or names a directory.
 bool open_table_for_reading(table_stream& stream, const char* name);
-bool open_table_for_writing(table_stream& stream, const char* name);
+// Writing to a descriptor that the stream owns from then on (an output
+// from create_output, safe_output.hpp).
+void start_table_writing(table_stream& stream, int fd);
 
 // Writes out whatever the buffer holds; false when not all of it reached the file.
 bool flush_table_stream(table_stream& stream);
 
 // Closes the file. For a written table, true only when every buffered byte
-// reached the file: a failure on the final flush is a write failure too.
+// reached the file and the descriptor closed without error: a failure on the
+// final flush is a write failure too.
 bool close_table_stream(table_stream& stream);
 
 // The rare path of read_table_entry: fewer than two bytes left in the buffer.

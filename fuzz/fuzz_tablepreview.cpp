@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         grey_image image;
         if (read_grey_png_from_memory(data + 1, size - 1, image) == picture_read::ok) {
-            const brightness_picture picture = scale_to_grid(image.pixels, image.width, image.height);
+            const row_order order = (data[0] & 2) ? row_order::top_down : row_order::bottom_up;
+            const brightness_picture picture = scale_to_grid(image.pixels, image.width, image.height, order);
             if (picture.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
         }
         return 0;
@@ -28,14 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const table_summary summary = summarise_table(table);
     if (summary.self_cells + summary.outside_entries > TABLE_CELLS) std::abort();
-    brightness_picture picture(static_cast<size_t>(TABLE_CELLS), 0), moved(picture.size());
+    const row_order order = (data[0] & 2) ? row_order::top_down : row_order::bottom_up;
+    const int zoom = 1 + ((data[0] >> 2) & 1);
+    brightness_picture picture(static_cast<size_t>(TABLE_CELLS), 0), scratch(picture.size());
+    std::vector<uint8_t> indices(static_cast<size_t>(TABLE_CELLS) * static_cast<size_t>(zoom * zoom));
     for (int frame = 0; frame < 2; ++frame) {
-        move_picture(table, picture, moved);
-        picture.swap(moved);
-        fade_picture(picture);
-        draw_wave(picture, frame);
+        step_animation(table, picture, scratch, frame, true);
+        zoom_picture(picture, zoom, order, indices);
     }
-    const double full_length = 1 + (data[0] >> 1);  // 1 .. 128
-    (void)draw_flow_map(table, 1, full_length);
+    const double full_length = 1 + (data[0] >> 3);  // 1 .. 32
+    const int arrows = (data[0] & 4) ? 4 : 0;
+    (void)draw_flow_map(table, zoom, full_length, order, arrows);
     return 0;
 }

@@ -30,6 +30,7 @@ void print_usage(const char* base_name) {
 
 int main(int argc, char** argv) {
     prepare_console();
+    if (answer_standard_option(argc, argv, "hurricanegen", print_usage)) return STATUS_ANSWERED;
     int16_t count = argument_count(argc);
     hurricane_settings settings;
     const char* text = nullptr;

@@ -5,15 +5,24 @@
 #include "generator.hpp"
 #include "smoke_cell.hpp"
 
+namespace {
+
+void print_usage(const char* base_name) {
+    print_generator_usage(
+        "Smoke table generator for VELUMIR.\n"
+        "The generated table creates an effect of smoke rising from the burning\n"
+        "wave forms.\n",
+        "Usage:  %s outfile.tab [speed [randomness]]\n", base_name);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     prepare_console();
+    if (answer_standard_option(argc, argv, "smokegen", print_usage)) return STATUS_ANSWERED;
     const int16_t count = argument_count(argc);
     if (count < 2 || count > 4) {
-        print_generator_usage(
-            "Smoke table generator for VELUMIR.\n"
-            "The generated table creates an effect of smoke rising from the burning\n"
-            "wave forms.\n",
-            "Usage:  %s outfile.tab [speed [randomness]]\n", program_base_name(argc > 0 ? argv[0] : ""));
+        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
         return STATUS_USAGE;
     }
     const generator_settings frame = read_generator_settings(count, argv);

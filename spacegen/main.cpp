@@ -20,6 +20,7 @@ void print_usage(const char* base_name) {
 
 int main(int argc, char** argv) {
     prepare_console();
+    if (answer_standard_option(argc, argv, "spacegen", print_usage)) return STATUS_ANSWERED;
     const int16_t count = argument_count(argc);
     if (count < 2 || count > 5) {
         print_usage(program_base_name(argc > 0 ? argv[0] : ""));

@@ -4,20 +4,21 @@
 #include <cstdio>
 
 #include "arguments.hpp"
-#include "generator.hpp"
+#include "console.hpp"
+#include "exit_status.hpp"
 #include "mix_cell.hpp"
 #include "mix_map.hpp"
 #include "mixer_settings.hpp"
+#include "safe_output.hpp"
 #include "table.hpp"
 
 namespace {
-
-enum mixer_status : int { MIX_WRITTEN = 0, MIX_FAILED = 1, MIX_CANNOT_OPEN = 2 };
 
 // Static: large buffers stay off the stack, and the map starts as zeros.
 table_stream input1;
 table_stream input2;
 table_stream output;
+output_file output_place;
 mix_map map;
 
 void print_usage(const char* base_name) {
@@ -40,18 +41,10 @@ void print_usage(const char* base_name) {
 }
 
 // True when the output name already names the file that one of the open
-// inputs reads (the same file under another path or a hard link included).
+// inputs reads (the same file under another path or a link included).
 bool output_names_an_input(const char* output_name) {
-    struct stat target {};
-    if (stat(output_name, &target) != 0) return false;  // not there yet: nothing to overwrite
-    for (const table_stream* input : {&input1, &input2}) {
-        struct stat source {};
-        if (fstat(fileno(input->file), &source) == 0 && source.st_dev == target.st_dev &&
-            source.st_ino == target.st_ino) {
-            return true;
-        }
-    }
-    return false;
+    const int inputs[] = {fileno(input1.file), fileno(input2.file)};
+    return names_an_open_file(output_name, inputs, 2);
 }
 
 // Opens the three files in order; on a failure closes what was opened.
@@ -65,19 +58,20 @@ bool open_files(const char* name1, const char* name2, const char* output_name) {
         close_table_stream(input1);
         return false;
     }
-    // Creating the output would truncate an input it names: refuse instead.
+    // Putting the output in place would replace an input it names: refuse instead.
     if (output_names_an_input(output_name)) {
-        std::printf("*** Output file %s would overwrite an input file\n", output_name);
+        print_would_overwrite(output_name);
         close_table_stream(input1);
         close_table_stream(input2);
         return false;
     }
-    if (!open_table_for_writing(output, output_name)) {
-        std::printf("*** Failed to create output file %s\n", output_name);
+    if (!create_output(output_place, output_name)) {
+        print_failed_to_create(output_name);
         close_table_stream(input1);
         close_table_stream(input2);
         return false;
     }
+    start_table_writing(output, output_place.fd);
     return true;
 }
 
@@ -91,11 +85,11 @@ bool combine_tables(const char* mode_word, const char* name1, const char* name2,
             uint16_t e1 = 0;
             uint16_t e2 = 0;
             if (!read_table_entry(input1, e1)) {
-                std::printf("\n*** Premature end of file on %s\n", name1);
+                print_premature_end(name1, true);
                 return false;
             }
             if (!read_table_entry(input2, e2)) {
-                std::printf("\n*** Premature end of file on %s\n", name2);
+                print_premature_end(name2, true);
                 return false;
             }
             const cell_position position = combine(e1, e2, c, r);
@@ -112,6 +106,7 @@ bool combine_tables(const char* mode_word, const char* name1, const char* name2,
 
 int main(int argc, char** argv) {
     prepare_console();
+    if (answer_standard_option(argc, argv, "tablemix", print_usage)) return STATUS_ANSWERED;
     int16_t count = argument_count(argc);
     const mixer_settings settings = read_mixer_switches(count, argv);
     if (count != 4) {
@@ -146,8 +141,9 @@ int main(int argc, char** argv) {
     if (complete) {
         // The output's last buffer reaches the file only on closing: success
         // is reported once that has worked.
-        if (close_table_stream(output)) {
-            std::printf("Done.%26s\n", "");
+        const bool closed = close_table_stream(output);
+        if (finish_output(output_place, closed)) {
+            print_done_line();
             if (!settings.averaging) print_mixing_report(counters);
             status = MIX_WRITTEN;
         } else {
@@ -155,6 +151,7 @@ int main(int argc, char** argv) {
         }
     } else {
         close_table_stream(output);
+        finish_output(output_place, false);
     }
     close_table_stream(input1);
     close_table_stream(input2);

@@ -18,6 +18,10 @@ picture_read finish_grey_read(png_image& png, bool begun, grey_image& image) {
         image.problem = png.message;
     } else {
         png.format = PNG_FORMAT_GRAY;
+        // 16-bit data without gamma information is sRGB-encoded like 8-bit
+        // data, as every painting program writes it; libpng would take it
+        // as linear and brighten it.
+        png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
         const unsigned long long pixels = static_cast<unsigned long long>(png.width) * png.height;
         if (pixels == 0 || pixels > MAX_START_PICTURE_PIXELS) {
             image.problem = "larger than 64 million pixels";
@@ -25,7 +29,9 @@ picture_read finish_grey_read(png_image& png, bool begun, grey_image& image) {
             image.width = static_cast<int>(png.width);
             image.height = static_cast<int>(png.height);
             image.pixels.assign(PNG_IMAGE_SIZE(png), 0);
-            if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0) {
+            // Transparent parts are composed onto black, the empty display.
+            const png_color black{0, 0, 0};
+            if (png_image_finish_read(&png, &black, image.pixels.data(), 0, nullptr) != 0) {
                 result = picture_read::ok;
             } else {
                 image.problem = png.message;
@@ -47,14 +53,10 @@ png_image fresh_png_image() {
 
 // The simplified png_image API reports errors through its result and never
 // longjmps into this code, so C++ objects are safe around it.
-picture_read read_grey_png(const char* name, grey_image& image) {
-    FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return picture_read::missing;
+picture_read read_grey_png(FILE* file, grey_image& image) {
     png_image png = fresh_png_image();
     const bool begun = png_image_begin_read_from_stdio(&png, file) != 0;
-    const picture_read result = finish_grey_read(png, begun, image);
-    std::fclose(file);
-    return result;
+    return finish_grey_read(png, begun, image);
 }
 
 picture_read read_grey_png_from_memory(const void* bytes, size_t size, grey_image& image) {
@@ -63,7 +65,12 @@ picture_read read_grey_png_from_memory(const void* bytes, size_t size, grey_imag
     return finish_grey_read(png, begun, image);
 }
 
-bool write_rgb_png(FILE* file, int width, int height, const std::vector<uint8_t>& rgb_pixels) {
+bool write_rgb_png(int fd, int width, int height, const std::vector<uint8_t>& rgb_pixels) {
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        return false;
+    }
     png_image png = fresh_png_image();
     png.width = static_cast<png_uint_32>(width);
     png.height = static_cast<png_uint_32>(height);

@@ -10,7 +10,7 @@
 
 #include "preview_model.hpp"
 
-enum class picture_read { ok, missing, unreadable };
+enum class picture_read { ok, unreadable };
 
 struct grey_image {
     int width = 0;
@@ -19,14 +19,16 @@ struct grey_image {
     std::string problem;          // what libpng said when it could not read
 };
 
-// Reads any PNG as grey. Pictures of more than 64 million pixels are refused
-// as unreadable rather than allocated.
-picture_read read_grey_png(const char* name, grey_image& image);
+// Reads any PNG as grey, from an open stream that stays open. 16-bit data
+// without gamma information is taken as sRGB-encoded, like 8-bit data;
+// transparent parts are composed onto black. Pictures of more than 64
+// million pixels are refused as unreadable rather than allocated.
+picture_read read_grey_png(FILE* file, grey_image& image);
 picture_read read_grey_png_from_memory(const void* bytes, size_t size, grey_image& image);
 
-// Writes RGB pixels as a PNG to an open stream and closes it; false when any
+// Writes RGB pixels as a PNG to a descriptor and closes it; false when any
 // step failed, the close included (that is where a full disk shows).
-bool write_rgb_png(FILE* file, int width, int height, const std::vector<uint8_t>& rgb_pixels);
+bool write_rgb_png(int fd, int width, int height, const std::vector<uint8_t>& rgb_pixels);
 
 // An animated, looping GIF written frame by frame. open() takes a file
 // descriptor that it owns from then on.

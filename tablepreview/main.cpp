@@ -1,6 +1,5 @@
 // tablepreview: shows what a table does, as an animated GIF of the table at
 // work or as a PNG flow map of every cell's movement.
-#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -8,14 +7,14 @@
 #include <cstring>
 
 #include "arguments.hpp"
-#include "generator.hpp"
+#include "console.hpp"
+#include "exit_status.hpp"
 #include "image_files.hpp"
 #include "preview_model.hpp"
+#include "safe_output.hpp"
 #include "table.hpp"
 
 namespace {
-
-enum preview_status : int { PREVIEW_WRITTEN = 0, PREVIEW_UNUSABLE = 1, PREVIEW_CANNOT_OPEN = 2, PREVIEW_WRITE_FAILED = 3 };
 
 enum class output_kind { none, gif, png };
 
@@ -24,10 +23,18 @@ struct preview_settings {
     int16_t zoom = 2;
     int16_t delay = 4;
     const char* start_picture = nullptr;
-    int16_t full_length = 0;  // 0: the table's longest offset
+    int16_t full_length = 0;    // 0: the table's longest offset
+    int16_t arrow_spacing = 0;  // 0: no arrows
+    row_order order = row_order::bottom_up;
+    // Which switches were given, to say which of them do not apply.
+    bool gave_frames = false;
+    bool gave_delay = false;
+    bool gave_full_length = false;
 };
 
 table_stream table_input;
+FILE* start_input = nullptr;
+output_file output_place;
 
 void print_usage(const char* base_name) {
     std::fputs("Table previewer for VELUMIR.\n"
@@ -35,7 +42,8 @@ void print_usage(const char* base_name) {
                "PNG flow map of every cell's movement.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-f#] [-z#] [-d#] [-iPICTURE.png] [-n#] table.tab output.gif|output.png\n", base_name);
+    std::printf("Usage:  %s [-f#] [-z#] [-d#] [-iPICTURE.png] [-n#] [-a#] [-t] table.tab output.gif|output.png\n",
+                base_name);
     std::fputs("  -f#   - Frames of the animation, 1..1000 (default -f64)\n"
                "  -z#   - Zoom: each cell drawn as # x # pixels, 1..4 (default -z2)\n"
                "  -d#   - Delay between frames in 1/100 s, 1..100 (default -d4)\n"
@@ -43,6 +51,9 @@ void print_usage(const char* base_name) {
                "          instead of the burning wave form\n"
                "  -n#   - Offset in cells that the flow map shows at full colour,\n"
                "          1..400 (default: the table's longest offset)\n"
+               "  -a#   - Arrows on the flow map, one every # cells, 4..64 (default none)\n"
+               "  -t    - Row 0 at the top (file order) instead of at the bottom, where\n"
+               "          the display shows it\n"
                "  The output's extension, .gif or .png, chooses what is written.\n",
                stdout);
 }
@@ -60,50 +71,94 @@ preview_settings read_preview_switches(int16_t& count, char** arguments) {
     preview_settings settings;
     const char* text = nullptr;
     extract_switch(count, arguments, 'f', text);
+    settings.gave_frames = text != nullptr;
     if (text != nullptr) settings.frames = clamp_number(read_number(text), 1, 1000);
     extract_switch(count, arguments, 'z', text);
     if (text != nullptr) settings.zoom = clamp_number(read_number(text), 1, 4);
     extract_switch(count, arguments, 'd', text);
+    settings.gave_delay = text != nullptr;
     if (text != nullptr) settings.delay = clamp_number(read_number(text), 1, 100);
     extract_switch(count, arguments, 'i', text);
     settings.start_picture = text;
     extract_switch(count, arguments, 'n', text);
+    settings.gave_full_length = text != nullptr;
     if (text != nullptr) settings.full_length = clamp_number(read_number(text), 1, 400);
+    extract_switch(count, arguments, 'a', text);
+    if (text != nullptr) {
+        settings.arrow_spacing = clamp_number(read_number(text), MIN_ARROW_SPACING, MAX_ARROW_SPACING);
+    }
+    extract_switch(count, arguments, 't', text);
+    if (text != nullptr) settings.order = row_order::top_down;
     return settings;
 }
 
-// Reads the whole table; prints why not and gives the status when it fails.
-int read_table(const char* name, table_entries& table) {
+// One line per switch given that the output kind does not use; the run goes on.
+void print_ignored_switches(const preview_settings& settings, output_kind kind) {
+    const auto ignored = [](const char* which, const char* kind_name) {
+        std::printf("Switch %s does not apply to %s and is ignored\n", which, kind_name);
+    };
+    if (kind == output_kind::png) {
+        if (settings.gave_frames) ignored("-f", "a flow map");
+        if (settings.gave_delay) ignored("-d", "a flow map");
+        if (settings.start_picture != nullptr) ignored("-i", "a flow map");
+    } else {
+        if (settings.gave_full_length) ignored("-n", "an animation");
+        if (settings.arrow_spacing > 0) ignored("-a", "an animation");
+    }
+}
+
+// Reads the whole table and leaves the file open (the output is checked
+// against it); prints why not and sets the status when it fails.
+bool read_table(const char* name, table_entries& table, int& status) {
     if (!open_table_for_reading(table_input, name)) {
         std::printf("*** Failed to open table file %s\n", name);
-        return PREVIEW_CANNOT_OPEN;
+        status = PREVIEW_CANNOT_OPEN;
+        return false;
     }
     table.resize(static_cast<size_t>(TABLE_CELLS));
     for (uint16_t& entry : table) {
         if (!read_table_entry(table_input, entry)) {
-            std::printf("*** Premature end of file on %s\n", name);
+            print_premature_end(name, false);
             close_table_stream(table_input);
-            return PREVIEW_UNUSABLE;
+            status = PREVIEW_UNUSABLE;
+            return false;
         }
     }
-    close_table_stream(table_input);
-    return PREVIEW_WRITTEN;
+    return true;
 }
 
-int read_start_picture(const char* name, brightness_picture& picture) {
-    grey_image image;
-    switch (read_grey_png(name, image)) {
-        case picture_read::missing:
-            std::printf("*** Failed to open start picture %s\n", name);
-            return PREVIEW_CANNOT_OPEN;
-        case picture_read::unreadable:
-            std::printf("*** Start picture %s is no readable PNG (%s)\n", name, image.problem.c_str());
-            return PREVIEW_CANNOT_OPEN;
-        case picture_read::ok:
-            break;
+// Reads the start picture and leaves the file open, like read_table.
+bool read_start_picture(const char* name, row_order order, brightness_picture& picture, int& status) {
+    start_input = std::fopen(name, "rb");
+    if (start_input == nullptr) {
+        std::printf("*** Failed to open start picture %s\n", name);
+        status = PREVIEW_CANNOT_OPEN;
+        return false;
     }
-    picture = scale_to_grid(image.pixels, image.width, image.height);
-    return PREVIEW_WRITTEN;
+    grey_image image;
+    if (read_grey_png(start_input, image) != picture_read::ok) {
+        std::printf("*** Start picture %s is no readable PNG (%s)\n", name, image.problem.c_str());
+        status = PREVIEW_CANNOT_OPEN;
+        return false;
+    }
+    picture = scale_to_grid(image.pixels, image.width, image.height, order);
+    return true;
+}
+
+void close_inputs() {
+    if (table_input.file != nullptr) close_table_stream(table_input);
+    if (start_input != nullptr) std::fclose(start_input);
+    start_input = nullptr;
+}
+
+// True (after saying so) when the output would replace the table or the
+// start picture, whatever name or link it goes by.
+bool output_names_an_input(const char* output_name) {
+    const int inputs[] = {table_input.file != nullptr ? fileno(table_input.file) : -1,
+                          start_input != nullptr ? fileno(start_input) : -1};
+    if (!names_an_open_file(output_name, inputs, 2)) return false;
+    print_would_overwrite(output_name);
+    return true;
 }
 
 void print_summary(const table_summary& summary) {
@@ -116,83 +171,44 @@ void print_summary(const table_summary& summary) {
                 summary.longest_offset);
 }
 
+const char* bottom_or_top(row_order order) { return order == row_order::bottom_up ? "bottom" : "top"; }
+
 void print_frame_line(int frame, int frames) { std::printf("Drawing frame %d of %d...\r", frame, frames); }
 
-// Each cell of the picture as zoom x zoom palette indices.
-void zoom_picture(const brightness_picture& picture, int zoom, std::vector<uint8_t>& indices) {
-    const size_t width = static_cast<size_t>(TABLE_WIDTH * zoom);
-    for (size_t y = 0; y < static_cast<size_t>(TABLE_HEIGHT); ++y) {
-        uint8_t* row = &indices[y * static_cast<size_t>(zoom) * width];
-        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
-            const uint8_t value = picture[y * static_cast<size_t>(TABLE_WIDTH) + x];
-            for (int i = 0; i < zoom; ++i) row[x * static_cast<size_t>(zoom) + static_cast<size_t>(i)] = value;
-        }
-        for (int i = 1; i < zoom; ++i) std::memcpy(row + static_cast<size_t>(i) * width, row, width);
-    }
-}
-
-int write_animation(const table_entries& table, const preview_settings& settings, const char* output_name,
-                    const brightness_picture* start) {
-    const int fd = open(output_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        std::printf("*** Failed to create output file %s\n", output_name);
-        return PREVIEW_CANNOT_OPEN;
-    }
-    const int width = TABLE_WIDTH * settings.zoom;
-    const int height = TABLE_HEIGHT * settings.zoom;
-    gif_animation* gif = open_gif_animation(fd, width, height, start != nullptr ? grey_palette() : fire_palette());
-    if (gif == nullptr) {
+int finish_run(bool written) {
+    if (!finish_output(output_place, written)) {
         print_write_error();
         return PREVIEW_WRITE_FAILED;
     }
+    print_done_line();
+    return PREVIEW_WRITTEN;
+}
+
+int write_animation(const table_entries& table, const preview_settings& settings, const brightness_picture* start) {
+    const int width = TABLE_WIDTH * settings.zoom;
+    const int height = TABLE_HEIGHT * settings.zoom;
+    gif_animation* gif =
+        open_gif_animation(output_place.fd, width, height, start != nullptr ? grey_palette() : fire_palette());
+    if (gif == nullptr) return finish_run(false);
     brightness_picture picture = start != nullptr ? *start : brightness_picture(static_cast<size_t>(TABLE_CELLS), 0);
-    brightness_picture moved(picture.size());
+    brightness_picture scratch(picture.size());
     std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int frame = 0; frame < settings.frames; ++frame) {
         print_frame_line(frame + 1, settings.frames);
-        move_picture(table, picture, moved);
-        picture.swap(moved);
-        if (start == nullptr) {
-            fade_picture(picture);
-            draw_wave(picture, frame);
-        }
-        zoom_picture(picture, settings.zoom, indices);
+        step_animation(table, picture, scratch, frame, start == nullptr);
+        zoom_picture(picture, settings.zoom, settings.order, indices);
         if (!add_gif_frame(gif, indices, settings.delay)) break;
     }
-    if (!close_gif_animation(gif)) {
-        print_write_error();
-        return PREVIEW_WRITE_FAILED;
-    }
-    std::printf("Done.%26s\n", "");
-    return PREVIEW_WRITTEN;
+    return finish_run(close_gif_animation(gif));
 }
 
-int write_flow_map(const table_entries& table, int zoom, double full_length, const char* output_name) {
-    FILE* file = std::fopen(output_name, "wb");
-    if (file == nullptr) {
-        std::printf("*** Failed to create output file %s\n", output_name);
-        return PREVIEW_CANNOT_OPEN;
-    }
-    print_frame_line(1, 1);
-    const std::vector<uint8_t> pixels = draw_flow_map(table, zoom, full_length);
-    if (!write_rgb_png(file, TABLE_WIDTH * zoom, TABLE_HEIGHT * zoom, pixels)) {
-        print_write_error();
-        return PREVIEW_WRITE_FAILED;
-    }
-    std::printf("Done.%26s\n", "");
-    return PREVIEW_WRITTEN;
+int write_flow_map(const table_entries& table, const preview_settings& settings, double full_length) {
+    const std::vector<uint8_t> pixels =
+        draw_flow_map(table, settings.zoom, full_length, settings.order, settings.arrow_spacing);
+    return finish_run(write_rgb_png(output_place.fd, TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom, pixels));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepare_console();
-    int16_t count = argument_count(argc);
-    const preview_settings settings = read_preview_switches(count, argv);
-    if (count != 3) {
-        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
-        return PREVIEW_UNUSABLE;
-    }
+int run_preview(char** argv, const preview_settings& settings) {
     const char* table_name = argv[1];
     const char* output_name = argv[2];
     const output_kind kind = kind_of(output_name);
@@ -201,29 +217,55 @@ int main(int argc, char** argv) {
         return PREVIEW_UNUSABLE;
     }
 
+    int status = PREVIEW_WRITTEN;
     table_entries table;
-    if (const int status = read_table(table_name, table); status != PREVIEW_WRITTEN) return status;
+    if (!read_table(table_name, table, status)) return status;
     brightness_picture start;
     const bool has_start = kind == output_kind::gif && settings.start_picture != nullptr;
-    if (has_start) {
-        if (const int status = read_start_picture(settings.start_picture, start); status != PREVIEW_WRITTEN) return status;
+    if (has_start && !read_start_picture(settings.start_picture, settings.order, start, status)) return status;
+    if (output_names_an_input(output_name)) return PREVIEW_CANNOT_OPEN;
+    if (!create_output(output_place, output_name)) {
+        print_failed_to_create(output_name);
+        return PREVIEW_CANNOT_OPEN;
     }
+    close_inputs();
 
+    print_ignored_switches(settings, kind);
     const table_summary summary = summarise_table(table);
     const int width = TABLE_WIDTH * settings.zoom;
     const int height = TABLE_HEIGHT * settings.zoom;
     if (kind == output_kind::gif) {
-        std::printf("Animating table %s into %s: %d frames of %dx%d pixels, %d/100 s apart, from %s%s\n", table_name,
-                    output_name, settings.frames, width, height, settings.delay,
-                    has_start ? "picture " : "the burning wave form", has_start ? settings.start_picture : "");
+        std::printf("Animating table %s into %s: %d frame%s of %dx%d pixels, %d/100 s apart, from %s%s, row 0 at the %s\n",
+                    table_name, output_name, settings.frames, settings.frames == 1 ? "" : "s", width, height,
+                    settings.delay, has_start ? "picture " : "the burning wave form",
+                    has_start ? settings.start_picture : "", bottom_or_top(settings.order));
         print_summary(summary);
-        return write_animation(table, settings, output_name, has_start ? &start : nullptr);
+        return write_animation(table, settings, has_start ? &start : nullptr);
     }
     // A table that moves nothing still needs a length to divide by.
     const double full_length = settings.full_length > 0 ? settings.full_length
                                : summary.longest_offset > 0 ? summary.longest_offset : 1.0;
-    std::printf("Drawing the flow map of table %s into %s: %dx%d pixels, full colour at an offset of %.2f cells\n",
-                table_name, output_name, width, height, full_length);
+    std::printf("Drawing the flow map of table %s into %s: %dx%d pixels, full colour at an offset of %.2f cells, "
+                "row 0 at the %s",
+                table_name, output_name, width, height, full_length, bottom_or_top(settings.order));
+    if (settings.arrow_spacing > 0) std::printf(", an arrow every %d cells", settings.arrow_spacing);
+    std::fputs("\n", stdout);
     print_summary(summary);
-    return write_flow_map(table, settings.zoom, full_length, output_name);
+    return write_flow_map(table, settings, full_length);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_console();
+    if (answer_standard_option(argc, argv, "tablepreview", print_usage)) return STATUS_ANSWERED;
+    int16_t count = argument_count(argc);
+    const preview_settings settings = read_preview_switches(count, argv);
+    if (count != 3) {
+        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
+        return PREVIEW_UNUSABLE;
+    }
+    const int status = run_preview(argv, settings);
+    close_inputs();
+    return status;
 }

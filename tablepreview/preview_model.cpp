@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -70,7 +71,9 @@ void draw_wave(brightness_picture& picture, int frame) {
         const double phase1 = 2 * PI * (x / 160.0 + frame / 48.0);
         const double phase2 = 2 * PI * (x / 67.0 - frame / 31.0);
         const double wave = 0.65 * std::sin(phase1) + 0.35 * std::sin(phase2);
-        const int row = static_cast<int>(std::lround(TABLE_HEIGHT * (0.62 + 0.22 * wave)));
+        // Rows near row 0: the lower part of the display, so that what moves
+        // toward higher rows (smoke) rises away from the fire.
+        const int row = static_cast<int>(std::lround(TABLE_HEIGHT * (0.38 - 0.22 * wave)));
         // Join the columns so that steep parts stay one unbroken curve.
         const int from = previous_row < 0 ? row : std::min(row, previous_row + 1);
         const int to = previous_row < 0 ? row : std::max(row, previous_row - 1);
@@ -78,6 +81,28 @@ void draw_wave(brightness_picture& picture, int frame) {
             if (y >= 0 && y < TABLE_HEIGHT) picture[static_cast<size_t>(y * TABLE_WIDTH + x)] = 255;
         }
         previous_row = row;
+    }
+}
+
+void step_animation(const table_entries& table, brightness_picture& picture, brightness_picture& scratch, int frame,
+                    bool burning) {
+    move_picture(table, picture, scratch);
+    picture.swap(scratch);
+    if (!burning) return;
+    fade_picture(picture);
+    draw_wave(picture, frame);
+}
+
+void zoom_picture(const brightness_picture& picture, int zoom, row_order order, std::vector<uint8_t>& indices) {
+    const size_t size = static_cast<size_t>(zoom);
+    const size_t width = static_cast<size_t>(TABLE_WIDTH) * size;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        uint8_t* row = &indices[static_cast<size_t>(screen_row(y, order)) * size * width];
+        const uint8_t* cells = &picture[static_cast<size_t>(y) * static_cast<size_t>(TABLE_WIDTH)];
+        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
+            for (size_t i = 0; i < size; ++i) row[x * size + i] = cells[x];
+        }
+        for (size_t i = 1; i < size; ++i) std::memcpy(row + i * width, row, width);
     }
 }
 
@@ -108,7 +133,7 @@ palette grey_palette() {
     return colours;
 }
 
-brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height) {
+brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order) {
     brightness_picture picture(static_cast<size_t>(TABLE_CELLS));
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         const long top = static_cast<long>(y) * height / TABLE_HEIGHT;
@@ -121,7 +146,8 @@ brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, in
                 for (long sx = left; sx < right; ++sx) sum += grey[static_cast<size_t>(sy * width + sx)];
             }
             const unsigned long long count = static_cast<unsigned long long>((bottom - top) * (right - left));
-            picture[static_cast<size_t>(y * TABLE_WIDTH + x)] = static_cast<uint8_t>((sum + count / 2) / count);
+            const size_t cell = static_cast<size_t>(screen_row(y, order) * TABLE_WIDTH + x);
+            picture[cell] = static_cast<uint8_t>((sum + count / 2) / count);
         }
     }
     return picture;
@@ -147,32 +173,109 @@ rgb flow_colour(double dx, double dy, double full_length) {
     return rgb{channel[0], channel[1], channel[2]};
 }
 
-std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double full_length) {
-    const int width = TABLE_WIDTH * zoom;
-    const int height = TABLE_HEIGHT * zoom;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    auto put = [&](int px, int py, rgb colour) {
+screen_motion motion_on_screen(int32_t cell, uint16_t entry, row_order order) {
+    const int x = static_cast<int>(cell % TABLE_WIDTH);
+    const int y = static_cast<int>(cell / TABLE_WIDTH);
+    return screen_motion{x - cell_column(entry), screen_row(y, order) - screen_row(cell_row(entry), order)};
+}
+
+namespace {
+
+struct flow_canvas {
+    int width;
+    int height;
+    std::vector<uint8_t>& pixels;
+
+    void put(int px, int py, rgb colour) {
+        if (px < 0 || py < 0 || px >= width || py >= height) return;
         uint8_t* p = &pixels[(static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3];
         p[0] = colour.r;
         p[1] = colour.g;
         p[2] = colour.b;
-    };
+    }
+
+    // A straight line, thickness 1 + 2 halo.
+    void line(double x0, double y0, double x1, double y1, rgb colour, int halo) {
+        const double steps = std::max({std::fabs(x1 - x0), std::fabs(y1 - y0), 1.0});
+        for (int i = 0; i <= static_cast<int>(std::ceil(steps)); ++i) {
+            const double t = i / std::ceil(steps);
+            const int px = static_cast<int>(std::lround(x0 + (x1 - x0) * t));
+            const int py = static_cast<int>(std::lround(y0 + (y1 - y0) * t));
+            for (int oy = -halo; oy <= halo; ++oy) {
+                for (int ox = -halo; ox <= halo; ++ox) put(px + ox, py + oy, colour);
+            }
+        }
+    }
+};
+
+// An arrow whose head is at (hx, hy), pointing along (dx, dy) pixels.
+void draw_arrow(flow_canvas& canvas, double hx, double hy, double dx, double dy) {
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length < 1) return;
+    const double ux = dx / length, uy = dy / length;
+    const double barb = std::max(2.0, std::min(6.0, length * 0.35));
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    const double b1x = hx - barb * (ux * c - uy * s), b1y = hy - barb * (uy * c + ux * s);
+    const double b2x = hx - barb * (ux * c + uy * s), b2y = hy - barb * (uy * c - ux * s);
+    for (int pass = 0; pass < 2; ++pass) {
+        const rgb colour = pass == 0 ? ARROW_HALO : ARROW_COLOUR;
+        const int halo = pass == 0 ? 1 : 0;
+        canvas.line(hx - dx, hy - dy, hx, hy, colour, halo);
+        canvas.line(b1x, b1y, hx, hy, colour, halo);
+        canvas.line(b2x, b2y, hx, hy, colour, halo);
+    }
+}
+
+void draw_arrows(flow_canvas& canvas, const table_entries& table, int zoom, double full_length, row_order order,
+                 int spacing) {
+    const double scale = 0.9 * spacing * zoom / full_length;  // pixels per cell of motion
+    const double longest = 1.5 * spacing * zoom;
+    for (int y = spacing / 2; y < TABLE_HEIGHT; y += spacing) {
+        for (int x = spacing / 2; x < TABLE_WIDTH; x += spacing) {
+            const int32_t cell = int32_t{y} * TABLE_WIDTH + x;
+            const uint16_t entry = table[static_cast<size_t>(cell)];
+            if (entry >= TABLE_CELLS || entry == cell) continue;
+            const screen_motion motion = motion_on_screen(cell, entry, order);
+            double dx = motion.dx * scale, dy = motion.dy * scale;
+            const double length = std::sqrt(dx * dx + dy * dy);
+            if (length > longest) {
+                dx *= longest / length;
+                dy *= longest / length;
+            }
+            const double hx = x * zoom + (zoom - 1) / 2.0;
+            const double hy = screen_row(y, order) * zoom + (zoom - 1) / 2.0;
+            draw_arrow(canvas, hx, hy, dx, dy);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double full_length, row_order order,
+                                   int arrow_spacing) {
+    const int width = TABLE_WIDTH * zoom;
+    const int height = TABLE_HEIGHT * zoom;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    flow_canvas canvas{width, height, pixels};
     for (int32_t cell = 0; cell < TABLE_CELLS; ++cell) {
         const uint16_t entry = table[static_cast<size_t>(cell)];
         const int x = static_cast<int>(cell % TABLE_WIDTH);
-        const int y = static_cast<int>(cell / TABLE_WIDTH);
+        const int y = screen_row(static_cast<int>(cell / TABLE_WIDTH), order);
         rgb colour{0, 0, 0};  // outside the grid: black
         if (entry == cell) {
             colour = rgb{255, 255, 255};
         } else if (entry < TABLE_CELLS) {
-            colour = flow_colour(cell_column(entry) - x, cell_row(entry) - y, full_length);
+            const screen_motion motion = motion_on_screen(cell, entry, order);
+            colour = flow_colour(motion.dx, motion.dy, full_length);
         }
         for (int py = y * zoom; py < (y + 1) * zoom; ++py) {
-            for (int px = x * zoom; px < (x + 1) * zoom; ++px) put(px, py, colour);
+            for (int px = x * zoom; px < (x + 1) * zoom; ++px) canvas.put(px, py, colour);
         }
     }
-    // The legend: a disc of the wheel at full saturation on its rim, ringed in grey.
-    const int radius = 12 * zoom;
+    if (arrow_spacing > 0) draw_arrows(canvas, table, zoom, full_length, order, arrow_spacing);
+    // The legend: a disc of the wheel at full saturation on its rim, ringed in
+    // grey; the pixel at (dx, dy) from its centre shows motion that way.
+    const int radius = LEGEND_RADIUS * zoom;
     const int cx = width - radius - 3 * zoom;
     const int cy = height - radius - 3 * zoom;
     for (int py = cy - radius - 1; py <= cy + radius + 1; ++py) {
@@ -181,9 +284,9 @@ std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double 
             const int dy = py - cy;
             const int squared = dx * dx + dy * dy;
             if (squared <= radius * radius) {
-                put(px, py, flow_colour(dx, dy, radius));
+                canvas.put(px, py, flow_colour(dx, dy, radius));
             } else if (squared <= (radius + 1) * (radius + 1)) {
-                put(px, py, rgb{96, 96, 96});
+                canvas.put(px, py, rgb{96, 96, 96});
             }
         }
     }

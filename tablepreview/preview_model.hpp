@@ -10,7 +10,16 @@
 #include "table.hpp"
 
 using table_entries = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
-using brightness_picture = std::vector<uint8_t>;  // TABLE_CELLS cells, 0 black .. 255 bright
+using brightness_picture = std::vector<uint8_t>;  // TABLE_CELLS cells in file order, 0 black .. 255 bright
+
+// How the grid's rows are put on screen: the display shows row 0 at the
+// bottom; file order puts it at the top.
+enum class row_order { bottom_up, top_down };
+
+// The screen row (0 at the top) of grid row y, and back: the same mapping.
+inline int screen_row(int y, row_order order) {
+    return order == row_order::bottom_up ? TABLE_HEIGHT - 1 - y : y;
+}
 
 struct table_summary {
     long self_cells = 0;        // cells that name themselves
@@ -30,9 +39,21 @@ void move_picture(const table_entries& table, const brightness_picture& from, br
 // least one step while it is not black.
 void fade_picture(brightness_picture& picture);
 
-// The burning wave form of frame `frame`: a bright curve across the picture,
-// the sum of two sines that travel at different speeds.
+// The burning wave form of frame `frame`: a bright curve across the lower
+// part of the display (rows near row 0), three cells thick, the sum of two
+// sines that travel at different speeds.
 void draw_wave(brightness_picture& picture, int frame);
+
+// One frame of the animation, in this order: every cell takes the
+// brightness of the cell it names; then, when burning (no start picture),
+// everything fades and the wave form of this frame is drawn. `scratch` is
+// any picture of the same size.
+void step_animation(const table_entries& table, brightness_picture& picture, brightness_picture& scratch, int frame,
+                    bool burning);
+
+// The picture as palette indices, each cell zoom x zoom pixels, rows top
+// to bottom on screen. indices holds 320 zoom x 204 zoom bytes.
+void zoom_picture(const brightness_picture& picture, int zoom, row_order order, std::vector<uint8_t>& indices);
 
 using palette = std::array<std::array<uint8_t, 3>, 256>;
 
@@ -40,18 +61,42 @@ using palette = std::array<std::array<uint8_t, 3>, 256>;
 palette fire_palette();
 palette grey_palette();
 
-// Scales a grey picture of any size to the grid, each cell taking the mean of
-// the source pixels that fall into it (or the nearest one when enlarging).
-brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height);
+// Scales a grey picture of any size (rows top to bottom) to the grid, each
+// cell taking the mean of the source pixels that fall into it, rounded (or
+// the nearest one when enlarging). The picture stands upright on screen in
+// the given order.
+brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order);
 
 struct rgb {
     uint8_t r, g, b;
 };
 
-// The optical-flow colour coding: hue from the direction of (dx, dy) (y
-// downward), saturation from its length relative to full_length.
+// The optical-flow colour coding: hue from the direction of the motion
+// (dx, dy) on screen (dx to the right, dy downward: right red, down yellow,
+// left cyan, up blue-violet), saturation from its length relative to
+// full_length; longer ones darker.
 rgb flow_colour(double dx, double dy, double full_length);
 
-// The flow map of the table at zoom, with a colour-wheel legend in the
-// bottom right corner; RGB rows top to bottom.
-std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double full_length);
+// The motion of the picture at cell `cell` on screen, from the cell its
+// entry names to the cell itself, dy downward.
+struct screen_motion {
+    int dx;
+    int dy;
+};
+screen_motion motion_on_screen(int32_t cell, uint16_t entry, row_order order);
+
+inline constexpr int MIN_ARROW_SPACING = 4;
+inline constexpr int MAX_ARROW_SPACING = 64;
+inline constexpr int LEGEND_RADIUS = 12;  // cells
+inline constexpr rgb ARROW_COLOUR{0, 0, 0};
+inline constexpr rgb ARROW_HALO{255, 255, 255};
+
+// The flow map of the table at zoom: each cell coloured by its motion on
+// screen (self cells white, entries outside the grid black), with a
+// colour-wheel legend in the bottom right corner in which the pixel in a
+// direction from the centre has the colour of motion in that direction.
+// With arrow_spacing > 0, an arrow every arrow_spacing cells from where the
+// cell's picture comes from to the cell, a motion of full_length drawn
+// 0.9 arrow_spacing long. RGB rows top to bottom.
+std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double full_length, row_order order,
+                                   int arrow_spacing);

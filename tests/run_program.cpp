@@ -1,21 +1,91 @@
 #include "run_program.hpp"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+namespace {
+
+// In the child, between fork and exec: only async-signal-safe calls.
+void prepare_child(const run_options& options, int out_pipe, int error_pipe, int broken_pipe) {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) sigaction(signal_number, &default_action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    dup2(error_pipe, STDERR_FILENO);
+    switch (options.out) {
+        case stdout_kind::captured:
+            dup2(out_pipe, STDOUT_FILENO);
+            break;
+        case stdout_kind::closed:
+            close(STDOUT_FILENO);
+            break;
+        case stdout_kind::broken_pipe:
+            dup2(broken_pipe, STDOUT_FILENO);
+            break;
+        case stdout_kind::file: {
+            const int fd = open(options.stdout_path.c_str(), O_WRONLY);
+            if (fd < 0) _exit(125);
+            dup2(fd, STDOUT_FILENO);
+            close(fd);
+            break;
+        }
+    }
+    if (options.close_stdin_and_stderr) {
+        close(STDIN_FILENO);
+        close(STDERR_FILENO);
+    }
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+    if (options.ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);
+    if (options.file_size_limit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+// Reads both pipes to their ends, whichever the child fills first.
+void read_both(int out_fd, int error_fd, program_run& run) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
+    std::string* texts[2] = {&run.output, &run.errors};
+    int open_ends = 2;
+    char buffer[65536];
+    while (open_ends > 0) {
+        if (poll(fds, 2, -1) < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<size_t>(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_ends;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 program_run run_program(const std::string& path, const std::vector<std::string>& arguments,
                         const run_options& options) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+    int out_ends[2], error_ends[2], broken_ends[2];
+    if (pipe(out_ends) != 0 || pipe(error_ends) != 0 || pipe(broken_ends) != 0) throw std::runtime_error("pipe failed");
+    close(broken_ends[0]);  // nobody will ever read this one
     std::vector<std::string> words;
     words.push_back(options.argv0.empty() ? path : options.argv0);
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -26,28 +96,27 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        dup2(pipe_ends[1], STDOUT_FILENO);
-        close(pipe_ends[0]);
-        close(pipe_ends[1]);
-        if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
-        if (options.file_size_limit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                               static_cast<rlim_t>(options.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
+        prepare_child(options, out_ends[1], error_ends[1], broken_ends[1]);
+        close(out_ends[0]);
+        close(error_ends[0]);
+        for (int fd : {out_ends[1], error_ends[1], broken_ends[1]}) {
+            if (fd > STDERR_FILENO) close(fd);
         }
         execv(path.c_str(), argv.data());
         _exit(127);
     }
-    close(pipe_ends[1]);
+    close(out_ends[1]);
+    close(error_ends[1]);
+    close(broken_ends[1]);
+    if (options.while_running) options.while_running(child);
     program_run run;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(got));
-    close(pipe_ends[0]);
+    read_both(out_ends[0], error_ends[0], run);
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+    // Every message goes to standard output.
+    EXPECT_EQ(run.errors, "") << path << " wrote to standard error";
     return run;
 }
 
@@ -62,6 +131,13 @@ scratch_directory::~scratch_directory() {
     std::filesystem::remove_all(path, ignored);
 }
 
+std::vector<std::string> scratch_directory::names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 std::vector<uint8_t> read_file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -72,7 +148,7 @@ void write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<uint16_t> table_entries(const std::vector<uint8_t>& bytes) {
+std::vector<uint16_t> decode_table_bytes(const std::vector<uint8_t>& bytes) {
     std::vector<uint16_t> entries;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         entries.push_back(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));

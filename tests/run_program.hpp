@@ -1,24 +1,45 @@
 // Runs one of the suite's programs as a child process and captures what it
-// prints, so that tests can check every byte of standard output and the exit
-// status.
+// prints, so that tests can check every byte of standard output, that
+// nothing goes to standard error, the exit status and the files left behind.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct program_run {
     int status = -1;  // exit status, or -1 when the child did not exit normally
+    int signal = 0;   // the signal that ended the child, if one did
     std::string output;
+    std::string errors;  // standard error: every program must leave it empty
+};
+
+enum class stdout_kind {
+    captured,     // a pipe that the harness reads
+    closed,       // descriptor 1 closed when the program starts
+    broken_pipe,  // a pipe whose reading end is already closed
+    file,         // opened on stdout_path for writing (for example /dev/full)
 };
 
 struct run_options {
     std::string argv0;                // empty: the program's path
-    long long file_size_limit = -1;   // RLIMIT_FSIZE for the child, with SIGXFSZ ignored
+    long long file_size_limit = -1;   // RLIMIT_FSIZE for the child
+    bool ignore_sigxfsz = false;      // the child starts with SIGXFSZ ignored
     std::string working_directory;    // empty: the test's own
+    stdout_kind out = stdout_kind::captured;
+    std::string stdout_path;          // for stdout_kind::file
+    bool close_stdin_and_stderr = false;
+    // Called in the parent once the child runs, before its output is read;
+    // for example to feed a FIFO or to send a signal.
+    std::function<void(pid_t)> while_running;
 };
 
+// The child starts with the default signal dispositions and an empty signal
+// mask, whatever the test process has.
 program_run run_program(const std::string& path, const std::vector<std::string>& arguments,
                         const run_options& options = {});
 
@@ -31,13 +52,15 @@ struct scratch_directory {
     scratch_directory(const scratch_directory&) = delete;
     scratch_directory& operator=(const scratch_directory&) = delete;
     std::string file(const std::string& name) const { return (path / name).string(); }
+    // The names in the directory, sorted: what a run left behind.
+    std::vector<std::string> names() const;
 };
 
 std::vector<uint8_t> read_file_bytes(const std::string& path);
 void write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Decodes a table file's bytes, two per entry, low byte first.
-std::vector<uint16_t> table_entries(const std::vector<uint8_t>& bytes);
+std::vector<uint16_t> decode_table_bytes(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> table_bytes(const std::vector<uint16_t>& entries);
 
 // The first `rows` progress lines, "<word> line N of 204...\r" each.

@@ -119,9 +119,10 @@ TEST(TableEntry, IdentityTableBytes) {
     scratch_directory dir;
     const std::string path = dir.file("identity.tab");
     table_stream out;
-    ASSERT_TRUE(open_table_for_writing(out, path.c_str()));
+    output_file file;
+    ASSERT_TRUE(create_output_table(out, file, path.c_str()));
     for (uint16_t entry : identity_table()) ASSERT_TRUE(write_table_entry(out, entry));
-    ASSERT_TRUE(close_table_stream(out));
+    ASSERT_TRUE(finish_output(file, close_table_stream(out)));
     const auto bytes = read_file_bytes(path);
     ASSERT_EQ(bytes.size(), 130560u);
     EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), (std::vector<uint8_t>{0, 0, 1, 0, 2, 0}));
@@ -164,18 +165,22 @@ TEST(TableEntry, ReadsExactlyOneTableDeep) {
 
 TEST(TableEntry, WriteFailsOnAFullDevice) {
     table_stream out;
-    ASSERT_TRUE(open_table_for_writing(out, "/dev/full"));
+    output_file file;
+    ASSERT_TRUE(create_output_table(out, file, "/dev/full"));
+    EXPECT_TRUE(file.direct) << "a device is written in place";
     bool failed = false;
     for (int32_t i = 0; i < TABLE_CELLS && !failed; ++i) failed = !write_table_entry(out, 1);
     EXPECT_TRUE(failed) << "a full device must fail some write";
-    EXPECT_FALSE(close_table_stream(out));
+    EXPECT_FALSE(finish_output(file, close_table_stream(out)));
 }
 
 TEST(TableEntry, ShortTableFailsOnlyOnClosing) {
     table_stream out;
-    ASSERT_TRUE(open_table_for_writing(out, "/dev/full"));
+    output_file file;
+    ASSERT_TRUE(create_output_table(out, file, "/dev/full"));
     EXPECT_TRUE(write_table_entry(out, 1)) << "the entry waits in the buffer";
     EXPECT_FALSE(close_table_stream(out)) << "the flush on closing fails";
+    EXPECT_FALSE(finish_output(file, false));
 }
 
 TEST(TableEntry, ReadsFromAPipeUpToAnOddLastByte) {

@@ -130,7 +130,7 @@ TEST(GeneratorRuns, CompleteTables) {
         const std::string announce = with_output(c.announce, output);
         EXPECT_EQ(run.status, 0) << announce;
         EXPECT_EQ(run.output, announce + generating_lines_and_done()) << announce;
-        const auto entries = table_entries(read_file_bytes(output));
+        const auto entries = decode_table_bytes(read_file_bytes(output));
         ASSERT_EQ(entries.size(), 65280u) << announce;
         for (const auto& [index, value] : c.entries) EXPECT_EQ(entries[index], value) << announce << " entry " << index;
     }
@@ -166,19 +166,22 @@ TEST(GeneratorRuns, FullDevice) {
 }
 
 // A file-size limit just below a whole table: every entry is accepted by the
-// stream, and only the flush on closing fails. That must not pass as success.
+// stream, and only the flush on closing fails. That must not pass as success,
+// and no part of a table may be left behind.
 TEST(GeneratorRuns, FailureOfTheLastFlush) {
     for (const std::string* program : {&SPACEGEN, &SMOKEGEN, &HURRICANEGEN}) {
-        scratch_directory dir;
-        const std::string output = dir.file("out.tab");
-        run_options options;
-        options.file_size_limit = 130000;
-        const program_run run = run_program(*program, {output}, options);
-        EXPECT_EQ(run.status, 3) << *program;
-        const std::string announce = run.output.substr(0, run.output.find('\n') + 1);
-        EXPECT_EQ(run.output, announce + progress_lines("Generating", 204) + WRITE_ERROR) << *program;
-        EXPECT_LE(std::filesystem::file_size(output), 130000u) << "what was written stays";
-        EXPECT_GT(std::filesystem::file_size(output), 0u);
+        for (bool ignored : {false, true}) {
+            scratch_directory dir;
+            const std::string output = dir.file("out.tab");
+            run_options options;
+            options.file_size_limit = 130000;
+            options.ignore_sigxfsz = ignored;
+            const program_run run = run_program(*program, {output}, options);
+            EXPECT_EQ(run.status, 3) << *program;
+            const std::string announce = run.output.substr(0, run.output.find('\n') + 1);
+            EXPECT_EQ(run.output, announce + progress_lines("Generating", 204) + WRITE_ERROR) << *program;
+            EXPECT_EQ(dir.names(), std::vector<std::string>{}) << "no partial table, no temporary file";
+        }
     }
 }
 

@@ -93,7 +93,7 @@ TEST(TablemixRuns, MixingOnACheckerboard) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, announce("Mixing", 50, f, 0) + leakage(0, 0) + progress_lines("Mixing", 204) + done_line() +
                               "Actual tables ratio: 50.\nActual leak percentage: 0, 0.\n");
-    EXPECT_EQ(table_entries(read_file_bytes(f.out)), identity_table());
+    EXPECT_EQ(decode_table_bytes(read_file_bytes(f.out)), identity_table());
 }
 
 TEST(TablemixRuns, MixingWithFullLeakage) {
@@ -103,7 +103,7 @@ TEST(TablemixRuns, MixingWithFullLeakage) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, announce("Mixing", 50, f, 0) + leakage(100, 100) + progress_lines("Mixing", 204) +
                               done_line() + "Actual tables ratio: 50.\nActual leak percentage: 100, 100.\n");
-    const auto out = table_entries(read_file_bytes(f.out));
+    const auto out = decode_table_bytes(read_file_bytes(f.out));
     ASSERT_EQ(out.size(), 65280u);
     EXPECT_EQ(entry_at(out, 5, 5), cell_index(5, 4));
     EXPECT_EQ(entry_at(out, 0, 0), cell_index(1, 0));
@@ -135,7 +135,7 @@ TEST(TablemixRuns, AveragingATableWithItself) {
     const program_run run = run_program(TABLEMIX, {"-a", "-l10:20", "-r70", f.a, f.b, f.out});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, announce("Averaging", 50, f, 70) + progress_lines("Averaging", 204) + done_line());
-    EXPECT_EQ(table_entries(read_file_bytes(f.out)), table_naming_left(2, 5));
+    EXPECT_EQ(decode_table_bytes(read_file_bytes(f.out)), table_naming_left(2, 5));
 }
 
 TEST(TablemixRuns, AveragingWithTheIdentity) {
@@ -143,7 +143,7 @@ TEST(TablemixRuns, AveragingWithTheIdentity) {
     const program_run run = run_program(TABLEMIX, {f.a, f.b, f.out, "-a", "-t20"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, announce("Averaging", 20, f, 50) + progress_lines("Averaging", 204) + done_line());
-    EXPECT_EQ(table_entries(read_file_bytes(f.out)), table_naming_left(4, 10));  // -10 * 80 / 100 / 2
+    EXPECT_EQ(decode_table_bytes(read_file_bytes(f.out)), table_naming_left(4, 10));  // -10 * 80 / 100 / 2
 }
 
 TEST(TablemixRuns, EntriesOutsideTheGrid) {
@@ -152,7 +152,7 @@ TEST(TablemixRuns, EntriesOutsideTheGrid) {
         mix_files f(stray, stray);
         const program_run run = run_program(TABLEMIX, {mode, "-l50:50", f.a, f.b, f.out});
         EXPECT_EQ(run.status, 0) << mode;
-        const auto out = table_entries(read_file_bytes(f.out));
+        const auto out = decode_table_bytes(read_file_bytes(f.out));
         ASSERT_EQ(out.size(), 65280u) << mode;
         if (std::string(mode) == "-r0") {
             // Pulled onto the checkerboard from (255, 204): up for bit 0, up-left for bit 1,
@@ -231,7 +231,8 @@ TEST(TablemixRuns, InputsThatEndEarly) {
                                  "\nRandomness:               50%\n";
         EXPECT_EQ(run.output, head + progress_lines("Averaging", c.rows) + "\n*** Premature end of file on " +
                                   (c.a_runs_out ? a : b) + "\n");
-        EXPECT_EQ(std::filesystem::file_size(out), c.written * 2) << "what was written stays";
+        EXPECT_FALSE(std::filesystem::exists(out)) << "no partial table after " << c.written << " entries";
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.tab", "b.tab"})) << "no temporary file left";
     }
 }
 
@@ -271,7 +272,7 @@ TEST(TablemixRuns, ChainWithTheGenerators) {
     const std::string mixed = dir.file("mixed.tab"), averaged = dir.file("averaged.tab");
     EXPECT_EQ(run_program(TABLEMIX, {"-t60", "-l5:5", space, smoke, mixed}).status, 0);
     EXPECT_EQ(run_program(TABLEMIX, {"-a", mixed, storm, averaged}).status, 0);
-    const auto out = table_entries(read_file_bytes(averaged));
+    const auto out = decode_table_bytes(read_file_bytes(averaged));
     ASSERT_EQ(out.size(), 65280u);
     for (uint16_t entry : out) ASSERT_LT(entry, TABLE_CELLS);
     EXPECT_NE(out, identity_table());

@@ -79,10 +79,10 @@ TEST(PreviewPicture, ScalingAveragesAndEnlarges) {
     for (int y = 0; y < 408; ++y) {
         for (int x = 0; x < 640; ++x) large[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>((x / 2 + y / 2) % 200 + (x % 2) * 10);
     }
-    const brightness_picture scaled = scale_to_grid(large, 640, 408);
+    const brightness_picture scaled = scale_to_grid(large, 640, 408, row_order::top_down);
     EXPECT_EQ(scaled[static_cast<size_t>(3 * 320 + 7)], (7 + 3) % 200 + 5);
     // 1 x 1 enlarges to the whole grid.
-    const brightness_picture one = scale_to_grid({123}, 1, 1);
+    const brightness_picture one = scale_to_grid({123}, 1, 1, row_order::bottom_up);
     EXPECT_EQ(one, brightness_picture(TABLE_CELLS, 123));
 }
 

@@ -54,7 +54,7 @@ TEST(TablepreviewRuns, DefaultsAndClamps) {
     EXPECT_EQ(decoded.width, 1280);
     EXPECT_EQ(decoded.delays.front(), 1);
     EXPECT_EQ(run.output.rfind("Animating table " + f.table + " into " + gif +
-                                   ": 64 frames of 1280x816 pixels, 1/100 s apart, from the burning wave form\n"
+                                   ": 64 frames of 1280x816 pixels, 1/100 s apart, from the burning wave form, row 0 at the bottom\n"
                                    "Cells naming themselves:  65280\n"
                                    "Cells naming cell 0:          1\n"
                                    "Entries outside the grid:     0\n"
@@ -101,48 +101,89 @@ TEST(TablepreviewRuns, IdentityKeepsTheStartPicture) {
     }
 }
 
-TEST(TablepreviewRuns, FlowMapColoursOfOneDirection) {
+// The legend's pixel in a direction from its centre: the colour of motion
+// that way on screen (dx right, dy down), at zoom 1.
+const uint8_t* legend_pixel(const decoded_png& map, int dx, int dy) {
+    const int radius = 12;
+    return pixel(map.rgb, map.width, map.width - radius - 3 + dx, map.height - radius - 3 + dy);
+}
+
+void expect_same_colour(const uint8_t* got, const uint8_t* wanted, const std::string& what) {
+    EXPECT_EQ(got[0], wanted[0]) << what;
+    EXPECT_EQ(got[1], wanted[1]) << what;
+    EXPECT_EQ(got[2], wanted[2]) << what;
+}
+
+// The hue gives the picture's motion on screen, from the named cell to the
+// cell: shifted_table(-2, 0) names the cell two to the left, so the picture
+// moves right; shifted_table(0, -2) names a cell nearer row 0, so the
+// picture moves toward higher rows: up with row 0 at the bottom, down with -t.
+TEST(TablepreviewRuns, FlowMapColoursShowTheMotionOnScreen) {
     const struct {
-        int dx, dy;
-        int r, g, b;
-    } cases[] = {{2, 0, 255, 0, 0}, {0, 2, 255, 230, 0}, {-2, 0, 0, 209, 255}, {0, -2, 88, 0, 255}};
+        int source_dx, source_dy;
+        bool top_down;
+        int legend_dx, legend_dy;  // the screen direction of the motion
+        int r, g, b;               // the wheel's colour for it
+    } cases[] = {
+        {-2, 0, false, 12, 0, 255, 0, 0},    // moves right: red
+        {-2, 0, true, 12, 0, 255, 0, 0},
+        {2, 0, false, -12, 0, 0, 209, 255},  // moves left: cyan
+        {0, -2, false, 0, -12, 88, 0, 255},  // moves up on screen: blue-violet
+        {0, -2, true, 0, 12, 255, 230, 0},   // moves down on screen: yellow
+        {0, 2, false, 0, 12, 255, 230, 0},
+    };
     for (const auto& c : cases) {
-        preview_files f(shifted_table(c.dx, c.dy));
+        const std::string what = std::to_string(c.source_dx) + "," + std::to_string(c.source_dy) +
+                                 (c.top_down ? " -t" : "");
+        preview_files f(shifted_table(c.source_dx, c.source_dy));
         const std::string png = f.dir.file("flow.PNG");
-        const program_run run = run_program(TABLEPREVIEW, {f.table, png, "-z1"});
+        std::vector<std::string> arguments{f.table, png, "-z1"};
+        if (c.top_down) arguments.push_back("-t");
+        const program_run run = run_program(TABLEPREVIEW, arguments);
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("full colour at an offset of 2.00 cells\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("full colour at an offset of 2.00 cells, row 0 at the " +
+                                  std::string(c.top_down ? "top" : "bottom") + "\n"),
+                  std::string::npos)
+            << run.output;
         const decoded_png decoded = decode_png(png);
         ASSERT_TRUE(decoded.ok);
         ASSERT_EQ(decoded.width, 320);
         ASSERT_EQ(decoded.height, 204);
         const uint8_t* p = pixel(decoded.rgb, 320, 100, 100);
-        EXPECT_NEAR(p[0], c.r, 1) << c.dx << "," << c.dy;
-        EXPECT_NEAR(p[1], c.g, 1) << c.dx << "," << c.dy;
-        EXPECT_NEAR(p[2], c.b, 1) << c.dx << "," << c.dy;
+        expect_same_colour(p, legend_pixel(decoded, c.legend_dx, c.legend_dy), what);
+        EXPECT_NEAR(p[0], c.r, 1) << what;
+        EXPECT_NEAR(p[1], c.g, 1) << what;
+        EXPECT_NEAR(p[2], c.b, 1) << what;
     }
 }
 
 TEST(TablepreviewRuns, FlowMapSelfWhiteOutsideBlackAndFullLength) {
-    std::vector<uint16_t> table = shifted_table(3, 0);
+    std::vector<uint16_t> table = shifted_table(-3, 0);
     table[10 * 320 + 10] = cell_index(10, 10);
     table[10 * 320 + 11] = 0xFFFF;
     preview_files f(table);
-    const std::string png = f.dir.file("flow.png");
-    const program_run run = run_program(TABLEPREVIEW, {"-n30", "-z2", f.table, png});
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find(": 640x408 pixels, full colour at an offset of 30.00 cells\n"), std::string::npos);
-    const decoded_png decoded = decode_png(png);
-    ASSERT_TRUE(decoded.ok);
-    EXPECT_EQ(decoded.width, 640);
-    const uint8_t* self = pixel(decoded.rgb, 640, 21, 21);
-    EXPECT_EQ(self[0] + self[1] + self[2], 3 * 255);
-    const uint8_t* outside = pixel(decoded.rgb, 640, 23, 20);
-    EXPECT_EQ(outside[0] + outside[1] + outside[2], 0);
-    // A tenth of the full length: nearly white, still reddish.
-    const uint8_t* pale = pixel(decoded.rgb, 640, 200, 200);
-    EXPECT_EQ(pale[0], 255);
-    EXPECT_NEAR(pale[1], 230, 1);
+    for (bool top_down : {false, true}) {
+        const std::string png = f.dir.file("flow.png");
+        std::vector<std::string> arguments{"-n30", "-z2", f.table, png};
+        if (top_down) arguments.push_back("-t");
+        const program_run run = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(": 640x408 pixels, full colour at an offset of 30.00 cells, row 0 at the "),
+                  std::string::npos);
+        const decoded_png decoded = decode_png(png);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.width, 640);
+        // Row 10 is 10 rows from the bottom by default, from the top with -t.
+        const int row10 = top_down ? 21 : 408 - 21;
+        const uint8_t* self = pixel(decoded.rgb, 640, 21, row10);
+        EXPECT_EQ(self[0] + self[1] + self[2], 3 * 255);
+        const uint8_t* outside = pixel(decoded.rgb, 640, 23, row10 - 1);
+        EXPECT_EQ(outside[0] + outside[1] + outside[2], 0);
+        // A tenth of the full length: nearly white, still reddish.
+        const uint8_t* pale = pixel(decoded.rgb, 640, 200, 200);
+        EXPECT_EQ(pale[0], 255);
+        EXPECT_NEAR(pale[1], 230, 1);
+    }
 }
 
 TEST(TablepreviewRuns, SummaryOfAnAllZeroTable) {

@@ -1,0 +1,42 @@
+// The console of every program: start-up, --help and --version, and each
+// message that more than one program prints, defined once. Every message goes
+// to standard output; nothing goes to the error stream.
+#pragma once
+
+#include <cstdint>
+
+// Run first thing in main: any of descriptors 0, 1 and 2 that is closed is
+// opened on /dev/null (so no file a program opens can take its place),
+// SIGPIPE and SIGXFSZ are ignored and the interrupt signals remove an
+// unfinished output (safe_output.hpp), and standard output is unbuffered on
+// a terminal so that each progress line shows at once.
+void prepare_console();
+
+// "--help" or "--version" anywhere among the arguments (not entry 0): the
+// first one found answers the run. Nothing is created or opened then.
+enum class standard_option { none, help, version };
+standard_option find_standard_option(int argc, char** argv);
+
+// "<program> <version>\n".
+void print_version_line(const char* program);
+
+// Answers --help with usage(base name) and --version with the version line;
+// true when the run is answered (its status is then STATUS_ANSWERED).
+bool answer_standard_option(int argc, char** argv, const char* program, void (*usage)(const char* base_name));
+
+// "<word> line N of 204...\r" for row N - 1, without going through printf:
+// it is printed once per row of every run.
+void print_progress_line(const char* word, int16_t row);
+void print_generating_line(int16_t row);
+
+// "Done." and 26 spaces that blank the rest of the last progress line.
+void print_done_line();
+// "\n*** Error while writing to output file (disk full?)\n"
+void print_write_error();
+// "*** Failed to create output file NAME\n"
+void print_failed_to_create(const char* name);
+// "*** Premature end of file on NAME\n", after a line feed when a progress
+// line stands.
+void print_premature_end(const char* name, bool after_progress_line);
+// "*** Output file NAME would overwrite an input file\n"
+void print_would_overwrite(const char* name);

@@ -1,0 +1,46 @@
+// Every program's exit statuses, side by side. Each program returns only its
+// own names; a status is an outcome of the whole run, never a routine's
+// "went well" flag.
+#pragma once
+
+// spacegen, smokegen and hurricanegen.
+enum generator_status : int {
+    STATUS_WRITTEN = 0,        // the whole table was written
+    STATUS_USAGE = 1,          // the usage text was shown
+    STATUS_CANNOT_CREATE = 2,  // the output cannot be created
+    STATUS_WRITE_FAILED = 3,   // an entry cannot be written
+};
+
+// tablemix.
+enum mixer_status : int {
+    MIX_WRITTEN = 0,
+    MIX_FAILED = 1,       // usage shown, an input ended early, or writing failed
+    MIX_CANNOT_OPEN = 2,  // an input cannot be opened or the output created
+};
+
+// tablepreview.
+enum preview_status : int {
+    PREVIEW_WRITTEN = 0,
+    PREVIEW_UNUSABLE = 1,      // usage shown, unknown output kind, short table
+    PREVIEW_CANNOT_OPEN = 2,   // an input cannot be opened or read, the output created
+    PREVIEW_WRITE_FAILED = 3,
+};
+
+// tablegen.
+enum formula_status : int {
+    FORMULA_WRITTEN = 0,
+    FORMULA_REFUSED = 1,       // usage shown, or the statements cannot be used
+    FORMULA_CANNOT_CREATE = 2,
+    FORMULA_WRITE_FAILED = 3,
+};
+
+// tableconvert.
+enum convert_status : int {
+    CONVERT_WRITTEN = 0,
+    CONVERT_USAGE = 1,         // usage shown, or an unknown extension or switch word
+    CONVERT_CANNOT_READ = 2,   // the input cannot be opened or is no usable file
+    CONVERT_WRITE_FAILED = 3,  // the output cannot be created or written
+};
+
+// Every program: --help and --version.
+inline constexpr int STATUS_ANSWERED = 0;

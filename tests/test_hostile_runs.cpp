@@ -1,0 +1,330 @@
+// Every program in a hostile but fair environment: closed standard
+// descriptors, file-size limits, a console that cannot be written, outputs
+// that are links to inputs, an interrupt in the middle of a run. An output
+// appears whole or not at all, a previous file stays as it was, and no
+// temporary file is left behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image_decoding.hpp"
+#include "run_program.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+const std::string WRITE_ERROR = "\n*** Error while writing to output file (disk full?)\n";
+
+// One program with arguments for an ordinary run in a directory that holds
+// the inputs a.tab and b.tab (identity tables); OUT is the output.
+struct program_case {
+    std::string name;
+    std::string path;
+    std::vector<std::string> arguments;
+    std::string output;    // the output's name
+    int write_failed;      // the status of a failed write
+};
+
+const std::vector<program_case>& programs() {
+    static const std::vector<program_case> cases = {
+        {"spacegen", SPACEGEN_PATH, {"OUT"}, "out.tab", 3},
+        {"smokegen", SMOKEGEN_PATH, {"OUT"}, "out.tab", 3},
+        {"hurricanegen", HURRICANEGEN_PATH, {"OUT"}, "out.tab", 3},
+        {"tablemix", TABLEMIX_PATH, {"a.tab", "b.tab", "OUT"}, "out.tab", 1},
+        {"tablepreview gif", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.gif", 3},
+        {"tablepreview png", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.png", 3},
+    };
+    return cases;
+}
+
+struct program_directory {
+    scratch_directory dir;
+    explicit program_directory() {
+        write_file_bytes(dir.file("a.tab"), table_bytes(shifted_table(-1, 0)));
+        write_file_bytes(dir.file("b.tab"), table_bytes(shifted_table(0, -1)));
+    }
+    std::vector<std::string> arguments(const program_case& program) const {
+        std::vector<std::string> words;
+        for (const std::string& word : program.arguments) {
+            if (word[0] == '-') {
+                words.push_back(word);
+            } else {
+                words.push_back(dir.file(word == "OUT" ? program.output : word));
+            }
+        }
+        return words;
+    }
+    std::vector<std::string> names_with_output(const program_case& program) const {
+        std::vector<std::string> names{"a.tab", "b.tab", program.output};
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// What an undisturbed run writes.
+std::vector<uint8_t> reference_output(const program_case& program) {
+    program_directory files;
+    const program_run run = run_program(program.path, files.arguments(program));
+    EXPECT_EQ(run.status, 0) << program.name << ": " << run.output;
+    return read_file_bytes(files.dir.file(program.output));
+}
+
+bool ends_with(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// Environments in which the run must still write the whole output.
+TEST(HostileRuns, TheOutputIsWholeWhateverTheConsole) {
+    struct environment {
+        std::string name;
+        run_options options;
+    };
+    std::vector<environment> environments(4);
+    environments[0].name = "closed stdout";
+    environments[0].options.out = stdout_kind::closed;
+    environments[1].name = "closed stdin and stderr";
+    environments[1].options.close_stdin_and_stderr = true;
+    environments[2].name = "stdout a closed pipe";
+    environments[2].options.out = stdout_kind::broken_pipe;
+    environments[3].name = "stdout /dev/full";
+    environments[3].options.out = stdout_kind::file;
+    environments[3].options.stdout_path = "/dev/full";
+    for (const program_case& program : programs()) {
+        const std::vector<uint8_t> reference = reference_output(program);
+        for (const environment& environment : environments) {
+            program_directory files;
+            const program_run run = run_program(program.path, files.arguments(program), environment.options);
+            EXPECT_EQ(run.status, 0) << program.name << ", " << environment.name << ", signal " << run.signal;
+            EXPECT_EQ(read_file_bytes(files.dir.file(program.output)), reference) << program.name << ", "
+                                                                                   << environment.name;
+            EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << program.name << ", " << environment.name;
+        }
+    }
+}
+
+// A write past a file-size limit fails like any other write: the message,
+// the status, and the previous output left exactly as it was.
+TEST(HostileRuns, AFileSizeLimitKeepsThePreviousOutput) {
+    const std::vector<uint8_t> previous{'o', 'l', 'd'};
+    for (const program_case& program : programs()) {
+        // 0, 100 KiB (or half a picture) and just below the whole output.
+        const long long whole = static_cast<long long>(reference_output(program).size());
+        const std::vector<long long> limits{0, std::min(100LL * 1024, whole / 2), whole - 1};
+        for (long long limit : limits) {
+            for (bool ignored : {false, true}) {
+                const std::string what = program.name + ", limit " + std::to_string(limit) + (ignored ? ", ignored" : "");
+                program_directory files;
+                write_file_bytes(files.dir.file(program.output), previous);
+                run_options options;
+                options.file_size_limit = limit;
+                options.ignore_sigxfsz = ignored;
+                const program_run run = run_program(program.path, files.arguments(program), options);
+                EXPECT_EQ(run.signal, 0) << what;
+                EXPECT_EQ(run.status, program.write_failed) << what;
+                EXPECT_TRUE(ends_with(run.output, WRITE_ERROR)) << what << ": " << run.output;
+                EXPECT_EQ(run.output.find("Done."), std::string::npos) << what;
+                EXPECT_EQ(read_file_bytes(files.dir.file(program.output)), previous) << what;
+                EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << what;
+            }
+        }
+    }
+}
+
+// An input that ends early leaves the previous output byte for byte.
+TEST(HostileRuns, AShortInputKeepsThePreviousOutput) {
+    const struct {
+        std::string path;
+        std::vector<std::string> arguments;
+        std::string output;
+        int status;
+    } cases[] = {
+        {TABLEMIX_PATH, {"a.tab", "half.tab", "keep.tab"}, "keep.tab", 1},
+        {TABLEMIX_PATH, {"-a", "half.tab", "a.tab", "keep.tab"}, "keep.tab", 1},
+        {TABLEPREVIEW_PATH, {"half.tab", "keep.gif"}, "keep.gif", 1},
+    };
+    for (const auto& c : cases) {
+        program_directory files;
+        const auto good = table_bytes(identity_table());
+        write_file_bytes(files.dir.file("half.tab"), std::vector<uint8_t>(good.begin(), good.begin() + 65280));
+        write_file_bytes(files.dir.file(c.output), good);
+        std::vector<std::string> arguments;
+        for (const std::string& word : c.arguments) arguments.push_back(word[0] == '-' ? word : files.dir.file(word));
+        const program_run run = run_program(c.path, arguments);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find("*** Premature end of file on " + files.dir.file("half.tab") + "\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), good) << c.output;
+        std::vector<std::string> names{"a.tab", "b.tab", "half.tab", c.output};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(files.dir.names(), names);
+    }
+}
+
+// An output that is one of the inputs under another name is refused before
+// anything is created; the input stays as it was.
+TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
+    const struct {
+        std::string path;
+        std::vector<std::string> arguments;  // "LINK" is the output
+        std::string link;
+        std::string input;
+        bool hard;
+    } cases[] = {
+        {TABLEPREVIEW_PATH, {"a.tab", "LINK"}, "v.png", "a.tab", false},
+        {TABLEPREVIEW_PATH, {"a.tab", "LINK"}, "v.gif", "a.tab", true},
+        {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "v.gif", "start.png", false},
+        {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "w.gif", "start.png", true},
+        {TABLEMIX_PATH, {"a.tab", "b.tab", "LINK"}, "m.tab", "b.tab", false},
+        {TABLEMIX_PATH, {"-a", "a.tab", "b.tab", "LINK"}, "m.tab", "a.tab", true},
+    };
+    for (const auto& c : cases) {
+        program_directory files;
+        ASSERT_TRUE(write_grey_png(files.dir.file("start.png"), 1, 1, {128}));
+        const std::string input = files.dir.file(c.input), link = files.dir.file(c.link);
+        const std::vector<uint8_t> before = read_file_bytes(input);
+        if (c.hard) {
+            std::filesystem::create_hard_link(input, link);
+        } else {
+            std::filesystem::create_symlink(c.input, link);
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& word : c.arguments) {
+            if (word == "LINK") {
+                arguments.push_back(link);
+            } else if (word.rfind("-i", 0) == 0) {
+                arguments.push_back("-i" + files.dir.file(word.substr(2)));
+            } else {
+                arguments.push_back(word[0] == '-' ? word : files.dir.file(word));
+            }
+        }
+        const program_run run = run_program(c.path, arguments);
+        EXPECT_EQ(run.status, 2) << c.link;
+        EXPECT_TRUE(ends_with(run.output, "*** Output file " + link + " would overwrite an input file\n"))
+            << run.output;
+        EXPECT_EQ(read_file_bytes(input), before) << c.link;
+        EXPECT_EQ(std::filesystem::is_symlink(link), !c.hard);
+        EXPECT_EQ(files.dir.names().size(), 4u) << "nothing created beside the inputs and the link";
+    }
+}
+
+// A link as output replaces the file it points to and stays a link; an
+// existing output keeps its permission bits.
+TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
+    for (const program_case& program : programs()) {
+        program_directory files;
+        const std::string real = "real-" + program.output;
+        write_file_bytes(files.dir.file(real), {'o', 'l', 'd'});
+        chmod(files.dir.file(real).c_str(), 0640);
+        std::filesystem::create_symlink(real, files.dir.file(program.output));
+        const program_run run = run_program(program.path, files.arguments(program));
+        EXPECT_EQ(run.status, 0) << program.name << ": " << run.output;
+        EXPECT_TRUE(std::filesystem::is_symlink(files.dir.file(program.output))) << program.name;
+        EXPECT_EQ(read_file_bytes(files.dir.file(real)), reference_output(program)) << program.name;
+        struct stat status {};
+        ASSERT_EQ(stat(files.dir.file(real).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << program.name;
+        EXPECT_EQ(files.dir.names().size(), 4u) << program.name << ": no temporary file left";
+    }
+}
+
+// Waits until a temporary file appears beside the output, then stops the run.
+void terminate_once_writing(pid_t child, const scratch_directory& dir, const std::string& output) {
+    for (int tries = 0; tries < 2000; ++tries) {
+        for (const std::string& name : dir.names()) {
+            if (name.rfind("." + output + ".", 0) == 0) {
+                kill(child, SIGTERM);
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, SIGKILL);
+    ADD_FAILURE() << "no temporary file for " << output;
+}
+
+TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
+    // A long animation.
+    {
+        program_directory files;
+        write_file_bytes(files.dir.file("keep.gif"), {'o', 'l', 'd'});
+        run_options options;
+        options.while_running = [&](pid_t child) { terminate_once_writing(child, files.dir, "keep.gif"); };
+        const program_run run = run_program(
+            TABLEPREVIEW_PATH, {"-f1000", "-z4", files.dir.file("a.tab"), files.dir.file("keep.gif")}, options);
+        EXPECT_EQ(run.signal, SIGTERM);
+        EXPECT_EQ(read_file_bytes(files.dir.file("keep.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "keep.gif"}));
+    }
+    // A mixer waiting for the rest of an input from a FIFO.
+    {
+        program_directory files;
+        const std::string fifo = files.dir.file("slow.tab");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        write_file_bytes(files.dir.file("keep.tab"), {'o', 'l', 'd'});
+        run_options options;
+        FILE* writer = nullptr;
+        options.while_running = [&](pid_t child) {
+            writer = std::fopen(fifo.c_str(), "wb");  // opens once the mixer reads
+            const std::vector<uint8_t> some(1000, 0);
+            std::fwrite(some.data(), 1, some.size(), writer);
+            std::fflush(writer);
+            terminate_once_writing(child, files.dir, "keep.tab");
+        };
+        const program_run run = run_program(
+            TABLEMIX_PATH, {"-a", fifo, files.dir.file("a.tab"), files.dir.file("keep.tab")}, options);
+        if (writer != nullptr) std::fclose(writer);
+        EXPECT_EQ(run.signal, SIGTERM);
+        EXPECT_EQ(read_file_bytes(files.dir.file("keep.tab")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "keep.tab", "slow.tab"}));
+    }
+}
+
+TEST(HostileRuns, HelpVersionAndTooManyArguments) {
+    const struct {
+        std::string path;
+        std::string program;
+        std::string usage_start;
+        int usage_status;
+    } cases[] = {
+        {SPACEGEN_PATH, "spacegen", "\"Space flight\" table generator for VELUMIR.\n", 1},
+        {SMOKEGEN_PATH, "smokegen", "Smoke table generator for VELUMIR.\n", 1},
+        {HURRICANEGEN_PATH, "hurricanegen", "Hurricane table generator for VELUMIR.\n", 1},
+        {TABLEMIX_PATH, "tablemix", "Table mixer for VELUMIR.\n", 1},
+        {TABLEPREVIEW_PATH, "tablepreview", "Table previewer for VELUMIR.\n", 1},
+    };
+    for (const auto& c : cases) {
+        scratch_directory dir;
+        run_options options;
+        options.working_directory = dir.path.string();
+        const program_run help = run_program(c.path, {"a.tab", "--help"}, options);
+        EXPECT_EQ(help.status, 0) << c.program;
+        EXPECT_EQ(help.output.rfind(c.usage_start, 0), 0u) << help.output;
+        const program_run no_arguments = run_program(c.path, {}, options);
+        EXPECT_EQ(help.output, no_arguments.output) << c.program << ": --help shows the usage text";
+
+        const program_run version = run_program(c.path, {"--version"}, options);
+        EXPECT_EQ(version.status, 0) << c.program;
+        EXPECT_EQ(version.output, c.program + " 1.0\n");
+
+        // 32768 arguments that would otherwise make a good run once the
+        // first ones are dropped: the usage text, never a shortened list.
+        std::vector<std::string> many(32768 - 3, "-t10");
+        for (const char* word : {"a.tab", "b.tab", "m.tab"}) many.push_back(word);
+        const program_run crowded = run_program(c.path, many, options);
+        EXPECT_EQ(crowded.status, c.usage_status) << c.program;
+        EXPECT_EQ(crowded.output, no_arguments.output) << c.program;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{}) << c.program << ": nothing created";
+    }
+}
+
+}  // namespace
