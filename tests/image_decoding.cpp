@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 decoded_gif decode_gif(const std::string& path) {
@@ -66,4 +68,30 @@ bool write_grey_png(const std::string& path, int width, int height, const std::v
     const bool ok = png_image_write_to_file(&png, path.c_str(), 0, grey.data(), 0, nullptr) != 0;
     png_image_free(&png);
     return ok;
+}
+
+// Through libpng's own writer, so that the file holds only IHDR, IDAT and
+// IEND: no gamma information, as many tools write 16-bit files.
+bool write_plain_grey16_png(const std::string& path, int width, int height, const std::vector<uint16_t>& grey) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
+    for (size_t i = 0; i < grey.size(); ++i) {
+        rows[2 * i] = static_cast<uint8_t>(grey[i] >> 8);  // PNG is big-endian
+        rows[2 * i + 1] = static_cast<uint8_t>(grey[i] & 0xFF);
+    }
+    bool ok = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
+                     PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) png_write_row(png, &rows[static_cast<size_t>(y) * static_cast<size_t>(width) * 2]);
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
 }

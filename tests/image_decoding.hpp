@@ -25,3 +25,5 @@ struct decoded_png {
 
 decoded_png decode_png(const std::string& path);
 bool write_grey_png(const std::string& path, int width, int height, const std::vector<uint8_t>& grey);
+// A 16-bit grey PNG with no gamma chunk.
+bool write_plain_grey16_png(const std::string& path, int width, int height, const std::vector<uint16_t>& grey);

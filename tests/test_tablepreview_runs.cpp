@@ -264,4 +264,160 @@ TEST(TablepreviewRuns, Failures) {
     EXPECT_EQ(usage.output.rfind("Table previewer for VELUMIR.\n", 0), 0u);
 }
 
+// The screen rows of the pixels in a frame that pass `keep`.
+template <class Keep>
+double mean_row_of(const std::vector<uint8_t>& rgb, int width, Keep keep) {
+    double total = 0;
+    long count = 0;
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        if (keep(&rgb[i * 3])) {
+            total += static_cast<double>(i / static_cast<size_t>(width));
+            ++count;
+        }
+    }
+    return count > 0 ? total / static_cast<double>(count) : -1;
+}
+
+// smokegen's table moves the picture toward higher rows: with row 0 at the
+// bottom the smoke rises above the burning wave form, with -t it falls.
+TEST(TablepreviewRuns, SmokeRisesFromTheWaveForm) {
+    scratch_directory dir;
+    const std::string table = dir.file("smoke.tab");
+    ASSERT_EQ(run_program(SMOKEGEN_PATH, {table}).status, 0);
+    for (bool top_down : {false, true}) {
+        const std::string gif = dir.file("smoke.gif");
+        std::vector<std::string> arguments{"-f40", "-z1", table, gif};
+        if (top_down) arguments.push_back("-t");
+        ASSERT_EQ(run_program(TABLEPREVIEW, arguments).status, 0);
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        const std::vector<uint8_t>& last = decoded.frames.back();
+        const double wave = mean_row_of(last, 320, [](const uint8_t* p) { return p[0] == 255 && p[2] == 255; });
+        const double trail = mean_row_of(last, 320, [](const uint8_t* p) { return p[0] > 100 && p[2] < 255; });
+        ASSERT_GT(wave, 0);
+        ASSERT_GT(trail, 0);
+        if (top_down) {
+            EXPECT_GT(trail, wave + 10) << "with row 0 at the top the smoke falls";
+        } else {
+            EXPECT_LT(trail, wave - 10) << "the smoke rises above the wave form";
+            EXPECT_GT(wave, 204 / 2) << "the fire burns in the lower part of the screen";
+        }
+    }
+}
+
+// A hurricane seen from above turns counterclockwise: a spot right of the
+// center moves up on screen, with row 0 at the bottom.
+TEST(TablepreviewRuns, HurricaneTurnsCounterclockwise) {
+    scratch_directory dir;
+    const std::string table = dir.file("storm.tab");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {table, "100", "0"}).status, 0);  // center 106:92
+    for (bool top_down : {false, true}) {
+        const int center_row = top_down ? 92 : 203 - 92;  // where the center is on screen
+        std::vector<uint8_t> picture(TABLE_CELLS, 0);
+        for (int y = center_row - 1; y <= center_row + 1; ++y) {
+            for (int x = 145; x <= 147; ++x) picture[static_cast<size_t>(y * 320 + x)] = 255;
+        }
+        const std::string start = dir.file("spot.png");
+        ASSERT_TRUE(write_grey_png(start, 320, 204, picture));
+        const std::string gif = dir.file("storm.gif");
+        std::vector<std::string> arguments{"-f3", "-z1", "-i" + start, table, gif};
+        if (top_down) arguments.push_back("-t");
+        ASSERT_EQ(run_program(TABLEPREVIEW, arguments).status, 0);
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        const double row = mean_row_of(decoded.frames.back(), 320, [](const uint8_t* p) { return p[0] > 128; });
+        ASSERT_GT(row, 0);
+        if (top_down) {
+            EXPECT_GT(row, center_row + 2) << "file order: the spot moves down";
+        } else {
+            EXPECT_LT(row, center_row - 2) << "the spot moves up on screen";
+        }
+    }
+}
+
+bool is_arrow(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+
+// Arrows run from where the picture comes from to the cell: for a picture
+// that moves right, the shaft lies left of the head and nothing right of it.
+TEST(TablepreviewRuns, ArrowsPointTheWayThePictureMoves) {
+    preview_files f(shifted_table(-2, 0));
+    for (bool arrows : {false, true}) {
+        const std::string png = f.dir.file("flow.png");
+        std::vector<std::string> arguments{f.table, png};
+        if (arrows) arguments.push_back("-a32");
+        const program_run run = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find(", an arrow every 32 cells\n") != std::string::npos, arrows) << run.output;
+        const decoded_png decoded = decode_png(png);
+        ASSERT_TRUE(decoded.ok);
+        long black = 0;
+        for (size_t i = 0; i < decoded.rgb.size() / 3; ++i) black += is_arrow(&decoded.rgb[i * 3]);
+        if (!arrows) {
+            EXPECT_EQ(black, 0);
+            continue;
+        }
+        // The arrow of cell (48, 48) ends at its pixel at zoom 2; a motion of
+        // the full length is drawn 0.9 of the spacing long.
+        const int head_x = 48 * 2, head_y = (203 - 48) * 2;
+        long left = 0, right = 0;
+        for (int y = head_y - 2; y <= head_y + 2; ++y) {
+            for (int x = head_x - 50; x <= head_x - 6; ++x) left += is_arrow(pixel(decoded.rgb, 640, x, y));
+            for (int x = head_x + 2; x <= head_x + 5; ++x) right += is_arrow(pixel(decoded.rgb, 640, x, y));
+        }
+        EXPECT_GT(left, 40) << "the shaft trails behind the head";
+        EXPECT_EQ(right, 0) << "nothing ahead of the head";
+        EXPECT_GT(black, 10L * 6 * 50) << "one arrow per 32 x 32 cells";
+    }
+}
+
+// 16-bit start pictures without gamma information are sRGB-encoded like
+// 8-bit ones: a mid grey stays mid grey, and both files give the same cells.
+TEST(TablepreviewRuns, SixteenBitStartPicturesReadLikeEightBit) {
+    preview_files f(identity_table());
+    std::vector<uint8_t> eight(64 * 40);
+    std::vector<uint16_t> sixteen(eight.size());
+    for (size_t i = 0; i < eight.size(); ++i) {
+        eight[i] = static_cast<uint8_t>((i * 37) % 256);
+        sixteen[i] = static_cast<uint16_t>(eight[i] * 257);
+    }
+    const std::string mid = f.dir.file("mid16.png"), grey8 = f.dir.file("g8.png"), grey16 = f.dir.file("g16.png");
+    ASSERT_TRUE(write_plain_grey16_png(mid, 4, 4, std::vector<uint16_t>(16, 0x8080)));
+    ASSERT_TRUE(write_grey_png(grey8, 64, 40, eight));
+    ASSERT_TRUE(write_plain_grey16_png(grey16, 64, 40, sixteen));
+    std::vector<std::vector<uint8_t>> frames;
+    for (const std::string& start : {mid, grey8, grey16}) {
+        const std::string gif = f.dir.file("out.gif");
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-f1", "-z1", "-i" + start, f.table, gif}).status, 0);
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        frames.push_back(decoded.frames.at(0));
+    }
+    EXPECT_NEAR(frames[0][0], 128, 1) << "0x8080 is a mid grey";
+    EXPECT_EQ(frames[1], frames[2]) << "the 8-bit and the 16-bit file give the same cells";
+}
+
+TEST(TablepreviewRuns, WhatTheConsoleSaysOfFramesAndIgnoredSwitches) {
+    preview_files f(identity_table());
+    const std::string gif = f.dir.file("a.gif"), png = f.dir.file("a.png");
+    const program_run one = run_program(TABLEPREVIEW, {"-f1", "-n5", "-a8", "-z1", f.table, gif});
+    ASSERT_EQ(one.status, 0);
+    EXPECT_EQ(one.output.rfind("Switch -n does not apply to an animation and is ignored\n"
+                               "Switch -a does not apply to an animation and is ignored\n"
+                               "Animating table " + f.table + " into " + gif + ": 1 frame of 320x204 pixels",
+                               0),
+              0u)
+        << one.output;
+    const program_run flow = run_program(TABLEPREVIEW, {"-f9", "-d3", "-i" + f.table, f.table, png});
+    ASSERT_EQ(flow.status, 0);
+    EXPECT_EQ(flow.output.rfind("Switch -f does not apply to a flow map and is ignored\n"
+                                "Switch -d does not apply to a flow map and is ignored\n"
+                                "Switch -i does not apply to a flow map and is ignored\n"
+                                "Drawing the flow map of table ",
+                                0),
+              0u)
+        << flow.output;
+    EXPECT_EQ(flow.output.find("Drawing frame"), std::string::npos);
+    EXPECT_TRUE(flow.output.size() > 6 && flow.output.substr(flow.output.size() - done_line().size()) == done_line());
+}
+
 }  // namespace
