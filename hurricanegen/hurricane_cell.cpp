@@ -21,30 +21,32 @@ int16_t wrap(int16_t value, int16_t size) {
 
 }  // namespace
 
-void prepare_hurricane_speeds(hurricane_settings& settings) {
-    settings.jitter = make_speed_jitter(settings.speed, settings.randomness);
-    if (!settings.reverse) return;
-    for (int16_t q = 0; q <= settings.randomness; ++q) settings.jitter.speeds[q] = -settings.jitter.speeds[q];
+hurricane_settings make_hurricane_settings(const hurricane_switches& switches, int16_t speed, int16_t randomness) {
+    hurricane_settings settings{switches, speed, randomness, make_speed_jitter(speed, randomness)};
+    if (switches.reverse) {
+        for (int16_t q = 0; q <= randomness; ++q) settings.jitter.speeds[q] = -settings.jitter.speeds[q];
+    }
+    return settings;
 }
 
-void apply_slowing_switch(hurricane_settings& settings, const char* text) {
+void apply_slowing_switch(hurricane_switches& switches, const char* text) {
     if (text == nullptr) return;
-    settings.slow_x = std::strchr(text, 'x') != nullptr;
-    settings.slow_y = std::strchr(text, 'y') != nullptr;
+    switches.slow_x = std::strchr(text, 'x') != nullptr;
+    switches.slow_y = std::strchr(text, 'y') != nullptr;
 }
 
-void apply_center_switch(hurricane_settings& settings, const char* text) {
+void apply_center_switch(hurricane_switches& switches, const char* text) {
     if (text == nullptr) return;
-    settings.center_x = clamp_number(read_number(text), 0, TABLE_WIDTH - 1);
+    switches.center_x = clamp_number(read_number(text), 0, TABLE_WIDTH - 1);
     const char* colon = std::strchr(text, ':');
-    if (colon != nullptr) settings.center_y = clamp_number(read_number(colon + 1), 0, TABLE_HEIGHT - 1);
+    if (colon != nullptr) switches.center_y = clamp_number(read_number(colon + 1), 0, TABLE_HEIGHT - 1);
 }
 
 template <bool SlowX, bool SlowY>
 uint16_t hurricane_cell_slowed(const hurricane_settings& settings, int16_t x, int16_t y) {
     const int32_t s = jittered_speed(settings.jitter);  // negative when reversed
-    const int16_t dx = static_cast<int16_t>(x - settings.center_x);
-    const int16_t dy = static_cast<int16_t>(y - settings.center_y);
+    const int16_t dx = static_cast<int16_t>(x - settings.switches.center_x);
+    const int16_t dy = static_cast<int16_t>(y - settings.switches.center_y);
     int16_t a = dx;  // moves the row
     int16_t b = dy;  // moves the column
     if constexpr (SlowX || SlowY) {

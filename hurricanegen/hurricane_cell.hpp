@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "generator.hpp"
+#include "speed_jitter.hpp"
 
 inline constexpr int16_t DEFAULT_CENTER_X = 106;
 inline constexpr int16_t DEFAULT_CENTER_Y = 92;
 
-struct hurricane_settings {
-    int16_t speed = DEFAULT_SPEED;
-    int16_t randomness = DEFAULT_RANDOMNESS;
-    speed_jitter jitter = make_speed_jitter(DEFAULT_SPEED, DEFAULT_RANDOMNESS);
+// What the switches -s, -c and -r set.
+struct hurricane_switches {
     bool slow_x = false;
     bool slow_y = true;
     int16_t center_x = DEFAULT_CENTER_X;
@@ -21,15 +20,21 @@ struct hurricane_settings {
     bool reverse = false;
 };
 
-// Works out the jittered speeds from speed and randomness, negated when the
-// rotation is reversed (the same as negating each speed as it is drawn).
-// Call it once speed, randomness and reverse are set.
-void prepare_hurricane_speeds(hurricane_settings& settings);
-
 // The switch texts as extract_switch hands them back (nullptr when absent),
 // applied to the defaults.
-void apply_slowing_switch(hurricane_settings& settings, const char* text);
-void apply_center_switch(hurricane_settings& settings, const char* text);
+void apply_slowing_switch(hurricane_switches& switches, const char* text);
+void apply_center_switch(hurricane_switches& switches, const char* text);
+
+struct hurricane_settings {
+    hurricane_switches switches;
+    int16_t speed;
+    int16_t randomness;
+    speed_jitter jitter;  // from speed and randomness, negated when reversed
+};
+
+// The settings of a run, with the jittered speeds worked out once (negated
+// when the rotation is reversed: the same as negating each speed as drawn).
+hurricane_settings make_hurricane_settings(const hurricane_switches& switches, int16_t speed, int16_t randomness);
 
 // The entry of the cell in column x and row y; one draw when randomness > 0.
 uint16_t hurricane_cell(const hurricane_settings& settings, int16_t x, int16_t y);
@@ -43,13 +48,13 @@ uint16_t hurricane_cell_slowed(const hurricane_settings& settings, int16_t x, in
 // returns what it returns.
 template <class Write>
 auto with_hurricane_formula(const hurricane_settings& settings, Write write) {
-    if (settings.slow_x && settings.slow_y) {
+    if (settings.switches.slow_x && settings.switches.slow_y) {
         return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<true, true>(settings, x, y); });
     }
-    if (settings.slow_x) {
+    if (settings.switches.slow_x) {
         return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<true, false>(settings, x, y); });
     }
-    if (settings.slow_y) {
+    if (settings.switches.slow_y) {
         return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<false, true>(settings, x, y); });
     }
     return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<false, false>(settings, x, y); });

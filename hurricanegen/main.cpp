@@ -32,26 +32,24 @@ int main(int argc, char** argv) {
     prepare_console();
     if (answer_standard_option(argc, argv, "hurricanegen", print_usage)) return STATUS_ANSWERED;
     int16_t count = argument_count(argc);
-    hurricane_settings settings;
+    hurricane_switches switches;
     const char* text = nullptr;
     extract_switch(count, argv, 's', text);
-    apply_slowing_switch(settings, text);
+    apply_slowing_switch(switches, text);
     extract_switch(count, argv, 'c', text);
-    apply_center_switch(settings, text);
+    apply_center_switch(switches, text);
     extract_switch(count, argv, 'r', text);
-    settings.reverse = text != nullptr;
+    switches.reverse = text != nullptr;
 
     if (count < 2 || count > 4) {
         print_usage(program_base_name(argc > 0 ? argv[0] : ""));
         return STATUS_USAGE;
     }
     const generator_settings frame = read_generator_settings(count, argv);
-    settings.speed = frame.speed;
-    settings.randomness = frame.randomness;
-    prepare_hurricane_speeds(settings);
+    const hurricane_settings settings = make_hurricane_settings(switches, frame.speed, frame.randomness);
     const auto announce = [&] {
         std::printf("Generating table %s with speed=%d and randomness=%d around %d:%d\n", frame.output_name,
-                    settings.speed, settings.randomness, settings.center_x, settings.center_y);
+                    settings.speed, settings.randomness, switches.center_x, switches.center_y);
     };
     // The slowing is chosen once, not tested at every cell.
     return with_hurricane_formula(settings, [&](auto compute_cell) {

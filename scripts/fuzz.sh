@@ -12,7 +12,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in fuzz_read_number fuzz_extract_switch fuzz_tablemix_cells fuzz_tablepreview; do
+# The targets are listed once, in fuzz/CMakeLists.txt, which writes them here.
+mapfile -t targets < build/fuzz/fuzz_targets.txt
+for target in "${targets[@]}"; do
   work=build/fuzz/corpus/$target
   findings=build/fuzz/findings/$target
   mkdir -p "$work" "$findings"

@@ -5,7 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh clang libclang-rt-14-dev
+# The fuzzers need clang and the runtime package of whatever clang this
+# release of Debian has.
+scripts/setup.sh clang
+clang_major=$(clang -dumpversion | cut -d. -f1)
+scripts/setup.sh "libclang-rt-$clang_major-dev"
 cmake --workflow --preset ci
 cmake --workflow --preset sanitize
 scripts/fuzz.sh

@@ -25,7 +25,7 @@ TEST(HurricaneSwitches, SlowingText) {
         {"foox", true, false},
     };
     for (const auto& c : cases) {
-        hurricane_settings settings;
+        hurricane_switches settings;
         apply_slowing_switch(settings, c.text);
         EXPECT_EQ(settings.slow_x, c.slow_x) << (c.text ? c.text : "(none)");
         EXPECT_EQ(settings.slow_y, c.slow_y) << (c.text ? c.text : "(none)");
@@ -41,22 +41,25 @@ TEST(HurricaneSwitches, CenterText) {
         {":50", 0, 50},     {"500:-3", 319, 0}, {"10:20:30", 10, 20}, {"65636:65739", 100, 203},
     };
     for (const auto& c : cases) {
-        hurricane_settings settings;
+        hurricane_switches settings;
         apply_center_switch(settings, c.text);
         EXPECT_EQ(settings.center_x, c.x) << (c.text ? c.text : "(none)");
         EXPECT_EQ(settings.center_y, c.y) << (c.text ? c.text : "(none)");
     }
 }
 
-hurricane_settings calm(int16_t speed, bool slow_y, bool reverse) {
-    hurricane_settings settings;
-    settings.speed = speed;
-    settings.randomness = 0;
-    settings.slow_y = slow_y;
-    settings.reverse = reverse;
-    prepare_hurricane_speeds(settings);
-    return settings;
+hurricane_settings calm(int16_t speed, bool slow_y, bool reverse, bool slow_x = false, int16_t center_x = 106,
+                        int16_t center_y = 92) {
+    hurricane_switches switches;
+    switches.slow_x = slow_x;
+    switches.slow_y = slow_y;
+    switches.reverse = reverse;
+    switches.center_x = center_x;
+    switches.center_y = center_y;
+    return make_hurricane_settings(switches, speed, 0);
 }
+
+const hurricane_settings DEFAULTS = make_hurricane_settings({}, DEFAULT_SPEED, DEFAULT_RANDOMNESS);
 
 TEST(HurricaneCell, WorkedCells) {
     const struct {
@@ -75,8 +78,7 @@ TEST(HurricaneCell, WorkedCells) {
 }
 
 TEST(HurricaneCell, DefaultsFirstCell) {
-    const hurricane_settings settings;
-    const auto table = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
+    const auto table = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(DEFAULTS, x, y); });
     EXPECT_EQ(table[0], 630);  // column 310 of row 1
     EXPECT_EQ(random15_draws(), 65280u);
 }
@@ -84,10 +86,7 @@ TEST(HurricaneCell, DefaultsFirstCell) {
 TEST(HurricaneCell, CenterNamesItself) {
     for (bool slow_x : {false, true}) {
         for (bool slow_y : {false, true}) {
-            hurricane_settings settings = calm(300, slow_y, false);
-            settings.slow_x = slow_x;
-            settings.center_x = 17;
-            settings.center_y = 190;
+            const hurricane_settings settings = calm(300, slow_y, false, slow_x, 17, 190);
             EXPECT_EQ(hurricane_cell(settings, 17, 190), cell_index(17, 190));
         }
     }
@@ -103,12 +102,11 @@ TEST(HurricaneCell, NoDrawWithoutRandomness) {
 TEST(HurricaneCell, ReverseMirrorsEveryMoveWithTheSameDraws) {
     // Truncation toward zero is symmetric, so with the same draws a reversed
     // table moves every cell by exactly the opposite offset (modulo the grid).
-    hurricane_settings forward;
-    forward.slow_x = true;
-    prepare_hurricane_speeds(forward);
-    hurricane_settings backward = forward;
-    backward.reverse = true;
-    prepare_hurricane_speeds(backward);
+    hurricane_switches switches;
+    switches.slow_x = true;
+    const hurricane_settings forward = make_hurricane_settings(switches, DEFAULT_SPEED, DEFAULT_RANDOMNESS);
+    switches.reverse = true;
+    const hurricane_settings backward = make_hurricane_settings(switches, DEFAULT_SPEED, DEFAULT_RANDOMNESS);
     const auto there = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(forward, x, y); });
     const auto back = compute_table([&](int16_t x, int16_t y) { return hurricane_cell(backward, x, y); });
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
@@ -124,8 +122,7 @@ TEST(HurricaneCell, ReverseMirrorsEveryMoveWithTheSameDraws) {
 TEST(HurricaneCell, EachSlowingTouchesOnlyItsOwnAxis) {
     // Slowing x changes only the column a cell names, slowing y only the row.
     auto table = [](bool slow_x, bool slow_y) {
-        hurricane_settings settings = calm(100, slow_y, false);
-        settings.slow_x = slow_x;
+        const hurricane_settings settings = calm(100, slow_y, false, slow_x);
         return compute_table([&](int16_t x, int16_t y) { return hurricane_cell(settings, x, y); });
     };
     const auto none = table(false, false), only_x = table(true, false), only_y = table(false, true),
@@ -141,8 +138,11 @@ TEST(HurricaneCell, EachSlowingTouchesOnlyItsOwnAxis) {
 }
 
 TEST(HurricaneCell, TurnsCounterclockwise) {
-    // With row 0 at the top: right of the center goes up, below goes right.
-    hurricane_settings settings = calm(300, false, false);
+    // In grid terms: the cell right of the center names a smaller row, the
+    // cell above it (a larger row) a larger column, and so on round; with
+    // row 0 at the bottom, as the display shows it, that turns the picture
+    // counterclockwise.
+    const hurricane_settings settings = calm(300, false, false);
     EXPECT_LT(cell_row(hurricane_cell(settings, 156, 92)), 92);
     EXPECT_GT(cell_column(hurricane_cell(settings, 106, 142)), 106);
     EXPECT_GT(cell_row(hurricane_cell(settings, 56, 92)), 92);
