@@ -9,4 +9,9 @@ mkdir -p docs
 for table in space space-back smoke hurricane mixed averaged; do
   build/release/tablepreview/tablepreview -z1 -n24 -a16 "build/docs-samples/$table.tab" "docs/$table-flow.png" >/dev/null
 done
-echo "Flow maps written to docs/"
+# The shipped effects of tablegen, at one full-colour length that suits them.
+for effect in zoom rotation drift whirl wave tunnel; do
+  build/release/tablegen/tablegen -f "effects/$effect.eff" "build/docs-samples/$effect.tab" >/dev/null
+  build/release/tablepreview/tablepreview -z1 -n6 -a16 "build/docs-samples/$effect.tab" "docs/effect-$effect-flow.png" >/dev/null
+done
+echo "Effect flow maps written to docs/"

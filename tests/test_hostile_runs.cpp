@@ -42,6 +42,7 @@ const std::vector<program_case>& programs() {
         {"tablemix", TABLEMIX_PATH, {"a.tab", "b.tab", "OUT"}, "out.tab", 1},
         {"tablepreview gif", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.gif", 3},
         {"tablepreview png", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.png", 3},
+        {"tablegen", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.tab", 3},
     };
     return cases;
 }
@@ -301,6 +302,7 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
         {HURRICANEGEN_PATH, "hurricanegen", "Hurricane table generator for VELUMIR.\n", 1},
         {TABLEMIX_PATH, "tablemix", "Table mixer for VELUMIR.\n", 1},
         {TABLEPREVIEW_PATH, "tablepreview", "Table previewer for VELUMIR.\n", 1},
+        {TABLEGEN_PATH, "tablegen", "Formula table generator for VELUMIR.\n", 1},
     };
     for (const auto& c : cases) {
         scratch_directory dir;

@@ -1,0 +1,56 @@
+// Turning a fractional source position into a cell index, the same way for
+// every program that takes motion from formulas or from other tools'
+// fields: rounding (-r nearest|dither, -s SEED) and the rule for sources
+// outside the grid or not finite (-w wrap|clamp|zero|self).
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+enum class edge_rule { wrap, clamp, zero, self };
+enum class rounding_rule { nearest, dither };
+
+inline constexpr uint64_t DEFAULT_SEED = 1;
+
+// The words of -w and -r; false for any other word.
+bool read_edge_rule(const char* word, edge_rule& rule);
+bool read_rounding_rule(const char* word, rounding_rule& rule);
+const char* edge_rule_word(edge_rule rule);
+const char* rounding_rule_word(rounding_rule rule);
+// A seed: decimal digits only, 0 to 2^64 - 1.
+bool read_seed(const char* text, uint64_t& seed);
+
+// What happened to the cells, for the summary line.
+struct source_counts {
+    long rounded = 0;     // the source was not a whole cell
+    long wrapped = 0;     // wrapped round an edge
+    long clamped = 0;     // moved onto the nearest edge cell
+    long not_finite = 0;  // NaN or infinite on an axis
+    long zeroed = 0;      // became cell 0 (-w zero)
+    long kept_self = 0;   // became the cell itself (-w self)
+};
+
+// The state of one table's placing, cell by cell in file order.
+struct source_placer {
+    edge_rule edges = edge_rule::wrap;
+    rounding_rule rounding = rounding_rule::nearest;
+    // Dithering diffuses each row's rounding error along the row, starting
+    // from a seeded random error, so that the mean over any run of cells is
+    // within a cell of the exact sum: small motions still move on average.
+    std::mt19937_64 dither_random;
+    double carry_x = 0;
+    double carry_y = 0;
+    source_counts counts;
+};
+
+source_placer make_source_placer(edge_rule edges, rounding_rule rounding, uint64_t seed);
+
+// Call at the start of every row, before its first cell.
+void start_source_row(source_placer& placer);
+
+// The entry of the cell in column x, row y whose picture comes from the
+// position (source_x, source_y), in cells.
+uint16_t place_source(source_placer& placer, int x, int y, double source_x, double source_y);
+
+// round() as the programs round: half away from zero.
+double round_half_away(double value);

@@ -1,0 +1,210 @@
+// tablegen: computes a table from statements the user writes.
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arguments.hpp"
+#include "console.hpp"
+#include "effect.hpp"
+#include "exit_status.hpp"
+#include "safe_output.hpp"
+#include "source_cells.hpp"
+#include "table.hpp"
+
+namespace {
+
+constexpr long MAX_EFFECT_FILE = 64 * 1024;
+
+struct formula_settings {
+    std::vector<statement_text> statements;
+    edge_rule edges = edge_rule::wrap;
+    rounding_rule rounding = rounding_rule::nearest;
+    uint64_t seed = DEFAULT_SEED;
+    const char* output_name = nullptr;
+    int sources = 0;  // -e and -f given
+};
+
+table_stream output;
+output_file output_place;
+
+void print_usage(const char* base_name) {
+    std::fputs("Formula table generator for VELUMIR.\n"
+               "Computes a table from statements: every cell's source from the motion\n"
+               "parameters or from srcx and srcy.\n"
+               "\n",
+               stdout);
+    std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE] [-w wrap|clamp|zero|self]\n"
+                "        [-r nearest|dither] [-s SEED] output.tab\n",
+                base_name);
+    std::fputs("  -e    - Statements, separated by ';' or new lines; '#' starts a comment\n"
+               "  -f    - An effect file of statements, at most 64 KiB\n"
+               "  -w    - A source outside the grid or not finite: wrap around (default),\n"
+               "          clamp to the edge, cell 0 (zero) or the cell itself (self)\n"
+               "  -r    - Rounding of the source: nearest (default) or dither\n"
+               "  -s    - Seed of rand() and of the dithering (default 1)\n"
+               "  Variables: x y w h rad ang (read-only), zoom zoomexp rot cx cy dx dy\n"
+               "  sx sy warp, srcx srcy, and names of your own. See tablegen(1).\n",
+               stdout);
+}
+
+// The problem line names what, where and in which statement; the caret
+// line below points at the place.
+void print_problem(const effect_problem& problem) {
+    char head[512];
+    if (problem.position >= 0) {
+        std::snprintf(head, sizeof head, "*** %s at position %d of %s: ", problem.message.c_str(), problem.position + 1,
+                      problem.origin.c_str());
+    } else {
+        std::snprintf(head, sizeof head, "*** %s in %s: ", problem.message.c_str(), problem.origin.c_str());
+    }
+    std::printf("%s%s\n", head, problem.statement.c_str());
+    if (problem.position >= 0 && static_cast<size_t>(problem.position) <= problem.statement.size()) {
+        std::printf("%*s^\n", static_cast<int>(std::strlen(head)) + problem.position, "");
+    }
+}
+
+// Reads an effect file of at most 64 KiB; prints why not.
+bool read_effect_file(const char* name, std::string& text) {
+    FILE* file = std::fopen(name, "rb");
+    struct stat status {};
+    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (file != nullptr) std::fclose(file);
+        std::printf("*** Failed to read effect file %s\n", name);
+        return false;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+        if (static_cast<long>(text.size()) > MAX_EFFECT_FILE) {
+            std::fclose(file);
+            std::printf("*** Effect file %s is larger than 64 KiB\n", name);
+            return false;
+        }
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) std::printf("*** Failed to read effect file %s\n", name);
+    return !failed;
+}
+
+// POSIX options, in the order given; false (after saying why) on a bad one.
+bool read_options(int argc, char** argv, formula_settings& settings) {
+    opterr = 0;  // every message goes to standard output, in our words
+    int expressions = 0;
+    int option;
+    while ((option = getopt(argc, argv, ":e:f:w:r:s:")) != -1) {
+        switch (option) {
+            case 'e': {
+                ++expressions;
+                const auto found = split_statements(optarg, "-e " + std::to_string(expressions), false);
+                settings.statements.insert(settings.statements.end(), found.begin(), found.end());
+                ++settings.sources;
+                break;
+            }
+            case 'f': {
+                std::string text;
+                if (!read_effect_file(optarg, text)) return false;
+                const auto found = split_statements(text, optarg, true);
+                settings.statements.insert(settings.statements.end(), found.begin(), found.end());
+                ++settings.sources;
+                break;
+            }
+            case 'w':
+                if (!read_edge_rule(optarg, settings.edges)) {
+                    std::printf("*** Unknown edge rule \"%s\" for -w: wrap, clamp, zero or self\n", optarg);
+                    return false;
+                }
+                break;
+            case 'r':
+                if (!read_rounding_rule(optarg, settings.rounding)) {
+                    std::printf("*** Unknown rounding \"%s\" for -r: nearest or dither\n", optarg);
+                    return false;
+                }
+                break;
+            case 's':
+                if (!read_seed(optarg, settings.seed)) {
+                    std::printf("*** Seed \"%s\" for -s is no whole number from 0 to 18446744073709551615\n", optarg);
+                    return false;
+                }
+                break;
+            case ':':
+                std::printf("*** Option -%c needs a value\n", optopt);
+                return false;
+            default:
+                std::printf("*** Unknown option -%c\n", optopt);
+                return false;
+        }
+    }
+    return true;
+}
+
+int write_table(effect& compiled, const formula_settings& settings) {
+    if (!create_output(output_place, settings.output_name)) {
+        print_failed_to_create(settings.output_name);
+        return FORMULA_CANNOT_CREATE;
+    }
+    start_table_writing(output, output_place.fd);
+    std::printf("Generating table %s from %zu statement%s, edges %s, rounding %s, seed %llu\n", settings.output_name,
+                settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
+                edge_rule_word(settings.edges), rounding_rule_word(settings.rounding),
+                static_cast<unsigned long long>(settings.seed));
+    source_placer placer = make_source_placer(settings.edges, settings.rounding, settings.seed);
+    motion_figures figures;
+    uint16_t row[TABLE_WIDTH];
+    for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
+        print_generating_line(y);
+        compute_effect_row(compiled, placer, y, row, figures);
+        for (int16_t x = 0; x < TABLE_WIDTH; ++x) {
+            if (!write_table_entry(output, row[x])) {
+                print_write_error();
+                close_table_stream(output);
+                finish_output(output_place, false);
+                return FORMULA_WRITE_FAILED;
+            }
+        }
+    }
+    const bool closed = close_table_stream(output);
+    if (!finish_output(output_place, closed)) {
+        print_write_error();
+        return FORMULA_WRITE_FAILED;
+    }
+    print_done_line();
+    const source_counts& counts = placer.counts;
+    std::printf("Cells wrapped: %ld, clamped: %ld, not finite: %ld; mean motion %.2f cells, longest %.2f cells\n",
+                counts.wrapped, counts.clamped, counts.not_finite,
+                figures.cells > 0 ? figures.total / static_cast<double>(figures.cells) : 0.0, figures.longest);
+    return FORMULA_WRITTEN;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_console();
+    if (answer_standard_option(argc, argv, "tablegen", print_usage)) return STATUS_ANSWERED;
+    const char* base_name = program_base_name(argc > 0 ? argv[0] : "");
+    if (argument_count(argc) == 0 || argc < 2) {
+        print_usage(base_name);
+        return FORMULA_REFUSED;
+    }
+    formula_settings settings;
+    if (!read_options(argc, argv, settings)) return FORMULA_REFUSED;
+    if (argc - optind != 1) {
+        print_usage(base_name);
+        return FORMULA_REFUSED;
+    }
+    settings.output_name = argv[optind];
+
+    effect_problem problem;
+    const effect_handle compiled = compile_effect(settings.statements, settings.seed, problem);
+    if (compiled == nullptr) {
+        print_problem(problem);
+        return FORMULA_REFUSED;
+    }
+    return write_table(*compiled, settings);
+}
