@@ -4,7 +4,11 @@
 # sudo) on a Debian 12 machine.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev groff-base "$@")
+# Building: the compiler, CMake, GoogleTest, libpng, giflib and muparser.
+# Testing against the real tools: numpy, OpenCV and ImageMagick for
+# tableconvert's files, chromium for the viewer pages, groff for the manual.
+packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev libmuparser-dev groff-base
+          python3-numpy python3-opencv imagemagick chromium "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -43,6 +43,8 @@ const std::vector<program_case>& programs() {
         {"tablepreview gif", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.gif", 3},
         {"tablepreview png", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.png", 3},
         {"tablegen", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.tab", 3},
+        {"tableconvert npy", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.npy", 3},
+        {"tableconvert png", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.png", 3},
     };
     return cases;
 }
@@ -187,6 +189,8 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "w.gif", "start.png", true},
         {TABLEMIX_PATH, {"a.tab", "b.tab", "LINK"}, "m.tab", "b.tab", false},
         {TABLEMIX_PATH, {"-a", "a.tab", "b.tab", "LINK"}, "m.tab", "a.tab", true},
+        {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", false},
+        {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", true},
     };
     for (const auto& c : cases) {
         program_directory files;
@@ -303,6 +307,7 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
         {TABLEMIX_PATH, "tablemix", "Table mixer for VELUMIR.\n", 1},
         {TABLEPREVIEW_PATH, "tablepreview", "Table previewer for VELUMIR.\n", 1},
         {TABLEGEN_PATH, "tablegen", "Formula table generator for VELUMIR.\n", 1},
+        {TABLECONVERT_PATH, "tableconvert", "Table converter for VELUMIR.\n", 1},
     };
     for (const auto& c : cases) {
         scratch_directory dir;

@@ -1,0 +1,123 @@
+"""tableconvert against the tools whose formats it writes: numpy loads and
+writes .npy files, OpenCV reads and writes .flo files, and ImageMagick moves
+a picture by an exported ST map exactly as tablepreview moves it.
+
+Run by CTest with Debian's python3 (which sees python3-numpy and
+python3-opencv) as: check_tableconvert_tools.py BUILD_DIRECTORY
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+import cv2
+import numpy as np
+
+BUILD = os.path.abspath(sys.argv[1])
+
+
+def program(name):
+    return os.path.join(BUILD, name, name)
+
+
+def run(*words):
+    done = subprocess.run([str(w) for w in words], capture_output=True, text=True)
+    if done.returncode != 0 or done.stderr:
+        raise AssertionError(f"{words}: status {done.returncode}\n{done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def table_of(path):
+    data = np.fromfile(path, dtype="<u2")
+    assert data.size == 65280, path
+    return data.reshape(204, 320)
+
+
+def grey_of(path, frame=0):
+    raw = subprocess.run(["convert", f"{path}[{frame}]", "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                         capture_output=True, check=True).stdout
+    return np.frombuffer(raw, np.uint8).reshape(204, 320)
+
+
+checks = 0
+
+
+def check(condition, what):
+    global checks
+    checks += 1
+    if not condition:
+        raise AssertionError(what)
+
+
+work = tempfile.mkdtemp(prefix="tableconvert-tools-")
+os.chdir(work)
+run(program("spacegen"), "space.tab")
+run(program("smokegen"), "smoke.tab")
+run(program("hurricanegen"), "storm.tab")
+outside = np.arange(65280, dtype=np.uint32) % 65536
+outside[::97] = 65280 + (np.arange(outside[::97].size) % 256)
+outside.astype("<u2").tofile("outside.tab")
+tables = ["space.tab", "smoke.tab", "storm.tab", "outside.tab"]
+
+# numpy reads what tableconvert writes.
+for name in tables:
+    table = table_of(name)
+    run(program("tableconvert"), name, "entries.npy")
+    entries = np.load("entries.npy")
+    check(entries.dtype == np.dtype("<u2") and entries.shape == (204, 320), f"{name}: {entries.dtype} {entries.shape}")
+    check(np.array_equal(entries, table), f"{name}: entries differ")
+    row, column = np.divmod(entries.astype(np.int64), 320)
+    run(program("tableconvert"), "-k", "field", name, "field.npy")
+    field = np.load("field.npy")
+    check(field.dtype == np.dtype("<f4") and field.shape == (204, 320, 2), f"{name}: {field.dtype} {field.shape}")
+    check(np.array_equal(field[..., 0], column) and np.array_equal(field[..., 1], row), f"{name}: field differs")
+    # OpenCV reads the flow: the offset from each cell to its source.
+    run(program("tableconvert"), name, "flow.flo")
+    flow = cv2.readOpticalFlow("flow.flo")
+    rows, columns = np.mgrid[0:204, 0:320]
+    check(flow.shape == (204, 320, 2), f"{name}: flow {flow.shape}")
+    check(np.array_equal(flow[..., 0], column - columns) and np.array_equal(flow[..., 1], row - rows),
+          f"{name}: flow differs")
+
+# tableconvert reads what numpy and OpenCV write, in every accepted type.
+table = table_of("storm.tab")
+row, column = np.divmod(table.astype(np.int64), 320)
+for dtype in ["<u2", "<i2", "<i4", "<f4", "<f8"]:
+    # int16 holds entries up to 32767 only: the upper half of the grid is
+    # left out there.
+    entries = table % 32768 if dtype == "<i2" else table
+    np.save("mine.npy", entries.astype(dtype))
+    run(program("tableconvert"), "mine.npy", "back.tab")
+    check(np.array_equal(table_of("back.tab"), entries), f"entries {dtype}")
+    np.save("mine.npy", np.stack([column, row], axis=-1).astype(dtype))
+    run(program("tableconvert"), "mine.npy", "back.tab")
+    check(np.array_equal(table_of("back.tab"), table), f"field {dtype}")
+rows, columns = np.mgrid[0:204, 0:320]
+cv2.writeOpticalFlow("mine.flo", np.stack([column - columns, row - rows], axis=-1).astype(np.float32))
+run(program("tableconvert"), "mine.flo", "back.tab")
+check(np.array_equal(table_of("back.tab"), table), "flow written by OpenCV")
+
+# ImageMagick moves a picture by the map exactly as the display does.
+picture = ((np.arange(65280).reshape(204, 320) * 7919) % 251).astype(np.uint8)
+picture.tofile("picture.gray")
+subprocess.run(["convert", "-size", "320x204", "-depth", "8", "gray:picture.gray", "picture.png"], check=True)
+for name in ["space.tab", "smoke.tab", "storm.tab"]:
+    run(program("tableconvert"), name, "map.png")
+    subprocess.run(["convert", "picture.png", "map.png", "-interpolate", "nearest-neighbor", "-compose", "Distort",
+                    "-composite", "moved.png"], check=True)
+    run(program("tablepreview"), "-t", "-f1", "-z1", "-ipicture.png", name, "moved.gif")
+    moved_by_magick, moved_by_preview = grey_of("moved.png"), grey_of("moved.gif")
+    check(np.array_equal(moved_by_magick, moved_by_preview),
+          f"{name}: {np.count_nonzero(moved_by_magick != moved_by_preview)} pixels differ")
+    check(np.array_equal(moved_by_magick, picture[np.divmod(table_of(name).astype(np.int64), 320)]),
+          f"{name}: not the picture moved by the table")
+
+# An identity map made by ImageMagick itself reads back as the identity table.
+subprocess.run(["convert", "-size", "320x204", "xc:", "-depth", "16", "-fx", "i/(w-1)", "red.png"], check=True)
+subprocess.run(["convert", "-size", "320x204", "xc:", "-depth", "16", "-fx", "j/(h-1)", "green.png"], check=True)
+subprocess.run(["convert", "red.png", "green.png", "-size", "320x204", "xc:black", "-colorspace", "sRGB",
+                "-combine", "-depth", "16", "PNG48:identity.png"], check=True)
+run(program("tableconvert"), "identity.png", "identity.tab")
+check(np.array_equal(table_of("identity.tab").ravel(), np.arange(65280)), "identity map made by ImageMagick")
+
+print(f"tableconvert against numpy, OpenCV and ImageMagick: {checks} passed, 0 failed")

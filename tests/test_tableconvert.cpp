@@ -1,0 +1,193 @@
+// tableconvert's formats in memory: every round trip gives the same table,
+// and every malformed file is refused with a message naming what was found.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats.hpp"
+#include "source_cells.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+// Entries of every kind: in-grid cells at the corners and edges, and every
+// value of 65280 and above.
+std::vector<uint16_t> awkward_table() {
+    std::vector<uint16_t> table(TABLE_CELLS);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < table.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        table[i] = static_cast<uint16_t>(state >> 16);
+    }
+    for (uint32_t v = 0; v < 256; ++v) table[v * 17] = static_cast<uint16_t>(65280 + v);
+    table[1] = 0;
+    table[2] = 319;
+    table[3] = 65279;
+    table[4] = 64960;
+    return table;
+}
+
+std::vector<uint16_t> through(const std::vector<uint8_t>& bytes, bool (*read)(const std::vector<uint8_t>&, cell_field&, std::string&),
+                              source_placer& placer) {
+    cell_field field;
+    std::string problem;
+    EXPECT_TRUE(read(bytes, field, problem)) << problem;
+    return table_from_field(field, placer);
+}
+
+TEST(ConvertFormats, RoundTripsGiveTheSameTable) {
+    for (const std::vector<uint16_t>& table : {awkward_table(), identity_table(), shifted_table(-3, 2)}) {
+        for (rounding_rule rounding : {rounding_rule::nearest, rounding_rule::dither}) {
+            source_placer placer = make_source_placer(edge_rule::zero, rounding, 7);
+            EXPECT_EQ(through(table_file_bytes(table), read_table_bytes, placer), table);
+            EXPECT_EQ(through(npy_bytes(table, npy_kind::entries), read_npy_bytes, placer), table);
+            EXPECT_EQ(through(npy_bytes(table, npy_kind::field), read_npy_bytes, placer), table);
+            EXPECT_EQ(through(flo_bytes(table), read_flo_bytes, placer), table);
+            EXPECT_EQ(placer.counts.rounded + placer.counts.wrapped + placer.counts.clamped + placer.counts.not_finite, 0);
+        }
+    }
+}
+
+TEST(ConvertFormats, StMapsCarryEveryCellOfTheGrid) {
+    std::vector<uint16_t> every(TABLE_CELLS);
+    for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<uint16_t>(TABLE_CELLS - 1 - static_cast<int32_t>(i));
+    for (rounding_rule rounding : {rounding_rule::nearest, rounding_rule::dither}) {
+        source_placer placer = make_source_placer(edge_rule::wrap, rounding, 3);
+        EXPECT_EQ(through(st_map_bytes(every, placer), read_st_map_bytes, placer), every);
+        EXPECT_EQ(placer.counts.rounded, 0);
+    }
+}
+
+TEST(ConvertFormats, StMapsGiveEntriesOutsideTheGridToTheEdgeRule) {
+    std::vector<uint16_t> table = identity_table();
+    table[5] = 65280 + 7;  // column 7, row 204
+    const struct {
+        edge_rule edges;
+        uint16_t entry;
+    } cases[] = {{edge_rule::wrap, cell_index(7, 0)},
+                 {edge_rule::clamp, cell_index(7, 203)},
+                 {edge_rule::zero, 0},
+                 {edge_rule::self, 5}};
+    for (const auto& c : cases) {
+        source_placer placer = make_source_placer(c.edges, rounding_rule::nearest, 1);
+        const auto back = through(st_map_bytes(table, placer), read_st_map_bytes, placer);
+        EXPECT_EQ(back[5], c.entry) << edge_rule_word(c.edges);
+        EXPECT_EQ(back[6], 6);
+        EXPECT_EQ(placer.counts.wrapped + placer.counts.clamped + placer.counts.zeroed + placer.counts.kept_self, 1);
+    }
+}
+
+// A numpy file as numpy writes it, with any header and data.
+std::vector<uint8_t> npy_file(const std::string& dict, const std::vector<uint8_t>& data, int major = 1) {
+    std::string header = dict;
+    const size_t prefix = major == 1 ? 10 : 12;
+    while ((prefix + header.size() + 1) % 64 != 0) header += ' ';
+    header += '\n';
+    std::vector<uint8_t> bytes{0x93, 'N', 'U', 'M', 'P', 'Y', static_cast<uint8_t>(major), 0};
+    if (major == 1) {
+        bytes.push_back(static_cast<uint8_t>(header.size() & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(header.size() >> 8));
+    } else {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(header.size() >> (8 * i)));
+    }
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+template <class T>
+std::vector<uint8_t> raw(const std::vector<T>& values) {
+    std::vector<uint8_t> bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+TEST(ConvertFormats, NumpyDataTypesAndFractionalSources) {
+    const auto table = shifted_table(2, -1);
+    std::vector<int32_t> as_i4(table.begin(), table.end());
+    std::vector<double> field(2 * static_cast<size_t>(TABLE_CELLS));
+    for (size_t i = 0; i < table.size(); ++i) {
+        field[2 * i] = cell_column(table[i]) + 0.25;  // rounded back down
+        field[2 * i + 1] = cell_row(table[i]) - 0.5;  // rounded away from zero: up, or to -1
+    }
+    source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
+    const auto from_i4 = through(npy_file("{'descr': '<i4', 'fortran_order': False, 'shape': (204, 320), }", raw(as_i4)),
+                                 read_npy_bytes, placer);
+    EXPECT_EQ(from_i4, table);
+    const auto from_f8 = through(npy_file("{'descr': '<f8', 'fortran_order': False, 'shape': (204, 320, 2), }", raw(field), 2),
+                                 read_npy_bytes, placer);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const int row = cell_row(table[i]);
+        const int expected_row = row == 0 ? 203 : row;  // -0.5 rounds to -1 and wraps
+        ASSERT_EQ(from_f8[i], cell_index(cell_column(table[i]), static_cast<int16_t>(expected_row))) << i;
+    }
+    EXPECT_EQ(placer.counts.rounded, TABLE_CELLS);
+    long in_row_0 = 0;
+    for (uint16_t entry : table) in_row_0 += cell_row(entry) == 0;
+    EXPECT_EQ(placer.counts.wrapped, in_row_0);
+}
+
+TEST(ConvertFormats, MalformedFilesAreRefusedWithWhatWasFound) {
+    const std::vector<uint8_t> u2_data = raw(std::vector<uint16_t>(TABLE_CELLS, 0));
+    const std::string u2 = "{'descr': '<u2', 'fortran_order': False, 'shape': (204, 320), }";
+    std::vector<uint8_t> flo = flo_bytes(identity_table());
+    std::vector<uint8_t> wide_flo = flo;
+    wide_flo[4] = 0x80;  // width 640
+    wide_flo[5] = 0x02;
+    std::vector<uint8_t> bad_magic_flo = flo;
+    bad_magic_flo[0] ^= 1;
+    std::vector<uint8_t> huge_npy = npy_file(u2, {});
+    huge_npy[8] = 0xFF;  // the header claims 65535 bytes of a 64-byte file
+    huge_npy[9] = 0xFF;
+    const struct {
+        std::string what;
+        std::vector<uint8_t> bytes;
+        bool (*read)(const std::vector<uint8_t>&, cell_field&, std::string&);
+        std::string problem;
+    } cases[] = {
+        {"short table", std::vector<uint8_t>(130559, 0), read_table_bytes, "is no table: 130559 bytes, not 130560"},
+        {"long table", std::vector<uint8_t>(130562, 0), read_table_bytes, "is no table: 130562 bytes, not 130560"},
+        {"npy magic", {'N', 'U', 'M', 'P', 'Y', 1, 0, 0, 0, 0, 0}, read_npy_bytes, "is no numpy file: wrong magic number"},
+        {"npy big-endian", npy_file("{'descr': '>u2', 'fortran_order': False, 'shape': (204, 320), }", u2_data),
+         read_npy_bytes, "holds data type '>u2'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)"},
+        {"npy bytes", npy_file("{'descr': '|u1', 'fortran_order': False, 'shape': (204, 320), }", u2_data),
+         read_npy_bytes, "holds data type '|u1'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)"},
+        {"npy fortran", npy_file("{'descr': '<u2', 'fortran_order': True, 'shape': (204, 320), }", u2_data),
+         read_npy_bytes, "is in Fortran order; only C order is readable"},
+        {"npy shape", npy_file("{'descr': '<u2', 'fortran_order': False, 'shape': (320, 204), }", u2_data),
+         read_npy_bytes, "holds shape (320, 204); readable are (204, 320) entries and (204, 320, 2) fields"},
+        {"npy flat", npy_file("{'descr': '<u2', 'fortran_order': False, 'shape': (65280,), }", u2_data),
+         read_npy_bytes, "holds shape (65280,); readable are (204, 320) entries and (204, 320, 2) fields"},
+        {"npy lies", npy_file(u2, std::vector<uint8_t>(1000, 0)), read_npy_bytes,
+         "holds 1000 bytes of data where its header promises 130560"},
+        {"npy huge header", huge_npy, read_npy_bytes, "is a numpy file that ends in its header"},
+        {"npy version", npy_file(u2, u2_data, 9), read_npy_bytes, "is a numpy file of version 9, not 1, 2 or 3"},
+        {"npy no shape", npy_file("{'descr': '<u2', 'fortran_order': False}", u2_data), read_npy_bytes,
+         "has a numpy header without a shape"},
+        {"flo magic", bad_magic_flo, read_flo_bytes, "is no optical-flow file: wrong magic number"},
+        {"flo size", wide_flo, read_flo_bytes, "is a flow field of 640 x 204; only 320 x 204 is readable"},
+        {"flo truncated", std::vector<uint8_t>(flo.begin(), flo.end() - 4), read_flo_bytes,
+         "holds 522236 bytes of flow where 320 x 204 takes 522240"},
+        {"png garbage", {0x89, 'P', 'N', 'G'}, read_st_map_bytes, "is no readable PNG ("},
+    };
+    for (const auto& c : cases) {
+        cell_field field;
+        std::string problem;
+        EXPECT_FALSE(c.read(c.bytes, field, problem)) << c.what;
+        EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.what;
+    }
+}
+
+TEST(ConvertFormats, KindsComeFromTheExtensionInEitherCase) {
+    EXPECT_EQ(kind_of_name("a.TAB"), file_kind::table);
+    EXPECT_EQ(kind_of_name("dir.npy/a.Npy"), file_kind::npy);
+    EXPECT_EQ(kind_of_name("x.flo"), file_kind::flo);
+    EXPECT_EQ(kind_of_name("map.PNG"), file_kind::png);
+    EXPECT_EQ(kind_of_name("dir.png/map"), file_kind::unknown);
+    EXPECT_EQ(kind_of_name("map.jpg"), file_kind::unknown);
+}
+
+}  // namespace
