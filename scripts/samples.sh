@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds, and writes sample tables of every generator and of the
-# mixer, with a flow map and an animation of each, into samples/ (or the
-# folder given as the first argument).
+# Sets up, builds, and writes sample tables of every generator, of the
+# mixer and of one tablegen effect, with a flow map, an animation and a
+# live viewer page of each, into samples/ (or the folder given as the first
+# argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,9 +21,11 @@ run "$bin/smokegen/smokegen" "$out/smoke.tab"
 run "$bin/hurricanegen/hurricanegen" "$out/hurricane.tab"
 run "$bin/tablemix/tablemix" -t60 -l10:20 "$out/space.tab" "$out/smoke.tab" "$out/mixed.tab"
 run "$bin/tablemix/tablemix" -a -t70 "$out/mixed.tab" "$out/hurricane.tab" "$out/averaged.tab"
-# A flow map and an animation of every sample table.
-for table in space space-back smoke hurricane mixed averaged; do
+run "$bin/tablegen/tablegen" -f effects/whirl.eff "$out/whirl.tab"
+# A flow map, an animation and a live viewer page of every sample table.
+for table in space space-back smoke hurricane mixed averaged whirl; do
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table-flow.png" >/dev/null
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.gif" >/dev/null
+  run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.html" >/dev/null
 done
-echo "Sample tables, their flow maps (*-flow.png) and animations (*.gif) are in $(cd "$out" && pwd)"
+echo "Sample tables, their flow maps (*-flow.png), animations (*.gif) and viewers (*.html) are in $(cd "$out" && pwd)"

@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,10 +15,11 @@
 #include "preview_model.hpp"
 #include "safe_output.hpp"
 #include "table.hpp"
+#include "viewer_page.hpp"
 
 namespace {
 
-enum class output_kind { none, gif, png };
+enum class output_kind { none, gif, png, html };
 
 struct preview_settings {
     int16_t frames = 64;
@@ -39,10 +42,10 @@ output_file output_place;
 void print_usage(const char* base_name) {
     std::fputs("Table previewer for VELUMIR.\n"
                "Shows what a table does: an animated GIF of the table at work, or a\n"
-               "PNG flow map of every cell's movement.\n"
+               "PNG flow map of every cell's movement, or an HTML page that runs it live.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-f#] [-z#] [-d#] [-iPICTURE.png] [-n#] [-a#] [-t] table.tab output.gif|output.png\n",
+    std::printf("Usage:  %s [-f#] [-z#] [-d#] [-iPICTURE.png] [-n#] [-a#] [-t] table.tab output.gif|output.png|output.html\n",
                 base_name);
     std::fputs("  -f#   - Frames of the animation, 1..1000 (default -f64)\n"
                "  -z#   - Zoom: each cell drawn as # x # pixels, 1..4 (default -z2)\n"
@@ -54,16 +57,16 @@ void print_usage(const char* base_name) {
                "  -a#   - Arrows on the flow map, one every # cells, 4..64 (default none)\n"
                "  -t    - Row 0 at the top (file order) instead of at the bottom, where\n"
                "          the display shows it\n"
-               "  The output's extension, .gif or .png, chooses what is written.\n",
+               "  The output's extension, .gif, .png or .html, chooses what is written.\n",
                stdout);
 }
 
 output_kind kind_of(const char* name) {
-    const size_t length = std::strlen(name);
-    if (length < 4) return output_kind::none;
-    const char* extension = name + length - 4;
+    const char* extension = std::strrchr(name, '.');
+    if (extension == nullptr || extension == name || extension[-1] == '/') return output_kind::none;
     if (strcasecmp(extension, ".gif") == 0) return output_kind::gif;
     if (strcasecmp(extension, ".png") == 0) return output_kind::png;
+    if (strcasecmp(extension, ".html") == 0) return output_kind::html;
     return output_kind::none;
 }
 
@@ -101,6 +104,9 @@ void print_ignored_switches(const preview_settings& settings, output_kind kind) 
         if (settings.gave_frames) ignored("-f", "a flow map");
         if (settings.gave_delay) ignored("-d", "a flow map");
         if (settings.start_picture != nullptr) ignored("-i", "a flow map");
+    } else if (kind == output_kind::html) {
+        if (settings.gave_frames) ignored("-f", "a viewer page");
+        if (settings.arrow_spacing > 0) ignored("-a", "a viewer page");
     } else {
         if (settings.gave_full_length) ignored("-n", "an animation");
         if (settings.arrow_spacing > 0) ignored("-a", "an animation");
@@ -208,12 +214,24 @@ int write_flow_map(const table_entries& table, const preview_settings& settings,
     return finish_run(write_rgb_png(output_place.fd, TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom, pixels));
 }
 
+int write_viewer(const table_entries& table, const viewer_settings& settings) {
+    const std::string page = viewer_page(table, settings);
+    size_t done = 0;
+    while (done < page.size()) {
+        const ssize_t written = write(output_place.fd, page.data() + done, page.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+    }
+    return finish_run(close(output_place.fd) == 0 && done == page.size());
+}
+
 int run_preview(char** argv, const preview_settings& settings) {
     const char* table_name = argv[1];
     const char* output_name = argv[2];
     const output_kind kind = kind_of(output_name);
     if (kind == output_kind::none) {
-        std::printf("*** Output file %s must end in .gif or .png\n", output_name);
+        std::printf("*** Output file %s must end in .gif, .png or .html\n", output_name);
         return PREVIEW_UNUSABLE;
     }
 
@@ -221,8 +239,10 @@ int run_preview(char** argv, const preview_settings& settings) {
     table_entries table;
     if (!read_table(table_name, table, status)) return status;
     brightness_picture start;
-    const bool has_start = kind == output_kind::gif && settings.start_picture != nullptr;
-    if (has_start && !read_start_picture(settings.start_picture, settings.order, start, status)) return status;
+    const bool has_start = kind != output_kind::png && settings.start_picture != nullptr;
+    // The viewer page keeps the picture upright itself, in either order.
+    const row_order picture_order = kind == output_kind::html ? row_order::top_down : settings.order;
+    if (has_start && !read_start_picture(settings.start_picture, picture_order, start, status)) return status;
     if (output_names_an_input(output_name)) return PREVIEW_CANNOT_OPEN;
     if (!create_output(output_place, output_name)) {
         print_failed_to_create(output_name);
@@ -234,6 +254,25 @@ int run_preview(char** argv, const preview_settings& settings) {
     const table_summary summary = summarise_table(table);
     const int width = TABLE_WIDTH * settings.zoom;
     const int height = TABLE_HEIGHT * settings.zoom;
+    if (kind == output_kind::html) {
+        const int fps = std::max(1, std::min(120, (100 + settings.delay / 2) / settings.delay));
+        std::printf("Writing a viewer of table %s into %s: %dx%d pixels at %d frames per second, from %s%s, row 0 at "
+                    "the %s\n",
+                    table_name, output_name, width, height, fps, has_start ? "picture " : "the burning wave form",
+                    has_start ? settings.start_picture : "", bottom_or_top(settings.order));
+        print_summary(summary);
+        viewer_settings viewer;
+        // The page names the table by its file name alone: it may be sent
+        // to someone, and the folders it came from are nobody's business.
+        const char* slash = std::strrchr(table_name, '/');
+        viewer.table_name = slash != nullptr ? slash + 1 : table_name;
+        viewer.order = settings.order;
+        viewer.zoom = settings.zoom;
+        viewer.frames_per_second = fps;
+        viewer.full_length = settings.full_length;
+        viewer.start = has_start ? &start : nullptr;
+        return write_viewer(table, viewer);
+    }
     if (kind == output_kind::gif) {
         std::printf("Animating table %s into %s: %d frame%s of %dx%d pixels, %d/100 s apart, from %s%s, row 0 at the %s\n",
                     table_name, output_name, settings.frames, settings.frames == 1 ? "" : "s", width, height,

@@ -30,6 +30,11 @@ std::vector<std::array<double, 3>> colour_wheel() {
 
 }  // namespace
 
+const std::vector<std::array<double, 3>>& flow_wheel() {
+    static const std::vector<std::array<double, 3>> wheel = colour_wheel();
+    return wheel;
+}
+
 table_summary summarise_table(const table_entries& table) {
     table_summary summary;
     double total = 0;
@@ -60,7 +65,7 @@ void move_picture(const table_entries& table, const brightness_picture& from, br
 
 void fade_picture(brightness_picture& picture) {
     for (uint8_t& value : picture) {
-        const int loss = std::max(value / 8, value > 0 ? 1 : 0);
+        const int loss = std::max(value / FADE_DIVISOR, value > 0 ? 1 : 0);
         value = static_cast<uint8_t>(value - loss);
     }
 }
@@ -68,16 +73,15 @@ void fade_picture(brightness_picture& picture) {
 void draw_wave(brightness_picture& picture, int frame) {
     int previous_row = -1;
     for (int x = 0; x < TABLE_WIDTH; ++x) {
-        const double phase1 = 2 * PI * (x / 160.0 + frame / 48.0);
-        const double phase2 = 2 * PI * (x / 67.0 - frame / 31.0);
-        const double wave = 0.65 * std::sin(phase1) + 0.35 * std::sin(phase2);
+        double wave = 0;
+        for (const wave_sine& sine : WAVE_SINES) wave += sine.weight * std::sin(2 * PI * (x / sine.columns + frame / sine.frames));
         // Rows near row 0: the lower part of the display, so that what moves
         // toward higher rows (smoke) rises away from the fire.
-        const int row = static_cast<int>(std::lround(TABLE_HEIGHT * (0.38 - 0.22 * wave)));
+        const int row = static_cast<int>(std::lround(TABLE_HEIGHT * (WAVE_BASE + WAVE_SWING * wave)));
         // Join the columns so that steep parts stay one unbroken curve.
         const int from = previous_row < 0 ? row : std::min(row, previous_row + 1);
         const int to = previous_row < 0 ? row : std::max(row, previous_row - 1);
-        for (int y = from - 1; y <= to + 1; ++y) {
+        for (int y = from - WAVE_HALF_THICKNESS; y <= to + WAVE_HALF_THICKNESS; ++y) {
             if (y >= 0 && y < TABLE_HEIGHT) picture[static_cast<size_t>(y * TABLE_WIDTH + x)] = 255;
         }
         previous_row = row;
@@ -154,7 +158,7 @@ brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, in
 }
 
 rgb flow_colour(double dx, double dy, double full_length) {
-    static const std::vector<std::array<double, 3>> wheel = colour_wheel();
+    const std::vector<std::array<double, 3>>& wheel = flow_wheel();
     const double fx = dx / full_length;
     const double fy = dy / full_length;
     const double radius = std::sqrt(fx * fx + fy * fy);
@@ -167,7 +171,7 @@ rgb flow_colour(double dx, double dy, double full_length) {
     for (size_t c = 0; c < 3; ++c) {
         double value = ((1 - f) * wheel[k0][c] + f * wheel[k1][c]) / 255;
         // White at length 0, the full hue at full_length; longer ones darker.
-        value = radius <= 1 ? 1 - radius * (1 - value) : value * 0.75;
+        value = radius <= 1 ? 1 - radius * (1 - value) : value * FLOW_DARKER;
         channel[c] = static_cast<uint8_t>(std::lround(255 * value));
     }
     return rgb{channel[0], channel[1], channel[2]};
@@ -276,8 +280,8 @@ std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double 
     // The legend: a disc of the wheel at full saturation on its rim, ringed in
     // grey; the pixel at (dx, dy) from its centre shows motion that way.
     const int radius = LEGEND_RADIUS * zoom;
-    const int cx = width - radius - 3 * zoom;
-    const int cy = height - radius - 3 * zoom;
+    const int cx = width - radius - LEGEND_MARGIN * zoom;
+    const int cy = height - radius - LEGEND_MARGIN * zoom;
     for (int py = cy - radius - 1; py <= cy + radius + 1; ++py) {
         for (int px = cx - radius - 1; px <= cx + radius + 1; ++px) {
             const int dx = px - cx;
@@ -286,7 +290,7 @@ std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double 
             if (squared <= radius * radius) {
                 canvas.put(px, py, flow_colour(dx, dy, radius));
             } else if (squared <= (radius + 1) * (radius + 1)) {
-                canvas.put(px, py, rgb{96, 96, 96});
+                canvas.put(px, py, LEGEND_RING);
             }
         }
     }

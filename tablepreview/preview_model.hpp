@@ -35,6 +35,19 @@ table_summary summarise_table(const table_entries& table);
 // cell its entry names (black for an entry outside the grid).
 void move_picture(const table_entries& table, const brightness_picture& from, brightness_picture& to);
 
+// The constants of the animation, in one place: the viewer page takes them
+// from here too.
+inline constexpr int FADE_DIVISOR = 8;  // a cell loses value / 8, at least 1
+struct wave_sine {
+    double columns;  // period along the row, in columns
+    double frames;   // frames per period of travel (negative: the other way)
+    double weight;
+};
+inline constexpr wave_sine WAVE_SINES[2] = {{160.0, 48.0, 0.65}, {67.0, -31.0, 0.35}};
+inline constexpr double WAVE_BASE = 0.38;   // of the height: rows near row 0
+inline constexpr double WAVE_SWING = -0.22; // of the height, times the summed sines
+inline constexpr int WAVE_HALF_THICKNESS = 1;
+
 // The trails die away: every cell loses an eighth of its brightness, and at
 // least one step while it is not black.
 void fade_picture(brightness_picture& picture);
@@ -84,6 +97,12 @@ struct screen_motion {
     int dy;
 };
 screen_motion motion_on_screen(int32_t cell, uint16_t entry, row_order order);
+
+// The colour wheel of the flow coding, from red round to red.
+const std::vector<std::array<double, 3>>& flow_wheel();
+inline constexpr int LEGEND_MARGIN = 3;  // cells from the corner
+inline constexpr rgb LEGEND_RING{96, 96, 96};
+inline constexpr double FLOW_DARKER = 0.75;  // beyond the full length
 
 inline constexpr int MIN_ARROW_SPACING = 4;
 inline constexpr int MAX_ARROW_SPACING = 64;

@@ -37,6 +37,7 @@ decoded_gif decode_gif(const std::string& path) {
             rgb.insert(rgb.end(), {colour.Red, colour.Green, colour.Blue});
         }
         result.frames.push_back(std::move(rgb));
+        result.indices.emplace_back(image.RasterBits, image.RasterBits + pixels);
     }
     DGifCloseFile(gif, &error);
     result.ok = true;

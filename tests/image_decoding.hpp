@@ -12,6 +12,7 @@ struct decoded_gif {
     bool loops = false;                       // has the NETSCAPE2.0 loop extension
     std::vector<int> delays;                  // per frame, hundredths of a second
     std::vector<std::vector<uint8_t>> frames; // per frame, RGB rows top to bottom
+    std::vector<std::vector<uint8_t>> indices; // per frame, palette indices rows top to bottom
 };
 
 decoded_gif decode_gif(const std::string& path);

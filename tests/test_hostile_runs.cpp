@@ -42,6 +42,7 @@ const std::vector<program_case>& programs() {
         {"tablemix", TABLEMIX_PATH, {"a.tab", "b.tab", "OUT"}, "out.tab", 1},
         {"tablepreview gif", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.gif", 3},
         {"tablepreview png", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.png", 3},
+        {"tablepreview html", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.html", 3},
         {"tablegen", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.tab", 3},
         {"tableconvert npy", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.npy", 3},
         {"tableconvert png", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.png", 3},

@@ -233,8 +233,8 @@ TEST(TablepreviewRuns, Failures) {
         std::string output;  // the start of what is printed, or all of it
         bool whole;
     } cases[] = {
-        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif or .png\n", true},
-        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif or .png\n", true},
+        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .png or .html\n", true},
+        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif, .png or .html\n", true},
         {{missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
         {{f.dir.path.string(), out_gif}, 2, "*** Failed to open table file " + f.dir.path.string() + "\n", true},
         {{short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},

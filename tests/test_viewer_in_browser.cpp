@@ -1,0 +1,225 @@
+// The viewer page in a real browser: Debian's chromium, headless, driven
+// from the command line. The page answers a query in its own DOM
+// (?frames=1,7,40 gives the hash of each frame's palette indices), so no
+// driver library is needed; what it answers is compared with the GIF and
+// PNG that tablepreview writes for the same table and switches.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_decoding.hpp"
+#include "run_program.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+const std::string TABLEPREVIEW = TABLEPREVIEW_PATH;
+
+std::string find_chromium() {
+    if (const char* given = std::getenv("CHROMIUM")) return given;
+    for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+        if (access(path, X_OK) == 0) return path;
+    }
+    return "";
+}
+
+// Skips where no browser can be had; CI installs one, so there it fails.
+#define REQUIRE_BROWSER(browser)                                                                  \
+    const std::string browser = find_chromium();                                                  \
+    if (browser.empty()) {                                                                        \
+        if (std::getenv("CI") != nullptr) FAIL() << "no chromium, but CI must run the browser checks"; \
+        GTEST_SKIP() << "no chromium on this machine: the viewer's browser checks are skipped";   \
+    }
+
+// Runs the browser on the page with a query; what it prints (the DOM, or
+// nothing for a screenshot). Its own chatter on standard error is dropped.
+std::string run_browser(const std::string& browser, const std::string& page, const std::string& query,
+                        const std::string& screenshot = "", bool virtual_time = true) {
+    scratch_directory profile;
+    std::string command = "'" + browser + "' --headless --disable-gpu --no-first-run --disable-background-networking"
+                          " --disable-component-update --disable-sync --allow-file-access-from-files"
+                          " --user-data-dir='" + profile.path.string() + "'";
+    if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root otherwise
+    if (virtual_time) command += " --virtual-time-budget=10000";
+    command += screenshot.empty() ? " --dump-dom" : " --window-size=800,600 --screenshot='" + screenshot + "'";
+    command += " 'file://" + page + "?" + query + "' 2>/dev/null";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+// The words of <pre id="result">, name=value each.
+std::map<std::string, std::string> page_answer(const std::string& dom) {
+    std::map<std::string, std::string> words;
+    const std::string start = "<pre id=\"result\">";
+    const size_t at = dom.find(start);
+    if (at == std::string::npos) return words;
+    const size_t end = dom.find("</pre>", at);
+    std::istringstream text(dom.substr(at + start.size(), end - at - start.size()));
+    std::string word;
+    while (text >> word) {
+        const size_t equals = word.find('=');
+        if (equals != std::string::npos) words[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    // The message is JSON, the last word, and may hold spaces: take it whole.
+    const size_t message = dom.find("message=\"", at);
+    if (message != std::string::npos && message < end) {
+        const size_t close = dom.rfind('"', end);
+        words["message"] = dom.substr(message + 9, close - message - 9);
+    }
+    return words;
+}
+
+std::string fnv1a(const std::vector<uint8_t>& bytes) {
+    uint32_t hash = 0x811c9dc5u;
+    for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x01000193u;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
+struct viewer_files {
+    scratch_directory dir;
+    std::string table = dir.file("t.tab");
+    std::string page = dir.file("view.html");
+};
+
+// Frame N of the page is frame N of the GIF, index for index.
+TEST(ViewerInBrowser, FramesMatchTheAnimation) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    std::vector<uint8_t> picture(320 * 204);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>((i * 7919) % 253);
+    const std::string start = f.dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 320, 204, picture));
+    const struct {
+        const char* generator;
+        bool top_down;
+        bool with_picture;
+    } cases[] = {{SMOKEGEN_PATH, false, false}, {SMOKEGEN_PATH, true, false}, {HURRICANEGEN_PATH, false, false},
+                 {HURRICANEGEN_PATH, true, true}, {SPACEGEN_PATH, false, true}};
+    const std::vector<int> frames{1, 7, 40};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.generator) + (c.top_down ? " -t" : "") + (c.with_picture ? " -i" : "");
+        ASSERT_EQ(run_program(c.generator, {f.table}).status, 0);
+        std::vector<std::string> switches;
+        if (c.top_down) switches.push_back("-t");
+        if (c.with_picture) switches.push_back("-i" + start);
+        std::vector<std::string> page_arguments = switches;
+        page_arguments.insert(page_arguments.end(), {f.table, f.page});
+        ASSERT_EQ(run_program(TABLEPREVIEW, page_arguments).status, 0) << what;
+        EXPECT_LT(std::filesystem::file_size(f.page), 400u * 1000) << what;
+        std::vector<std::string> gif_arguments = switches;
+        const std::string gif = f.dir.file("t.gif");
+        gif_arguments.insert(gif_arguments.end(), {"-z1", "-f40", f.table, gif});
+        ASSERT_EQ(run_program(TABLEPREVIEW, gif_arguments).status, 0) << what;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok) << what;
+        const auto answer = page_answer(run_browser(browser, f.page, "frames=1,7,40"));
+        for (int frame : frames) {
+            EXPECT_EQ(answer.count("frame" + std::to_string(frame)), 1u) << what;
+            const std::string got = answer.count("frame" + std::to_string(frame)) ? answer.at("frame" + std::to_string(frame)) : "";
+            EXPECT_EQ(got, fnv1a(decoded.indices.at(static_cast<size_t>(frame - 1)))) << what << ", frame " << frame;
+        }
+    }
+}
+
+// The flow view is the PNG flow map, pixel for pixel, in both orders.
+TEST(ViewerInBrowser, FlowViewMatchesTheFlowMap) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {f.table}).status, 0);
+    for (bool top_down : {false, true}) {
+        std::vector<std::string> switches{"-n20"};
+        if (top_down) switches.push_back("-t");
+        std::vector<std::string> page_arguments = switches, png_arguments = switches;
+        page_arguments.insert(page_arguments.end(), {f.table, f.page});
+        const std::string png = f.dir.file("flow.png");
+        png_arguments.insert(png_arguments.end(), {"-z1", f.table, png});
+        ASSERT_EQ(run_program(TABLEPREVIEW, page_arguments).status, 0);
+        ASSERT_EQ(run_program(TABLEPREVIEW, png_arguments).status, 0);
+        const decoded_png decoded = decode_png(png);
+        ASSERT_TRUE(decoded.ok);
+        const auto answer = page_answer(run_browser(browser, f.page, "flow=1"));
+        EXPECT_EQ(answer.count("flow") ? answer.at("flow") : "", fnv1a(decoded.rgb)) << (top_down ? "-t" : "");
+    }
+}
+
+// A dropped file of the wrong size is refused with a message, and the
+// table that was running goes on.
+TEST(ViewerInBrowser, AWrongSizeDropKeepsThePreviousTable) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    ASSERT_EQ(run_program(SMOKEGEN_PATH, {f.table}).status, 0);
+    ASSERT_EQ(run_program(TABLEPREVIEW, {f.table, f.page}).status, 0);
+    const auto plain = page_answer(run_browser(browser, f.page, "frames=9"));
+    const auto dropped = page_answer(run_browser(browser, f.page, "drop=1000&frames=9"));
+    EXPECT_EQ(dropped.count("accepted") ? dropped.at("accepted") : "", "false");
+    EXPECT_EQ(dropped.count("message") ? dropped.at("message") : "",
+              "short.tab is 1000 bytes, not a table of 130560; still showing t.tab");
+    ASSERT_EQ(plain.count("frame9"), 1u);
+    EXPECT_EQ(dropped.count("frame9") ? dropped.at("frame9") : "", plain.at("frame9"));
+}
+
+// At zoom 2 the picture is 640 x 408 pixels, and a few frames in it is not
+// all black.
+TEST(ViewerInBrowser, ScreenshotAtZoomTwo) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    ASSERT_EQ(run_program(SMOKEGEN_PATH, {f.table}).status, 0);
+    ASSERT_EQ(run_program(TABLEPREVIEW, {"-z1", f.table, f.page}).status, 0);
+    const std::string shot = f.dir.file("shot.png");
+    run_browser(browser, f.page, "shot=1&zoom=2&frames=12", shot);
+    const decoded_png decoded = decode_png(shot);
+    ASSERT_TRUE(decoded.ok) << "no screenshot";
+    // The page's background is #181818: the canvas is what differs from it.
+    int left = decoded.width, right = -1, top = decoded.height, bottom = -1;
+    long lit = 0;
+    for (int y = 0; y < decoded.height; ++y) {
+        for (int x = 0; x < decoded.width; ++x) {
+            const uint8_t* p = &decoded.rgb[(static_cast<size_t>(y) * static_cast<size_t>(decoded.width) + static_cast<size_t>(x)) * 3];
+            if (p[0] == 0x18 && p[1] == 0x18 && p[2] == 0x18) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            lit += p[0] > 64;
+        }
+    }
+    EXPECT_EQ(right - left + 1, 640);
+    EXPECT_EQ(bottom - top + 1, 408);
+    EXPECT_GT(lit, 1000) << "the fire burns";
+}
+
+// The page loads nothing: its content security policy refuses every
+// request, which a probe request shows.
+TEST(ViewerInBrowser, ThePageMakesNoRequest) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    write_file_bytes(f.table, table_bytes(identity_table()));
+    ASSERT_EQ(run_program(TABLEPREVIEW, {f.table, f.page}).status, 0);
+    const std::vector<uint8_t> bytes = read_file_bytes(f.page);
+    const std::string page(bytes.begin(), bytes.end());
+    EXPECT_NE(page.find("content=\"default-src 'none';"), std::string::npos);
+    for (const char* loader : {"src=", "href=", "url(", "@import", "<link", "<img", "<iframe"}) {
+        EXPECT_EQ(page.find(loader), std::string::npos) << loader;
+    }
+    const auto answer = page_answer(run_browser(browser, f.page, "csp=1"));
+    EXPECT_EQ(answer.count("blocked") ? answer.at("blocked") : "", "1");
+}
+
+}  // namespace
