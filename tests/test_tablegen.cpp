@@ -105,6 +105,7 @@ TEST(EffectTables, EdgeRulesAtEveryEdgeAndForNotFiniteSources) {
         {"srcx = sqrt(-1)", edge_rule::wrap, 7, 8, cell_index(7, 8)},
         {"srcx = sqrt(-1); srcy = 3", edge_rule::wrap, 7, 8, cell_index(7, 3)},
         {"srcx = 1/0", edge_rule::clamp, 7, 8, cell_index(319, 8)},
+        {"srcx = sqrt(-1); srcy = 3", edge_rule::clamp, 7, 8, cell_index(7, 3)},
         {"srcy = -1/0", edge_rule::clamp, 7, 8, cell_index(7, 0)},
         {"srcx = sqrt(-1)", edge_rule::zero, 7, 8, 0},
         {"srcy = sqrt(-1)", edge_rule::self, 7, 8, cell_index(7, 8)},

@@ -154,6 +154,26 @@ TEST(RegionSearch, FirstQualifyingNeighbourWins) {
     EXPECT_EQ(y, 49);
 }
 
+// The whole search order: with only the offsets from entry k onward
+// qualifying, the search lands on entry k, for every k.
+TEST(RegionSearch, TheOrderOfAllTwentyOffsets) {
+    // The order the search must follow, written out here rather than taken
+    // from the code's own table.
+    const int16_t order[20][2] = {{0, -1}, {1, 0},   {0, 1},  {-1, 0},  {-1, -1}, {1, -1}, {1, 1},
+                                  {-1, 1}, {0, -2},  {2, 0},  {0, 2},   {-2, 0},  {-1, -2}, {1, -2},
+                                  {2, -1}, {2, 1},   {1, 2},  {-1, 2},  {-2, 1},  {-2, -1}};
+    for (int k = 0; k < 20; ++k) {
+        mix_map map;
+        for (int later = k; later < 20; ++later) {
+            set_mix_map_bit(map, static_cast<int16_t>(100 + order[later][0]), static_cast<int16_t>(100 + order[later][1]));
+        }
+        int16_t x = 100, y = 100;
+        EXPECT_EQ(find_in_region(map, 1, x, y), 1) << "entry " << k + 1;
+        EXPECT_EQ(x, 100 + order[k][0]) << "entry " << k + 1;
+        EXPECT_EQ(y, 100 + order[k][1]) << "entry " << k + 1;
+    }
+}
+
 TEST(RegionSearch, CheckerboardMoves) {
     const mix_map map = filled_map(50, 0);
     const struct {
@@ -282,6 +302,41 @@ TEST(MixCell, OwnRegionOutOfReachCountsAsLeaked) {
     EXPECT_EQ(q.y, 100);
     EXPECT_EQ(counters.cells_2, 2);
     EXPECT_EQ(counters.leaked_2, 0);
+}
+
+// Which cells count as leaked, for both inputs: a cell leaks when its
+// position ends in the other region, because the leak succeeded or because
+// its own region was out of reach.
+TEST(MixCell, LeakCountersWhenARegionIsOutOfReach) {
+    mix_map map;  // columns 160 and up are input2's region, the rest input1's
+    for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int16_t x = 160; x < TABLE_WIDTH; ++x) set_mix_map_bit(map, x, y);
+    }
+    const struct {
+        const char* what;
+        int16_t c, r;             // the cell: (10, 10) is input1's, (200, 10) input2's
+        int16_t named_x, named_y; // what the chosen input names
+        int16_t leak_1_to_2, leak_2_to_1;
+        int16_t to_x, to_y;
+        int leaked_1, leaked_2;
+    } cases[] = {
+        {"input1, own region out of reach", 10, 10, 300, 100, 0, 0, 300, 100, 1, 0},
+        {"input1 leaks, other region out of reach", 10, 10, 20, 100, 0, 100, 20, 100, 0, 0},
+        {"input1 leaks into reach", 10, 10, 161, 100, 0, 100, 161, 100, 1, 0},
+        {"input2, own region out of reach", 200, 10, 20, 100, 0, 0, 20, 100, 0, 1},
+        {"input2 leaks, other region out of reach", 200, 10, 300, 100, 100, 0, 300, 100, 0, 0},
+        {"input2, own region a step away", 200, 10, 159, 100, 0, 0, 160, 100, 0, 0},
+    };
+    for (const auto& c : cases) {
+        mixing_counters counters;
+        const uint16_t named = cell_index(c.named_x, c.named_y);
+        const cell_position p = mix_cell(map, counters, named, named, c.c, c.r, c.leak_1_to_2, c.leak_2_to_1);
+        EXPECT_EQ(p.x, c.to_x) << c.what;
+        EXPECT_EQ(p.y, c.to_y) << c.what;
+        EXPECT_EQ(counters.leaked_1, c.leaked_1) << c.what;
+        EXPECT_EQ(counters.leaked_2, c.leaked_2) << c.what;
+        EXPECT_EQ(counters.cells_1 + counters.cells_2, 1) << c.what;
+    }
 }
 
 TEST(MixingReport, NeverDividesByZero) {

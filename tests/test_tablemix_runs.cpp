@@ -117,15 +117,9 @@ TEST(TablemixRuns, MixingWithARandomMap) {
     const std::string head = announce("Mixing", 70, f, 50) + leakage(10, 30) + "Filling a 50%-random mix map...\n" +
                              progress_lines("Mixing", 204) + done_line();
     ASSERT_EQ(run.output.substr(0, head.size()), head);
-    const std::string report = run.output.substr(head.size());
-    int ratio = -1, leak_1 = -1, leak_2 = -1;
-    ASSERT_EQ(std::sscanf(report.c_str(), "Actual tables ratio: %d.\nActual leak percentage: %d, %d.\n", &ratio,
-                          &leak_1, &leak_2),
-              3)
-        << report;
-    EXPECT_NEAR(ratio, 70, 10);
-    EXPECT_NEAR(leak_1, 30, 8) << "the first value belongs to input1's cells, whose chance is the second number";
-    EXPECT_NEAR(leak_2, 10, 8);
+    // The same switches and inputs always give the same report: input1's
+    // cells leak near 30 % (the second -l number), input2's near 10 %.
+    EXPECT_EQ(run.output.substr(head.size()), "Actual tables ratio: 68.\nActual leak percentage: 30, 10.\n");
     const auto again = run_program(TABLEMIX, {"-t70", "-l10:30", f.a, f.b, f.dir.file("again.tab")});
     EXPECT_EQ(read_file_bytes(f.dir.file("again.tab")), read_file_bytes(f.out)) << "same inputs, same bytes";
 }

@@ -1,6 +1,7 @@
 // tablepreview's computations in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "preview_model.hpp"
@@ -27,6 +28,17 @@ TEST(PreviewSummary, IdentityAndAllZero) {
     const table_summary outside = summarise_table(stray);
     EXPECT_EQ(outside.outside_entries, 2);
     EXPECT_EQ(outside.self_cells, 65278);
+
+    // The mean is over the entries inside the grid only: half the cells
+    // move 3 to the left, the other half name no cell.
+    table_entries half = shifted_table(-3, 0);
+    for (size_t i = 0; i < half.size(); i += 2) half[i] = 0xFFFF;
+    long moved = 0;
+    for (size_t i = 1; i < half.size(); i += 2) moved += half[i] != i;
+    const table_summary halved = summarise_table(half);
+    EXPECT_EQ(halved.outside_entries, TABLE_CELLS / 2);
+    EXPECT_NEAR(halved.mean_offset, 3.0 * static_cast<double>(moved) / (TABLE_CELLS / 2), 1e-12);
+    EXPECT_EQ(halved.longest_offset, 3);
 }
 
 TEST(PreviewAnimation, MoveTakesTheNamedCellAndBlackOutside) {
@@ -64,6 +76,70 @@ TEST(PreviewAnimation, WaveIsOneUnbrokenCurveThatMoves) {
     }
 }
 
+TEST(PreviewAnimation, AStepMovesThenFadesThenDrawsTheWave) {
+    // Every cell takes its right neighbour's brightness.
+    const table_entries table = shifted_table(1, 0);
+    brightness_picture picture(TABLE_CELLS, 0), scratch(TABLE_CELLS, 0);
+    picture[10 * 320 + 101] = 200;
+    step_animation(table, picture, scratch, 0, true);
+    // Moved first, then faded: 200 - 25 at the new place, nothing left behind.
+    EXPECT_EQ(picture[10 * 320 + 100], 175);
+    EXPECT_EQ(picture[10 * 320 + 101], 0);
+    // The wave of frame 0 is drawn last, at full brightness.
+    brightness_picture wave(TABLE_CELLS, 0);
+    draw_wave(wave, 0);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        if (wave[i] == 255) {
+            ASSERT_EQ(picture[i], 255) << i;
+        }
+    }
+    // With a start picture nothing fades and no wave is drawn.
+    brightness_picture start(TABLE_CELLS, 0);
+    start[10 * 320 + 101] = 200;
+    step_animation(table, start, scratch, 0, false);
+    EXPECT_EQ(start[10 * 320 + 100], 200);
+    EXPECT_EQ(std::count(start.begin(), start.end(), 0), TABLE_CELLS - 1);
+}
+
+TEST(PreviewAnimation, TheWaveFormOfFrameZero) {
+    // Rows from the two sines worked out here: 204 * (0.38 - 0.22 * (0.65
+    // sin(2 pi x / 160) + 0.35 sin(2 pi x / 67))), rounded; three cells thick.
+    const struct {
+        int x, row;
+    } cases[] = {{0, 78}, {40, 57}, {80, 63}, {120, 122}, {200, 50}, {280, 93}};
+    brightness_picture wave(TABLE_CELLS, 0);
+    draw_wave(wave, 0);
+    for (const auto& c : cases) {
+        const double exact = 204 * (0.38 - 0.22 * (0.65 * std::sin(2 * 3.14159265358979 * c.x / 160) +
+                                                   0.35 * std::sin(2 * 3.14159265358979 * c.x / 67)));
+        ASSERT_EQ(static_cast<int>(std::lround(exact)), c.row) << "the worked row of column " << c.x;
+        for (int y = c.row - 1; y <= c.row + 1; ++y) EXPECT_EQ(wave[static_cast<size_t>(y * 320 + c.x)], 255) << c.x;
+    }
+    // Frame 10 has moved on.
+    brightness_picture later(TABLE_CELLS, 0);
+    draw_wave(later, 10);
+    EXPECT_NE(later, wave);
+}
+
+TEST(PreviewAnimation, ZoomFillsEveryPixelOfEveryBlockUpright) {
+    brightness_picture picture(TABLE_CELLS);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i % 251);
+    for (int zoom = 1; zoom <= 4; ++zoom) {
+        for (row_order order : {row_order::bottom_up, row_order::top_down}) {
+            const size_t width = static_cast<size_t>(320 * zoom);
+            std::vector<uint8_t> indices(width * static_cast<size_t>(204 * zoom), 7);
+            zoom_picture(picture, zoom, order, indices);
+            for (size_t py = 0; py < static_cast<size_t>(204 * zoom); ++py) {
+                const int row = screen_row(static_cast<int>(py) / zoom, order);
+                for (size_t px = 0; px < width; ++px) {
+                    ASSERT_EQ(indices[py * width + px], picture[static_cast<size_t>(row) * 320 + px / static_cast<size_t>(zoom)])
+                        << "zoom " << zoom << " pixel " << px << "," << py;
+                }
+            }
+        }
+    }
+}
+
 TEST(PreviewPalettes, FireRunsFromBlackToWhite) {
     const palette fire = fire_palette();
     EXPECT_EQ(fire[0], (std::array<uint8_t, 3>{0, 0, 0}));
@@ -71,6 +147,12 @@ TEST(PreviewPalettes, FireRunsFromBlackToWhite) {
     EXPECT_GT(fire[128][0], fire[128][1]);  // red
     EXPECT_GT(fire[200][1], 100);           // orange to yellow
     EXPECT_EQ(grey_palette()[77], (std::array<uint8_t, 3>{77, 77, 77}));
+    // The colour stops, and a step between two of them.
+    const struct {
+        size_t index;
+        std::array<uint8_t, 3> colour;
+    } stops[] = {{64, {110, 0, 0}}, {128, {220, 30, 0}}, {176, {255, 140, 0}}, {224, {255, 230, 40}}, {96, {165, 15, 0}}};
+    for (const auto& stop : stops) EXPECT_EQ(fire[stop.index], stop.colour) << stop.index;
 }
 
 TEST(PreviewPicture, ScalingAveragesAndEnlarges) {
@@ -81,6 +163,19 @@ TEST(PreviewPicture, ScalingAveragesAndEnlarges) {
     }
     const brightness_picture scaled = scale_to_grid(large, 640, 408, row_order::top_down);
     EXPECT_EQ(scaled[static_cast<size_t>(3 * 320 + 7)], (7 + 3) % 200 + 5);
+    // A mean halfway between two values rounds up: 0 and 1 give 1, 0 0 0 1 give 0.
+    std::vector<uint8_t> pairs(640 * 204);
+    for (size_t i = 0; i < pairs.size(); i += 2) pairs[i + 1] = 1;
+    EXPECT_EQ(scale_to_grid(pairs, 640, 204, row_order::top_down)[0], 1);
+    std::vector<uint8_t> quarters(640 * 408, 0);
+    quarters[641] = 1;
+    EXPECT_EQ(scale_to_grid(quarters, 640, 408, row_order::top_down)[0], 0);
+    // The picture stands upright: its top row is the screen's top row, row
+    // 203 with row 0 at the bottom.
+    std::vector<uint8_t> top_lit(320 * 204, 0);
+    for (size_t x = 0; x < 320; ++x) top_lit[x] = 255;
+    EXPECT_EQ(scale_to_grid(top_lit, 320, 204, row_order::bottom_up)[203 * 320], 255);
+    EXPECT_EQ(scale_to_grid(top_lit, 320, 204, row_order::top_down)[0], 255);
     // 1 x 1 enlarges to the whole grid.
     const brightness_picture one = scale_to_grid({123}, 1, 1, row_order::bottom_up);
     EXPECT_EQ(one, brightness_picture(TABLE_CELLS, 123));

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs every reference run of tests/reference_runs.txt with the programs of
+# a build and compares the digests; with --update, writes the digests of
+# this build into the file instead (for a change of the look that is meant).
+#   tests/check_reference_runs.sh BUILD_DIRECTORY [--update]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+update=${2:-}
+list="$here/reference_runs.txt"
+effects="$here/../effects"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+for program in spacegen smokegen hurricanegen tablemix tablepreview tablegen tableconvert; do
+  ln -s "$build/$program/$program" "$work/$program"
+done
+export PATH="$work:$PATH"
+spacegen space.tab >/dev/null
+smokegen smoke.tab >/dev/null
+hurricanegen storm.tab >/dev/null
+# A start picture: a bright disc right of the storm's center on a gradient.
+convert -size 320x204 gradient:gray20-gray60 -fill white -draw "circle 150,111 150,121" -depth 8 \
+  -colorspace Gray start.png
+
+digest() {
+  case "$1" in
+    *.gif|*.png) convert "$1" -coalesce -depth 8 rgb:- | sha256sum | cut -d' ' -f1 ;;
+    *) sha256sum "$1" | cut -d' ' -f1 ;;
+  esac
+}
+
+failed=0
+passed=0
+updated=()
+while IFS= read -r line; do
+  if [[ -z "$line" || "$line" == \#* ]]; then
+    updated+=("$line")
+    continue
+  fi
+  IFS='|' read -r output command expected <<<"$line"
+  output=$(echo "$output" | xargs)
+  command=$(echo "$command" | sed 's/^ *//; s/ *$//')
+  expected=$(echo "$expected" | xargs)
+  read -r -a words <<<"${command//EFFECTS/$effects}"
+  if ! "${words[@]}" >/dev/null; then
+    echo "FAILED to run: $command"
+    failed=$((failed + 1))
+    updated+=("$line")
+    continue
+  fi
+  got=$(digest "$output")
+  updated+=("$output | $command | $got")
+  if [ "$got" = "$expected" ]; then
+    passed=$((passed + 1))
+  elif [ "$update" != "--update" ]; then
+    echo "CHANGED: $command"
+    echo "  expected $expected"
+    echo "  got      $got"
+    failed=$((failed + 1))
+  fi
+done <"$list"
+
+if [ "$update" = "--update" ]; then
+  printf '%s\n' "${updated[@]}" >"$list"
+  echo "Digests written to $list"
+  exit 0
+fi
+echo "reference runs: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
