@@ -26,12 +26,12 @@ enum preview_status : int {
     PREVIEW_WRITE_FAILED = 3,
 };
 
-// tablegen.
+// tablegen: written by the generators' frame, so with their statuses.
 enum formula_status : int {
-    FORMULA_WRITTEN = 0,
-    FORMULA_REFUSED = 1,       // usage shown, or the statements cannot be used
-    FORMULA_CANNOT_CREATE = 2,
-    FORMULA_WRITE_FAILED = 3,
+    FORMULA_WRITTEN = STATUS_WRITTEN,
+    FORMULA_REFUSED = STATUS_USAGE,  // usage shown, or the statements cannot be used
+    FORMULA_CANNOT_CREATE = STATUS_CANNOT_CREATE,
+    FORMULA_WRITE_FAILED = STATUS_WRITE_FAILED,
 };
 
 // tableconvert.

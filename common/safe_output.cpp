@@ -162,6 +162,18 @@ bool finish_output(output_file& output, bool complete) {
     return placed;
 }
 
+bool write_all(int fd, const void* bytes, size_t size) {
+    const char* next = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = write(fd, next + done, size - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
 bool close_and_finish_output(output_file& output, bool complete) {
     const bool closed = output.fd >= 0 && close(output.fd) == 0;
     return finish_output(output, complete && closed);

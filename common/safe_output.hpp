@@ -37,6 +37,10 @@ bool create_output(output_file& output, const char* name);
 // when it did not work) removes the temporary file and returns false.
 bool finish_output(output_file& output, bool complete);
 
+// Writes all the bytes, however the system splits the write; false when
+// any part cannot be written.
+bool write_all(int fd, const void* bytes, size_t size);
+
 // Closes the descriptor and finishes the output: the verdict of the whole
 // write, for writers that leave the descriptor open.
 bool close_and_finish_output(output_file& output, bool complete);

@@ -1,6 +1,7 @@
 #include "source_cells.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "table.hpp"
@@ -50,6 +51,33 @@ bool read_seed(const char* text, uint64_t& seed) {
     }
     seed = value;
     return true;
+}
+
+bool read_source_switch(char letter, const char* word, source_rules& rules) {
+    switch (letter) {
+        case 'w':
+            if (read_edge_rule(word, rules.edges)) return true;
+            std::printf("*** Unknown edge rule \"%s\" for -w: wrap, clamp, zero or self\n", word);
+            return false;
+        case 'r':
+            if (read_rounding_rule(word, rules.rounding)) return true;
+            std::printf("*** Unknown rounding \"%s\" for -r: nearest or dither\n", word);
+            return false;
+        case 's':
+            if (read_seed(word, rules.seed)) return true;
+            std::printf("*** Seed \"%s\" for -s is no whole number from 0 to 18446744073709551615\n", word);
+            return false;
+        default:
+            return false;
+    }
+}
+
+void print_option_problem(int result, int option) {
+    if (result == ':') {
+        std::printf("*** Option -%c needs a value\n", option);
+    } else {
+        std::printf("*** Unknown option -%c\n", option);
+    }
 }
 
 double round_half_away(double value) { return std::round(value); }

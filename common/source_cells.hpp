@@ -10,7 +10,6 @@
 enum class edge_rule { wrap, clamp, zero, self };
 enum class rounding_rule { nearest, dither };
 
-inline constexpr uint64_t DEFAULT_SEED = 1;
 
 // The words of -w and -r; false for any other word.
 bool read_edge_rule(const char* word, edge_rule& rule);
@@ -19,6 +18,21 @@ const char* edge_rule_word(edge_rule rule);
 const char* rounding_rule_word(rounding_rule rule);
 // A seed: decimal digits only, 0 to 2^64 - 1.
 bool read_seed(const char* text, uint64_t& seed);
+
+// The three switches as the programs take them.
+struct source_rules {
+    edge_rule edges = edge_rule::wrap;
+    rounding_rule rounding = rounding_rule::nearest;
+    uint64_t seed = 1;
+};
+
+// Takes the word of -w, -r or -s (letter 'w', 'r' or 's') into rules;
+// false, after printing what is wrong, for a word it cannot use.
+bool read_source_switch(char letter, const char* word, source_rules& rules);
+
+// What getopt's ':' (a switch without its value) or '?' (an unknown
+// switch) means, in one line on standard output.
+void print_option_problem(int result, int option);
 
 // What happened to the cells, for the summary line.
 struct source_counts {
@@ -44,6 +58,9 @@ struct source_placer {
 };
 
 source_placer make_source_placer(edge_rule edges, rounding_rule rounding, uint64_t seed);
+inline source_placer make_source_placer(const source_rules& rules) {
+    return make_source_placer(rules.edges, rules.rounding, rules.seed);
+}
 
 // Call at the start of every row, before its first cell.
 void start_source_row(source_placer& placer);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,9 +21,7 @@ namespace {
 constexpr size_t MAX_INPUT_BYTES = 16u << 20;
 
 struct convert_settings {
-    edge_rule edges = edge_rule::wrap;
-    rounding_rule rounding = rounding_rule::nearest;
-    uint64_t seed = DEFAULT_SEED;
+    source_rules rules;
     npy_kind npy = npy_kind::entries;
     bool gave_kind = false;
 };
@@ -57,22 +54,9 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
     while ((option = getopt(argc, argv, ":w:r:s:k:")) != -1) {
         switch (option) {
             case 'w':
-                if (!read_edge_rule(optarg, settings.edges)) {
-                    std::printf("*** Unknown edge rule \"%s\" for -w: wrap, clamp, zero or self\n", optarg);
-                    return false;
-                }
-                break;
             case 'r':
-                if (!read_rounding_rule(optarg, settings.rounding)) {
-                    std::printf("*** Unknown rounding \"%s\" for -r: nearest or dither\n", optarg);
-                    return false;
-                }
-                break;
             case 's':
-                if (!read_seed(optarg, settings.seed)) {
-                    std::printf("*** Seed \"%s\" for -s is no whole number from 0 to 18446744073709551615\n", optarg);
-                    return false;
-                }
+                if (!read_source_switch(static_cast<char>(option), optarg, settings.rules)) return false;
                 break;
             case 'k':
                 settings.gave_kind = true;
@@ -85,11 +69,8 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
                     return false;
                 }
                 break;
-            case ':':
-                std::printf("*** Option -%c needs a value\n", optopt);
-                return false;
             default:
-                std::printf("*** Unknown option -%c\n", optopt);
+                print_option_problem(option, optopt);
                 return false;
         }
     }
@@ -157,17 +138,6 @@ const char* output_description(file_kind kind, const convert_settings& settings)
     return "unknown";
 }
 
-bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
 int convert(const char* input_name, const char* output_name, const convert_settings& settings) {
     const file_kind input_kind = kind_of_name(input_name);
     const file_kind output_kind = kind_of_name(output_name);
@@ -200,14 +170,14 @@ int convert(const char* input_name, const char* output_name, const convert_setti
     std::printf("Converting %s (%s) into %s (%s)\n", input_name, kind_word(input_kind), output_name,
                 output_description(output_kind, settings));
 
-    source_placer placer = make_source_placer(settings.edges, settings.rounding, settings.seed);
+    source_placer placer = make_source_placer(settings.rules);
     const std::vector<uint16_t> table = table_from_field(field, placer);
     const std::vector<uint8_t> out = encode_output(output_kind, table, settings, placer);
     if (!create_output(output_place, output_name)) {
         print_failed_to_create(output_name);
         return CONVERT_WRITE_FAILED;
     }
-    const bool written = !out.empty() && write_all(output_place.fd, out);
+    const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
     if (!close_and_finish_output(output_place, written)) {
         print_write_error();
         return CONVERT_WRITE_FAILED;

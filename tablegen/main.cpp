@@ -12,7 +12,7 @@
 #include "console.hpp"
 #include "effect.hpp"
 #include "exit_status.hpp"
-#include "safe_output.hpp"
+#include "generator.hpp"
 #include "source_cells.hpp"
 #include "table.hpp"
 
@@ -22,15 +22,9 @@ constexpr long MAX_EFFECT_FILE = 64 * 1024;
 
 struct formula_settings {
     std::vector<statement_text> statements;
-    edge_rule edges = edge_rule::wrap;
-    rounding_rule rounding = rounding_rule::nearest;
-    uint64_t seed = DEFAULT_SEED;
+    source_rules rules;
     const char* output_name = nullptr;
-    int sources = 0;  // -e and -f given
 };
-
-table_stream output;
-output_file output_place;
 
 void print_usage(const char* base_name) {
     std::fputs("Formula table generator for VELUMIR.\n"
@@ -104,7 +98,6 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
                 ++expressions;
                 const auto found = split_statements(optarg, "-e " + std::to_string(expressions), false);
                 settings.statements.insert(settings.statements.end(), found.begin(), found.end());
-                ++settings.sources;
                 break;
             }
             case 'f': {
@@ -112,69 +105,40 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
                 if (!read_effect_file(optarg, text)) return false;
                 const auto found = split_statements(text, optarg, true);
                 settings.statements.insert(settings.statements.end(), found.begin(), found.end());
-                ++settings.sources;
                 break;
             }
             case 'w':
-                if (!read_edge_rule(optarg, settings.edges)) {
-                    std::printf("*** Unknown edge rule \"%s\" for -w: wrap, clamp, zero or self\n", optarg);
-                    return false;
-                }
-                break;
             case 'r':
-                if (!read_rounding_rule(optarg, settings.rounding)) {
-                    std::printf("*** Unknown rounding \"%s\" for -r: nearest or dither\n", optarg);
-                    return false;
-                }
-                break;
             case 's':
-                if (!read_seed(optarg, settings.seed)) {
-                    std::printf("*** Seed \"%s\" for -s is no whole number from 0 to 18446744073709551615\n", optarg);
-                    return false;
-                }
+                if (!read_source_switch(static_cast<char>(option), optarg, settings.rules)) return false;
                 break;
-            case ':':
-                std::printf("*** Option -%c needs a value\n", optopt);
-                return false;
             default:
-                std::printf("*** Unknown option -%c\n", optopt);
+                print_option_problem(option, optopt);
                 return false;
         }
     }
     return true;
 }
 
+// The generators' frame writes the table: announce, progress, a checked
+// close, whole or not at all. The cells come a row at a time, so that the
+// dithering runs along each row.
 int write_table(effect& compiled, const formula_settings& settings) {
-    if (!create_output(output_place, settings.output_name)) {
-        print_failed_to_create(settings.output_name);
-        return FORMULA_CANNOT_CREATE;
-    }
-    start_table_writing(output, output_place.fd);
-    std::printf("Generating table %s from %zu statement%s, edges %s, rounding %s, seed %llu\n", settings.output_name,
-                settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
-                edge_rule_word(settings.edges), rounding_rule_word(settings.rounding),
-                static_cast<unsigned long long>(settings.seed));
-    source_placer placer = make_source_placer(settings.edges, settings.rounding, settings.seed);
+    source_placer placer = make_source_placer(settings.rules);
     motion_figures figures;
     uint16_t row[TABLE_WIDTH];
-    for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
-        print_generating_line(y);
-        compute_effect_row(compiled, placer, y, row, figures);
-        for (int16_t x = 0; x < TABLE_WIDTH; ++x) {
-            if (!write_table_entry(output, row[x])) {
-                print_write_error();
-                close_table_stream(output);
-                finish_output(output_place, false);
-                return FORMULA_WRITE_FAILED;
-            }
-        }
-    }
-    const bool closed = close_table_stream(output);
-    if (!finish_output(output_place, closed)) {
-        print_write_error();
-        return FORMULA_WRITE_FAILED;
-    }
-    print_done_line();
+    const auto announce = [&] {
+        std::printf("Generating table %s from %zu statement%s, edges %s, rounding %s, seed %llu\n",
+                    settings.output_name, settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
+                    edge_rule_word(settings.rules.edges), rounding_rule_word(settings.rules.rounding),
+                    static_cast<unsigned long long>(settings.rules.seed));
+    };
+    const auto compute_cell = [&](int16_t x, int16_t y) {
+        if (x == 0) compute_effect_row(compiled, placer, y, row, figures);
+        return row[x];
+    };
+    const int status = write_generator_table(settings.output_name, announce, compute_cell);
+    if (status != STATUS_WRITTEN) return status;
     const source_counts& counts = placer.counts;
     std::printf("Cells wrapped: %ld, clamped: %ld, not finite: %ld; mean motion %.2f cells, longest %.2f cells\n",
                 counts.wrapped, counts.clamped, counts.not_finite,
@@ -201,7 +165,7 @@ int main(int argc, char** argv) {
     settings.output_name = argv[optind];
 
     effect_problem problem;
-    const effect_handle compiled = compile_effect(settings.statements, settings.seed, problem);
+    const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, problem);
     if (compiled == nullptr) {
         print_problem(problem);
         return FORMULA_REFUSED;

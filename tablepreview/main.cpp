@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -216,14 +215,8 @@ int write_flow_map(const table_entries& table, const preview_settings& settings,
 
 int write_viewer(const table_entries& table, const viewer_settings& settings) {
     const std::string page = viewer_page(table, settings);
-    size_t done = 0;
-    while (done < page.size()) {
-        const ssize_t written = write(output_place.fd, page.data() + done, page.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<size_t>(written);
-    }
-    return finish_run(close(output_place.fd) == 0 && done == page.size());
+    const bool written = write_all(output_place.fd, page.data(), page.size());
+    return finish_run(close(output_place.fd) == 0 && written);
 }
 
 int run_preview(char** argv, const preview_settings& settings) {
