@@ -19,12 +19,16 @@ cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 
 bin=$PWD/build/release
+effects=$PWD/effects
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 # Inputs for the mixer and the previewer.
 "$bin/spacegen/spacegen" space.tab >/dev/null
 "$bin/smokegen/smokegen" smoke.tab >/dev/null
+"$bin/hurricanegen/hurricanegen" storm.tab >/dev/null
+"$bin/tableconvert/tableconvert" -k field storm.tab field.npy >/dev/null
+"$bin/tableconvert/tableconvert" storm.tab map.png >/dev/null
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -39,7 +43,9 @@ wall_ms() {
   python3 -c "import json; print('%.2f' % (json.load(open('$work/h.json'))['results'][0]['mean'] * 1000))"
 }
 
-names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averaging" "tablepreview GIF" "tablepreview flow map")
+names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averaging" "tablepreview GIF"
+  "tablepreview flow map" "tablepreview viewer page" "tablegen whirl" "tableconvert tab to npy"
+  "tableconvert npy field to tab" "tableconvert tab to flo" "tableconvert tab to ST map" "tableconvert ST map to tab")
 commands=(
   "$bin/bench/bench_floor out.tab"
   "$bin/spacegen/spacegen out.tab"
@@ -49,6 +55,13 @@ commands=(
   "$bin/tablemix/tablemix -a space.tab smoke.tab out.tab"
   "$bin/tablepreview/tablepreview space.tab out.gif"
   "$bin/tablepreview/tablepreview space.tab out.png"
+  "$bin/tablepreview/tablepreview space.tab out.html"
+  "$bin/tablegen/tablegen -f $effects/whirl.eff out.tab"
+  "$bin/tableconvert/tableconvert storm.tab out.npy"
+  "$bin/tableconvert/tableconvert field.npy out.tab"
+  "$bin/tableconvert/tableconvert storm.tab out.flo"
+  "$bin/tableconvert/tableconvert storm.tab out.png"
+  "$bin/tableconvert/tableconvert map.png out.tab"
 )
 
 echo "# Benchmarks"
@@ -75,3 +88,30 @@ for i in "${!names[@]}"; do
     "$ins" "$(ratio "$ins" "$floor_i")" "$wall" "$(ratio "$wall" "$floor_w")" \
     "$mem" "$(ratio "$mem" "$floor_m")"
 done
+
+# tablegen's target: under 3 x hurricanegen's instructions plus what the
+# statements cost alone when evaluated for every cell.
+statements=$(( $(instructions "$bin/bench/bench_statement_cost" "$effects/whirl.eff" 65280) -
+               $(instructions "$bin/bench/bench_statement_cost" "$effects/whirl.eff" 0) ))
+storm=$(instructions "$bin/hurricanegen/hurricanegen" out.tab)
+whirl=$(instructions "$bin/tablegen/tablegen" -f "$effects/whirl.eff" out.tab)
+echo
+echo "tablegen whirl: $whirl instructions; target 3 x hurricanegen ($storm) + the statements for 65280 cells"
+echo "($statements) = $((3 * storm + statements))."
+
+# The viewer page in headless chromium: one frame step of the model.
+"$bin/tablepreview/tablepreview" -ispace.png space.tab page.html >/dev/null 2>&1 ||
+  "$bin/tablepreview/tablepreview" space.tab page.html >/dev/null
+if command -v chromium >/dev/null; then
+  root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox
+  step=$(chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
+           --user-data-dir="$work/profile" --dump-dom "file://$work/page.html?time=500" 2>/dev/null |
+         sed -n 's/.*step-ms=\([0-9.]*\).*/\1/p')
+  echo
+  echo "Viewer page: one frame step of the model in headless chromium takes $step ms (mean of 500 steps)."
+fi
+"$bin/hurricanegen/hurricanegen" -c0:0 worst.tab 300 100 >/dev/null
+convert -size 320x204 xc: -fx 'rand()' -depth 8 noise.png 2>/dev/null &&
+  "$bin/tablepreview/tablepreview" -inoise.png worst.tab worst.html >/dev/null
+echo "The largest page, a table and a start picture of noise: $(stat -c %s worst.html 2>/dev/null || echo '?') bytes."
+

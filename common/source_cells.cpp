@@ -80,7 +80,7 @@ void print_option_problem(int result, int option) {
     }
 }
 
-double round_half_away(double value) { return std::round(value); }
+
 
 source_placer make_source_placer(edge_rule edges, rounding_rule rounding, uint64_t seed) {
     source_placer placer;
@@ -137,6 +137,14 @@ void start_source_row(source_placer& placer) {
 }
 
 uint16_t place_source(source_placer& placer, int x, int y, double source_x, double source_y) {
+    // Most sources round to a cell inside the grid: that path first.
+    if (placer.rounding == rounding_rule::nearest) {
+        const double whole_x = round_half_away(source_x), whole_y = round_half_away(source_y);
+        if (whole_x >= 0 && whole_x < TABLE_WIDTH && whole_y >= 0 && whole_y < TABLE_HEIGHT) {
+            if (whole_x != source_x || whole_y != source_y) ++placer.counts.rounded;
+            return cell_index(static_cast<int16_t>(whole_x), static_cast<int16_t>(whole_y));
+        }
+    }
     const uint16_t own = cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y));
     const uint16_t given_up = placer.edges == edge_rule::zero ? uint16_t{0} : own;
     bool lost = false;

@@ -4,6 +4,7 @@
 // outside the grid or not finite (-w wrap|clamp|zero|self).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -69,5 +70,14 @@ void start_source_row(source_placer& placer);
 // position (source_x, source_y), in cells.
 uint16_t place_source(source_placer& placer, int x, int y, double source_x, double source_y);
 
-// round() as the programs round: half away from zero.
-double round_half_away(double value);
+// round() as the programs round: half away from zero. Done here rather
+// than through the library call, which costs more than the rest of a cell:
+// below 2^52 the fraction value - trunc(value) is exact.
+inline double round_half_away(double value) {
+    if (!(std::fabs(value) < 4503599627370496.0)) return value;  // whole already, or NaN
+    const double whole = static_cast<double>(static_cast<long long>(value));
+    const double fraction = value - whole;
+    if (fraction >= 0.5) return whole + 1;
+    if (fraction <= -0.5) return whole - 1;
+    return whole;
+}

@@ -45,17 +45,19 @@ template <bool SlowX, bool SlowY>
 uint16_t hurricane_cell_slowed(const hurricane_settings& settings, int16_t x, int16_t y);
 
 // Calls write(compute_cell) with the formula for settings' slowing and
-// returns what it returns.
+// returns what it returns. Each formula holds a copy of the settings of its
+// own: stores into the table buffer cannot touch it, so the loop keeps the
+// center and the speeds in registers instead of loading them for every cell.
 template <class Write>
 auto with_hurricane_formula(const hurricane_settings& settings, Write write) {
     if (settings.switches.slow_x && settings.switches.slow_y) {
-        return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<true, true>(settings, x, y); });
+        return write([copy = settings](int16_t x, int16_t y) { return hurricane_cell_slowed<true, true>(copy, x, y); });
     }
     if (settings.switches.slow_x) {
-        return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<true, false>(settings, x, y); });
+        return write([copy = settings](int16_t x, int16_t y) { return hurricane_cell_slowed<true, false>(copy, x, y); });
     }
     if (settings.switches.slow_y) {
-        return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<false, true>(settings, x, y); });
+        return write([copy = settings](int16_t x, int16_t y) { return hurricane_cell_slowed<false, true>(copy, x, y); });
     }
-    return write([&](int16_t x, int16_t y) { return hurricane_cell_slowed<false, false>(settings, x, y); });
+    return write([copy = settings](int16_t x, int16_t y) { return hurricane_cell_slowed<false, false>(copy, x, y); });
 }

@@ -37,6 +37,13 @@ void store_f32(std::vector<uint8_t>& out, float value) {
     store_u32(out, bits);
 }
 
+// Into bytes already there: the bulk of the field and offset files.
+void put_f32(uint8_t* at, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
 double load_f64(const uint8_t* p) {
     const uint64_t bits = static_cast<uint64_t>(load_u32(p)) | static_cast<uint64_t>(load_u32(p + 4)) << 32;
     double value;
@@ -128,19 +135,39 @@ std::string shape_text(const std::vector<long long>& shape) {
     return text + ")";
 }
 
-int item_size(const std::string& descr) {
-    if (descr == "<u2" || descr == "<i2") return 2;
-    if (descr == "<i4" || descr == "<f4") return 4;
-    if (descr == "<f8") return 8;
+enum class npy_type { none, u2, i2, i4, f4, f8 };
+
+npy_type type_of(const std::string& descr) {
+    if (descr == "<u2") return npy_type::u2;
+    if (descr == "<i2") return npy_type::i2;
+    if (descr == "<i4") return npy_type::i4;
+    if (descr == "<f4") return npy_type::f4;
+    if (descr == "<f8") return npy_type::f8;
+    return npy_type::none;
+}
+
+int item_size(npy_type type) {
+    switch (type) {
+        case npy_type::u2:
+        case npy_type::i2: return 2;
+        case npy_type::i4:
+        case npy_type::f4: return 4;
+        case npy_type::f8: return 8;
+        case npy_type::none: break;
+    }
     return 0;
 }
 
-double load_item(const std::string& descr, const uint8_t* p) {
-    if (descr == "<u2") return static_cast<double>(static_cast<uint16_t>(p[0] | p[1] << 8));
-    if (descr == "<i2") return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)));
-    if (descr == "<i4") return static_cast<double>(static_cast<int32_t>(load_u32(p)));
-    if (descr == "<f4") return static_cast<double>(load_f32(p));
-    return load_f64(p);
+double load_item(npy_type type, const uint8_t* p) {
+    switch (type) {
+        case npy_type::u2: return static_cast<double>(static_cast<uint16_t>(p[0] | p[1] << 8));
+        case npy_type::i2: return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)));
+        case npy_type::i4: return static_cast<double>(static_cast<int32_t>(load_u32(p)));
+        case npy_type::f4: return static_cast<double>(load_f32(p));
+        case npy_type::f8: return load_f64(p);
+        case npy_type::none: break;
+    }
+    return NAN;
 }
 
 // ---- PNG through libpng's own reader and writer, with no colour
@@ -234,6 +261,10 @@ bool write_st_rows(const uint16_t* rgb, png_bytep row, std::vector<uint8_t>* out
     volatile bool ok = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, out, write_to_memory, flush_nothing);
+        // Maps are smooth ramps: the fastest compression already makes them
+        // small, and the slower levels cost several times the run.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_set_IHDR(png, info, TABLE_WIDTH, TABLE_HEIGHT, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -255,7 +286,7 @@ bool write_st_rows(const uint16_t* rgb, png_bytep row, std::vector<uint8_t>* out
 // Channel values that came from whole cells give back those cells: the
 // scale's inexactness in the last bits is not a fraction of a cell.
 double snap_to_whole(double value, double levels_per_cell) {
-    const double whole = std::round(value);
+    const double whole = round_half_away(value);
     return std::fabs(value - whole) <= 0.5 / levels_per_cell ? whole : value;
 }
 
@@ -321,7 +352,8 @@ bool read_npy_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std::s
     npy_header header;
     const std::string text(reinterpret_cast<const char*>(&bytes[header_start]), header_length);
     if (!parse_npy_header(text, header, problem)) return false;
-    const int size = item_size(header.descr);
+    const npy_type type = type_of(header.descr);
+    const int size = item_size(type);
     if (size == 0) {
         problem = "holds data type '" + header.descr + "'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)";
         return false;
@@ -347,8 +379,8 @@ bool read_npy_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std::s
     if (positions) {
         start_positions(field);
         for (size_t i = 0; i < CELLS; ++i) {
-            field.column[i] = load_item(header.descr, p + (2 * i) * static_cast<size_t>(size));
-            field.row[i] = load_item(header.descr, p + (2 * i + 1) * static_cast<size_t>(size));
+            field.column[i] = load_item(type, p + (2 * i) * static_cast<size_t>(size));
+            field.row[i] = load_item(type, p + (2 * i + 1) * static_cast<size_t>(size));
         }
         return true;
     }
@@ -359,7 +391,7 @@ bool read_npy_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std::s
     bool all_whole = true;
     std::vector<double> values_read(CELLS);
     for (size_t i = 0; i < CELLS; ++i) {
-        const double value = load_item(header.descr, p + i * static_cast<size_t>(size));
+        const double value = load_item(type, p + i * static_cast<size_t>(size));
         values_read[i] = value;
         if (value >= 0 && value <= 65535 && value == std::floor(value)) {
             field.entries[i] = static_cast<uint16_t>(value);
@@ -481,13 +513,15 @@ std::vector<uint8_t> npy_bytes(const std::vector<uint16_t>& table, npy_kind kind
     std::vector<uint8_t> bytes;
     bytes.reserve(start.size() + CELLS * (kind == npy_kind::entries ? 2 : 8));
     for (char c : start) bytes.push_back(static_cast<uint8_t>(c));
-    for (uint16_t entry : table) {
+    const size_t start_of_data = bytes.size();
+    bytes.resize(start_of_data + CELLS * (kind == npy_kind::entries ? 2 : 8));
+    uint8_t* data = &bytes[start_of_data];
+    for (size_t i = 0; i < CELLS; ++i) {
         if (kind == npy_kind::entries) {
-            bytes.push_back(static_cast<uint8_t>(entry & 0xFF));
-            bytes.push_back(static_cast<uint8_t>(entry >> 8));
+            store_entry_bytes(data + 2 * i, table[i]);
         } else {
-            store_f32(bytes, static_cast<float>(entry_column(entry)));
-            store_f32(bytes, static_cast<float>(entry_row(entry)));
+            put_f32(data + 8 * i, static_cast<float>(entry_column(table[i])));
+            put_f32(data + 8 * i + 4, static_cast<float>(entry_row(table[i])));
         }
     }
     return bytes;
@@ -495,13 +529,13 @@ std::vector<uint8_t> npy_bytes(const std::vector<uint16_t>& table, npy_kind kind
 
 std::vector<uint8_t> flo_bytes(const std::vector<uint16_t>& table) {
     std::vector<uint8_t> bytes;
-    bytes.reserve(12 + CELLS * 8);
     store_f32(bytes, FLO_MAGIC);
     store_u32(bytes, static_cast<uint32_t>(TABLE_WIDTH));
     store_u32(bytes, static_cast<uint32_t>(TABLE_HEIGHT));
+    bytes.resize(12 + CELLS * 8);
     for (size_t i = 0; i < CELLS; ++i) {
-        store_f32(bytes, static_cast<float>(entry_column(table[i]) - static_cast<double>(i % TABLE_WIDTH)));
-        store_f32(bytes, static_cast<float>(entry_row(table[i]) - static_cast<double>(i / TABLE_WIDTH)));
+        put_f32(&bytes[12 + 8 * i], static_cast<float>(entry_column(table[i]) - static_cast<double>(i % TABLE_WIDTH)));
+        put_f32(&bytes[16 + 8 * i], static_cast<float>(entry_row(table[i]) - static_cast<double>(i / TABLE_WIDTH)));
     }
     return bytes;
 }
@@ -514,8 +548,8 @@ std::vector<uint8_t> st_map_bytes(const std::vector<uint16_t>& table, source_pla
             const size_t i = static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x);
             uint16_t entry = table[i];
             if (entry >= TABLE_CELLS) entry = place_source(placer, x, y, entry_column(entry), entry_row(entry));
-            rgb[3 * i] = static_cast<uint16_t>(std::lround(cell_column(entry) * ST_MAP_LEVELS / (TABLE_WIDTH - 1)));
-            rgb[3 * i + 1] = static_cast<uint16_t>(std::lround(cell_row(entry) * ST_MAP_LEVELS / (TABLE_HEIGHT - 1)));
+            rgb[3 * i] = static_cast<uint16_t>(round_half_away(cell_column(entry) * ST_MAP_LEVELS / (TABLE_WIDTH - 1)));
+            rgb[3 * i + 1] = static_cast<uint16_t>(round_half_away(cell_row(entry) * ST_MAP_LEVELS / (TABLE_HEIGHT - 1)));
         }
     }
     std::vector<uint8_t> bytes;

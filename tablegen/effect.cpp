@@ -99,12 +99,39 @@ std::string problem_text(const mu::Parser::exception_type& error) {
     return message;
 }
 
+using named_variables = std::vector<std::pair<std::string, double*>>;
+
+// A parser that knows only what the statements may use: the variables, pi
+// and e (none of the library's own constants), and the functions the
+// manual lists. Parsing happens on the first evaluation.
+std::unique_ptr<mu::Parser> make_parser(const std::pair<const char*, double*> (&named)[18], const named_variables& own,
+                                        const std::string& text) {
+    auto parser = std::make_unique<mu::Parser>();
+    parser->ClearConst();
+    parser->DefineConst("pi", PI);
+    parser->DefineConst("e", std::exp(1.0));
+    for (const auto& [name, address] : named) parser->DefineVar(name, address);
+    for (const auto& [name, address] : own) parser->DefineVar(name, address);
+    parser->DefineFun("rand", uniform_draw, false);
+    parser->DefineFun("floor", floor_of);
+    parser->DefineFun("ceil", ceil_of);
+    parser->DefineFun("trunc", trunc_of);
+    parser->DefineFun("round", round_of);
+    parser->DefineFun("mod", mod_of);
+    parser->DefineFun("hypot", hypot_of);
+    parser->DefineFun("clamp", clamp_of);
+    parser->SetExpr(text);
+    return parser;
+}
+
 }  // namespace
 
 struct effect {
     effect_variables variables;
     std::deque<double> own_variables;  // the user's names; a deque keeps addresses
-    std::vector<std::unique_ptr<mu::Parser>> parsers;
+    // All statements joined by commas, which the library evaluates in
+    // order: one evaluation per cell instead of one per statement.
+    std::unique_ptr<mu::Parser> statements;
     bool sets_srcx = false;
     bool sets_srcy = false;
     bool uses_rad = false;  // worked out per cell only when a statement reads it
@@ -189,7 +216,10 @@ effect_handle compile_effect(const std::vector<statement_text>& statements, uint
         {"cy", &v.cy},     {"dx", &v.dx},   {"dy", &v.dy},       {"sx", &v.sx},     {"sy", &v.sy},
         {"warp", &v.warp}, {"srcx", &v.srcx}, {"srcy", &v.srcy},
     };
-    std::vector<std::pair<std::string, double*>> own;  // in the order first assigned
+    named_variables own;  // in the order first assigned
+    std::string joined;
+    // Trial evaluations take no draw: rand() gives 0 while nothing is lent.
+    current_random = nullptr;
     for (const statement_text& statement : statements) {
         problem = effect_problem{"", statement.text, statement.origin, -1};
         for (const assignment& target : assignments_in(statement.text)) {
@@ -210,36 +240,25 @@ effect_handle compile_effect(const std::vector<statement_text>& statements, uint
         }
         compiled->uses_rad = compiled->uses_rad || mentions(statement.text, "rad");
         compiled->uses_ang = compiled->uses_ang || mentions(statement.text, "ang");
-        auto parser = std::make_unique<mu::Parser>();
+        // Each statement is parsed on its own first, so that a problem names
+        // its own statement and position.
         try {
-            // Only what the statements may use: no library constants
-            // beyond pi and e, and the functions the manual lists.
-            parser->ClearConst();
-            parser->DefineConst("pi", PI);
-            parser->DefineConst("e", std::exp(1.0));
-            for (const auto& [name, address] : named) parser->DefineVar(name, address);
-            for (const auto& [name, address] : own) parser->DefineVar(name, address);
-            parser->DefineFun("rand", uniform_draw, false);
-            parser->DefineFun("floor", floor_of);
-            parser->DefineFun("ceil", ceil_of);
-            parser->DefineFun("trunc", trunc_of);
-            parser->DefineFun("round", round_of);
-            parser->DefineFun("mod", mod_of);
-            parser->DefineFun("hypot", hypot_of);
-            parser->DefineFun("clamp", clamp_of);
-            parser->SetExpr(statement.text);
-            // Parsing happens on the first evaluation; do it now, with
-            // neutral values, so that every problem shows before any file.
-            std::mt19937_64* lent = current_random;
-            current_random = nullptr;
-            parser->Eval();
-            current_random = lent;
+            make_parser(named, own, statement.text)->Eval();
         } catch (const mu::Parser::exception_type& error) {
             problem.message = problem_text(error);
             problem.position = error.GetPos();
             return nullptr;
         }
-        compiled->parsers.push_back(std::move(parser));
+        joined += (joined.empty() ? "" : ", ") + statement.text;
+    }
+    if (!joined.empty()) {
+        try {
+            compiled->statements = make_parser(named, own, joined);
+            compiled->statements->Eval();
+        } catch (const mu::Parser::exception_type& error) {
+            problem = effect_problem{problem_text(error), joined, "the statements together", error.GetPos()};
+            return nullptr;
+        }
     }
     // The trial evaluation above may have changed what it assigned.
     compiled->variables = effect_variables{};
@@ -259,7 +278,7 @@ source_position evaluate_cell(effect& compiled, int x, int y) {
     v.srcy = y;
     for (double& value : compiled.own_variables) value = 0;
     current_random = &compiled.random;
-    for (const auto& parser : compiled.parsers) parser->Eval();
+    if (compiled.statements != nullptr) compiled.statements->Eval();
     current_random = nullptr;
     // x and y are read-only to the statements, but an expression library
     // variable is writable in principle: the motion uses the cell's own.
