@@ -106,7 +106,7 @@ if command -v chromium >/dev/null; then
   root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox
   step=$(chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
            --user-data-dir="$work/profile" --dump-dom "file://$work/page.html?time=500" 2>/dev/null |
-         sed -n 's/.*step-ms=\([0-9.]*\).*/\1/p')
+         grep -o 'step-ms=[0-9.]\+' | head -n 1 | cut -d= -f2)
   echo
   echo "Viewer page: one frame step of the model in headless chromium takes $step ms (mean of 500 steps)."
 fi
