@@ -117,6 +117,9 @@ bool create_output(output_file& output, const char* name) {
     struct stat existing {};
     const bool exists = stat(output.target, &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) return open_directly(output);
+    // A file the user may not write stays refused, as opening it would be:
+    // renaming over it would go round its permissions.
+    if (exists && access(output.target, W_OK) != 0) return false;
 
     char pattern[PATH_MAX];
     if (!temporary_pattern(output.target, pattern)) return open_directly(output);

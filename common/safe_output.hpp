@@ -6,7 +6,8 @@
 //
 // An output name that is a symbolic link replaces the file the link points
 // to and keeps the link; an existing output keeps its permission bits (and,
-// where allowed, its owner). Outputs that are not regular files (devices,
+// where allowed, its owner), and one the user may not write is refused as
+// before. Outputs that are not regular files (devices,
 // FIFOs) are written directly, and so is an existing file whose directory
 // does not let a temporary file be made beside it.
 #pragma once

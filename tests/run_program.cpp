@@ -50,6 +50,7 @@ void prepare_child(const run_options& options, int out_pipe, int error_pipe, int
         close(STDERR_FILENO);
     }
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+    if (options.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(124);
     if (options.ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);
     if (options.file_size_limit >= 0) {
         const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};

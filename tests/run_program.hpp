@@ -33,6 +33,7 @@ struct run_options {
     stdout_kind out = stdout_kind::captured;
     std::string stdout_path;          // for stdout_kind::file
     bool close_stdin_and_stderr = false;
+    bool as_nobody = false;           // when the tests run as root: the child runs as user nobody
     // Called in the parent once the child runs, before its output is read;
     // for example to feed a FIFO or to send a signal.
     std::function<void(pid_t)> while_running;

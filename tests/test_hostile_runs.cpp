@@ -243,6 +243,27 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
     }
 }
 
+// A file its user may not write is refused as opening it would be, though
+// the directory would let a temporary file be renamed over it.
+TEST(HostileRuns, AReadOnlyOutputIsRefused) {
+    for (const program_case& program : programs()) {
+        program_directory files;
+        chmod(files.dir.path.c_str(), 0777);  // writable for whoever runs
+        const std::string output = files.dir.file(program.output);
+        write_file_bytes(output, {'o', 'l', 'd'});
+        chmod(output.c_str(), 0444);
+        chmod(files.dir.file("a.tab").c_str(), 0644);
+        chmod(files.dir.file("b.tab").c_str(), 0644);
+        run_options options;
+        options.as_nobody = true;
+        const program_run run = run_program(program.path, files.arguments(program), options);
+        EXPECT_EQ(run.status, program.name.rfind("tableconvert", 0) == 0 ? 3 : 2) << program.name << ": " << run.output;
+        EXPECT_TRUE(ends_with(run.output, "*** Failed to create output file " + output + "\n")) << run.output;
+        EXPECT_EQ(read_file_bytes(output), (std::vector<uint8_t>{'o', 'l', 'd'})) << program.name;
+        EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << program.name;
+    }
+}
+
 // Waits until a temporary file appears beside the output, then stops the run.
 void terminate_once_writing(pid_t child, const scratch_directory& dir, const std::string& output) {
     for (int tries = 0; tries < 2000; ++tries) {
