@@ -15,3 +15,9 @@ for effect in zoom rotation drift whirl wave tunnel; do
   build/release/tablepreview/tablepreview -z1 -n6 -a16 "build/docs-samples/$effect.tab" "docs/effect-$effect-flow.png" >/dev/null
 done
 echo "Effect flow maps written to docs/"
+# One late frame of two animations: the smoke rises, the storm turns.
+for table in smoke hurricane; do
+  build/release/tablepreview/tablepreview -z1 -f50 "build/docs-samples/$table.tab" "build/docs-samples/$table-frames.gif" >/dev/null
+  convert "build/docs-samples/$table-frames.gif[49]" "docs/$table-frame.png"
+done
+echo "Animation frames written to docs/"
