@@ -1,7 +1,5 @@
 // tableconvert: converts tables to and from the files of other tools.
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "formats.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
+#include "whole_file.hpp"
 
 namespace {
 
@@ -80,26 +79,16 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
 // Reads the whole input and keeps it open (the output is checked against
 // it); prints why not.
 bool read_input(const char* name, FILE*& file, std::vector<uint8_t>& bytes) {
-    file = std::fopen(name, "rb");
-    struct stat status {};
-    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-        std::printf("*** Failed to open input file %s\n", name);
-        return false;
+    std::string text;
+    switch (read_whole_file(name, MAX_INPUT_BYTES, text, &file)) {
+        case whole_file_read::ok:
+            bytes.assign(text.begin(), text.end());
+            return true;
+        case whole_file_read::cannot_open: std::printf("*** Failed to open input file %s\n", name); break;
+        case whole_file_read::too_large: std::printf("*** %s is larger than any file a table can come from\n", name); break;
+        case whole_file_read::failed: std::printf("*** Failed to read input file %s\n", name); break;
     }
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-        if (bytes.size() > MAX_INPUT_BYTES) {
-            std::printf("*** %s is larger than any file a table can come from\n", name);
-            return false;
-        }
-    }
-    if (std::ferror(file) != 0) {
-        std::printf("*** Failed to read input file %s\n", name);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool decode_input(file_kind kind, const std::vector<uint8_t>& bytes, cell_field& field, std::string& problem) {

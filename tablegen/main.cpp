@@ -1,8 +1,6 @@
 // tablegen: computes a table from statements the user writes.
 #include <getopt.h>
-#include <sys/stat.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,10 +13,11 @@
 #include "generator.hpp"
 #include "source_cells.hpp"
 #include "table.hpp"
+#include "whole_file.hpp"
 
 namespace {
 
-constexpr long MAX_EFFECT_FILE = 64 * 1024;
+constexpr size_t MAX_EFFECT_FILE = 64 * 1024;
 
 struct formula_settings {
     std::vector<statement_text> statements;
@@ -64,27 +63,13 @@ void print_problem(const effect_problem& problem) {
 
 // Reads an effect file of at most 64 KiB; prints why not.
 bool read_effect_file(const char* name, std::string& text) {
-    FILE* file = std::fopen(name, "rb");
-    struct stat status {};
-    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-        if (file != nullptr) std::fclose(file);
-        std::printf("*** Failed to read effect file %s\n", name);
-        return false;
+    switch (read_whole_file(name, MAX_EFFECT_FILE, text)) {
+        case whole_file_read::ok: return true;
+        case whole_file_read::too_large: std::printf("*** Effect file %s is larger than 64 KiB\n", name); break;
+        case whole_file_read::cannot_open:
+        case whole_file_read::failed: std::printf("*** Failed to read effect file %s\n", name); break;
     }
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-        if (static_cast<long>(text.size()) > MAX_EFFECT_FILE) {
-            std::fclose(file);
-            std::printf("*** Effect file %s is larger than 64 KiB\n", name);
-            return false;
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) std::printf("*** Failed to read effect file %s\n", name);
-    return !failed;
+    return false;
 }
 
 // POSIX options, in the order given; false (after saying why) on a bad one.

@@ -1,0 +1,26 @@
+#include "whole_file.hpp"
+
+#include <sys/stat.h>
+
+whole_file_read read_whole_file(const char* name, size_t limit, std::string& bytes, FILE** kept) {
+    FILE* file = std::fopen(name, "rb");
+    struct stat status {};
+    whole_file_read result = whole_file_read::ok;
+    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+        result = whole_file_read::cannot_open;
+    } else {
+        char buffer[65536];
+        size_t got;
+        while (result == whole_file_read::ok && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            bytes.append(buffer, got);
+            if (bytes.size() > limit) result = whole_file_read::too_large;
+        }
+        if (result == whole_file_read::ok && std::ferror(file) != 0) result = whole_file_read::failed;
+    }
+    if (file != nullptr && (kept == nullptr || result != whole_file_read::ok)) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    if (kept != nullptr) *kept = file;
+    return result;
+}
