@@ -46,6 +46,8 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
     write_file_bytes(text, {'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!', '!', '!'});
     ASSERT_EQ(std::system(("convert -size 320x204 xc:gray -depth 8 PNG24:" + eight_bit).c_str()), 0);
     const std::string missing = dir.file("missing.flo");
+    const std::string folder = dir.file("folder.tab");
+    std::filesystem::create_directory(folder);
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -57,6 +59,7 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
          "*** " + eight_bit + " is not a 16-bit PNG: 8 bits give 255 levels, which cannot name 320 columns\n"},
         {{missing, out}, 2, "*** Failed to open input file " + missing + "\n"},
         {{dir.path.string() + "/.tab", out}, 2, "*** Failed to open input file " + dir.path.string() + "/.tab\n"},
+        {{folder, out}, 2, "*** Failed to open input file " + folder + "\n"},
         {{good, dir.file("out.jpg")}, 1, "*** " + dir.file("out.jpg") + " must end in .tab, .npy, .flo or .png\n"},
         {{dir.file("in.bmp"), out}, 1, "*** " + dir.file("in.bmp") + " must end in .tab, .npy, .flo or .png\n"},
         {{"-w", "edge", good, out}, 1, "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
