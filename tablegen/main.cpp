@@ -21,6 +21,7 @@ constexpr size_t MAX_EFFECT_FILE = 64 * 1024;
 
 struct formula_settings {
     std::vector<statement_text> statements;
+    std::vector<FILE*> effect_files;  // kept open until the output is checked against them
     source_rules rules;
     const char* output_name = nullptr;
 };
@@ -62,9 +63,12 @@ void print_problem(const effect_problem& problem) {
 }
 
 // Reads an effect file of at most 64 KiB; prints why not.
-bool read_effect_file(const char* name, std::string& text) {
-    switch (read_whole_file(name, MAX_EFFECT_FILE, text)) {
-        case whole_file_read::ok: return true;
+bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& kept) {
+    FILE* file = nullptr;
+    switch (read_whole_file(name, MAX_EFFECT_FILE, text, &file)) {
+        case whole_file_read::ok:
+            kept.push_back(file);
+            return true;
         case whole_file_read::too_large: std::printf("*** Effect file %s is larger than 64 KiB\n", name); break;
         case whole_file_read::cannot_open:
         case whole_file_read::failed: std::printf("*** Failed to read effect file %s\n", name); break;
@@ -87,7 +91,7 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
             }
             case 'f': {
                 std::string text;
-                if (!read_effect_file(optarg, text)) return false;
+                if (!read_effect_file(optarg, text, settings.effect_files)) return false;
                 const auto found = split_statements(text, optarg, true);
                 settings.statements.insert(settings.statements.end(), found.begin(), found.end());
                 break;
@@ -142,12 +146,21 @@ int main(int argc, char** argv) {
         return FORMULA_REFUSED;
     }
     formula_settings settings;
-    if (!read_options(argc, argv, settings)) return FORMULA_REFUSED;
-    if (argc - optind != 1) {
-        print_usage(base_name);
-        return FORMULA_REFUSED;
+    const bool read = read_options(argc, argv, settings);
+    if (read && argc - optind != 1) print_usage(base_name);
+    const bool one_output = read && argc - optind == 1;
+    settings.output_name = one_output ? argv[optind] : nullptr;
+    // The table must never replace an effect file it was made from.
+    std::vector<int> inputs;
+    for (FILE* file : settings.effect_files) inputs.push_back(fileno(file));
+    const bool overwrites =
+        one_output && names_an_open_file(settings.output_name, inputs.data(), static_cast<int>(inputs.size()));
+    for (FILE* file : settings.effect_files) std::fclose(file);
+    if (!one_output) return FORMULA_REFUSED;
+    if (overwrites) {
+        print_would_overwrite(settings.output_name);
+        return FORMULA_CANNOT_CREATE;
     }
-    settings.output_name = argv[optind];
 
     effect_problem problem;
     const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, problem);

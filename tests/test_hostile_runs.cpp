@@ -190,12 +190,15 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "w.gif", "start.png", true},
         {TABLEMIX_PATH, {"a.tab", "b.tab", "LINK"}, "m.tab", "b.tab", false},
         {TABLEMIX_PATH, {"-a", "a.tab", "b.tab", "LINK"}, "m.tab", "a.tab", true},
+        {TABLEGEN_PATH, {"-fwhirl.eff", "LINK"}, "g.tab", "whirl.eff", false},
+        {TABLEGEN_PATH, {"-fwhirl.eff", "LINK"}, "g.tab", "whirl.eff", true},
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", false},
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", true},
     };
     for (const auto& c : cases) {
         program_directory files;
         ASSERT_TRUE(write_grey_png(files.dir.file("start.png"), 1, 1, {128}));
+        write_file_bytes(files.dir.file("whirl.eff"), {'r', 'o', 't', '=', '1', '\n'});
         const std::string input = files.dir.file(c.input), link = files.dir.file(c.link);
         const std::vector<uint8_t> before = read_file_bytes(input);
         if (c.hard) {
@@ -207,8 +210,8 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         for (const std::string& word : c.arguments) {
             if (word == "LINK") {
                 arguments.push_back(link);
-            } else if (word.rfind("-i", 0) == 0) {
-                arguments.push_back("-i" + files.dir.file(word.substr(2)));
+            } else if (word.rfind("-i", 0) == 0 || word.rfind("-f", 0) == 0) {
+                arguments.push_back(word.substr(0, 2) + files.dir.file(word.substr(2)));
             } else {
                 arguments.push_back(word[0] == '-' ? word : files.dir.file(word));
             }
@@ -219,7 +222,7 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
             << run.output;
         EXPECT_EQ(read_file_bytes(input), before) << c.link;
         EXPECT_EQ(std::filesystem::is_symlink(link), !c.hard);
-        EXPECT_EQ(files.dir.names().size(), 4u) << "nothing created beside the inputs and the link";
+        EXPECT_EQ(files.dir.names().size(), 5u) << "nothing created beside the inputs and the link";
     }
 }
 
