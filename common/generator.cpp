@@ -23,10 +23,7 @@ void print_generator_usage(const char* title_lines, const char* usage_format, co
 }
 
 bool create_output_table(table_stream& stream, output_file& file, const char* name) {
-    if (!create_output(file, name)) {
-        print_failed_to_create(name);
-        return false;
-    }
+    if (!create_output(file, name)) return false;
     start_table_writing(stream, file.fd);
     return true;
 }

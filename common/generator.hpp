@@ -38,7 +38,8 @@ void print_generator_usage(const char* title_lines, const char* usage_format, co
 extern table_stream generator_output;
 extern output_file generator_file;
 
-// Creates the output, prints "Failed to create" when it cannot.
+// Creates the output and starts writing a table into it; false when it
+// cannot be created.
 bool create_output_table(table_stream& stream, output_file& file, const char* name);
 
 // Creates the output, prints the announce line, writes every cell from
@@ -47,7 +48,10 @@ bool create_output_table(table_stream& stream, output_file& file, const char* na
 template <class Announce, class ComputeCell>
 int write_generator_table(const char* output_name, Announce announce, ComputeCell compute_cell) {
     table_stream& output = generator_output;
-    if (!create_output_table(output, generator_file, output_name)) return STATUS_CANNOT_CREATE;
+    if (!create_output_table(output, generator_file, output_name)) {
+        print_failed_to_create(output_name);
+        return STATUS_CANNOT_CREATE;
+    }
     announce();
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
         print_generating_line(y);

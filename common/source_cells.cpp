@@ -53,31 +53,27 @@ bool read_seed(const char* text, uint64_t& seed) {
     return true;
 }
 
-bool read_source_switch(char letter, const char* word, source_rules& rules) {
+std::string read_source_switch(char letter, const char* word, source_rules& rules) {
+    const std::string quoted = "\"" + std::string(word) + "\"";
     switch (letter) {
         case 'w':
-            if (read_edge_rule(word, rules.edges)) return true;
-            std::printf("*** Unknown edge rule \"%s\" for -w: wrap, clamp, zero or self\n", word);
-            return false;
+            if (read_edge_rule(word, rules.edges)) return "";
+            return "*** Unknown edge rule " + quoted + " for -w: wrap, clamp, zero or self\n";
         case 'r':
-            if (read_rounding_rule(word, rules.rounding)) return true;
-            std::printf("*** Unknown rounding \"%s\" for -r: nearest or dither\n", word);
-            return false;
+            if (read_rounding_rule(word, rules.rounding)) return "";
+            return "*** Unknown rounding " + quoted + " for -r: nearest or dither\n";
         case 's':
-            if (read_seed(word, rules.seed)) return true;
-            std::printf("*** Seed \"%s\" for -s is no whole number from 0 to 18446744073709551615\n", word);
-            return false;
+            if (read_seed(word, rules.seed)) return "";
+            return "*** Seed " + quoted + " for -s is no whole number from 0 to 18446744073709551615\n";
         default:
-            return false;
+            return std::string("*** Unknown option -") + letter + "\n";
     }
 }
 
-void print_option_problem(int result, int option) {
-    if (result == ':') {
-        std::printf("*** Option -%c needs a value\n", option);
-    } else {
-        std::printf("*** Unknown option -%c\n", option);
-    }
+std::string option_problem(int result, int option) {
+    const char letter = static_cast<char>(option);
+    if (result == ':') return std::string("*** Option -") + letter + " needs a value\n";
+    return std::string("*** Unknown option -") + letter + "\n";
 }
 
 

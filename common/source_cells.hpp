@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 enum class edge_rule { wrap, clamp, zero, self };
 enum class rounding_rule { nearest, dither };
@@ -28,12 +29,13 @@ struct source_rules {
 };
 
 // Takes the word of -w, -r or -s (letter 'w', 'r' or 's') into rules;
-// false, after printing what is wrong, for a word it cannot use.
-bool read_source_switch(char letter, const char* word, source_rules& rules);
+// for a word it cannot use, the line that says what is wrong (empty when
+// the word was taken).
+std::string read_source_switch(char letter, const char* word, source_rules& rules);
 
 // What getopt's ':' (a switch without its value) or '?' (an unknown
-// switch) means, in one line on standard output.
-void print_option_problem(int result, int option);
+// switch) means, as one line.
+std::string option_problem(int result, int option);
 
 // What happened to the cells, for the summary line.
 struct source_counts {

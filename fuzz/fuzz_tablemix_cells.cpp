@@ -14,12 +14,6 @@
 #include "mixer_settings.hpp"
 #include "random15.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // fill_mix_map announces itself; thousands of runs need not be seen.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t line_end = 0;
     while (line_end < size && data[line_end] != '\n') ++line_end;
@@ -59,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.x < 0 || p.x >= TABLE_WIDTH || p.y < 0 || p.y > TABLE_HEIGHT) std::abort();
         if (settings.averaging && p.y >= TABLE_HEIGHT) std::abort();
     }
-    if (!settings.averaging) print_mixing_report(counters);
+    if (!settings.averaging && mixing_report(counters).empty()) std::abort();
     return 0;
 }

@@ -55,7 +55,11 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
             case 'w':
             case 'r':
             case 's':
-                if (!read_source_switch(static_cast<char>(option), optarg, settings.rules)) return false;
+                if (const std::string problem = read_source_switch(static_cast<char>(option), optarg, settings.rules);
+                    !problem.empty()) {
+                    std::fputs(problem.c_str(), stdout);
+                    return false;
+                }
                 break;
             case 'k':
                 settings.gave_kind = true;
@@ -69,7 +73,7 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
                 }
                 break;
             default:
-                print_option_problem(option, optopt);
+                std::fputs(option_problem(option, optopt).c_str(), stdout);
                 return false;
         }
     }

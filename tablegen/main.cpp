@@ -99,10 +99,14 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
             case 'w':
             case 'r':
             case 's':
-                if (!read_source_switch(static_cast<char>(option), optarg, settings.rules)) return false;
+                if (const std::string problem = read_source_switch(static_cast<char>(option), optarg, settings.rules);
+                    !problem.empty()) {
+                    std::fputs(problem.c_str(), stdout);
+                    return false;
+                }
                 break;
             default:
-                print_option_problem(option, optopt);
+                std::fputs(option_problem(option, optopt).c_str(), stdout);
                 return false;
         }
     }

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     if (!settings.averaging) {
         std::printf("Leakage from 1st to 2nd: %3d%%\nLeakage from 2nd to 1st: %3d%%\n", settings.leak_1_to_2,
                     settings.leak_2_to_1);
+        if (settings.randomness != 0) std::printf("Filling a %d%%-random mix map...\n", settings.randomness);
         fill_mix_map(map, settings.ratio, settings.randomness);
     }
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
         const bool closed = close_table_stream(output);
         if (finish_output(output_place, closed)) {
             print_done_line();
-            if (!settings.averaging) print_mixing_report(counters);
+            if (!settings.averaging) std::fputs(mixing_report(counters).c_str(), stdout);
             status = MIX_WRITTEN;
         } else {
             print_write_error();

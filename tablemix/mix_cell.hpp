@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "mix_map.hpp"
 
@@ -31,4 +32,4 @@ cell_position mix_cell(const mix_map& map, mixing_counters& counters, uint16_t e
 
 // The two report lines: the actual share of input1 cells, then the leak
 // percentages of input1's cells and of input2's cells, in that order.
-void print_mixing_report(mixing_counters counters);
+std::string mixing_report(mixing_counters counters);

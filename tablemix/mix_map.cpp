@@ -1,7 +1,5 @@
 #include "mix_map.hpp"
 
-#include <cstdio>
-
 #include "random15.hpp"
 
 namespace {
@@ -42,7 +40,6 @@ void fill_mix_map(mix_map& map, int16_t ratio, int16_t randomness) {
         fill_checkerboard(map);
         return;
     }
-    std::printf("Filling a %d%%-random mix map...\n", randomness);
     fill_at_random(map, ratio, randomness);
 }
 

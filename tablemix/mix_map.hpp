@@ -15,8 +15,8 @@ struct mix_map {
     std::array<uint8_t, MIX_MAP_ROW_BYTES * TABLE_HEIGHT> bytes{};  // 8160
 };
 
-// Fills every byte of the map. randomness 0 gives a checkerboard, takes no draw
-// and prints nothing; otherwise it prints one line and takes two draws per cell.
+// Fills every byte of the map. randomness 0 gives a checkerboard and takes no
+// draw; otherwise it takes two draws per cell (the run announces that).
 void fill_mix_map(mix_map& map, int16_t ratio, int16_t randomness);
 
 // Where the bit of the cell in column x (0..319) and row y (0..203) lies.

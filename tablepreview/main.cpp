@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "arguments.hpp"
 #include "console.hpp"
@@ -112,42 +113,50 @@ void print_ignored_switches(const preview_settings& settings, output_kind kind) 
     }
 }
 
+// Why an input cannot be used: the line to print and the run's status.
+struct input_problem {
+    std::string line;  // empty: the input was read
+    int status = PREVIEW_WRITTEN;
+};
+
+input_problem problem(std::string line, int status) { return input_problem{std::move(line), status}; }
+
 // Reads the whole table and leaves the file open (the output is checked
-// against it); prints why not and sets the status when it fails.
-bool read_table(const char* name, table_entries& table, int& status) {
+// against it).
+input_problem read_table(const char* name, table_entries& table) {
     if (!open_table_for_reading(table_input, name)) {
-        std::printf("*** Failed to open table file %s\n", name);
-        status = PREVIEW_CANNOT_OPEN;
-        return false;
+        return problem("*** Failed to open table file " + std::string(name) + "\n", PREVIEW_CANNOT_OPEN);
     }
     table.resize(static_cast<size_t>(TABLE_CELLS));
     for (uint16_t& entry : table) {
         if (!read_table_entry(table_input, entry)) {
-            print_premature_end(name, false);
             close_table_stream(table_input);
-            status = PREVIEW_UNUSABLE;
-            return false;
+            return problem("*** Premature end of file on " + std::string(name) + "\n", PREVIEW_UNUSABLE);
         }
     }
-    return true;
+    return {};
 }
 
 // Reads the start picture and leaves the file open, like read_table.
-bool read_start_picture(const char* name, row_order order, brightness_picture& picture, int& status) {
+input_problem read_start_picture(const char* name, row_order order, brightness_picture& picture) {
     start_input = std::fopen(name, "rb");
     if (start_input == nullptr) {
-        std::printf("*** Failed to open start picture %s\n", name);
-        status = PREVIEW_CANNOT_OPEN;
-        return false;
+        return problem("*** Failed to open start picture " + std::string(name) + "\n", PREVIEW_CANNOT_OPEN);
     }
     grey_image image;
     if (read_grey_png(start_input, image) != picture_read::ok) {
-        std::printf("*** Start picture %s is no readable PNG (%s)\n", name, image.problem.c_str());
-        status = PREVIEW_CANNOT_OPEN;
-        return false;
+        return problem("*** Start picture " + std::string(name) + " is no readable PNG (" + image.problem + ")\n",
+                       PREVIEW_CANNOT_OPEN);
     }
     picture = scale_to_grid(image.pixels, image.width, image.height, order);
-    return true;
+    return {};
+}
+
+// Prints the problem, if there is one; true when there was none.
+bool no_problem(const input_problem& found) {
+    if (found.line.empty()) return true;
+    std::fputs(found.line.c_str(), stdout);
+    return false;
 }
 
 void close_inputs() {
@@ -228,14 +237,16 @@ int run_preview(char** argv, const preview_settings& settings) {
         return PREVIEW_UNUSABLE;
     }
 
-    int status = PREVIEW_WRITTEN;
     table_entries table;
-    if (!read_table(table_name, table, status)) return status;
+    if (const input_problem found = read_table(table_name, table); !no_problem(found)) return found.status;
     brightness_picture start;
     const bool has_start = kind != output_kind::png && settings.start_picture != nullptr;
     // The viewer page keeps the picture upright itself, in either order.
     const row_order picture_order = kind == output_kind::html ? row_order::top_down : settings.order;
-    if (has_start && !read_start_picture(settings.start_picture, picture_order, start, status)) return status;
+    if (has_start) {
+        const input_problem found = read_start_picture(settings.start_picture, picture_order, start);
+        if (!no_problem(found)) return found.status;
+    }
     if (output_names_an_input(output_name)) return PREVIEW_CANNOT_OPEN;
     if (!create_output(output_place, output_name)) {
         print_failed_to_create(output_name);

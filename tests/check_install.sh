@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks that it holds every
-# program (the list CMake builds, given as the second argument) with its
+# program (the list CMake writes into the build as programs.txt) with its
 # manual page, the table file's page, and that the installed programs run.
 set -euo pipefail
 build_dir=$1
-read -r -a programs <<<"$2"
+mapfile -t programs <"$build_dir/programs.txt"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null

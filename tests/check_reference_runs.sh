@@ -13,9 +13,10 @@ effects="$here/../effects"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-for program in spacegen smokegen hurricanegen tablemix tablepreview tablegen tableconvert; do
+# Every program of the build, as CMake lists them.
+while IFS= read -r program; do
   ln -s "$build/$program/$program" "$work/$program"
-done
+done <"$build/programs.txt"
 export PATH="$work:$PATH"
 spacegen space.tab >/dev/null
 smokegen smoke.tab >/dev/null

@@ -166,6 +166,28 @@ std::vector<uint8_t> table_bytes(const std::vector<uint16_t>& entries) {
     return bytes;
 }
 
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+std::vector<std::string> paths_in(const scratch_directory& dir, const std::vector<std::string>& words,
+                                  const std::string& file_switches) {
+    std::vector<std::string> result;
+    for (const std::string& word : words) {
+        if (word.empty() || word[0] != '-') {
+            result.push_back(dir.file(word));
+        } else if (word.size() > 2 && file_switches.find(word[1]) != std::string::npos) {
+            result.push_back(word.substr(0, 2) + dir.file(word.substr(2)));
+        } else {
+            result.push_back(word);
+        }
+    }
+    return result;
+}
+
 std::string progress_lines(const std::string& word, int rows) {
     std::string text;
     for (int row = 1; row <= rows; ++row) text += word + " line " + std::to_string(row) + " of 204...\r";

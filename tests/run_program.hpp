@@ -64,6 +64,19 @@ void write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes
 std::vector<uint16_t> decode_table_bytes(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> table_bytes(const std::vector<uint16_t>& entries);
 
+// Every program's message for a failed write, after the progress line.
+inline const std::string WRITE_ERROR = "\n*** Error while writing to output file (disk full?)\n";
+
+// text with every `what` replaced by `with`.
+std::string replaced(std::string text, const std::string& what, const std::string& with);
+
+// The words of a command line written with bare file names, as a run in
+// `dir` takes them: a word that is no switch becomes dir/word, and so does
+// the name glued to a switch whose letter is in `file_switches` ("-iNAME"
+// with "i"); other switches stay as they are.
+std::vector<std::string> paths_in(const scratch_directory& dir, const std::vector<std::string>& words,
+                                  const std::string& file_switches = "");
+
 // The first `rows` progress lines, "<word> line N of 204...\r" each.
 std::string progress_lines(const std::string& word, int rows);
 // "Done." and the 26 spaces that blank the last progress line.

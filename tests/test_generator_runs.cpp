@@ -49,8 +49,6 @@ const std::string HURRICANEGEN_USAGE =
     "      319:203 (default -c106:92).\n"
     "  -r reverses the direction of rotation.\n";
 
-const std::string WRITE_ERROR = "\n*** Error while writing to output file (disk full?)\n";
-
 struct usage_case {
     const std::string* program;
     std::vector<std::string> arguments;
@@ -94,12 +92,7 @@ struct success_case {
     std::vector<std::pair<size_t, uint16_t>> entries;
 };
 
-std::string with_output(std::string text, const std::string& output) {
-    for (size_t at = text.find("OUT"); at != std::string::npos; at = text.find("OUT", at + output.size())) {
-        text.replace(at, 3, output);
-    }
-    return text;
-}
+std::string with_output(const std::string& text, const std::string& output) { return replaced(text, "OUT", output); }
 
 TEST(GeneratorRuns, CompleteTables) {
     const success_case cases[] = {

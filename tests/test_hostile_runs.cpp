@@ -22,8 +22,6 @@
 
 namespace {
 
-const std::string WRITE_ERROR = "\n*** Error while writing to output file (disk full?)\n";
-
 // One program with arguments for an ordinary run in a directory that holds
 // the inputs a.tab and b.tab (identity tables); OUT is the output.
 struct program_case {
@@ -58,14 +56,8 @@ struct program_directory {
     }
     std::vector<std::string> arguments(const program_case& program) const {
         std::vector<std::string> words;
-        for (const std::string& word : program.arguments) {
-            if (word[0] == '-') {
-                words.push_back(word);
-            } else {
-                words.push_back(dir.file(word == "OUT" ? program.output : word));
-            }
-        }
-        return words;
+        for (const std::string& word : program.arguments) words.push_back(word == "OUT" ? program.output : word);
+        return paths_in(dir, words);
     }
     std::vector<std::string> names_with_output(const program_case& program) const {
         std::vector<std::string> names{"a.tab", "b.tab", program.output};
@@ -160,9 +152,7 @@ TEST(HostileRuns, AShortInputKeepsThePreviousOutput) {
         const auto good = table_bytes(identity_table());
         write_file_bytes(files.dir.file("half.tab"), std::vector<uint8_t>(good.begin(), good.begin() + 65280));
         write_file_bytes(files.dir.file(c.output), good);
-        std::vector<std::string> arguments;
-        for (const std::string& word : c.arguments) arguments.push_back(word[0] == '-' ? word : files.dir.file(word));
-        const program_run run = run_program(c.path, arguments);
+        const program_run run = run_program(c.path, paths_in(files.dir, c.arguments));
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find("*** Premature end of file on " + files.dir.file("half.tab") + "\n"),
                   std::string::npos)
@@ -206,16 +196,9 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         } else {
             std::filesystem::create_symlink(c.input, link);
         }
-        std::vector<std::string> arguments;
-        for (const std::string& word : c.arguments) {
-            if (word == "LINK") {
-                arguments.push_back(link);
-            } else if (word.rfind("-i", 0) == 0 || word.rfind("-f", 0) == 0) {
-                arguments.push_back(word.substr(0, 2) + files.dir.file(word.substr(2)));
-            } else {
-                arguments.push_back(word[0] == '-' ? word : files.dir.file(word));
-            }
-        }
+        std::vector<std::string> words;
+        for (const std::string& word : c.arguments) words.push_back(word == "LINK" ? c.link : word);
+        const std::vector<std::string> arguments = paths_in(files.dir, words, c.path == TABLEPREVIEW_PATH ? "i" : "f");
         const program_run run = run_program(c.path, arguments);
         EXPECT_EQ(run.status, 2) << c.link;
         EXPECT_TRUE(ends_with(run.output, "*** Output file " + link + " would overwrite an input file\n"))

@@ -21,13 +21,10 @@ long zero_bits(const mix_map& map) {
     return zeros;
 }
 
-mix_map filled_map(int16_t ratio, int16_t randomness, std::string* printed = nullptr) {
+mix_map filled_map(int16_t ratio, int16_t randomness) {
     random15_reset();
     mix_map map;
-    testing::internal::CaptureStdout();
     fill_mix_map(map, ratio, randomness);
-    const std::string output = testing::internal::GetCapturedStdout();
-    if (printed != nullptr) *printed = output;
     return map;
 }
 
@@ -69,9 +66,7 @@ TEST(MixerSwitches, Cases) {
 }
 
 TEST(MixMap, Checkerboard) {
-    std::string printed;
-    const mix_map map = filled_map(50, 0, &printed);
-    EXPECT_EQ(printed, "");
+    const mix_map map = filled_map(50, 0);
     EXPECT_EQ(random15_draws(), 0u);
     for (int j = 0; j < 40; ++j) {
         EXPECT_EQ(map.bytes[static_cast<size_t>(j)], 0xAA);
@@ -84,9 +79,7 @@ TEST(MixMap, Checkerboard) {
 }
 
 TEST(MixMap, RandomMapFirstRowAndLine) {
-    std::string printed;
-    const mix_map map = filled_map(50, 50, &printed);
-    EXPECT_EQ(printed, "Filling a 50%-random mix map...\n");
+    const mix_map map = filled_map(50, 50);
     EXPECT_EQ(random15_draws(), 130560u) << "two draws per cell";
     EXPECT_EQ(map.bytes[0], 0x70);
     EXPECT_EQ(map.bytes[1], 0x37);
@@ -107,9 +100,7 @@ TEST(MixMap, FillOverwritesEarlierContents) {
     mix_map map;
     map.bytes.fill(0xFF);
     random15_reset();
-    testing::internal::CaptureStdout();
     fill_mix_map(map, 50, 50);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(zero_bits(map), 33731);
 }
 
@@ -349,9 +340,7 @@ TEST(MixingReport, NeverDividesByZero) {
         {{33731, 31549, 3373, 9465}, "Actual tables ratio: 51.\nActual leak percentage: 9, 30.\n"},
     };
     for (const auto& c : cases) {
-        testing::internal::CaptureStdout();
-        print_mixing_report(c.counters);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+        EXPECT_EQ(mixing_report(c.counters), c.text);
     }
 }
 

@@ -30,8 +30,6 @@ const std::string USAGE =
     "  -r#   - The percentage of randomness in the pixels' locations (default -r50).\n"
     "          This too is ignored when averaging.\n";
 
-const std::string WRITE_ERROR = "\n*** Error while writing to output file (disk full?)\n";
-
 // Two input tables and an output name in a fresh directory.
 struct mix_files {
     scratch_directory dir;

@@ -14,8 +14,6 @@
 namespace {
 
 const std::string TABLEPREVIEW = TABLEPREVIEW_PATH;
-const std::string WRITE_ERROR = "\n*** Error while writing to output file (disk full?)\n";
-
 struct preview_files {
     scratch_directory dir;
     std::string table = dir.file("t.tab");

@@ -32,13 +32,15 @@ std::string find_chromium() {
     return "";
 }
 
-// Skips where no browser can be had; CI installs one, so there it fails.
-#define REQUIRE_BROWSER(browser)                                                                  \
-    const std::string browser = find_chromium();                                                  \
-    if (browser.empty()) {                                                                        \
-        if (std::getenv("CI") != nullptr) FAIL() << "no chromium, but CI must run the browser checks"; \
-        GTEST_SKIP() << "no chromium on this machine: the viewer's browser checks are skipped";   \
-    }
+// A missing browser fails the checks (scripts/setup.sh installs one); they
+// are skipped only when TABLES_SKIP_BROWSER_TESTS=1 asks for it.
+#define REQUIRE_BROWSER(browser)                                                                        \
+    const char* skip_browser = std::getenv("TABLES_SKIP_BROWSER_TESTS");                               \
+    if (skip_browser != nullptr && std::string(skip_browser) == "1") {                                  \
+        GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1: the viewer's browser checks are skipped";         \
+    }                                                                                                   \
+    const std::string browser = find_chromium();                                                        \
+    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
 
 // Runs the browser on the page with a query; what it prints (the DOM, or
 // nothing for a screenshot). Its own chatter on standard error is dropped.
