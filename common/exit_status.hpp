@@ -1,6 +1,18 @@
 // Every program's exit statuses, side by side. Each program returns only its
 // own names; a status is an outcome of the whole run, never a routine's
-// "went well" flag.
+// "went well" flag: library code returns a problem, and main() prints it and
+// chooses the status.
+//
+// The rule for a new program (tablegen and tableconvert follow it, and every
+// program added from now on does):
+//   0  the output was written (or the question answered)
+//   1  usage shown, or arguments that cannot be used (a bad word or number)
+//   2  an input or an output that cannot be used: missing, unreadable, short,
+//      not creatable, or an output that would replace an input
+//   3  writing the output failed
+// The four oldest programs keep the statuses their users' scripts know,
+// which differ (tablemix reports a short input and a failed write as 1):
+// they stay exactly as they are.
 #pragma once
 
 // spacegen, smokegen and hurricanegen.

@@ -9,6 +9,8 @@
 namespace {
 
 void print_usage(const char* base_name) {
+    // "sattelite" is misspelt on purpose: the usage text stays exactly as
+    // the program has always printed it, and the tests pin it.
     print_generator_usage(
         "Hurricane table generator for VELUMIR.\n"
         "The generated table looks like a sattelite view of a hurricane or\n"

@@ -33,6 +33,8 @@ cell_position mix_cell(const mix_map& map, mixing_counters& counters, uint16_t e
     const int16_t leak_draw = scale_draw(random15(), 100);
     bool leaks;
     int16_t wanted_region;
+    // Each region leaks into the other's cells: input1's cells take the
+    // second -l number, input2's cells the first.
     if (bit == 0) {
         ++counters.cells_1;
         leaks = leak_draw < leak_2_to_1;
