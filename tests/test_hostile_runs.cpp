@@ -342,4 +342,27 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
     }
 }
 
+// As many words as the argument count holds (32767, the program's own
+// included) are all read: a run that uses them all still writes its output.
+TEST(HostileRuns, AsManyArgumentsAsTheCountHolds) {
+    const struct {
+        std::string path;
+        std::string repeated;  // a switch given again and again
+        std::vector<std::string> files;
+        std::string output;
+    } cases[] = {
+        {TABLEMIX_PATH, "-t10", {"a.tab", "b.tab", "m.tab"}, "m.tab"},
+        {HURRICANEGEN_PATH, "-r", {"h.tab"}, "h.tab"},
+        {TABLEPREVIEW_PATH, "-t", {"a.tab", "v.png"}, "v.png"},
+    };
+    for (const auto& c : cases) {
+        program_directory files;
+        std::vector<std::string> words(32767 - 1 - c.files.size(), c.repeated);
+        for (const std::string& file : paths_in(files.dir, c.files)) words.push_back(file);
+        const program_run run = run_program(c.path, words);
+        EXPECT_EQ(run.status, 0) << c.path << ": " << run.output.substr(0, 200);
+        EXPECT_EQ(read_file_bytes(files.dir.file(c.output)).empty(), false) << c.path;
+    }
+}
+
 }  // namespace

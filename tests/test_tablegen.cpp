@@ -81,6 +81,24 @@ TEST(EffectTables, RotationTurnsCounterclockwiseAndZoomHalvesTheDistance) {
     const auto curved = effect_table("zoom = 2; zoomexp = 2");
     EXPECT_EQ(entry_at(curved, 161, 102), cell_index(161, 102));
     EXPECT_EQ(entry_at(curved, 0, 0), cell_index(80, 51));
+    // Between those two distances the exponent applies to the distance's
+    // share, zoom^((r/R)^(zoomexp-1)): cells where other readings (a product
+    // instead of a power, the exponent itself instead of zoomexp-1) differ.
+    const struct {
+        const char* statements;
+        int x, y, source_x, source_y;
+    } between[] = {
+        {"zoom = 2; zoomexp = 3", 200, 102, 199, 102},
+        {"zoom = 2; zoomexp = 3", 300, 102, 256, 102},
+        {"zoom = 2; zoomexp = 0.5", 200, 150, 172, 116},
+        {"zoom = 1.5; zoomexp = 3", 40, 30, 64, 44},
+        {"zoom = 2; zoomexp = -1", 300, 200, 220, 144},
+    };
+    for (const auto& c : between) {
+        EXPECT_EQ(entry_at(effect_table(c.statements), c.x, c.y),
+                  cell_index(static_cast<int16_t>(c.source_x), static_cast<int16_t>(c.source_y)))
+            << c.statements << " at " << c.x << "," << c.y;
+    }
 }
 
 TEST(EffectTables, EdgeRulesAtEveryEdgeAndForNotFiniteSources) {
