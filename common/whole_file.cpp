@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 whole_file_read read_whole_file(const char* name, size_t limit, std::string& bytes, FILE** kept) {
     FILE* file = std::fopen(name, "rb");
     struct stat status {};
     whole_file_read result = whole_file_read::ok;
+    int reason = 0;
     if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+        reason = file != nullptr && S_ISDIR(status.st_mode) ? EISDIR : errno;
         result = whole_file_read::cannot_open;
     } else {
         char buffer[65536];
@@ -15,12 +19,16 @@ whole_file_read read_whole_file(const char* name, size_t limit, std::string& byt
             bytes.append(buffer, got);
             if (bytes.size() > limit) result = whole_file_read::too_large;
         }
-        if (result == whole_file_read::ok && std::ferror(file) != 0) result = whole_file_read::failed;
+        if (result == whole_file_read::ok && std::ferror(file) != 0) {
+            reason = errno;
+            result = whole_file_read::failed;
+        }
     }
     if (file != nullptr && (kept == nullptr || result != whole_file_read::ok)) {
         std::fclose(file);
         file = nullptr;
     }
     if (kept != nullptr) *kept = file;
+    errno = reason;
     return result;
 }

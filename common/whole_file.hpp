@@ -11,5 +11,6 @@ enum class whole_file_read { ok, cannot_open, too_large, failed };
 // Reads all of `name` into bytes; a directory cannot be opened, and a file
 // of more than `limit` bytes is too large. The file is closed, unless
 // kept is given: it then stays open there (the caller closes it), so that
-// an output can be checked against it.
+// an output can be checked against it. When the file cannot be opened or
+// read, errno says why (EISDIR for a directory).
 whole_file_read read_whole_file(const char* name, size_t limit, std::string& bytes, FILE** kept = nullptr);

@@ -1,13 +1,18 @@
 #include "effect.hpp"
 
 #include <muParser.h>
+#include <muParserTokenReader.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <random>
+#include <set>
 
 #include "table.hpp"
 
@@ -19,6 +24,10 @@ constexpr double PI = 3.14159265358979323846;
 const double ZOOM_REFERENCE = std::hypot(160.0, 102.0);
 constexpr double WARP_PERIOD_X = 64;  // cells, the sine along columns
 constexpr double WARP_PERIOD_Y = 48;  // cells, the sine along rows
+// The longest expression the library takes: it refuses MaxLenExpression.
+constexpr size_t LONGEST_EXPRESSION = static_cast<size_t>(mu::MaxLenExpression) - 1;
+// A statement longer than this is shown as a window around the place.
+constexpr size_t LONGEST_SHOWN = 100;
 
 // rand() has no user data in the expression library: the effect being
 // evaluated lends its generator for the length of a run.
@@ -36,66 +45,45 @@ double round_of(double v) { return round_half_away(v); }
 double mod_of(double a, double b) { return a - b * std::floor(a / b); }
 double hypot_of(double a, double b) { return std::hypot(a, b); }
 double clamp_of(double v, double low, double high) { return v < low ? low : (v > high ? high : v); }
+// The idioms of music visualisers' per-pixel equations: truth is 1 or 0,
+// and any value other than 0 is true.
+double if_of(double condition, double then_value, double else_value) { return condition != 0 ? then_value : else_value; }
+double above_of(double a, double b) { return a > b ? 1 : 0; }
+double below_of(double a, double b) { return a < b ? 1 : 0; }
+double equal_of(double a, double b) { return a == b ? 1 : 0; }
+double band_of(double a, double b) { return a != 0 && b != 0 ? 1 : 0; }
+double bor_of(double a, double b) { return a != 0 || b != 0 ? 1 : 0; }
+double bnot_of(double a) { return a == 0 ? 1 : 0; }
+double sqr_of(double a) { return a * a; }
+double pow_of(double a, double b) { return std::pow(a, b); }
+double sigmoid_of(double a, double b) { return 1 / (1 + std::exp(-a * b)); }
 
 bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool inside_name(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-struct assignment {
-    std::string name;
-    int position;
-};
-
-// Every name the statement assigns to: a name followed by "=" that is not
-// "==". Comparisons (<=, >=, !=) never follow a name directly with "=".
-std::vector<assignment> assignments_in(const std::string& text) {
-    std::vector<assignment> found;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (!starts_name(text[i]) || (i > 0 && (inside_name(text[i - 1]) || text[i - 1] == '.'))) {
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        while (i < text.size() && inside_name(text[i])) ++i;
-        size_t next = i;
-        while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
-        if (next < text.size() && text[next] == '=' && (next + 1 >= text.size() || text[next + 1] != '=')) {
-            found.push_back({text.substr(start, i - start), static_cast<int>(start)});
-        }
-    }
-    return found;
-}
-
-// True when the statement holds `name` as a whole name.
-bool mentions(const std::string& text, const char* name) {
-    const size_t length = std::strlen(name);
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-        const bool starts = at == 0 || !inside_name(text[at - 1]);
-        const bool ends = at + length >= text.size() || !inside_name(text[at + length]);
-        if (starts && ends) return true;
-    }
-    return false;
-}
 
 const char* const READ_ONLY[] = {"x", "y", "w", "h", "rad", "ang"};
+// What a statement may read of the cell: its place, and srcx and srcy,
+// which start at the cell's own column and row.
+const char* const CELL_NAMES[] = {"x", "y", "rad", "ang", "srcx", "srcy"};
 
-bool is_read_only(const std::string& name) {
-    for (const char* fixed : READ_ONLY) {
-        if (name == fixed) return true;
+bool is_one_of(const std::string& name, const char* const* list, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (name == list[i]) return true;
     }
     return false;
 }
+bool is_read_only(const std::string& name) { return is_one_of(name, READ_ONLY, std::size(READ_ONLY)); }
+bool is_cell_name(const std::string& name) { return is_one_of(name, CELL_NAMES, std::size(CELL_NAMES)); }
 
 // The library's message without its own "at position N" (the caller says
 // where), and in our words for the common case of an unknown name.
 std::string problem_text(const mu::Parser::exception_type& error) {
     if (error.GetCode() == mu::ecUNASSIGNABLE_TOKEN) return "Unknown name \"" + error.GetToken() + "\"";
     std::string message = error.GetMsg();
-    for (const char* tail : {" found at position", " at position"}) {
+    for (const char* tail : {" at expression position", " found at position", " at position", " (position:"}) {
         const size_t at = message.find(tail);
         if (at != std::string::npos) message.erase(at);
     }
-    while (!message.empty() && message.back() == '.') message.pop_back();
+    while (!message.empty() && (message.back() == '.' || message.back() == '!')) message.pop_back();
     return message;
 }
 
@@ -104,8 +92,7 @@ using named_variables = std::vector<std::pair<std::string, double*>>;
 // A parser that knows only what the statements may use: the variables, pi
 // and e (none of the library's own constants), and the functions the
 // manual lists. Parsing happens on the first evaluation.
-std::unique_ptr<mu::Parser> make_parser(const std::pair<const char*, double*> (&named)[18], const named_variables& own,
-                                        const std::string& text) {
+std::unique_ptr<mu::Parser> make_parser(const named_variables& named, const named_variables& own) {
     auto parser = std::make_unique<mu::Parser>();
     parser->ClearConst();
     parser->DefineConst("pi", PI);
@@ -116,12 +103,285 @@ std::unique_ptr<mu::Parser> make_parser(const std::pair<const char*, double*> (&
     parser->DefineFun("floor", floor_of);
     parser->DefineFun("ceil", ceil_of);
     parser->DefineFun("trunc", trunc_of);
+    parser->DefineFun("int", trunc_of);
     parser->DefineFun("round", round_of);
     parser->DefineFun("mod", mod_of);
     parser->DefineFun("hypot", hypot_of);
     parser->DefineFun("clamp", clamp_of);
-    parser->SetExpr(text);
+    parser->DefineFun("if", if_of);
+    parser->DefineFun("above", above_of);
+    parser->DefineFun("below", below_of);
+    parser->DefineFun("equal", equal_of);
+    parser->DefineFun("band", band_of);
+    parser->DefineFun("bor", bor_of);
+    parser->DefineFun("bnot", bnot_of);
+    parser->DefineFun("sqr", sqr_of);
+    parser->DefineFun("pow", pow_of);
+    parser->DefineFun("sigmoid", sigmoid_of);
+    parser->DefineOprt("%", mod_of, mu::prMUL_DIV, mu::oaLEFT, true);
+    parser->DefineInfixOprt("!", bnot_of);
     return parser;
+}
+
+// The library's own reading of numbers, lent to a token reader of ours.
+struct number_reading : mu::Parser {
+    static int read(const char* text, int* position, double* value) { return IsVal(text, position, value); }
+};
+
+// A variable as one statement uses it, in the order the library reads.
+struct name_use {
+    std::string name;
+    int position;
+    bool assigned;  // the name is followed by "=": the statement assigns it
+};
+
+// What the library's tokens say about one statement.
+struct statement_facts {
+    std::vector<name_use> uses;
+    std::vector<std::string> new_names;  // names of the user's own, first seen here
+    bool draws = false;                  // calls rand()
+    int part_assigning_nothing = -1;     // where a part separated by ',' assigns nothing
+    int comparison = -1;                 // the first "==" of that part
+};
+
+// New names the token reader meets become variables of the effect; the
+// statement decides afterwards whether it may use them.
+struct new_name_store {
+    std::deque<double>* values;
+    std::vector<std::string>* names;
+};
+double* create_new_name(const char* name, void* store) {
+    auto* into = static_cast<new_name_store*>(store);
+    into->values->push_back(0);
+    into->names->emplace_back(name);
+    return &into->values->back();
+}
+
+// Reads the statement's tokens as the library reads them; throws the
+// library's error at the first one it refuses. The parser learns the new
+// names.
+void read_tokens(mu::Parser& parser, const std::string& text, std::deque<double>& own_values, statement_facts& facts) {
+    new_name_store store{&own_values, &facts.new_names};
+    mu::ParserTokenReader reader(&parser);
+    reader.AddValIdent(number_reading::read);
+    reader.SetVarCreator(create_new_name, &store);
+    reader.SetFormula(text + " ");
+    int depth = 0;
+    int part_start = -1;
+    bool part_assigns = false;
+    int part_comparison = -1;
+    bool after_variable = false;
+    const auto end_part = [&] {
+        if (!part_assigns && facts.part_assigning_nothing < 0) {
+            facts.part_assigning_nothing = std::max(part_start, 0);
+            facts.comparison = part_comparison;
+        }
+        part_start = -1;
+        part_assigns = false;
+        part_comparison = -1;
+    };
+    for (;;) {
+        const auto token = reader.ReadNextToken();
+        const mu::ECmdCode code = token.GetCode();
+        const int end = reader.GetPos();
+        const int start = std::max(0, end - static_cast<int>(token.GetAsString().size()));
+        if (part_start < 0) part_start = start;
+        if (after_variable && code == mu::cmASSIGN) {
+            facts.uses.back().assigned = true;
+            part_assigns = true;
+        }
+        after_variable = code == mu::cmVAR;
+        switch (code) {
+            case mu::cmVAR: facts.uses.push_back({token.GetAsString(), start, false}); break;
+            case mu::cmFUNC: facts.draws = facts.draws || token.GetAsString() == "rand"; break;
+            case mu::cmBO: ++depth; break;
+            case mu::cmBC: --depth; break;
+            case mu::cmEQ:
+                if (part_comparison < 0) part_comparison = start;
+                break;
+            case mu::cmARG_SEP:
+                if (depth == 0) end_part();
+                break;
+            case mu::cmEND: end_part(); return;
+            default: break;
+        }
+    }
+}
+
+// A number the library cannot hold reads as a name: "1e400".
+bool is_number_out_of_range(const std::string& name) {
+    if (name.empty() || starts_name(name[0])) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(name.c_str(), &end);
+    return *end == '\0' && errno == ERANGE && std::isinf(value);
+}
+
+// The first use of a name the statement may not use: assigning a
+// read-only one, reading one of its own that nothing assigned before (or
+// in this statement), a name that is no name. Uses before `before` only.
+bool name_problem(const statement_facts& facts, int before, effect_problem& problem) {
+    std::set<std::string> assigned_here;
+    for (const name_use& use : facts.uses) {
+        if (use.assigned) assigned_here.insert(use.name);
+    }
+    for (const name_use& use : facts.uses) {
+        if (use.position >= before) break;
+        const bool is_new = std::find(facts.new_names.begin(), facts.new_names.end(), use.name) != facts.new_names.end();
+        if (use.assigned && is_read_only(use.name)) {
+            problem.message = "Assignment to the read-only \"" + use.name + "\"";
+        } else if (is_new && is_number_out_of_range(use.name)) {
+            problem.message = "Number \"" + use.name + "\" is out of range";
+        } else if (is_new && (!starts_name(use.name[0]) || assigned_here.count(use.name) == 0)) {
+            problem.message = "Unknown name \"" + use.name + "\"";
+        } else {
+            continue;
+        }
+        problem.position = use.position;
+        return true;
+    }
+    return false;
+}
+
+// The distance of two names in single edits (insert, delete, replace, swap
+// of neighbours).
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The nearest of the candidates within two edits, and nearer than the
+// name is long; empty when none is.
+std::string nearest_name(const std::string& name, const std::vector<std::string>& candidates) {
+    std::string best;
+    size_t best_distance = 3;
+    for (const std::string& candidate : candidates) {
+        const size_t distance = edit_distance(name, candidate);
+        if (distance < best_distance && distance < name.size()) {
+            best = candidate;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+// Statements joined by commas, which the library evaluates in order: one
+// evaluation per group instead of one per statement. A group stays within
+// the library's length.
+std::vector<std::string> join_in_groups(const std::vector<const std::string*>& texts) {
+    std::vector<std::string> groups;
+    for (const std::string* text : texts) {
+        if (!groups.empty() && groups.back().size() + 2 + text->size() <= LONGEST_EXPRESSION) {
+            groups.back() += ", " + *text;
+        } else {
+            groups.push_back(*text);
+        }
+    }
+    return groups;
+}
+
+// One shown character of a text: the escape or the UTF-8 sequence, and the
+// columns it takes.
+struct shown_piece {
+    std::string text;
+    size_t columns;
+};
+
+std::string hex_escape(unsigned char byte) {
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    return escape;
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+size_t utf8_length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const auto continues = [&](size_t i, unsigned low, unsigned high) { return byte(i) >= low && byte(i) <= high; };
+    if (lead >= 0xc2 && lead <= 0xdf) return continues(at + 1, 0x80, 0xbf) ? 2 : 0;
+    if (lead >= 0xe0 && lead <= 0xef) {
+        const unsigned low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+        return continues(at + 1, low, high) && continues(at + 2, 0x80, 0xbf) ? 3 : 0;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        const unsigned low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+        return continues(at + 1, low, high) && continues(at + 2, 0x80, 0xbf) && continues(at + 3, 0x80, 0xbf) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Code points a terminal would act on or not show: the C1 controls, the
+// byte-order mark, and the marks that reorder or hide text.
+bool is_invisible(uint32_t code) {
+    return (code >= 0x80 && code <= 0x9f) || code == 0x61c || (code >= 0x200b && code <= 0x200f) ||
+           (code >= 0x2028 && code <= 0x202e) || (code >= 0x2060 && code <= 0x2069) || code == 0xfeff;
+}
+
+uint32_t code_point(const std::string& text, size_t at, size_t length) {
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[at + i])); };
+    if (length == 2) return ((byte(0) & 0x1f) << 6) | (byte(1) & 0x3f);
+    if (length == 3) return ((byte(0) & 0x0f) << 12) | ((byte(1) & 0x3f) << 6) | (byte(2) & 0x3f);
+    return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3f) << 12) | ((byte(2) & 0x3f) << 6) | (byte(3) & 0x3f);
+}
+
+// One piece per byte of the text: a character's piece stands at its first
+// byte, its other bytes have empty pieces.
+std::vector<shown_piece> shown_pieces(const std::string& text) {
+    std::vector<shown_piece> pieces;
+    pieces.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            pieces.push_back({std::string(1, text[at]), 1});
+            ++at;
+            continue;
+        }
+        std::string escape;
+        switch (byte) {
+            case 0: escape = "\\0"; break;
+            case '\t': escape = "\\t"; break;
+            case '\n': escape = "\\n"; break;
+            case '\r': escape = "\\r"; break;
+            default: break;
+        }
+        if (!escape.empty() || byte < 0x80) {
+            if (escape.empty()) escape = hex_escape(byte);
+            pieces.push_back({escape, escape.size()});
+            ++at;
+            continue;
+        }
+        const size_t length = utf8_length(text, at);
+        if (length == 0) {
+            pieces.push_back({hex_escape(byte), 4});
+            ++at;
+            continue;
+        }
+        if (is_invisible(code_point(text, at, length))) {
+            std::string escapes;
+            for (size_t i = 0; i < length; ++i) escapes += hex_escape(static_cast<unsigned char>(text[at + i]));
+            pieces.push_back({escapes, escapes.size()});
+        } else {
+            pieces.push_back({text.substr(at, length), 1});
+        }
+        for (size_t i = 1; i < length; ++i) pieces.push_back({"", 0});
+        at += length;
+    }
+    return pieces;
+}
+
+size_t shown_columns(const std::string& text) {
+    size_t columns = 0;
+    for (const shown_piece& piece : shown_pieces(text)) columns += piece.columns;
+    return columns;
 }
 
 }  // namespace
@@ -129,14 +389,25 @@ std::unique_ptr<mu::Parser> make_parser(const std::pair<const char*, double*> (&
 struct effect {
     effect_variables variables;
     std::deque<double> own_variables;  // the user's names; a deque keeps addresses
-    // All statements joined by commas, which the library evaluates in
-    // order: one evaluation per cell instead of one per statement.
-    std::unique_ptr<mu::Parser> statements;
+    std::vector<std::string> own_names;
+    // The variables as every cell starts: neutral, after the statements that
+    // read nothing of the cell ran once for the table.
+    effect_variables start_variables;
+    std::vector<double> start_own;
+    // The other statements, joined in groups, run for every cell in order.
+    std::vector<std::unique_ptr<mu::Parser>> cell_statements;
+    size_t statements_per_cell = 0;
     bool sets_srcx = false;
     bool sets_srcy = false;
     bool uses_rad = false;  // worked out per cell only when a statement reads it
     bool uses_ang = false;
+    bool reuse_rotation = true;
+    double rotation = 0;  // the last rot turned by, and its cosine and sine
+    double rotation_cos = 1;
+    double rotation_sin = 0;
+    bool rotation_known = false;
     std::mt19937_64 random;
+    std::vector<effect_warning> warnings;
 };
 
 void effect_deleter::operator()(effect* compiled) const { delete compiled; }
@@ -174,7 +445,72 @@ std::vector<statement_text> split_statements(const std::string& text, const std:
     return statements;
 }
 
-source_position motion_source(const effect_variables& v) {
+effect_problem text_problem(const std::string& text, const std::string& origin, bool by_line) {
+    size_t line_start = 0;
+    int line = 1;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const char* message = nullptr;
+        if (at == 0 && text.compare(0, 3, "\xef\xbb\xbf") == 0) {
+            message = "UTF-8 byte-order mark";
+        } else if (c == '\0') {
+            message = "NUL byte";
+        } else if (c == '\r' && at + 1 < text.size() && text[at + 1] != '\n') {
+            message = "Carriage return without a line feed";
+        }
+        if (message != nullptr) {
+            const size_t line_end = std::min(text.find('\n', at), text.size());
+            return effect_problem{message, text.substr(line_start, line_end - line_start),
+                                  by_line ? origin + " line " + std::to_string(line) : origin,
+                                  static_cast<int>(at - line_start)};
+        }
+        if (c == '\n') {
+            ++line;
+            line_start = at + 1;
+        }
+    }
+    return effect_problem{};
+}
+
+std::string shown_text(const std::string& text) {
+    std::string shown;
+    for (const shown_piece& piece : shown_pieces(text)) shown += piece.text;
+    return shown;
+}
+
+std::string problem_lines(const effect_problem& problem) {
+    const bool placed = problem.position >= 0;
+    const std::string head = "*** " + shown_text(problem.message) +
+                             (placed ? " at position " + std::to_string(problem.position + 1) + " of " : " in ") +
+                             shown_text(problem.origin) + ": ";
+    const std::vector<shown_piece> pieces = shown_pieces(problem.statement);
+    const size_t place = placed ? std::min(static_cast<size_t>(problem.position), pieces.size()) : 0;
+    size_t total = 0;
+    for (const shown_piece& piece : pieces) total += piece.columns;
+    // A long statement shows a window, a third of it before the place.
+    size_t first = 0, last = pieces.size();
+    if (total > LONGEST_SHOWN) {
+        size_t columns = 0;
+        first = place;
+        while (first > 0 && columns + pieces[first - 1].columns <= LONGEST_SHOWN / 3) columns += pieces[--first].columns;
+        while (first > 0 && first < pieces.size() && pieces[first].columns == 0) --first;  // not inside a character
+        last = first;
+        columns = 0;
+        while (last < pieces.size() && columns + pieces[last].columns <= LONGEST_SHOWN) columns += pieces[last++].columns;
+    }
+    std::string shown = first > 0 ? "..." : "";
+    size_t caret = shown_columns(head) + shown.size();
+    for (size_t i = first; i < last; ++i) {
+        if (i < place) caret += pieces[i].columns;
+        shown += pieces[i].text;
+    }
+    if (last < pieces.size()) shown += "...";
+    std::string lines = head + shown + "\n";
+    if (placed && static_cast<size_t>(problem.position) <= problem.statement.size()) lines += std::string(caret, ' ') + "^\n";
+    return lines;
+}
+
+source_position motion_source_turning(const effect_variables& v, effect* turning) {
     // Each step is skipped at its neutral value, where it changes nothing.
     double u = v.x - v.cx;
     double w = v.y - v.cy;
@@ -198,7 +534,20 @@ source_position motion_source(const effect_variables& v) {
     }
     // The picture turns counterclockwise by rot: the source lies at -rot.
     if (v.rot != 0) {
-        const double c = std::cos(v.rot), s = std::sin(v.rot);
+        double c, s;
+        if (turning != nullptr && turning->rotation_known && turning->rotation == v.rot) {
+            c = turning->rotation_cos;
+            s = turning->rotation_sin;
+        } else {
+            c = std::cos(v.rot);
+            s = std::sin(v.rot);
+            if (turning != nullptr) {
+                turning->rotation = v.rot;
+                turning->rotation_cos = c;
+                turning->rotation_sin = s;
+                turning->rotation_known = true;
+            }
+        }
         const double turned_u = c * u + s * w;
         w = -s * u + c * w;
         u = turned_u;
@@ -206,87 +555,244 @@ source_position motion_source(const effect_variables& v) {
     return source_position{v.cx + u - v.dx, v.cy + w - v.dy};
 }
 
-effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, effect_problem& problem) {
-    effect_handle compiled(new effect);
-    compiled->random.seed(seed);
-    effect_variables& v = compiled->variables;
-    const std::pair<const char*, double*> named[] = {
-        {"x", &v.x},       {"y", &v.y},     {"w", &v.w},         {"h", &v.h},       {"rad", &v.rad},
-        {"ang", &v.ang},   {"zoom", &v.zoom}, {"zoomexp", &v.zoomexp}, {"rot", &v.rot}, {"cx", &v.cx},
-        {"cy", &v.cy},     {"dx", &v.dx},   {"dy", &v.dy},       {"sx", &v.sx},     {"sy", &v.sy},
-        {"warp", &v.warp}, {"srcx", &v.srcx}, {"srcy", &v.srcy},
-    };
-    named_variables own;  // in the order first assigned
-    std::string joined;
-    // Trial evaluations take no draw: rand() gives 0 while nothing is lent.
-    current_random = nullptr;
-    for (const statement_text& statement : statements) {
-        problem = effect_problem{"", statement.text, statement.origin, -1};
-        for (const assignment& target : assignments_in(statement.text)) {
-            if (is_read_only(target.name)) {
-                problem.message = "Assignment to the read-only \"" + target.name + "\"";
-                problem.position = target.position;
-                return nullptr;
-            }
-            if (target.name == "srcx") compiled->sets_srcx = true;
-            if (target.name == "srcy") compiled->sets_srcy = true;
-            bool known = false;
-            for (const auto& [name, address] : named) known = known || target.name == name;
-            for (const auto& [name, address] : own) known = known || target.name == name;
-            if (!known) {
-                compiled->own_variables.push_back(0);
-                own.emplace_back(target.name, &compiled->own_variables.back());
-            }
-        }
-        compiled->uses_rad = compiled->uses_rad || mentions(statement.text, "rad");
-        compiled->uses_ang = compiled->uses_ang || mentions(statement.text, "ang");
-        // Each statement is parsed on its own first, so that a problem names
-        // its own statement and position.
-        try {
-            make_parser(named, own, statement.text)->Eval();
-        } catch (const mu::Parser::exception_type& error) {
+source_position motion_source(const effect_variables& v) { return motion_source_turning(v, nullptr); }
+
+namespace {
+
+struct compiled_statement {
+    const statement_text* text;
+    statement_facts facts;
+};
+
+// Reads one statement with the library, learns its new names and checks
+// that it may be used; false with the problem when not.
+bool check_statement(const statement_text& statement, const named_variables& named, effect& compiled,
+                     statement_facts& facts, effect_problem& problem) {
+    problem = effect_problem{"", statement.text, statement.origin, -1};
+    if (statement.text.size() > LONGEST_EXPRESSION) {
+        problem.message = "Statement longer than the expression library's limit of " +
+                          std::to_string(LONGEST_EXPRESSION) + " characters (" + std::to_string(statement.text.size()) +
+                          ")";
+        return false;
+    }
+    named_variables own;
+    for (size_t i = 0; i < compiled.own_names.size(); ++i) own.emplace_back(compiled.own_names[i], &compiled.own_variables[i]);
+    const auto parser = make_parser(named, own);
+    const size_t known_own = compiled.own_variables.size();
+    try {
+        read_tokens(*parser, statement.text, compiled.own_variables, facts);
+    } catch (const mu::Parser::exception_type& error) {
+        if (!name_problem(facts, error.GetPos(), problem)) {
             problem.message = problem_text(error);
             problem.position = error.GetPos();
-            return nullptr;
         }
-        joined += (joined.empty() ? "" : ", ") + statement.text;
+        return false;
     }
-    if (!joined.empty()) {
+    if (name_problem(facts, static_cast<int>(statement.text.size()) + 1, problem)) return false;
+    // A new name the library's own rules refuse (one too long, say).
+    for (const std::string& name : facts.new_names) {
         try {
-            compiled->statements = make_parser(named, own, joined);
-            compiled->statements->Eval();
+            double probe = 0;
+            mu::Parser().DefineVar(name, &probe);
         } catch (const mu::Parser::exception_type& error) {
-            problem = effect_problem{problem_text(error), joined, "the statements together", error.GetPos()};
-            return nullptr;
+            problem.message = problem_text(error);
+            for (const name_use& use : facts.uses) {
+                if (use.name == name) {
+                    problem.position = use.position;
+                    break;
+                }
+            }
+            return false;
         }
     }
-    // The trial evaluation above may have changed what it assigned.
-    compiled->variables = effect_variables{};
+    for (size_t i = known_own; i < compiled.own_variables.size(); ++i) compiled.own_names.push_back(facts.new_names[i - known_own]);
+    // The library parses on the first evaluation, and finds the rest there;
+    // the trial takes no draw: rand() gives 0 while nothing is lent.
+    try {
+        parser->SetExpr(statement.text);
+        parser->Eval();
+    } catch (const mu::Parser::exception_type& error) {
+        problem.message = problem_text(error);
+        problem.position = error.GetPos();
+        return false;
+    }
+    if (facts.part_assigning_nothing >= 0) {
+        problem.message = facts.comparison >= 0 ? "Nothing assigned (\"==\" compares, \"=\" assigns)" : "Nothing assigned";
+        problem.position = facts.comparison >= 0 ? facts.comparison : facts.part_assigning_nothing;
+        return false;
+    }
+    return true;
+}
+
+// Which statements read nothing of the cell and can run once for the table
+// without changing what any statement sees: none reads a name that a
+// statement left for the cells assigned, or assigns a name that one of
+// those touched before it, or draws, or assigns srcx or srcy (which start
+// at the cell's own place).
+std::vector<bool> once_per_table(const std::vector<compiled_statement>& statements) {
+    std::vector<bool> once(statements.size(), false);
+    std::set<std::string> left_assigned(std::begin(CELL_NAMES), std::end(CELL_NAMES));
+    std::set<std::string> left_touched;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const statement_facts& facts = statements[i].facts;
+        bool hoist = !facts.draws;
+        for (const name_use& use : facts.uses) {
+            if (use.assigned) {
+                hoist = hoist && left_touched.count(use.name) == 0 && !is_cell_name(use.name);
+            } else {
+                hoist = hoist && left_assigned.count(use.name) == 0;
+            }
+        }
+        once[i] = hoist;
+        if (hoist) continue;
+        for (const name_use& use : facts.uses) {
+            left_touched.insert(use.name);
+            if (use.assigned) left_assigned.insert(use.name);
+        }
+    }
+    return once;
+}
+
+std::vector<effect_warning> unused_names(const std::vector<compiled_statement>& statements, const std::vector<std::string>& own_names,
+                                         const named_variables& named) {
+    std::set<std::string> read;
+    for (const compiled_statement& statement : statements) {
+        for (const name_use& use : statement.facts.uses) {
+            if (!use.assigned) read.insert(use.name);
+        }
+    }
+    std::vector<std::string> candidates;
+    for (const auto& [name, address] : named) candidates.push_back(name);
+    for (const std::string& name : own_names) {
+        if (read.count(name) != 0) candidates.push_back(name);
+    }
+    std::vector<effect_warning> warnings;
+    for (const std::string& name : own_names) {
+        if (read.count(name) == 0) warnings.push_back({name, nearest_name(name, candidates)});
+    }
+    return warnings;
+}
+
+}  // namespace
+
+effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, effect_problem& problem,
+                             effect_speed speed) {
+    effect_handle compiled(new effect);
+    compiled->random.seed(seed);
+    compiled->reuse_rotation = speed == effect_speed::reuse;
+    effect_variables& v = compiled->variables;
+    const named_variables named = {
+        {"x", &v.x},       {"y", &v.y},       {"w", &v.w},             {"h", &v.h},     {"rad", &v.rad},
+        {"ang", &v.ang},   {"zoom", &v.zoom}, {"zoomexp", &v.zoomexp}, {"rot", &v.rot}, {"cx", &v.cx},
+        {"cy", &v.cy},     {"dx", &v.dx},     {"dy", &v.dy},           {"sx", &v.sx},   {"sy", &v.sy},
+        {"warp", &v.warp}, {"srcx", &v.srcx}, {"srcy", &v.srcy},
+    };
+    current_random = nullptr;
+    std::vector<compiled_statement> checked;
+    for (const statement_text& statement : statements) {
+        checked.push_back({&statement, {}});
+        if (!check_statement(statement, named, *compiled, checked.back().facts, problem)) return nullptr;
+    }
+    const std::vector<bool> once = speed == effect_speed::reuse ? once_per_table(checked) : std::vector<bool>(checked.size(), false);
+    std::vector<const std::string*> for_table, for_cells;
+    for (size_t i = 0; i < checked.size(); ++i) {
+        (once[i] ? for_table : for_cells).push_back(&checked[i].text->text);
+        if (once[i]) continue;
+        for (const name_use& use : checked[i].facts.uses) {
+            compiled->sets_srcx = compiled->sets_srcx || (use.assigned && use.name == "srcx");
+            compiled->sets_srcy = compiled->sets_srcy || (use.assigned && use.name == "srcy");
+            compiled->uses_rad = compiled->uses_rad || use.name == "rad";
+            compiled->uses_ang = compiled->uses_ang || use.name == "ang";
+        }
+    }
+    compiled->statements_per_cell = for_cells.size();
+    named_variables own;
+    for (size_t i = 0; i < compiled->own_names.size(); ++i) own.emplace_back(compiled->own_names[i], &compiled->own_variables[i]);
+    // The trial evaluations above may have changed what they assigned.
+    v = effect_variables{};
     for (double& value : compiled->own_variables) value = 0;
+    try {
+        for (const std::string& group : join_in_groups(for_table)) {
+            const auto parser = make_parser(named, own);
+            parser->SetExpr(group);
+            parser->Eval();
+        }
+        compiled->start_variables = v;
+        compiled->start_own.assign(compiled->own_variables.begin(), compiled->own_variables.end());
+        for (const std::string& group : join_in_groups(for_cells)) {
+            compiled->cell_statements.push_back(make_parser(named, own));
+            compiled->cell_statements.back()->SetExpr(group);
+            compiled->cell_statements.back()->Eval();
+        }
+    } catch (const mu::Parser::exception_type& error) {
+        problem = effect_problem{problem_text(error), "", "the statements together", -1};
+        return nullptr;
+    }
+    compiled->warnings = unused_names(checked, compiled->own_names, named);
     problem = effect_problem{};
     return compiled;
 }
 
+const std::vector<effect_warning>& effect_warnings(const effect& compiled) { return compiled.warnings; }
+
+std::string warning_text(const effect_warning& warning) {
+    return warning.name + ": assigned but never used" + (warning.nearest.empty() ? "" : "; did you mean " + warning.nearest + "?");
+}
+
+size_t statements_per_cell(const effect& compiled) { return compiled.statements_per_cell; }
+
 source_position evaluate_cell(effect& compiled, int x, int y) {
     effect_variables& v = compiled.variables;
-    v = effect_variables{};
+    v = compiled.start_variables;
     v.x = x;
     v.y = y;
     if (compiled.uses_rad) v.rad = std::sqrt((x - 160.0) * (x - 160.0) + (y - 102.0) * (y - 102.0));
     if (compiled.uses_ang) v.ang = std::atan2(y - 102.0, x - 160.0);
     v.srcx = x;
     v.srcy = y;
-    for (double& value : compiled.own_variables) value = 0;
-    current_random = &compiled.random;
-    if (compiled.statements != nullptr) compiled.statements->Eval();
-    current_random = nullptr;
+    if (!compiled.cell_statements.empty()) {
+        std::copy(compiled.start_own.begin(), compiled.start_own.end(), compiled.own_variables.begin());
+        current_random = &compiled.random;
+        for (const auto& statements : compiled.cell_statements) statements->Eval();
+        current_random = nullptr;
+    }
+    if (compiled.sets_srcx && compiled.sets_srcy) return source_position{v.srcx, v.srcy};
     // x and y are read-only to the statements, but an expression library
     // variable is writable in principle: the motion uses the cell's own.
     v.x = x;
     v.y = y;
-    const source_position motion = motion_source(v);
+    const source_position motion = motion_source_turning(v, compiled.reuse_rotation ? &compiled : nullptr);
     return source_position{compiled.sets_srcx ? v.srcx : motion.x, compiled.sets_srcy ? v.srcy : motion.y};
 }
+
+namespace {
+
+std::string motion_text(double in_units) {
+    const double cells = in_units * MOTION_UNIT;
+    char text[64];
+    if (cells < 1e7) {
+        std::snprintf(text, sizeof text, "%.2f", cells);
+        return text;
+    }
+    // Beyond the largest double only in cells: print it from 10^10 cells.
+    if (std::isfinite(cells)) {
+        std::snprintf(text, sizeof text, "%.3g", cells);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%.3g", in_units * (MOTION_UNIT / 1e10));
+    std::string shown = text;
+    const size_t e = shown.find('e');
+    if (e == std::string::npos) return shown + "e+10";
+    return shown.substr(0, e) + "e+" + std::to_string(std::atoi(shown.c_str() + e + 1) + 10);
+}
+
+}  // namespace
+
+std::string motion_mean_text(const motion_figures& figures) {
+    return motion_text(figures.cells > 0 ? figures.total / static_cast<double>(figures.cells) : 0.0);
+}
+
+std::string motion_longest_text(const motion_figures& figures) { return motion_text(figures.longest); }
 
 void compute_effect_row(effect& compiled, source_placer& placer, int y, uint16_t* entries, motion_figures& figures) {
     start_source_row(placer);
@@ -294,11 +800,17 @@ void compute_effect_row(effect& compiled, source_placer& placer, int y, uint16_t
         const source_position source = evaluate_cell(compiled, x, y);
         entries[x] = place_source(placer, x, y, source.x, source.y);
         const double dx = x - source.x, dy = y - source.y;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (std::isfinite(length)) {
-            figures.total += length;
-            figures.longest = std::max(figures.longest, length);
-            ++figures.cells;
+        const double square = dx * dx + dy * dy;
+        double length;  // in MOTION_UNIT cells
+        if (std::isfinite(square)) {
+            length = std::sqrt(square) / MOTION_UNIT;
+        } else if (std::isfinite(dx) && std::isfinite(dy)) {
+            length = std::hypot(dx / MOTION_UNIT, dy / MOTION_UNIT);
+        } else {
+            continue;
         }
+        figures.total += length;
+        figures.longest = std::max(figures.longest, length);
+        ++figures.cells;
     }
 }

@@ -1,6 +1,7 @@
 // The effect of tablegen: statements the user writes, evaluated for every
-// cell to give the position its picture comes from. Kept apart from files
-// and the console, so that tests and the fuzz target can run it in memory.
+// cell to give the position its picture comes from. Kept apart from files,
+// the console and signals, so that tests, the fuzz target and the page
+// (compiled for the browser) run the same code in memory.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +24,25 @@ std::vector<statement_text> split_statements(const std::string& text, const std:
 
 // Why statements cannot be used: what, where in which statement.
 struct effect_problem {
-    std::string message;    // "unknown name \"foo\""
-    std::string statement;  // the statement as written
+    std::string message;    // "Unknown name \"foo\""
+    std::string statement;  // the statement (or line) as written
     std::string origin;
     int position = -1;      // in the statement, from 0; -1 when none helps
 };
+
+// A problem of the text itself, found before it is split: a NUL byte, a
+// UTF-8 byte-order mark, a carriage return that ends a line alone. An
+// empty message when there is none.
+effect_problem text_problem(const std::string& text, const std::string& origin, bool by_line);
+
+// The problem as the program prints it: "*** what at position N of where:
+// statement" and a caret line under the place, each ending in a line feed.
+// Control characters and bytes that are no UTF-8 appear as escapes (\x1b,
+// \r, \0), and a long statement is shown as a window around the place.
+std::string problem_lines(const effect_problem& problem);
+
+// Text to show on a terminal: the same escapes as problem_lines.
+std::string shown_text(const std::string& text);
 
 // The cell's neutral motion parameters and fixed values (see the manual).
 struct effect_variables {
@@ -51,21 +66,50 @@ struct effect_deleter {
 };
 using effect_handle = std::unique_ptr<effect, effect_deleter>;
 
+// How the statements run. `reuse` evaluates the statements that read
+// nothing of the cell once per table and keeps the rotation's sine and
+// cosine while rot stays the same; `every_cell` runs every statement in
+// every cell. Both give the same bytes; every_cell is there to show it.
+enum class effect_speed { reuse, every_cell };
+
 // Compiles the statements; null (and the problem) when they cannot be used.
 // rand() draws from a generator seeded by `seed`, in cell order.
-effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, effect_problem& problem);
+effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, effect_problem& problem,
+                             effect_speed speed = effect_speed::reuse);
+
+// Names of the user's own that are assigned but never read: a typo, most
+// of the time. The run goes on; each gives one line of warning_text.
+struct effect_warning {
+    std::string name;
+    std::string nearest;  // the nearest known name, empty when none is near
+};
+const std::vector<effect_warning>& effect_warnings(const effect& compiled);
+// "zoon: assigned but never used; did you mean zoom?" (no line feed).
+std::string warning_text(const effect_warning& warning);
+
+// The number of statements evaluated for every cell, after those that
+// read nothing of the cell were taken out.
+size_t statements_per_cell(const effect& compiled);
 
 // Runs the statements for the cell in column x, row y (row 0 at the
 // bottom of the screen) and gives the position its picture comes from.
 source_position evaluate_cell(effect& compiled, int x, int y);
 
 // The length of the exact motion, from the source position to the cell,
-// before rounding and edges, over the cells whose source is finite.
+// before rounding and edges, over the cells whose source is finite. Kept in
+// units of 2^16 cells, so that no sum or length of finite positions can
+// overflow.
 struct motion_figures {
-    double total = 0;
-    double longest = 0;
+    double total = 0;    // in 2^16 cells
+    double longest = 0;  // in 2^16 cells
     long cells = 0;
 };
+constexpr double MOTION_UNIT = 65536;
+
+// The mean and the longest motion in cells, as the summary prints them:
+// "%.2f", or "%.3g" from 10 million cells on.
+std::string motion_mean_text(const motion_figures& figures);
+std::string motion_longest_text(const motion_figures& figures);
 
 // Every cell of one row, placed by the placer, into entries (320 of them).
 void compute_effect_row(effect& compiled, source_placer& placer, int y, uint16_t* entries, motion_figures& figures);

@@ -1,5 +1,8 @@
 // tablegen: computes a table from statements the user writes.
 #include <getopt.h>
+#include <strings.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -48,32 +51,42 @@ void print_usage(const char* base_name) {
 
 // The problem line names what, where and in which statement; the caret
 // line below points at the place.
-void print_problem(const effect_problem& problem) {
-    char head[512];
-    if (problem.position >= 0) {
-        std::snprintf(head, sizeof head, "*** %s at position %d of %s: ", problem.message.c_str(), problem.position + 1,
-                      problem.origin.c_str());
-    } else {
-        std::snprintf(head, sizeof head, "*** %s in %s: ", problem.message.c_str(), problem.origin.c_str());
-    }
-    std::printf("%s%s\n", head, problem.statement.c_str());
-    if (problem.position >= 0 && static_cast<size_t>(problem.position) <= problem.statement.size()) {
-        std::printf("%*s^\n", static_cast<int>(std::strlen(head)) + problem.position, "");
-    }
-}
+void print_problem(const effect_problem& problem) { std::fputs(problem_lines(problem).c_str(), stdout); }
 
-// Reads an effect file of at most 64 KiB; prints why not.
+// Reads an effect file of at most 64 KiB; prints why not, with the
+// system's reason when it cannot be opened or read.
 bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& kept) {
     FILE* file = nullptr;
     switch (read_whole_file(name, MAX_EFFECT_FILE, text, &file)) {
         case whole_file_read::ok:
             kept.push_back(file);
             return true;
-        case whole_file_read::too_large: std::printf("*** Effect file %s is larger than 64 KiB\n", name); break;
+        case whole_file_read::too_large:
+            std::printf("*** Effect file %s is larger than 64 KiB\n", shown_text(name).c_str());
+            break;
         case whole_file_read::cannot_open:
-        case whole_file_read::failed: std::printf("*** Failed to read effect file %s\n", name); break;
+        case whole_file_read::failed: {
+            const int reason = errno;
+            std::printf("*** Failed to read effect file %s: %s\n", shown_text(name).c_str(), std::strerror(reason));
+            break;
+        }
     }
     return false;
+}
+
+// False, after saying why, for a text with a NUL byte, a byte-order mark
+// or a line that ends in a carriage return alone.
+bool usable_text(const std::string& text, const std::string& origin, bool by_line) {
+    const effect_problem problem = text_problem(text, origin, by_line);
+    if (problem.message.empty()) return true;
+    print_problem(problem);
+    return false;
+}
+
+// True for an output name that ends in ".eff", in any case: a forgotten -f.
+bool looks_like_effect_file(const char* name) {
+    const size_t length = std::strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".eff") == 0;
 }
 
 // POSIX options, in the order given; false (after saying why) on a bad one.
@@ -85,13 +98,16 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
         switch (option) {
             case 'e': {
                 ++expressions;
-                const auto found = split_statements(optarg, "-e " + std::to_string(expressions), false);
+                const std::string origin = "-e " + std::to_string(expressions);
+                if (!usable_text(optarg, origin, false)) return false;
+                const auto found = split_statements(optarg, origin, false);
                 settings.statements.insert(settings.statements.end(), found.begin(), found.end());
                 break;
             }
             case 'f': {
                 std::string text;
                 if (!read_effect_file(optarg, text, settings.effect_files)) return false;
+                if (!usable_text(text, optarg, true)) return false;
                 const auto found = split_statements(text, optarg, true);
                 settings.statements.insert(settings.statements.end(), found.begin(), found.end());
                 break;
@@ -133,9 +149,12 @@ int write_table(effect& compiled, const formula_settings& settings) {
     const int status = write_generator_table(settings.output_name, announce, compute_cell);
     if (status != STATUS_WRITTEN) return status;
     const source_counts& counts = placer.counts;
-    std::printf("Cells wrapped: %ld, clamped: %ld, not finite: %ld; mean motion %.2f cells, longest %.2f cells\n",
-                counts.wrapped, counts.clamped, counts.not_finite,
-                figures.cells > 0 ? figures.total / static_cast<double>(figures.cells) : 0.0, figures.longest);
+    std::printf("Cells wrapped: %ld, clamped: %ld, not finite: %ld", counts.wrapped, counts.clamped, counts.not_finite);
+    // The cells that -w zero or self gave up on: sent to cell 0, or kept.
+    if (settings.rules.edges == edge_rule::zero) std::printf(", sent to cell 0: %ld", counts.zeroed);
+    if (settings.rules.edges == edge_rule::self) std::printf(", kept in place: %ld", counts.kept_self);
+    std::printf("; mean motion %s cells, longest %s cells\n", motion_mean_text(figures).c_str(),
+                motion_longest_text(figures).c_str());
     return FORMULA_WRITTEN;
 }
 
@@ -161,6 +180,11 @@ int main(int argc, char** argv) {
         one_output && names_an_open_file(settings.output_name, inputs.data(), static_cast<int>(inputs.size()));
     for (FILE* file : settings.effect_files) std::fclose(file);
     if (!one_output) return FORMULA_REFUSED;
+    if (looks_like_effect_file(settings.output_name)) {
+        std::printf("*** Output file %s looks like an effect file; use -f to read it\n",
+                    shown_text(settings.output_name).c_str());
+        return FORMULA_CANNOT_CREATE;
+    }
     if (overwrites) {
         print_would_overwrite(settings.output_name);
         return FORMULA_CANNOT_CREATE;
@@ -172,5 +196,6 @@ int main(int argc, char** argv) {
         print_problem(problem);
         return FORMULA_REFUSED;
     }
+    for (const effect_warning& warning : effect_warnings(*compiled)) std::printf("%s\n", warning_text(warning).c_str());
     return write_table(*compiled, settings);
 }
