@@ -97,14 +97,14 @@ source_position evaluate_cell(effect& compiled, int x, int y);
 
 // The length of the exact motion, from the source position to the cell,
 // before rounding and edges, over the cells whose source is finite. Kept in
-// units of 2^16 cells, so that no sum or length of finite positions can
-// overflow.
+// units of 2^32 cells, so that no sum or length of finite positions can
+// overflow (and, being a power of two, with the very bits of cells).
 struct motion_figures {
-    double total = 0;    // in 2^16 cells
-    double longest = 0;  // in 2^16 cells
+    double total = 0;    // in MOTION_UNIT cells
+    double longest = 0;  // in MOTION_UNIT cells
     long cells = 0;
 };
-constexpr double MOTION_UNIT = 65536;
+constexpr double MOTION_UNIT = 4294967296.0;
 
 // The mean and the longest motion in cells, as the summary prints them:
 // "%.2f", or "%.3g" from 10 million cells on.

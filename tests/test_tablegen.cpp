@@ -16,18 +16,30 @@ struct table_options {
     edge_rule edges = edge_rule::wrap;
     rounding_rule rounding = rounding_rule::nearest;
     uint64_t seed = 1;
+    effect_speed speed = effect_speed::reuse;
 };
 
-std::vector<uint16_t> effect_table(const std::string& text, table_options options = {}) {
+std::vector<uint16_t> effect_table(const std::string& text, table_options options = {}, motion_figures* counted = nullptr,
+                                   source_counts* placed = nullptr) {
     effect_problem problem;
-    const effect_handle compiled = compile_effect(split_statements(text, "-e 1", false), options.seed, problem);
+    const effect_handle compiled =
+        compile_effect(split_statements(text, "-e 1", false), options.seed, problem, options.speed);
     EXPECT_NE(compiled, nullptr) << problem.message;
     std::vector<uint16_t> table(TABLE_CELLS);
     if (compiled == nullptr) return table;
     source_placer placer = make_source_placer(options.edges, options.rounding, options.seed);
     motion_figures figures;
     for (int y = 0; y < TABLE_HEIGHT; ++y) compute_effect_row(*compiled, placer, y, &table[static_cast<size_t>(y) * 320], figures);
+    if (counted != nullptr) *counted = figures;
+    if (placed != nullptr) *placed = placer.counts;
     return table;
+}
+
+// The problem compile_effect finds in the statements of one -e.
+effect_problem problem_of(const std::string& text) {
+    effect_problem problem;
+    EXPECT_EQ(compile_effect(split_statements(text, "-e 1", false), 1, problem), nullptr) << text;
+    return problem;
 }
 
 TEST(EffectStatements, SplitAtSemicolonsAndLinesWithoutComments) {
@@ -223,6 +235,294 @@ TEST(EffectStatements, ProblemsNameWhatAndWhere) {
             EXPECT_EQ(problem.position, c.position) << c.statements;
         }
         EXPECT_EQ(problem.origin, "-e 1");
+    }
+}
+
+// A read-only name is refused however the library lets it be spelled:
+// any control character it skips before "=", in parentheses, inside a
+// conditional or a function's argument.
+TEST(EffectStatements, ReadOnlyNamesAreRefusedInEverySpelling) {
+    const struct {
+        std::string before, after;  // around the name
+    } spellings[] = {
+        {"", " = 0"},      {"", "= 0"},        {"", "\t= 0"},     {"", "\v= 0"},
+        {"", "\f= 0"},     {"", "\r= 0"},      {"", "\x01= 0"},   {"", "\b\a=0"},
+        {"(", " = 0)"},    {"((", "=0))"},     {"zoom = 1 ? ", " = 0 : 2"},
+        {"zoom = 0 ? 1 : (", " = 2)"},         {"zoom = sin(", " = 1)"},
+        {"zoom = if(1, 2, ", " = 3)"},         {"k = 1, ", " = 2"}, {"zoom = 2 + (", " = 1) * 3"},
+    };
+    for (const char* name : {"x", "y", "w", "h", "rad", "ang"}) {
+        for (const auto& spelling : spellings) {
+            const std::string statement = spelling.before + name + spelling.after;
+            const effect_problem problem = problem_of(statement);
+            EXPECT_EQ(problem.message, "Assignment to the read-only \"" + std::string(name) + "\"") << shown_text(statement);
+            EXPECT_EQ(problem.position, static_cast<int>(spelling.before.size())) << shown_text(statement);
+        }
+    }
+    // The library refuses every other control character (a line feed
+    // ends the statement): none lets the assignment through.
+    for (int c = 1; c < 128; c = c == 31 ? 127 : c + 1) {
+        if (c == '\n') continue;
+        const std::string statement = "rad" + std::string(1, static_cast<char>(c)) + "= 0";
+        EXPECT_NE(problem_of(statement).message, "") << c;
+    }
+    // Reading them in the same places is fine, and so is comparing them.
+    EXPECT_EQ(effect_table("srcx = (x); srcy = y == 3 ? 3 : y"), identity_table());
+}
+
+TEST(EffectStatements, EveryStatementMustAssignSomething) {
+    const struct {
+        std::string statements;
+        std::string message;
+        int position;
+    } cases[] = {
+        {"zoom == 1.02", "Nothing assigned (\"==\" compares, \"=\" assigns)", 5},
+        {"x + 1", "Nothing assigned", 0},
+        {"zoom = 2; 3", "Nothing assigned", 0},
+        {"k = 2, x + 1", "Nothing assigned", 7},
+        {"srcx = x, srcy == y", "Nothing assigned (\"==\" compares, \"=\" assigns)", 15},
+    };
+    for (const auto& c : cases) {
+        const effect_problem problem = problem_of(c.statements);
+        EXPECT_EQ(problem.message, c.message) << c.statements;
+        EXPECT_EQ(problem.position, c.position) << c.statements;
+    }
+    // An assignment anywhere in the statement counts.
+    EXPECT_EQ(effect_table("k = 1 ? (srcx = x) : 0"), identity_table());
+}
+
+// The functions of music visualisers' per-pixel equations: each value is
+// read from the column of the cell at x = 0, y = 0, as 100 + the value.
+TEST(EffectTables, TheVisualisersFunctions) {
+    const struct {
+        const char* expression;
+        int value;
+    } cases[] = {
+        {"if(0, 5, 7)", 7},           {"if(-0.5, 5, 7)", 5},        {"above(3, 2)", 1},
+        {"above(2, 2)", 0},           {"below(1, 2)", 1},           {"below(2, 2)", 0},
+        {"equal(2, 2)", 1},           {"equal(2, 2.000001)", 0},    {"band(2, 0)", 0},
+        {"band(-1, 3)", 1},           {"bor(0, 0)", 0},             {"bor(0, -2)", 1},
+        {"bnot(0)", 1},               {"bnot(0.5)", 0},             {"sqr(-3)", 9},
+        {"pow(2, 5)", 32},            {"pow(9, 0.5)", 3},           {"int(-2.7)", -2},
+        {"int(2.7)", 2},              {"sigmoid(0, 5) * 100", 50},  {"round(sigmoid(1, 2) * 100)", 88},
+        {"round(sigmoid(-1, 2) * 100)", 12},                         {"-7 % 32", 25},
+        {"7 % 3 * 2", 2},             {"1 + 7 % 3", 2},             {"2 * 7 % 4", 2},
+        {"!0", 1},                    {"!3", 0},                    {"!0 + 1", 2},
+        {"!(2 - 2) * 5", 5},          {"(2 != 3)", 1},                {"if(above(x, -1), 4, 6)", 4},
+    };
+    for (const auto& c : cases) {
+        const std::string statement = std::string("srcx = 100 + ") + c.expression;
+        EXPECT_EQ(entry_at(effect_table(statement), 0, 0), cell_index(static_cast<int16_t>(100 + c.value), 0)) << c.expression;
+    }
+}
+
+TEST(EffectStatements, NamesAssignedButNeverReadAreWarnedOf) {
+    const struct {
+        std::string statements;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"zoon = 1.02", {"zoon: assigned but never used; did you mean zoom?"}},
+        {"roto = 0.1; spead = 2; zoom = 1.01", {"roto: assigned but never used; did you mean rot?",
+                                                  "spead: assigned but never used"}},
+        {"speeed = 0.3; speed = 0.25; rot = speed * exp(-rad / 50)",
+         {"speeed: assigned but never used; did you mean speed?"}},
+        {"srcxx = x", {"srcxx: assigned but never used; did you mean srcx?"}},
+        {"k = 3", {"k: assigned but never used"}},
+        {"k = 3; srcx = x - k", {}},
+        {"k = 1; k = k + 1", {}},
+        {"zoom = 1.02; rot = 0.1", {}},
+    };
+    for (const auto& c : cases) {
+        effect_problem problem;
+        const effect_handle compiled = compile_effect(split_statements(c.statements, "-e 1", false), 1, problem);
+        ASSERT_NE(compiled, nullptr) << problem.message;
+        std::vector<std::string> lines;
+        for (const effect_warning& warning : effect_warnings(*compiled)) lines.push_back(warning_text(warning));
+        EXPECT_EQ(lines, c.warnings) << c.statements;
+    }
+}
+
+// Statements that read nothing of the cell run once for the table, and
+// the rotation is turned with kept sines: the same bytes as running every
+// statement in every cell, for every edge rule, both roundings, seeds,
+// rand() and names read before and after they are assigned again.
+TEST(EffectTables, ReusedWorkGivesTheSameBytes) {
+    const struct {
+        std::string statements;
+        size_t per_cell;
+    } cases[] = {
+        {"rot = 0.05; zoom = 1.03", 0},
+        {"speed = 0.25; rot = speed * exp(-rad / 50); zoom = 1.005", 1},
+        {"zoom = 1 + 6 / (rad + 12); rot = 0.015", 1},
+        {"warp = 2; dy = 0.5; sx = 1.1; sy = 0.9; cx = 150; cy = 90", 0},
+        {"zoom = x / 100; zoom = 2", 2},
+        {"k = 1 + x / 320; zoom = k; k = 2; rot = k / 10", 4},
+        {"k = 2; rot = k / 10 + rand() * 0.01", 1},
+        {"dx = 0.3; srcy = y - 1 + rand()", 1},
+        {"srcx = 5; srcy = 7", 2},
+        {"t = srcx; rot = 0.1; dx = t / 100", 2},
+        {"a = 0.2; b = a * 2; rot = b; zoomexp = 2; zoom = 1.1; dx = 200", 0},
+        {"rot = x > 160 ? 0.1 : 0.2; zoom = 1.02", 1},
+        {"c = 1 ? (rot = 0.3) : 0; zoom = 0.5", 0},
+        {"zoom = 1e300; rot = 1e300", 0},
+        {"rot = 0.1; srcx = sqrt(-1); dy = 1/0", 1},
+    };
+    const table_options rules[] = {
+        {edge_rule::wrap, rounding_rule::nearest, 1, effect_speed::reuse},
+        {edge_rule::clamp, rounding_rule::dither, 7, effect_speed::reuse},
+        {edge_rule::zero, rounding_rule::nearest, 99, effect_speed::reuse},
+        {edge_rule::self, rounding_rule::dither, 0, effect_speed::reuse},
+    };
+    for (const auto& c : cases) {
+        effect_problem problem;
+        const effect_handle compiled = compile_effect(split_statements(c.statements, "-e 1", false), 1, problem);
+        ASSERT_NE(compiled, nullptr) << problem.message;
+        EXPECT_EQ(statements_per_cell(*compiled), c.per_cell) << c.statements;
+        for (table_options options : rules) {
+            motion_figures reused, every;
+            const auto fast = effect_table(c.statements, options, &reused);
+            options.speed = effect_speed::every_cell;
+            EXPECT_EQ(fast, effect_table(c.statements, options, &every)) << c.statements << " -w " << edge_rule_word(options.edges);
+            EXPECT_EQ(reused.total, every.total) << c.statements;
+            EXPECT_EQ(reused.longest, every.longest) << c.statements;
+        }
+    }
+}
+
+// The library takes an expression of at most 19999 characters: one
+// statement may be that long, and any number of them together.
+TEST(EffectStatements, LongStatementsUpToTheLibrarysLimit) {
+    const auto zoom_of_length = [](size_t length) {
+        std::string text = "zoom = 1.5";
+        while (text.size() + 4 <= length) text += " + 0";
+        text.append(length - text.size(), ' ');
+        text.back() = '0';
+        text[text.size() - 2] = '+';
+        return text;
+    };
+    const std::string longest = zoom_of_length(19999);
+    ASSERT_EQ(longest.size(), 19999u);
+    EXPECT_EQ(effect_table(longest), effect_table("zoom = 1.5"));
+    const effect_problem too_long = problem_of(zoom_of_length(20000));
+    EXPECT_EQ(too_long.message, "Statement longer than the expression library's limit of 19999 characters (20000)");
+    EXPECT_EQ(too_long.position, -1);
+    // 64 KiB of statements, far more than one expression holds, run in
+    // order: k7 ends as the last value given to it.
+    std::string many;
+    int last_k7 = 0;
+    for (int i = 0; many.size() < 64 * 1024 - 40; ++i) {
+        many += "k" + std::to_string(i % 500) + " = " + std::to_string(i) + (i % 2 == 0 ? ";" : "\n");
+        if (i % 500 == 7) last_k7 = i;
+    }
+    many += "srcx = x + k7 - " + std::to_string(last_k7);
+    ASSERT_LE(many.size(), 64u * 1024);
+    EXPECT_EQ(effect_table(many), identity_table());
+}
+
+// The caret line: `columns` spaces and a caret.
+std::string caret_at(size_t columns) { return std::string(columns, ' ') + "^\n"; }
+
+TEST(EffectStatements, ProblemLinesShowTheTextSafely) {
+    const struct {
+        effect_problem problem;
+        std::string lines;
+    } cases[] = {
+        {{"Unknown name \"foo\"", "rot = foo * 2", "-e 1", 6},
+         "*** Unknown name \"foo\" at position 7 of -e 1: rot = foo * 2\n" + caret_at(52)},
+        // Escapes take their columns: 51 of the head, 6 before the place.
+        {{"Invalid", "rot = \x1b]0;TITLE\x07", "a\x1b[31m.eff line 3", 6},
+         "*** Invalid at position 7 of a\\x1b[31m.eff line 3: rot = \\x1b]0;TITLE\\x07\n" + caret_at(57)},
+        {{"NUL byte", std::string("zoom = 1\0.2", 11), "f.eff line 2", 8},
+         "*** NUL byte at position 9 of f.eff line 2: zoom = 1\\0.2\n" + caret_at(52)},
+        // A character of two bytes takes one column.
+        {{"Bad", "r\u00e9t\u00e9 = 1\r", "-e 1", 7}, "*** Bad at position 8 of -e 1: r\u00e9t\u00e9 = 1\\r\n" + caret_at(36)},
+        // No UTF-8, a C1 control, a mark that reverses the text.
+        {{"Bad", "a = \xff\xc2\x9b" "1 \xe2\x80\xae", "-e 1", 7},
+         "*** Bad at position 8 of -e 1: a = \\xff\\xc2\\x9b1 \\xe2\\x80\\xae\n" + caret_at(47)},
+        {{"Missing parenthesis", "rot = sin(2", "-e 1", -1}, "*** Missing parenthesis in -e 1: rot = sin(2\n"},
+        {{"Beyond", "rot = 1", "-e 1", 9}, "*** Beyond at position 10 of -e 1: rot = 1\n"},
+        {{"End", "rot =", "-e 1", 5}, "*** End at position 6 of -e 1: rot =\n" + caret_at(36)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(problem_lines(c.problem), c.lines) << c.lines;
+
+    // A long statement shows a window of 100 columns, a third of it before
+    // the place; a long origin is never cut.
+    const std::string statement = std::string(5000, '1') + " + foo + " + std::string(5000, '2');
+    const std::string origin = std::string(3000, 'd') + "/x.eff line 12";
+    const std::string lines = problem_lines({"Unknown name \"foo\"", statement, origin, 5003});
+    const std::string head = "*** Unknown name \"foo\" at position 5004 of " + origin + ": ";
+    const std::string shown = "..." + std::string(30, '1') + " + foo + " + std::string(61, '2') + "...";
+    EXPECT_EQ(lines, head + shown + "\n" + std::string(head.size() + 36, ' ') + "^\n");
+}
+
+TEST(EffectStatements, TextProblemsOfTheirOwn) {
+    const struct {
+        std::string text;
+        bool by_line;
+        effect_problem problem;
+    } cases[] = {
+        {std::string("rot = 0.1\nzoom = 1\0.2\n", 21), true, {"NUL byte", std::string("zoom = 1\0.2", 11), "f.eff line 2", 8}},
+        {"\xef\xbb\xbfrot = 0.1\n", true, {"UTF-8 byte-order mark", "\xef\xbb\xbfrot = 0.1", "f.eff line 1", 0}},
+        {"rot = 0.1\rzoom = 2\r", true,
+         {"Carriage return without a line feed", "rot = 0.1\rzoom = 2\r", "f.eff line 1", 9}},
+        {"a = 1\nrot = 0.1\rzoom = 2", false,
+         {"Carriage return without a line feed", "rot = 0.1\rzoom = 2", "f.eff", 9}},
+    };
+    for (const auto& c : cases) {
+        const effect_problem problem = text_problem(c.text, "f.eff", c.by_line);
+        EXPECT_EQ(problem.message, c.problem.message) << shown_text(c.text);
+        EXPECT_EQ(problem.statement, c.problem.statement) << shown_text(c.text);
+        EXPECT_EQ(problem.origin, c.problem.origin) << shown_text(c.text);
+        EXPECT_EQ(problem.position, c.problem.position) << shown_text(c.text);
+    }
+    // Line ends of CR LF, a CR at the very end, tabs and UTF-8 are fine.
+    for (const char* text : {"rot = 0.1\r\nzoom = 2\r\n", "zoom = 2\r", "\tzoom = 2 # \u00e9t\u00e9\n"}) {
+        EXPECT_EQ(text_problem(text, "f.eff", true).message, "") << shown_text(text);
+    }
+}
+
+TEST(EffectStatements, NumbersOutOfRangeAndNamesTooLong) {
+    const struct {
+        std::string statements;
+        std::string message;
+        int position;
+    } cases[] = {
+        {"srcx = 1e400", "Number \"1e400\" is out of range", 7},
+        {"srcx = -1e400 + x", "Number \"1e400\" is out of range", 8},
+        {"srcx = 1e400e", "Unknown name \"1e400e\"", 7},
+        {"srcx = 1e", "Unknown name \"1e\"", 7},
+        {"zoom = 1 + 1e400 + foo", "Number \"1e400\" is out of range", 11},
+        {"zoom = 1 +", "Unexpected end of expression", 11},
+        {"rot = foo *", "Unknown name \"foo\"", 6},
+        {std::string(101, 'a') + " = 1", "Identifier too long", 0},
+    };
+    for (const auto& c : cases) {
+        const effect_problem problem = problem_of(c.statements);
+        EXPECT_EQ(problem.message, c.message) << c.statements;
+        EXPECT_EQ(problem.position, c.position) << c.statements;
+    }
+    // 1e-400 is no error: it is 0; and a name of 100 characters is fine.
+    EXPECT_EQ(effect_table("srcx = x + 1e-400"), identity_table());
+    EXPECT_EQ(effect_table(std::string(100, 'a') + " = 1; srcx = x * " + std::string(100, 'a')), identity_table());
+}
+
+// Motion far beyond the grid still has a mean and a longest.
+TEST(EffectTables, MotionFiguresNeverOverflow) {
+    const struct {
+        std::string statements;
+        std::string mean, longest;
+    } cases[] = {
+        {"dx = 1", "1.00", "1.00"},
+        {"srcx = 1e300; srcy = y", "1e+300", "1e+300"},
+        {"srcx = -1.7e308; srcy = 1.7e308", "2.4e+308", "2.4e+308"},
+        {"srcx = x + 12345678; srcy = y", "1.23e+07", "1.23e+07"},
+        {"srcx = sqrt(-1)", "0.00", "0.00"},
+    };
+    for (const auto& c : cases) {
+        motion_figures figures;
+        effect_table(c.statements, {}, &figures);
+        EXPECT_EQ(motion_mean_text(figures), c.mean) << c.statements;
+        EXPECT_EQ(motion_longest_text(figures), c.longest) << c.statements;
     }
 }
 
