@@ -2,6 +2,8 @@
 // it refuses statements it cannot use.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,10 +77,56 @@ TEST(TablegenRuns, BadInputIsRefusedAndNothingIsWritten) {
     const std::string big = dir.file("big.eff");
     write_file_bytes(big, std::vector<uint8_t>(64 * 1024 + 1, ' '));
     const std::string missing = dir.file("missing.eff");
+    const auto write_text = [&](const std::string& name, const std::string& text) {
+        write_file_bytes(dir.file(name), std::vector<uint8_t>(text.begin(), text.end()));
+        return dir.file(name);
+    };
+    const std::string nul = write_text("nul.eff", std::string("rot = 0.1\nzoom = 1\0.2\n", 21));
+    const std::string bom = write_text("bom.eff", "\xef\xbb\xbfrot = 0.1\n");
+    const std::string cr = write_text("cr.eff", "rot = 0.1\rzoom = 2\r");
+    const std::string escape = write_text("escape.eff", "# colours\nrot = \x1b[31mfoo\n");
+    std::string long_statement = "zoom = 1";
+    while (long_statement.size() < 25000) long_statement += " + 0";
+    const std::string too_long = write_text("long.eff", "rot = 0.1\n" + long_statement + "\n");
+    // A path of about 1000 bytes must not cut "line N:" from the message.
+    std::filesystem::path deep = dir.path;
+    for (int i = 0; i < 4; ++i) deep /= std::string(240, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string far = (deep / "x.eff").string();
+    write_file_bytes(far, {'r', 'o', 't', ' ', '=', ' ', 'b', 'a', 'r', '\n'});
     const struct {
         std::vector<std::string> arguments;
         std::string output;
     } cases[] = {
+        // A read-only name, however the library lets it be spelled.
+        {{"-e", "x\v= 0", "-e", "srcx = x", out},
+         with_caret("*** Assignment to the read-only \"x\" at position 1 of -e 1: ", "x\\x0b= 0", 0)},
+        {{"-e", "zoom = 1 ? (ang = 1) : 2", out},
+         with_caret("*** Assignment to the read-only \"ang\" at position 13 of -e 1: ", "zoom = 1 ? (ang = 1) : 2", 12)},
+        // Every statement assigns something.
+        {{"-e", "zoom == 1.02", out},
+         with_caret("*** Nothing assigned (\"==\" compares, \"=\" assigns) at position 6 of -e 1: ", "zoom == 1.02", 5)},
+        {{"-e", "zoom = 1.02", "-e", "x + 1", out},
+         with_caret("*** Nothing assigned at position 1 of -e 2: ", "x + 1", 0)},
+        // Text that would act on the terminal is shown as escapes.
+        {{"-f", escape, out},
+         with_caret("*** Invalid non printable characters found in expression/identifer at position 7 of " + escape +
+                        " line 2: ",
+                    "rot = \\x1b[31mfoo", 6)},
+        {{"-f", nul, out}, with_caret("*** NUL byte at position 9 of " + nul + " line 2: ", "zoom = 1\\0.2", 8)},
+        {{"-f", bom, out},
+         with_caret("*** UTF-8 byte-order mark at position 1 of " + bom + " line 1: ", "\\xef\\xbb\\xbfrot = 0.1", 0)},
+        {{"-f", cr, out},
+         with_caret("*** Carriage return without a line feed at position 10 of " + cr + " line 1: ",
+                    "rot = 0.1\\rzoom = 2\\r", 9)},
+        {{"-e", "srcx = 1e400", out}, with_caret("*** Number \"1e400\" is out of range at position 8 of -e 1: ", "srcx = 1e400", 7)},
+        {{"-e", "zoom = sin(1, 2)", out},
+         with_caret("*** Too many parameters for function \"sin\" at position 16 of -e 1: ", "zoom = sin(1, 2)", 15)},
+        // A statement the library cannot take says so in a short line.
+        {{"-f", too_long, out},
+         "*** Statement longer than the expression library's limit of 19999 characters (25000) in " + too_long +
+             " line 2: " + long_statement.substr(0, 100) + "...\n"},
+        {{"-f", far, out}, with_caret("*** Unknown name \"bar\" at position 7 of " + far + " line 1: ", "rot = bar", 6)},
         {{"-e", "rot = pi/ * 2", out},
          with_caret("*** Unexpected operator \"*\" at position 11 of -e 1: ", "rot = pi/ * 2", 10)},
         {{"-e", "zoom = 2; rot = foo", out}, with_caret("*** Unknown name \"foo\" at position 7 of -e 1: ", "rot = foo", 6)},
@@ -106,3 +154,103 @@ TEST(TablegenRuns, BadInputIsRefusedAndNothingIsWritten) {
 }
 
 }  // namespace
+
+// What a run prints when it goes on: warnings, and the summary of what
+// the edge rule did.
+TEST(TablegenRuns, WarningsAndSummariesAsExactLines) {
+    const std::string summary_head = "Cells wrapped: ";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string before_announce, summary;
+    } cases[] = {
+        {{"-e", "zoon = 1.02"}, "zoon: assigned but never used; did you mean zoom?\n",
+         "Cells wrapped: 0, clamped: 0, not finite: 0; mean motion 0.00 cells, longest 0.00 cells\n"},
+        {{"-e", "srcx = x + 500", "-w", "zero"}, "",
+         "Cells wrapped: 0, clamped: 0, not finite: 0, sent to cell 0: 65280; mean motion 500.00 cells, longest 500.00 "
+         "cells\n"},
+        {{"-e", "srcx = x + 500", "-w", "self"}, "",
+         "Cells wrapped: 0, clamped: 0, not finite: 0, kept in place: 65280; mean motion 500.00 cells, longest 500.00 "
+         "cells\n"},
+        {{"-e", "srcx = x < 10 ? sqrt(-1) : x; dy = y < 100 ? 0 : 300", "-w", "zero"}, "",
+         "Cells wrapped: 0, clamped: 0, not finite: 2040, sent to cell 0: 34280; mean motion 152.94 cells, longest "
+         "300.00 cells\n"},
+        {{"-e", "srcx = 1e300"}, "",
+         "Cells wrapped: 65280, clamped: 0, not finite: 0; mean motion 1e+300 cells, longest 1e+300 cells\n"},
+    };
+    for (const auto& c : cases) {
+        scratch_directory dir;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(dir.file("out.tab"));
+        const program_run run = run_program(TABLEGEN, arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const size_t announce = run.output.find("Generating table ");
+        EXPECT_EQ(run.output.substr(0, announce), c.before_announce);
+        const size_t summary = run.output.find(summary_head);
+        ASSERT_NE(summary, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.substr(summary), c.summary);
+    }
+}
+
+// Effect files up to the limit, and just past it: their statements are
+// joined in groups the expression library can take.
+TEST(TablegenRuns, EffectFilesUpToSixtyFourKibibytes) {
+    // Statements of names given again and again, then one line that turns
+    // them into the identity only if every one ran, in order.
+    const auto effect_of_size = [](size_t size) {
+        std::string text;
+        int last = 0;
+        for (int i = 0; text.size() + 80 < size; ++i) {
+            text += "k" + std::to_string(i % 300) + " = " + std::to_string(i) + "\n";
+            if (i % 300 == 11) last = i;
+        }
+        text += "srcx = x + k11 - " + std::to_string(last) + "\n#";
+        text.append(size - text.size(), '#');
+        return text;
+    };
+    for (size_t size : {size_t{60 * 1024}, size_t{64 * 1024}}) {
+        scratch_directory dir;
+        const std::string text = effect_of_size(size);
+        ASSERT_EQ(text.size(), size);
+        write_file_bytes(dir.file("big.eff"), std::vector<uint8_t>(text.begin(), text.end()));
+        const program_run run = run_program(TABLEGEN, {"-f", dir.file("big.eff"), dir.file("out.tab")});
+        ASSERT_EQ(run.status, 0) << run.output.substr(0, 300);
+        EXPECT_EQ(decode_table_bytes(read_file_bytes(dir.file("out.tab"))), identity_table()) << size;
+    }
+    scratch_directory dir;
+    const std::string text = effect_of_size(64 * 1024) + "\n";
+    write_file_bytes(dir.file("big.eff"), std::vector<uint8_t>(text.begin(), text.end()));
+    const program_run run = run_program(TABLEGEN, {"-f", dir.file("big.eff"), dir.file("out.tab")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "*** Effect file " + dir.file("big.eff") + " is larger than 64 KiB\n");
+}
+
+// An output named like an effect file is a forgotten -f: refused before
+// anything is read or made, whether the file exists or not.
+TEST(TablegenRuns, AnOutputThatLooksLikeAnEffectFileIsRefused) {
+    for (const char* name : {"whirl.eff", "new.EFF", "a.tab.eff"}) {
+        scratch_directory dir;
+        const std::string output = dir.file(name);
+        if (std::string(name) == "whirl.eff") write_file_bytes(output, {'r', 'o', 't', '=', '1', '\n'});
+        const std::vector<std::string> before = dir.names();
+        const program_run run = run_program(TABLEGEN, {"-e", "rot = 1", output});
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_EQ(run.output, "*** Output file " + output + " looks like an effect file; use -f to read it\n");
+        EXPECT_EQ(dir.names(), before) << name;
+        if (!before.empty()) {
+            EXPECT_EQ(read_file_bytes(output), (std::vector<uint8_t>{'r', 'o', 't', '=', '1', '\n'}));
+        }
+    }
+}
+
+// A file that cannot be opened: the message says why in the system's words.
+TEST(TablegenRuns, AFailedOpenNamesTheSystemsReason) {
+    scratch_directory dir;
+    chmod(dir.path.c_str(), 0777);
+    write_file_bytes(dir.file("a.eff"), {'r', 'o', 't', '=', '1', '\n'});
+    chmod(dir.file("a.eff").c_str(), 0);
+    run_options options;
+    options.as_nobody = true;
+    const program_run run = run_program(TABLEGEN, {"-f", dir.file("a.eff"), dir.file("out.tab")}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "*** Failed to read effect file " + dir.file("a.eff") + ": Permission denied\n");
+}
