@@ -575,6 +575,12 @@ bool check_statement(const statement_text& statement, const named_variables& nam
                           ")";
         return false;
     }
+    // The library reads up to a NUL byte: the rest would be lost unseen.
+    if (const size_t nul = statement.text.find('\0'); nul != std::string::npos) {
+        problem.message = "NUL byte";
+        problem.position = static_cast<int>(nul);
+        return false;
+    }
     named_variables own;
     for (size_t i = 0; i < compiled.own_names.size(); ++i) own.emplace_back(compiled.own_names[i], &compiled.own_variables[i]);
     const auto parser = make_parser(named, own);

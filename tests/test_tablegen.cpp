@@ -495,6 +495,8 @@ TEST(EffectStatements, NumbersOutOfRangeAndNamesTooLong) {
         {"zoom = 1 +", "Unexpected end of expression", 11},
         {"rot = foo *", "Unknown name \"foo\"", 6},
         {std::string(101, 'a') + " = 1", "Identifier too long", 0},
+        // The library would read up to the NUL and drop the rest unseen.
+        {std::string("rot = 1\0, zoom = 2", 18), "NUL byte", 7},
     };
     for (const auto& c : cases) {
         const effect_problem problem = problem_of(c.statements);
