@@ -29,6 +29,8 @@ cd "$work"
 "$bin/hurricanegen/hurricanegen" storm.tab >/dev/null
 "$bin/tableconvert/tableconvert" -k field storm.tab field.npy >/dev/null
 "$bin/tableconvert/tableconvert" storm.tab map.png >/dev/null
+# Two statements that read nothing of the cell: a turn and a zoom.
+printf 'rot = 0.05\nzoom = 1.03\n' >turn-zoom.eff
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -44,7 +46,8 @@ wall_ms() {
 }
 
 names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averaging" "tablepreview GIF"
-  "tablepreview flow map" "tablepreview viewer page" "tablegen whirl" "tableconvert tab to npy"
+  "tablepreview flow map" "tablepreview viewer page" "tablegen whirl" "tablegen rot = 0.05; zoom = 1.03"
+  "tableconvert tab to npy"
   "tableconvert npy field to tab" "tableconvert tab to flo" "tableconvert tab to ST map" "tableconvert ST map to tab")
 commands=(
   "$bin/bench/bench_floor out.tab"
@@ -57,6 +60,7 @@ commands=(
   "$bin/tablepreview/tablepreview space.tab out.png"
   "$bin/tablepreview/tablepreview space.tab out.html"
   "$bin/tablegen/tablegen -f $effects/whirl.eff out.tab"
+  "$bin/tablegen/tablegen -f turn-zoom.eff out.tab"
   "$bin/tableconvert/tableconvert storm.tab out.npy"
   "$bin/tableconvert/tableconvert field.npy out.tab"
   "$bin/tableconvert/tableconvert storm.tab out.flo"
@@ -98,6 +102,24 @@ whirl=$(instructions "$bin/tablegen/tablegen" -f "$effects/whirl.eff" out.tab)
 echo
 echo "tablegen whirl: $whirl instructions; target 3 x hurricanegen ($storm) + the statements for 65280 cells"
 echo "($statements) = $((3 * storm + statements))."
+
+# What reusing work saves: the whole table in memory, with the statements
+# that read nothing of the cell run once and the rotation's sine and cosine
+# kept, against every statement in every cell (the same bytes either way).
+echo
+echo "tablegen's table in memory, work reused against done in every cell:"
+echo
+echo "| effect | instructions reused | every cell | ratio | wall ms reused | every cell | ratio |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+for effect in turn-zoom.eff "$effects/whirl.eff" "$effects/tunnel.eff"; do
+  fast_i=$(instructions "$bin/bench/bench_effect_table" "$effect" reuse)
+  slow_i=$(instructions "$bin/bench/bench_effect_table" "$effect" every_cell)
+  fast_w=$(wall_ms "$bin/bench/bench_effect_table $effect reuse")
+  slow_w=$(wall_ms "$bin/bench/bench_effect_table $effect every_cell")
+  printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$(basename "$effect")" "$fast_i" "$slow_i" \
+    "$(python3 -c "print('%.2f' % ($fast_i / $slow_i))")" "$fast_w" "$slow_w" \
+    "$(python3 -c "print('%.2f' % ($fast_w / $slow_w))")"
+done
 
 # The viewer page in headless chromium: one frame step of the model.
 "$bin/tablepreview/tablepreview" -ispace.png space.tab page.html >/dev/null 2>&1 ||

@@ -53,7 +53,8 @@ struct source_placer {
     rounding_rule rounding = rounding_rule::nearest;
     // Dithering diffuses each row's rounding error along the row, starting
     // from a seeded random error, so that the mean over any run of cells is
-    // within a cell of the exact sum: small motions still move on average.
+    // within a cell of the exact sum: right on average across space. The
+    // same table runs every frame, so it cannot move slow motion over time.
     std::mt19937_64 dither_random;
     double carry_x = 0;
     double carry_y = 0;

@@ -186,6 +186,27 @@ TEST(EffectTables, DitheringMovesSmallMotionsOnAverage) {
     EXPECT_NE(effect_table("zoom = 1.01", dither), dithered) << "another seed, other bytes";
 }
 
+// The same table runs every frame: dithering does not carry a motion under
+// half a cell per frame along over time. dx = 0.3 for 48 frames would be
+// 14.4 cells; the dithered table moves the picture less than one.
+TEST(EffectTables, DitheringDoesNotMoveSlowMotionOverTime) {
+    table_options dither;
+    dither.rounding = rounding_rule::dither;
+    const auto table = effect_table("dx = 0.3", dither);
+    std::vector<int> origin(TABLE_CELLS);  // the column each cell's picture started in
+    for (size_t i = 0; i < origin.size(); ++i) origin[i] = static_cast<int>(i % 320);
+    for (int frame = 0; frame < 48; ++frame) {
+        std::vector<int> next(origin.size());
+        for (size_t i = 0; i < origin.size(); ++i) next[i] = origin[table[i]];
+        origin = next;
+    }
+    double moved = 0;
+    for (size_t i = 0; i < origin.size(); ++i) moved += (static_cast<int>(i % 320) - origin[i] + 480) % 320 - 160;
+    moved /= static_cast<double>(origin.size());
+    EXPECT_GT(moved, 0.1) << moved;
+    EXPECT_LT(moved, 1.0) << moved;
+}
+
 TEST(EffectTables, RandDrawsInCellOrderFromTheSeed) {
     table_options first, second;
     second.seed = 99;
