@@ -13,10 +13,31 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+# Runs apt-get, waiting (up to 10 minutes) while another package manager
+# works, as on a fresh machine running its first automatic updates, instead
+# of failing at once. apt-get waits for dpkg's own lock (DPkg::Lock::Timeout)
+# but not for the locks of the package lists and of the downloads: a run
+# that found one of those held is tried again.
+apt_get() {
+  local deadline=$((SECONDS + 600)) log status
+  log=$(mktemp)
+  while true; do
+    status=0
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" 2>&1 | tee "$log" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$log"
+      return "$status"
+    fi
+    echo "Waiting for another package manager to finish..."
+    sleep 5
+  done
+}
+
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq "${missing[@]}"
 fi
