@@ -74,7 +74,10 @@ void print_generating_line(int16_t row) { print_progress_line("Generating", row)
 
 void print_done_line() { std::printf("Done.%26s\n", ""); }
 
-void print_write_error() { std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout); }
+void print_write_error() {
+    std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout);
+    if (const char* lost = output_with_lost_content()) std::printf("*** The old content of output file %s is lost\n", lost);
+}
 
 void print_failed_to_create(const char* name) { std::printf("*** Failed to create output file %s\n", name); }
 

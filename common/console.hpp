@@ -31,7 +31,9 @@ void print_generating_line(int16_t row);
 
 // "Done." and 26 spaces that blank the rest of the last progress line.
 void print_done_line();
-// "\n*** Error while writing to output file (disk full?)\n"
+// "\n*** Error while writing to output file (disk full?)\n", and then
+// "*** The old content of output file NAME is lost\n" when the copy over an
+// existing file failed part way (safe_output.hpp).
 void print_write_error();
 // "*** Failed to create output file NAME\n"
 void print_failed_to_create(const char* name);

@@ -2,24 +2,35 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <initializer_list>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
+// As many links as the kernel follows in one path.
+constexpr int MAX_LINKS = 40;
+// ".", "." and six random characters around the target's name.
+constexpr size_t TEMPORARY_EXTRA = 8;
+
 // The temporary file to remove should the run be interrupted. Written only
 // with the interrupt signals blocked, read by the handler.
-char pending_temporary[PATH_MAX];
+int pending_folder = -1;
+char pending_temporary[NAME_MAX + 1];
 volatile sig_atomic_t temporary_pending = 0;
 
+// Set when the copy over an existing file failed part way.
+const char* lost_content_name = nullptr;
+
 void remove_pending_and_end(int signal_number) {
-    if (temporary_pending) unlink(pending_temporary);
+    if (temporary_pending) unlinkat(pending_folder, pending_temporary, 0);
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -33,50 +44,224 @@ sigset_t interrupt_signals() {
     return set;
 }
 
-bool copy_path(char* to, const char* from) {
-    const size_t length = std::strlen(from);
-    if (length >= PATH_MAX) {
+void close_keeping_errno(int fd) {
+    if (fd < 0) return;
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+bool copy_component(const char* text, size_t length, char* name) {
+    if (length > NAME_MAX) {
         errno = ENAMETOOLONG;
         return false;
     }
-    std::memcpy(to, from, length + 1);
+    std::memcpy(name, text, length);
+    name[length] = '\0';
     return true;
 }
 
-// Follows symbolic links from name to the file that would be replaced; a
-// relative link is read from the link's own directory.
-bool resolve_links(const char* name, char* target) {
-    if (!copy_path(target, name)) return false;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat status {};
-        if (lstat(target, &status) != 0 || !S_ISLNK(status.st_mode)) return true;
-        char link[PATH_MAX];
-        const ssize_t length = readlink(target, link, sizeof link - 1);
-        if (length < 0) return true;
-        link[length] = '\0';
-        if (link[0] == '/') {
-            if (!copy_path(target, link)) return false;
-            continue;
-        }
-        char* slash = std::strrchr(target, '/');
-        const size_t directory = slash != nullptr ? static_cast<size_t>(slash - target) + 1 : 0;
-        if (directory + static_cast<size_t>(length) >= PATH_MAX) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        std::memcpy(target + directory, link, static_cast<size_t>(length) + 1);
-    }
-    errno = ELOOP;
+int open_folder_at(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+// The kernel's rule for the links it protects, applied whatever its setting:
+// a link in a sticky world-writable folder is followed only when the caller
+// or the folder's owner owns it. A link planted there by another user must
+// not make a run write where that user chose.
+bool may_follow_link(int folder, const struct stat& link) {
+    struct stat status {};
+    if (fstat(folder, &status) != 0) return false;
+    const bool shared = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+    if (!shared || link.st_uid == geteuid() || link.st_uid == status.st_uid) return true;
+    errno = EACCES;
     return false;
 }
 
-// "<directory>/.<name>.XXXXXX" beside the target.
-bool temporary_pattern(const char* target, char* pattern) {
-    const char* slash = std::strrchr(target, '/');
-    const size_t directory = slash != nullptr ? static_cast<size_t>(slash - target) + 1 : 0;
-    const int written = std::snprintf(pattern, PATH_MAX, "%.*s.%s.XXXXXX", static_cast<int>(directory), target,
-                                      target + directory);
-    return written > 0 && written < PATH_MAX;
+// The text of link `name` in `folder`, once it may be followed.
+bool read_link(int folder, const char* name, const struct stat& status, char* text, int& links) {
+    if (++links > MAX_LINKS) {
+        errno = ELOOP;
+        return false;
+    }
+    if (!may_follow_link(folder, status)) return false;
+    const ssize_t length = readlinkat(folder, name, text, PATH_MAX - 1);
+    if (length < 0) return false;
+    text[length] = '\0';
+    return true;
+}
+
+int open_folder_path(int start, const char* path, size_t length, int& links);
+
+// The folder that entry `name` of folder `at` is, its links followed.
+int open_subfolder(int at, const char* name, int& links) {
+    if (std::strcmp(name, "..") == 0) return open_folder_at(at, name);
+    struct stat status {};
+    if (fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!S_ISLNK(status.st_mode)) return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    char text[PATH_MAX];
+    if (!read_link(at, name, status, text, links)) return -1;
+    return open_folder_path(at, text, std::strlen(text), links);
+}
+
+// The folder that the first `length` bytes of `path` name from folder
+// `start`, one component at a time: every link is checked on the way, and no
+// limit on the length of a whole path applies.
+int open_folder_path(int start, const char* path, size_t length, int& links) {
+    int folder = -1;
+    if (length > 0 && path[0] == '/') {
+        folder = open_folder_at(AT_FDCWD, "/");
+    } else if (start == AT_FDCWD) {
+        folder = open_folder_at(AT_FDCWD, ".");
+    } else {
+        folder = fcntl(start, F_DUPFD_CLOEXEC, 0);
+    }
+    size_t begin = 0;
+    while (folder >= 0 && begin < length) {
+        size_t end = begin;
+        while (end < length && path[end] != '/') ++end;
+        const size_t size = end - begin;
+        if (size > 0 && !(size == 1 && path[begin] == '.')) {
+            char name[NAME_MAX + 1];
+            const int next = copy_component(path + begin, size, name) ? open_subfolder(folder, name, links) : -1;
+            close_keeping_errno(folder);
+            folder = next;
+        }
+        begin = end + 1;
+    }
+    return folder;
+}
+
+// The file that writing through `name` reaches: its folder (a new
+// descriptor) and its name there, every link followed and checked.
+struct target_file {
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+    bool exists = false;
+    struct stat status {};
+};
+
+bool find_target(const char* name, target_file& target) {
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    int links = 0;
+    int at = AT_FDCWD;
+    char text[PATH_MAX];
+    const char* path = name;
+    for (;;) {
+        const size_t length = std::strlen(path);
+        const char* slash = std::strrchr(path, '/');
+        const char* last = slash != nullptr ? slash + 1 : path;
+        const size_t folder_length = slash == nullptr ? 0 : slash == path ? 1 : static_cast<size_t>(slash - path);
+        const size_t last_length = length - static_cast<size_t>(last - path);
+        if (last_length == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
+            close_keeping_errno(at == AT_FDCWD ? -1 : at);
+            errno = EISDIR;
+            return false;
+        }
+        target.folder = open_folder_path(at, path, folder_length, links);
+        close_keeping_errno(at == AT_FDCWD ? -1 : at);
+        if (target.folder < 0) return false;
+        if (!copy_component(last, last_length, target.name)) break;
+        if (fstatat(target.folder, target.name, &target.status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) break;
+            target.exists = false;
+            return true;
+        }
+        if (!S_ISLNK(target.status.st_mode)) {
+            target.exists = true;
+            return true;
+        }
+        if (!read_link(target.folder, target.name, target.status, text, links)) break;
+        at = target.folder;
+        target.folder = -1;
+        path = text;
+    }
+    close_keeping_errno(target.folder);
+    target.folder = -1;
+    return false;
+}
+
+// Opens the existing target for writing through the name as given, links
+// and all, so that the kernel's own checks apply; a name too long for one
+// call goes through the target's folder.
+int open_existing_for_writing(const char* name, const target_file& target) {
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    const int fd = std::strlen(name) < PATH_MAX ? open(name, flags) : openat(target.folder, target.name, flags | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_dev != target.status.st_dev || opened.st_ino != target.status.st_ino) {
+        close(fd);
+        errno = EAGAIN;  // the file changed under the run: try again
+        return -1;
+    }
+    return fd;
+}
+
+// False when the folder is sticky and neither it nor the file is the
+// caller's: the file cannot be renamed over then, though it may be written.
+bool may_replace_in(int folder, const struct stat& file) {
+    struct stat status {};
+    if (fstat(folder, &status) != 0 || (status.st_mode & S_ISVTX) == 0) return true;
+    const uid_t caller = geteuid();
+    return caller == 0 || file.st_uid == caller || status.st_uid == caller;
+}
+
+void random_characters(char* text, size_t count) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[16] = {};
+    if (getrandom(bytes, count, GRND_NONBLOCK) != static_cast<ssize_t>(count)) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(getpid()) << 20);
+        for (size_t i = 0; i < count; ++i) {
+            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+            bytes[i] = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) text[i] = letters[bytes[i] % (sizeof letters - 1)];
+}
+
+// ".<name>.XXXXXX", the name cut (at a character's start) where the whole
+// would not fit in one file name of the folder.
+void temporary_name(int folder, const char* name, char* temporary) {
+    long longest = fpathconf(folder, _PC_NAME_MAX);
+    if (longest <= static_cast<long>(TEMPORARY_EXTRA) || longest > NAME_MAX) longest = NAME_MAX;
+    const size_t room = static_cast<size_t>(longest) - TEMPORARY_EXTRA;
+    size_t keep = std::strlen(name);
+    if (keep > room) {
+        keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    }
+    temporary[0] = '.';
+    std::memcpy(temporary + 1, name, keep);
+    temporary[keep + 1] = '.';
+    random_characters(temporary + keep + 2, 6);
+    temporary[keep + 8] = '\0';
+}
+
+// Makes a new temporary file in `folder` for `name` and registers it for
+// removal on an interrupt; -1 (errno set) when none can be made.
+int make_temporary(int folder, const char* name, char* temporary) {
+    const sigset_t interrupts = interrupt_signals();
+    for (int tries = 0; tries < 100; ++tries) {
+        temporary_name(folder, name, temporary);
+        sigset_t previous;
+        sigprocmask(SIG_BLOCK, &interrupts, &previous);
+        const int fd = openat(folder, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            std::memcpy(pending_temporary, temporary, std::strlen(temporary) + 1);
+            pending_folder = folder;
+            temporary_pending = 1;
+        }
+        const int error = errno;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (fd >= 0) return fd;
+        errno = error;
+        if (errno != EEXIST) break;
+    }
+    temporary[0] = '\0';
+    return -1;
 }
 
 mode_t new_file_mode() {
@@ -85,11 +270,80 @@ mode_t new_file_mode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-bool open_directly(output_file& output) {
-    output.direct = true;
+// The replacement takes the existing file's owner where allowed, else its
+// group where the caller may set it, and its permission bits.
+void take_attributes(int fd, const struct stat& existing) {
+    // The owner first: changing it may clear set-id bits.
+    if (fchown(fd, existing.st_uid, existing.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        // Not a member of the file's group: the caller's group it is.
+    }
+    fchmod(fd, existing.st_mode & 07777);
+}
+
+// Made whole in $TMPDIR (or /tmp), copied over the existing file at the end.
+bool open_for_copying(output_file& output, int existing, const char* name) {
+    const char* folder_name = std::getenv("TMPDIR");
+    if (folder_name == nullptr || folder_name[0] == '\0') folder_name = "/tmp";
+    const int folder = open_folder_at(AT_FDCWD, folder_name);
+    if (folder < 0) return false;
+    const int fd = make_temporary(folder, name, output.temporary);
+    const int reader = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (reader < 0) {
+        if (fd >= 0) {
+            unlinkat(folder, output.temporary, 0);
+            temporary_pending = 0;
+            close_keeping_errno(fd);
+        }
+        close_keeping_errno(folder);
+        output.temporary[0] = '\0';
+        return false;
+    }
+    output.way = output_way::copy;
+    output.fd = fd;
+    output.folder = folder;
+    output.existing = existing;
+    output.written = reader;
+    return true;
+}
+
+bool write_all_at(int fd, const char* bytes, size_t size, off_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+enum class copy_result { copied, untouched, lost };
+
+// Copies the finished temporary file over the existing file and closes it.
+copy_result copy_over_existing(output_file& output) {
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = pread(output.written, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return offset == 0 ? copy_result::untouched : copy_result::lost;
+        if (got == 0) break;
+        if (!write_all_at(output.existing, buffer, static_cast<size_t>(got), offset)) return copy_result::lost;
+        offset += static_cast<off_t>(got);
+    }
+    const bool cut = ftruncate(output.existing, offset) == 0;
+    const bool closed = close(output.existing) == 0;
+    output.existing = -1;
+    return cut && closed ? copy_result::copied : copy_result::lost;
+}
+
+void reset(output_file& output) {
+    close_keeping_errno(output.folder);
+    close_keeping_errno(output.existing);
+    close_keeping_errno(output.written);
+    output.folder = output.existing = output.written = -1;
     output.temporary[0] = '\0';
-    output.fd = open(output.target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return output.fd >= 0;
+    output.target[0] = '\0';
 }
 
 }  // namespace
@@ -110,60 +364,77 @@ void prepare_output_signals() {
 
 bool create_output(output_file& output, const char* name) {
     output.fd = -1;
-    output.direct = false;
-    output.temporary[0] = '\0';
-    if (!resolve_links(name, output.target)) return false;
+    output.way = output_way::replace;
+    output.name = name;
+    output.folder = output.existing = output.written = -1;
+    output.temporary[0] = output.target[0] = '\0';
 
-    struct stat existing {};
-    const bool exists = stat(output.target, &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) return open_directly(output);
-    // A file the user may not write stays refused, as opening it would be:
-    // renaming over it would go round its permissions.
-    if (exists && access(output.target, W_OK) != 0) return false;
+    target_file target;
+    if (!find_target(name, target)) return false;
+    const int existing = target.exists ? open_existing_for_writing(name, target) : -1;
+    if (target.exists && existing < 0) {
+        close_keeping_errno(target.folder);
+        return false;
+    }
+    if (target.exists && !S_ISREG(target.status.st_mode)) {
+        close(target.folder);
+        output.way = output_way::direct;
+        output.fd = existing;
+        return true;
+    }
 
-    char pattern[PATH_MAX];
-    if (!temporary_pattern(output.target, pattern)) return open_directly(output);
-    const sigset_t interrupts = interrupt_signals();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &interrupts, &previous);
-    const int fd = mkostemp(pattern, O_CLOEXEC);
-    if (fd >= 0) {
-        std::memcpy(pending_temporary, pattern, std::strlen(pattern) + 1);
-        temporary_pending = 1;
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (fd < 0) {
-        // No file can be made beside the target: an existing file is then
-        // written in place; a new one fails as it would have anyway.
-        return open_directly(output);
-    }
-    std::memcpy(output.temporary, pattern, std::strlen(pattern) + 1);
-    output.fd = fd;
-    if (exists) {
-        // The owner first: changing it may clear set-id bits.
-        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            // Only the superuser may give a file away; the bits still follow.
+    if (!target.exists || may_replace_in(target.folder, target.status)) {
+        const int fd = make_temporary(target.folder, target.name, output.temporary);
+        if (fd >= 0) {
+            if (target.exists) {
+                take_attributes(fd, target.status);
+            } else {
+                fchmod(fd, new_file_mode());
+            }
+            close_keeping_errno(existing);
+            output.fd = fd;
+            output.folder = target.folder;
+            std::memcpy(output.target, target.name, std::strlen(target.name) + 1);
+            return true;
         }
-        fchmod(fd, existing.st_mode & 07777);
-    } else {
-        fchmod(fd, new_file_mode());
+        // No new file may be made here: an existing file is copied over.
+        const bool forbidden = errno == EACCES || errno == EPERM || errno == EROFS;
+        if (!target.exists || !forbidden) {
+            close_keeping_errno(existing);
+            close_keeping_errno(target.folder);
+            return false;
+        }
     }
-    return true;
+    close(target.folder);
+    if (open_for_copying(output, existing, target.name)) return true;
+    close_keeping_errno(existing);
+    return false;
 }
 
 bool finish_output(output_file& output, bool complete) {
     output.fd = -1;
-    if (output.direct) return complete;
+    if (output.way == output_way::direct) return complete;
     const sigset_t interrupts = interrupt_signals();
     sigset_t previous;
+    // An interrupt waits until the file is in place or gone.
     sigprocmask(SIG_BLOCK, &interrupts, &previous);
-    const bool placed = complete && rename(output.temporary, output.target) == 0;
-    if (!placed) unlink(output.temporary);
+    bool placed = false;
+    if (output.way == output_way::replace) {
+        placed = complete && renameat(output.folder, output.temporary, output.folder, output.target) == 0;
+        if (!placed) unlinkat(output.folder, output.temporary, 0);
+    } else {
+        const copy_result copied = complete ? copy_over_existing(output) : copy_result::untouched;
+        placed = copied == copy_result::copied;
+        if (copied == copy_result::lost) lost_content_name = output.name;
+        unlinkat(output.folder, output.temporary, 0);
+    }
     temporary_pending = 0;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    output.temporary[0] = '\0';
+    reset(output);
     return placed;
 }
+
+const char* output_with_lost_content() { return lost_content_name; }
 
 bool write_all(int fd, const void* bytes, size_t size) {
     const char* next = static_cast<const char*>(bytes);
@@ -183,12 +454,14 @@ bool close_and_finish_output(output_file& output, bool complete) {
 }
 
 bool names_an_open_file(const char* name, const int* fds, int count) {
-    struct stat target {};
-    if (stat(name, &target) != 0) return false;  // not there yet: nothing to overwrite
+    target_file target;
+    if (!find_target(name, target)) return false;  // creating it fails, or it is not there yet
+    close(target.folder);
+    if (!target.exists) return false;  // not there yet: nothing to overwrite
     for (int i = 0; i < count; ++i) {
         struct stat source {};
-        if (fds[i] >= 0 && fstat(fds[i], &source) == 0 && source.st_dev == target.st_dev &&
-            source.st_ino == target.st_ino) {
+        if (fds[i] >= 0 && fstat(fds[i], &source) == 0 && source.st_dev == target.status.st_dev &&
+            source.st_ino == target.status.st_ino) {
             return true;
         }
     }

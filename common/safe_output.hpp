@@ -1,15 +1,29 @@
-// Outputs that appear whole or not at all. A regular output file is written
-// under a temporary name in its own directory and renamed onto its name only
-// once it is complete and closed without error; on any failure, and on
-// SIGINT, SIGTERM or SIGHUP, the temporary file is removed and a previous
-// file of that name stays exactly as it was.
+// Outputs that appear whole or not at all.
 //
-// An output name that is a symbolic link replaces the file the link points
-// to and keeps the link; an existing output keeps its permission bits (and,
-// where allowed, its owner), and one the user may not write is refused as
-// before. Outputs that are not regular files (devices,
-// FIFOs) are written directly, and so is an existing file whose directory
-// does not let a temporary file be made beside it.
+// A regular output file is written under a temporary name in its own folder,
+// ".NAME.XXXXXX" (NAME shortened when that would not fit in a file name),
+// and renamed onto its name only once it is complete and closed without
+// error; on any failure, and on SIGINT, SIGTERM or SIGHUP, the temporary file
+// is removed and a previous file of that name stays exactly as it was. The
+// folder is reached through a descriptor, so a path of any length works.
+//
+// When the folder cannot take a replacement (no new file may be made there,
+// or it is a sticky folder and the existing file is not the caller's), this
+// is found before any work: the output is then made whole in a temporary
+// file of $TMPDIR (or /tmp) and copied over the existing file only once it
+// is complete. A failure before the copy leaves the old file as it was; a
+// failure during the copy loses the old content, and print_write_error()
+// then says so.
+//
+// An output name that is a symbolic link replaces the file the link names
+// and keeps the link, as writing through it would; a link in a sticky
+// world-writable folder whose owner is neither the caller nor the folder's
+// owner is refused, as the kernel refuses to follow it when protecting
+// links. The file is opened through the link for writing before any work, so
+// a file the caller may not write is refused. An existing output keeps its
+// permission bits, its group where the caller may set it, and its owner
+// where allowed. Only what is not a regular file (devices, FIFOs) is written
+// directly.
 #pragma once
 
 #include <sys/types.h>
@@ -22,21 +36,35 @@
 // end the program. prepare_console() calls it.
 void prepare_output_signals();
 
+enum class output_way {
+    replace,  // a temporary file beside the target, renamed onto it
+    copy,     // a temporary file of $TMPDIR, copied over the existing file
+    direct,   // written in place: not a regular file
+};
+
 struct output_file {
-    int fd = -1;                   // where to write; the writer closes it
-    bool direct = false;           // written in place: not a regular file
-    char target[PATH_MAX] = {};    // the file that is replaced
-    char temporary[PATH_MAX] = {}; // empty when direct
+    int fd = -1;  // where to write; the writer closes it
+    output_way way = output_way::replace;
+    const char* name = nullptr;         // as the user gave it, for messages
+    int folder = -1;                    // the temporary file's folder (replace: the target's too)
+    char temporary[NAME_MAX + 1] = {};  // its name there; empty when direct
+    char target[NAME_MAX + 1] = {};     // replace: the target's name in the folder
+    int existing = -1;                  // copy: the existing file, open for writing
+    int written = -1;                   // copy: the temporary file, read back
 };
 
 // Opens a new output for `name`. False (with errno set) when it cannot be
-// created; nothing is then left behind.
+// created; nothing is then left behind and nothing has changed.
 bool create_output(output_file& output, const char* name);
 
 // Ends an output whose descriptor the writer has closed. With complete true,
 // puts the file in place and returns true when that worked; otherwise (or
 // when it did not work) removes the temporary file and returns false.
 bool finish_output(output_file& output, bool complete);
+
+// The name of the output whose old content was lost because the copy over
+// it failed (output_way::copy), or null.
+const char* output_with_lost_content();
 
 // Writes all the bytes, however the system splits the write; false when
 // any part cannot be written.

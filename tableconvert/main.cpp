@@ -132,6 +132,11 @@ const char* output_description(file_kind kind, const convert_settings& settings)
 }
 
 int convert(const char* input_name, const char* output_name, const convert_settings& settings) {
+    // No name: nothing can be made, whatever the input (checked before its kind).
+    if (output_name[0] == '\0') {
+        print_failed_to_create(output_name);
+        return CONVERT_WRITE_FAILED;
+    }
     const file_kind input_kind = kind_of_name(input_name);
     const file_kind output_kind = kind_of_name(output_name);
     for (const char* name : {input_name, output_name}) {
@@ -157,6 +162,12 @@ int convert(const char* input_name, const char* output_name, const convert_setti
         print_would_overwrite(output_name);
         return CONVERT_CANNOT_READ;
     }
+    // Created before any work, so that a place that cannot take the output
+    // is known at once.
+    if (!create_output(output_place, output_name)) {
+        print_failed_to_create(output_name);
+        return CONVERT_WRITE_FAILED;
+    }
     if (settings.gave_kind && output_kind != file_kind::npy) {
         std::puts("Switch -k applies to a .npy output only and is ignored");
     }
@@ -166,10 +177,6 @@ int convert(const char* input_name, const char* output_name, const convert_setti
     source_placer placer = make_source_placer(settings.rules);
     const std::vector<uint16_t> table = table_from_field(field, placer);
     const std::vector<uint8_t> out = encode_output(output_kind, table, settings, placer);
-    if (!create_output(output_place, output_name)) {
-        print_failed_to_create(output_name);
-        return CONVERT_WRITE_FAILED;
-    }
     const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
     if (!close_and_finish_output(output_place, written)) {
         print_write_error();

@@ -189,6 +189,11 @@ int main(int argc, char** argv) {
         print_would_overwrite(settings.output_name);
         return FORMULA_CANNOT_CREATE;
     }
+    // No name: nothing can be made, whatever the statements.
+    if (settings.output_name[0] == '\0') {
+        print_failed_to_create(settings.output_name);
+        return FORMULA_CANNOT_CREATE;
+    }
 
     effect_problem problem;
     const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, problem);

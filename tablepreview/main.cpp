@@ -231,6 +231,11 @@ int write_viewer(const table_entries& table, const viewer_settings& settings) {
 int run_preview(char** argv, const preview_settings& settings) {
     const char* table_name = argv[1];
     const char* output_name = argv[2];
+    // No name: nothing can be made, whatever the kind (checked before it).
+    if (output_name[0] == '\0') {
+        print_failed_to_create(output_name);
+        return PREVIEW_CANNOT_OPEN;
+    }
     const output_kind kind = kind_of(output_name);
     if (kind == output_kind::none) {
         std::printf("*** Output file %s must end in .gif, .png or .html\n", output_name);

@@ -167,7 +167,7 @@ TEST(TableEntry, WriteFailsOnAFullDevice) {
     table_stream out;
     output_file file;
     ASSERT_TRUE(create_output_table(out, file, "/dev/full"));
-    EXPECT_TRUE(file.direct) << "a device is written in place";
+    EXPECT_EQ(file.way, output_way::direct) << "a device is written in place";
     bool failed = false;
     for (int32_t i = 0; i < TABLE_CELLS && !failed; ++i) failed = !write_table_entry(out, 1);
     EXPECT_TRUE(failed) << "a full device must fail some write";
