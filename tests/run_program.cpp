@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +51,11 @@ void prepare_child(const run_options& options, int out_pipe, int error_pipe, int
         close(STDERR_FILENO);
     }
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
-    if (options.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(124);
+    // Only the groups asked for: none of the test's own (root's) stay.
+    if (options.as_nobody && geteuid() == 0 &&
+        (setgroups(options.groups.size(), options.groups.data()) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+        _exit(124);
+    }
     if (options.ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);
     if (options.file_size_limit >= 0) {
         const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
@@ -93,6 +98,16 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (options.temporary_directory.empty() || std::string(*variable).rfind("TMPDIR=", 0) != 0) {
+            variables.push_back(*variable);
+        }
+    }
+    if (!options.temporary_directory.empty()) variables.push_back("TMPDIR=" + options.temporary_directory);
+    std::vector<char*> environment;
+    for (auto& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
 
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
@@ -103,7 +118,7 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
         for (int fd : {out_ends[1], error_ends[1], broken_ends[1]}) {
             if (fd > STDERR_FILENO) close(fd);
         }
-        execv(path.c_str(), argv.data());
+        execve(path.c_str(), argv.data(), environment.data());
         _exit(127);
     }
     close(out_ends[1]);

@@ -34,6 +34,8 @@ struct run_options {
     std::string stdout_path;          // for stdout_kind::file
     bool close_stdin_and_stderr = false;
     bool as_nobody = false;           // when the tests run as root: the child runs as user nobody
+    std::vector<gid_t> groups;        // as_nobody: its supplementary groups (none by default)
+    std::string temporary_directory;  // TMPDIR for the child; empty: the test's own
     // Called in the parent once the child runs, before its output is read;
     // for example to feed a FIFO or to send a signal.
     std::function<void(pid_t)> while_running;

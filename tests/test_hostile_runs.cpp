@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -48,16 +50,89 @@ const std::vector<program_case>& programs() {
     return cases;
 }
 
+// Output names at the limits of the system: the temporary name beside the
+// output must be shortened, or the whole path must be walked a folder at a
+// time.
+struct name_case {
+    std::string what;
+    size_t length;  // of the file name; 0: the program's usual output name
+    bool deep;      // in folders that make the whole path PATH_MAX - 1 bytes long
+};
+
+const std::vector<name_case>& output_names() {
+    static const std::vector<name_case> names = {
+        {"the usual name", 0, false},
+        {"a 247-byte name", 247, false},  // ".NAME.XXXXXX" just fits in a file name
+        {"a 248-byte name", 248, false},  // it no longer does
+        {"a 255-byte name", 255, false},  // the longest file name
+        {"a path of PATH_MAX - 1 bytes", 100, true},
+    };
+    return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    return sorted(found);
+}
+
 struct program_directory {
     scratch_directory dir;
+    std::string output;  // relative to dir; empty: the program's usual name
     explicit program_directory() {
         write_file_bytes(dir.file("a.tab"), table_bytes(shifted_table(-1, 0)));
         write_file_bytes(dir.file("b.tab"), table_bytes(shifted_table(0, -1)));
     }
+    // Names the output as `name` says, making the folders it lives in.
+    void name_output(const program_case& program, const name_case& name) {
+        std::string file = program.output;
+        if (name.length > 0) {
+            const std::string extension = file.substr(file.rfind('.'));
+            file = std::string(name.length - extension.size(), 'o') + extension;
+        }
+        if (!name.deep) {
+            output = file;
+            return;
+        }
+        std::string folders;
+        size_t remaining = PATH_MAX - 1 - dir.path.string().size() - 1 - file.size() - 1;
+        while (remaining > 250) {
+            folders += std::string(200, 'd') + "/";
+            remaining -= 201;
+        }
+        folders += std::string(remaining, 'e');
+        std::filesystem::create_directories(dir.path / folders);
+        output = folders + "/" + file;
+        EXPECT_EQ(dir.file(output).size(), static_cast<size_t>(PATH_MAX - 1));
+    }
+    std::string output_path(const program_case& program) const {
+        return dir.file(output.empty() ? program.output : output);
+    }
+    std::filesystem::path output_folder(const program_case& program) const {
+        return std::filesystem::path(output_path(program)).parent_path();
+    }
     std::vector<std::string> arguments(const program_case& program) const {
         std::vector<std::string> words;
-        for (const std::string& word : program.arguments) words.push_back(word == "OUT" ? program.output : word);
+        for (const std::string& word : program.arguments) {
+            words.push_back(word == "OUT" ? (output.empty() ? program.output : output) : word);
+        }
         return paths_in(dir, words);
+    }
+    // The inputs and the output, nothing else, in every folder on the way.
+    void expect_only_the_output(const program_case& program, const std::string& what) const {
+        const std::string relative = output.empty() ? program.output : output;
+        const std::string first = relative.substr(0, relative.find('/'));
+        EXPECT_EQ(dir.names(), sorted({"a.tab", "b.tab", first})) << what;
+        const std::filesystem::path folder = output_folder(program);
+        if (folder != dir.path) {
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{std::filesystem::path(relative).filename().string()})
+                << what;
+        }
     }
     std::vector<std::string> names_with_output(const program_case& program) const {
         std::vector<std::string> names{"a.tab", "b.tab", program.output};
@@ -108,29 +183,44 @@ TEST(HostileRuns, TheOutputIsWholeWhateverTheConsole) {
 }
 
 // A write past a file-size limit fails like any other write: the message,
-// the status, and the previous output left exactly as it was.
+// the status, and the previous output left exactly as it was, whatever the
+// length of its name; without a limit the same name gets the whole output.
 TEST(HostileRuns, AFileSizeLimitKeepsThePreviousOutput) {
     const std::vector<uint8_t> previous{'o', 'l', 'd'};
     for (const program_case& program : programs()) {
+        const std::vector<uint8_t> reference = reference_output(program);
         // 0, 100 KiB (or half a picture) and just below the whole output.
-        const long long whole = static_cast<long long>(reference_output(program).size());
+        const long long whole = static_cast<long long>(reference.size());
         const std::vector<long long> limits{0, std::min(100LL * 1024, whole / 2), whole - 1};
-        for (long long limit : limits) {
-            for (bool ignored : {false, true}) {
-                const std::string what = program.name + ", limit " + std::to_string(limit) + (ignored ? ", ignored" : "");
-                program_directory files;
-                write_file_bytes(files.dir.file(program.output), previous);
-                run_options options;
-                options.file_size_limit = limit;
-                options.ignore_sigxfsz = ignored;
-                const program_run run = run_program(program.path, files.arguments(program), options);
-                EXPECT_EQ(run.signal, 0) << what;
-                EXPECT_EQ(run.status, program.write_failed) << what;
-                EXPECT_TRUE(ends_with(run.output, WRITE_ERROR)) << what << ": " << run.output;
-                EXPECT_EQ(run.output.find("Done."), std::string::npos) << what;
-                EXPECT_EQ(read_file_bytes(files.dir.file(program.output)), previous) << what;
-                EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << what;
+        for (const name_case& name : output_names()) {
+            for (long long limit : limits) {
+                for (bool ignored : {false, true}) {
+                    const std::string what = program.name + ", " + name.what + ", limit " + std::to_string(limit) +
+                                             (ignored ? ", ignored" : "");
+                    program_directory files;
+                    files.name_output(program, name);
+                    write_file_bytes(files.output_path(program), previous);
+                    run_options options;
+                    options.file_size_limit = limit;
+                    options.ignore_sigxfsz = ignored;
+                    const program_run run = run_program(program.path, files.arguments(program), options);
+                    EXPECT_EQ(run.signal, 0) << what;
+                    EXPECT_EQ(run.status, program.write_failed) << what;
+                    EXPECT_TRUE(ends_with(run.output, WRITE_ERROR)) << what << ": " << run.output;
+                    EXPECT_EQ(run.output.find("Done."), std::string::npos) << what;
+                    EXPECT_EQ(read_file_bytes(files.output_path(program)), previous) << what;
+                    files.expect_only_the_output(program, what);
+                }
             }
+            const std::string what = program.name + ", " + name.what + ", no limit";
+            program_directory files;
+            files.name_output(program, name);
+            write_file_bytes(files.output_path(program), previous);
+            const program_run run = run_program(program.path, files.arguments(program));
+            EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+            EXPECT_NE(run.output.find(done_line()), std::string::npos) << what;
+            EXPECT_EQ(read_file_bytes(files.output_path(program)), reference) << what;
+            files.expect_only_the_output(program, what);
         }
     }
 }
@@ -250,11 +340,13 @@ TEST(HostileRuns, AReadOnlyOutputIsRefused) {
     }
 }
 
-// Waits until a temporary file appears beside the output, then stops the run.
-void terminate_once_writing(pid_t child, const scratch_directory& dir, const std::string& output) {
+// Waits until a file that was not there before appears in the folder (the
+// temporary file of the output), then stops the run.
+void terminate_once_writing(pid_t child, const std::filesystem::path& folder, const std::vector<std::string>& before,
+                            const std::string& output) {
     for (int tries = 0; tries < 2000; ++tries) {
-        for (const std::string& name : dir.names()) {
-            if (name.rfind("." + output + ".", 0) == 0) {
+        for (const std::string& name : names_in(folder)) {
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
                 kill(child, SIGTERM);
                 return;
             }
@@ -266,17 +358,21 @@ void terminate_once_writing(pid_t child, const scratch_directory& dir, const std
 }
 
 TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
-    // A long animation.
-    {
+    // A long animation, whatever the length of its name.
+    const program_case animation{"tablepreview", TABLEPREVIEW_PATH, {"-f1000", "-z4", "a.tab", "OUT"}, "keep.gif", 3};
+    for (const name_case& name : output_names()) {
         program_directory files;
-        write_file_bytes(files.dir.file("keep.gif"), {'o', 'l', 'd'});
+        files.name_output(animation, name);
+        write_file_bytes(files.output_path(animation), {'o', 'l', 'd'});
         run_options options;
-        options.while_running = [&](pid_t child) { terminate_once_writing(child, files.dir, "keep.gif"); };
-        const program_run run = run_program(
-            TABLEPREVIEW_PATH, {"-f1000", "-z4", files.dir.file("a.tab"), files.dir.file("keep.gif")}, options);
-        EXPECT_EQ(run.signal, SIGTERM);
-        EXPECT_EQ(read_file_bytes(files.dir.file("keep.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
-        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "keep.gif"}));
+        const std::vector<std::string> before = names_in(files.output_folder(animation));
+        options.while_running = [&](pid_t child) {
+            terminate_once_writing(child, files.output_folder(animation), before, name.what);
+        };
+        const program_run run = run_program(animation.path, files.arguments(animation), options);
+        EXPECT_EQ(run.signal, SIGTERM) << name.what;
+        EXPECT_EQ(read_file_bytes(files.output_path(animation)), (std::vector<uint8_t>{'o', 'l', 'd'})) << name.what;
+        files.expect_only_the_output(animation, name.what);
     }
     // A mixer waiting for the rest of an input from a FIFO.
     {
@@ -285,13 +381,14 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         write_file_bytes(files.dir.file("keep.tab"), {'o', 'l', 'd'});
         run_options options;
+        const std::vector<std::string> before = files.dir.names();
         FILE* writer = nullptr;
         options.while_running = [&](pid_t child) {
             writer = std::fopen(fifo.c_str(), "wb");  // opens once the mixer reads
             const std::vector<uint8_t> some(1000, 0);
             std::fwrite(some.data(), 1, some.size(), writer);
             std::fflush(writer);
-            terminate_once_writing(child, files.dir, "keep.tab");
+            terminate_once_writing(child, files.dir.path, before, "keep.tab");
         };
         const program_run run = run_program(
             TABLEMIX_PATH, {"-a", fifo, files.dir.file("a.tab"), files.dir.file("keep.tab")}, options);
