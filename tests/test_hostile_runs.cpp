@@ -141,6 +141,9 @@ struct program_directory {
     }
 };
 
+// The status of an output that cannot be created.
+int create_failed(const program_case& program) { return program.name.rfind("tableconvert", 0) == 0 ? 3 : 2; }
+
 // What an undisturbed run writes.
 std::vector<uint8_t> reference_output(const program_case& program) {
     program_directory files;
@@ -317,6 +320,38 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
         EXPECT_EQ(status.st_mode & 07777, 0640u) << program.name;
         EXPECT_EQ(files.dir.names().size(), 4u) << program.name << ": no temporary file left";
     }
+    if (geteuid() != 0) GTEST_SKIP() << "the groups of another user need root";
+    // A user replacing another's file: the group stays where the user may set it.
+    const struct {
+        gid_t group;
+        mode_t mode;
+        gid_t after;
+    } groups[] = {
+        {100, 0664, 100},    // the user is a member of the file's group
+        {101, 0666, 65534},  // the user is not: the user's own group
+    };
+    for (const program_case& program : programs()) {
+        for (const auto& g : groups) {
+            const std::string what = program.name + ", group " + std::to_string(g.group);
+            program_directory files;
+            chmod(files.dir.path.c_str(), 0777);
+            const std::string output = files.dir.file(program.output);
+            write_file_bytes(output, {'o', 'l', 'd'});
+            ASSERT_EQ(chown(output.c_str(), 0, g.group), 0);
+            chmod(output.c_str(), g.mode);
+            run_options options;
+            options.as_nobody = true;
+            options.groups = {100};
+            const program_run run = run_program(program.path, files.arguments(program), options);
+            EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+            EXPECT_EQ(read_file_bytes(output), reference_output(program)) << what;
+            struct stat status {};
+            ASSERT_EQ(stat(output.c_str(), &status), 0);
+            EXPECT_EQ(status.st_gid, g.after) << what;
+            EXPECT_EQ(status.st_mode & 07777, g.mode) << what;
+            EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << what;
+        }
+    }
 }
 
 // A file its user may not write is refused as opening it would be, though
@@ -337,6 +372,187 @@ TEST(HostileRuns, AReadOnlyOutputIsRefused) {
         EXPECT_TRUE(ends_with(run.output, "*** Failed to create output file " + output + "\n")) << run.output;
         EXPECT_EQ(read_file_bytes(output), (std::vector<uint8_t>{'o', 'l', 'd'})) << program.name;
         EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << program.name;
+    }
+}
+
+// Folders that cannot take a replacement for their user (nobody): the
+// output is made whole in $TMPDIR and copied over the existing file.
+struct shared_folder_case {
+    std::string what;
+    mode_t folder_mode;
+    uid_t file_owner;
+    mode_t file_mode;
+};
+
+const shared_folder_case shared_folders[] = {
+    {"a read-only folder", 0555, 65534, 0640},
+    {"a sticky folder with another user's writable file", 01777, 1, 0666},
+};
+
+// The run's folders: the output in shared/, an empty tmp/ for $TMPDIR.
+void make_shared_folders(program_directory& files, const program_case& program) {
+    chmod(files.dir.path.c_str(), 0755);
+    std::filesystem::create_directory(files.dir.path / "shared");
+    std::filesystem::create_directory(files.dir.path / "tmp");
+    chmod(files.dir.file("tmp").c_str(), 0777);
+    files.output = "shared/" + program.output;
+}
+
+// Makes the output the case's file, holding `bytes`, in the case's folder.
+void share_output(const program_directory& files, const program_case& program, const shared_folder_case& folder,
+                  const std::vector<uint8_t>& bytes) {
+    const std::string output = files.output_path(program);
+    write_file_bytes(output, bytes);
+    ASSERT_EQ(chown(output.c_str(), folder.file_owner, 0), 0);
+    chmod(output.c_str(), folder.file_mode);
+    chmod(files.dir.file("shared").c_str(), folder.folder_mode);
+}
+
+run_options as_nobody_with_temporary_folder(const program_directory& files) {
+    run_options options;
+    options.as_nobody = true;
+    options.temporary_directory = files.dir.file("tmp");
+    return options;
+}
+
+void expect_folders_as_they_were(const program_directory& files, const program_case& program, const std::string& what) {
+    EXPECT_EQ(names_in(files.dir.path / "shared"), std::vector<std::string>{program.output}) << what;
+    EXPECT_EQ(names_in(files.dir.path / "tmp"), std::vector<std::string>{}) << what;
+}
+
+// Found before any work: the run prints what it always prints and the file
+// (the same file, its owner and its bits) gets the whole output; a failed
+// write leaves it as it was.
+TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as user nobody";
+    for (const program_case& program : programs()) {
+        for (const shared_folder_case& folder : shared_folders) {
+            const std::string what = program.name + ", " + folder.what;
+            program_directory files;
+            make_shared_folders(files, program);
+            const program_run reference = run_program(program.path, files.arguments(program));
+            ASSERT_EQ(reference.status, 0) << what;
+            const std::vector<uint8_t> whole = read_file_bytes(files.output_path(program));
+            share_output(files, program, folder, {'o', 'l', 'd'});
+            struct stat before {};
+            ASSERT_EQ(stat(files.output_path(program).c_str(), &before), 0);
+
+            const run_options options = as_nobody_with_temporary_folder(files);
+            const program_run run = run_program(program.path, files.arguments(program), options);
+            EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+            EXPECT_EQ(run.output, reference.output) << what;
+            EXPECT_EQ(read_file_bytes(files.output_path(program)), whole) << what;
+            struct stat after {};
+            ASSERT_EQ(stat(files.output_path(program).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << what << ": the same file";
+            EXPECT_EQ(after.st_uid, before.st_uid) << what;
+            EXPECT_EQ(after.st_mode, before.st_mode) << what;
+            expect_folders_as_they_were(files, program, what);
+
+            for (long long limit : {0LL, static_cast<long long>(whole.size()) - 1}) {
+                const std::string limited = what + ", limit " + std::to_string(limit);
+                run_options small = options;
+                small.file_size_limit = limit;
+                const program_run failed = run_program(program.path, files.arguments(program), small);
+                EXPECT_EQ(failed.status, program.write_failed) << limited;
+                EXPECT_TRUE(ends_with(failed.output, WRITE_ERROR)) << limited << ": " << failed.output;
+                EXPECT_EQ(read_file_bytes(files.output_path(program)), whole) << limited;
+                expect_folders_as_they_were(files, program, limited);
+            }
+        }
+    }
+}
+
+// Another user's link in a sticky world-writable folder is never followed,
+// whatever the kernel's protection of links says; the kernel's own rule
+// lets the caller's links and the folder owner's through, and links in
+// other folders.
+TEST(HostileRuns, ALinkPlantedInAStickyFolderIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
+    const uid_t root = 0, daemon = 1, nobody = 65534;
+    const struct {
+        std::string what;
+        mode_t folder_mode;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool as_nobody;
+        std::string kind;  // "link": shared/OUT names the victim; "chain": through a link of daemon's; "folder": a link to its folder
+        bool followed;
+    } cases[] = {
+        {"another user's link, run by root", 01777, root, daemon, false, "link", false},
+        {"another user's link, run by nobody", 01777, root, daemon, true, "link", false},
+        {"the caller's own link", 01777, root, nobody, true, "link", true},
+        {"a link of the folder's owner", 01777, daemon, daemon, true, "link", true},
+        {"a link in a folder that is not sticky", 0777, root, daemon, true, "link", true},
+        {"a link in a sticky folder that others cannot write", 01775, root, daemon, false, "link", true},
+        {"the caller's link to another user's link", 01777, root, nobody, true, "chain", false},
+        {"another user's link to the victim's folder", 01777, root, daemon, true, "folder", false},
+    };
+    for (const program_case& program : programs()) {
+        const std::vector<uint8_t> reference = reference_output(program);
+        const std::string extension = program.output.substr(program.output.rfind('.'));
+        const std::string victim_name = "important" + extension;
+        for (const auto& c : cases) {
+            const std::string what = program.name + ", " + c.what;
+            program_directory files;
+            chmod(files.dir.path.c_str(), 0755);
+            const std::filesystem::path shared = files.dir.path / "shared", victims = files.dir.path / "victim";
+            std::filesystem::create_directory(shared);
+            std::filesystem::create_directory(victims);
+            chmod(victims.c_str(), 0777);
+            const std::string victim = (victims / victim_name).string();
+            const std::vector<uint8_t> important{'i', 'm', 'p', 'o', 'r', 't', 'a', 'n', 't'};
+            write_file_bytes(victim, important);
+            chmod(victim.c_str(), 0666);
+            const auto plant = [&](const std::string& target, const std::string& name, uid_t owner) {
+                std::filesystem::create_symlink(target, shared / name);
+                ASSERT_EQ(lchown((shared / name).c_str(), owner, owner), 0);
+            };
+            if (c.kind == "link") {
+                plant("../victim/" + victim_name, program.output, c.link_owner);
+                files.output = "shared/" + program.output;
+            } else if (c.kind == "chain") {
+                plant("../victim/" + victim_name, "hop" + extension, daemon);
+                plant("hop" + extension, program.output, c.link_owner);
+                files.output = "shared/" + program.output;
+            } else {
+                plant("../victim", "place", c.link_owner);
+                files.output = "shared/place/" + victim_name;
+            }
+            ASSERT_EQ(chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+            chmod(shared.c_str(), c.folder_mode);
+            const std::vector<std::string> shared_names = names_in(shared);
+            run_options options;
+            options.as_nobody = c.as_nobody;
+            const program_run run = run_program(program.path, files.arguments(program), options);
+            if (c.followed) {
+                EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+                EXPECT_EQ(read_file_bytes(victim), reference) << what;
+            } else {
+                EXPECT_EQ(run.status, create_failed(program)) << what;
+                EXPECT_EQ(run.output, "*** Failed to create output file " + files.output_path(program) + "\n") << what;
+                EXPECT_EQ(read_file_bytes(victim), important) << what;
+            }
+            EXPECT_EQ(names_in(shared), shared_names) << what << ": the links stay, nothing beside them";
+            EXPECT_EQ(names_in(victims), std::vector<std::string>{victim_name}) << what;
+        }
+    }
+}
+
+// No name: nothing can be made, which every program says before any work.
+TEST(HostileRuns, AnEmptyOutputNameIsRefusedBeforeAnyWork) {
+    for (const program_case& program : programs()) {
+        program_directory files;
+        std::vector<std::string> arguments = files.arguments(program);
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            if (program.arguments[i] == "OUT") arguments[i] = "";
+        }
+        run_options options;
+        options.working_directory = files.dir.path.string();
+        const program_run run = run_program(program.path, arguments, options);
+        EXPECT_EQ(run.status, create_failed(program)) << program.name;
+        EXPECT_EQ(run.output, "*** Failed to create output file \n") << program.name;
+        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab"})) << program.name;
     }
 }
 
@@ -373,6 +589,20 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
         EXPECT_EQ(run.signal, SIGTERM) << name.what;
         EXPECT_EQ(read_file_bytes(files.output_path(animation)), (std::vector<uint8_t>{'o', 'l', 'd'})) << name.what;
         files.expect_only_the_output(animation, name.what);
+    }
+    // The same in folders that cannot take a replacement: the unfinished
+    // output in $TMPDIR goes, the old file stays.
+    for (const shared_folder_case& folder : shared_folders) {
+        if (geteuid() != 0) break;
+        program_directory files;
+        make_shared_folders(files, animation);
+        share_output(files, animation, folder, {'o', 'l', 'd'});
+        run_options options = as_nobody_with_temporary_folder(files);
+        options.while_running = [&](pid_t child) { terminate_once_writing(child, files.dir.path / "tmp", {}, folder.what); };
+        const program_run run = run_program(animation.path, files.arguments(animation), options);
+        EXPECT_EQ(run.signal, SIGTERM) << folder.what;
+        EXPECT_EQ(read_file_bytes(files.output_path(animation)), (std::vector<uint8_t>{'o', 'l', 'd'})) << folder.what;
+        expect_folders_as_they_were(files, animation, folder.what);
     }
     // A mixer waiting for the rest of an input from a FIFO.
     {
