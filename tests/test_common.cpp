@@ -2,9 +2,17 @@
 // the jittered speed, the program's base name and the table reader/writer.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -172,6 +180,55 @@ TEST(TableEntry, WriteFailsOnAFullDevice) {
     for (int32_t i = 0; i < TABLE_CELLS && !failed; ++i) failed = !write_table_entry(out, 1);
     EXPECT_TRUE(failed) << "a full device must fail some write";
     EXPECT_FALSE(finish_output(file, close_table_stream(out)));
+}
+
+// A copy over an existing file (its folder takes no new file) that fails
+// part way has lost the old content, and the write error says so. The copy
+// is made to fail by a file-size limit set once the temporary file is whole.
+TEST(SafeOutput, AFailedCopyOverTheOldFileSaysItsContentIsLost) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as user nobody";
+    scratch_directory dir;
+    chmod(dir.path.c_str(), 0755);
+    const std::string folder = dir.file("shared"), temporary = dir.file("tmp");
+    const std::string output = folder + "/keep.tab", console = dir.file("console.txt");
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(temporary);
+    chmod(temporary.c_str(), 0777);
+    write_file_bytes(output, std::vector<uint8_t>(100, 'o'));
+    ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
+    chmod(folder.c_str(), 0555);
+    write_file_bytes(console, {});
+    chmod(console.c_str(), 0666);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int out = open(console.c_str(), O_WRONLY);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(10);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(11);
+        setenv("TMPDIR", temporary.c_str(), 1);
+        signal(SIGXFSZ, SIG_IGN);
+        output_file file;
+        if (!create_output(file, output.c_str())) _exit(12);
+        if (file.way != output_way::copy) _exit(13);
+        const std::vector<uint8_t> bytes(100000, 'n');
+        if (!write_all(file.fd, bytes.data(), bytes.size()) || close(file.fd) != 0) _exit(14);
+        const rlimit limit{50000, 50000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (finish_output(file, true)) _exit(15);
+        print_write_error();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the step that went otherwise";
+    const std::vector<uint8_t> printed = read_file_bytes(console);
+    EXPECT_EQ(std::string(printed.begin(), printed.end()),
+              WRITE_ERROR + "*** The old content of output file " + output + " is lost\n");
+    EXPECT_EQ(read_file_bytes(output), std::vector<uint8_t>(50000, 'n')) << "what the copy wrote before the limit";
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the temporary file is gone";
 }
 
 TEST(TableEntry, ShortTableFailsOnlyOnClosing) {

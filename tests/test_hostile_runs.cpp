@@ -433,7 +433,8 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
             const program_run reference = run_program(program.path, files.arguments(program));
             ASSERT_EQ(reference.status, 0) << what;
             const std::vector<uint8_t> whole = read_file_bytes(files.output_path(program));
-            share_output(files, program, folder, {'o', 'l', 'd'});
+            // One byte longer than the output: the copy must cut it.
+            share_output(files, program, folder, std::vector<uint8_t>(whole.size() + 1, 'o'));
             struct stat before {};
             ASSERT_EQ(stat(files.output_path(program).c_str(), &before), 0);
 
@@ -539,9 +540,14 @@ TEST(HostileRuns, ALinkPlantedInAStickyFolderIsRefused) {
     }
 }
 
-// No name: nothing can be made, which every program says before any work.
+// No name: nothing can be made, which every program says before any work,
+// even before looking at statements or inputs it could not use.
 TEST(HostileRuns, AnEmptyOutputNameIsRefusedBeforeAnyWork) {
-    for (const program_case& program : programs()) {
+    std::vector<program_case> cases = programs();
+    cases.push_back({"tablegen, statements that cannot be used", TABLEGEN_PATH, {"-esrcx = (", "OUT"}, "", 3});
+    cases.push_back({"tablepreview, a table that is not there", TABLEPREVIEW_PATH, {"missing.tab", "OUT"}, "", 3});
+    cases.push_back({"tableconvert, an input that is not there", TABLECONVERT_PATH, {"missing.tab", "OUT"}, "", 3});
+    for (const program_case& program : cases) {
         program_directory files;
         std::vector<std::string> arguments = files.arguments(program);
         for (size_t i = 0; i < arguments.size(); ++i) {
