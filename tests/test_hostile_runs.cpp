@@ -450,6 +450,18 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
             EXPECT_EQ(after.st_mode, before.st_mode) << what;
             expect_folders_as_they_were(files, program, what);
 
+            // A new file cannot be made there, nor in $TMPDIR instead.
+            const std::string other = "other" + program.output.substr(program.output.rfind('.'));
+            std::vector<std::string> with_other = files.arguments(program);
+            std::replace(with_other.begin(), with_other.end(), files.output_path(program), files.dir.file("shared/" + other));
+            if (folder.folder_mode == 0555) {
+                const program_run refused = run_program(program.path, with_other, options);
+                EXPECT_EQ(refused.status, create_failed(program)) << what;
+                EXPECT_EQ(refused.output, "*** Failed to create output file " + files.dir.file("shared/" + other) + "\n")
+                    << what;
+                expect_folders_as_they_were(files, program, what + ", a new file");
+            }
+
             for (long long limit : {0LL, static_cast<long long>(whole.size()) - 1}) {
                 const std::string limited = what + ", limit " + std::to_string(limit);
                 run_options small = options;
@@ -477,7 +489,10 @@ TEST(HostileRuns, ALinkPlantedInAStickyFolderIsRefused) {
         uid_t folder_owner;
         uid_t link_owner;
         bool as_nobody;
-        std::string kind;  // "link": shared/OUT names the victim; "chain": through a link of daemon's; "folder": a link to its folder
+        // "link": shared/OUT names the victim; "chain": through a link of
+        // daemon's; "folder": a link to the victim's folder; "read-only": a
+        // link to a victim of mode 0644.
+        std::string kind;
         bool followed;
     } cases[] = {
         {"another user's link, run by root", 01777, root, daemon, false, "link", false},
@@ -488,6 +503,8 @@ TEST(HostileRuns, ALinkPlantedInAStickyFolderIsRefused) {
         {"a link in a sticky folder that others cannot write", 01775, root, daemon, false, "link", true},
         {"the caller's link to another user's link", 01777, root, nobody, true, "chain", false},
         {"another user's link to the victim's folder", 01777, root, daemon, true, "folder", false},
+        // Opened through the link: the file it names keeps its own permissions.
+        {"the caller's link to a file the caller may not write", 0777, root, nobody, true, "read-only", false},
     };
     for (const program_case& program : programs()) {
         const std::vector<uint8_t> reference = reference_output(program);
@@ -509,7 +526,8 @@ TEST(HostileRuns, ALinkPlantedInAStickyFolderIsRefused) {
                 std::filesystem::create_symlink(target, shared / name);
                 ASSERT_EQ(lchown((shared / name).c_str(), owner, owner), 0);
             };
-            if (c.kind == "link") {
+            if (c.kind == "link" || c.kind == "read-only") {
+                if (c.kind == "read-only") chmod(victim.c_str(), 0644);
                 plant("../victim/" + victim_name, program.output, c.link_owner);
                 files.output = "shared/" + program.output;
             } else if (c.kind == "chain") {
