@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds muparser for WebAssembly with Debian's emscripten, from Debian's own
+# source package of the muparser the native programs link, into PREFIX
+# (PREFIX/include, PREFIX/lib/libmuparser.a). Nothing of the system's apt
+# setup changes: the deb-src list, the package lists and the cache live in
+# PREFIX/work. Does nothing when PREFIX already holds the build of the same
+# source version.
+#
+#   scripts/build-wasm-muparser.sh PREFIX
+#
+# docs/wasm-build.md tells why each setting is there.
+set -euo pipefail
+
+prefix=${1:?usage: build-wasm-muparser.sh PREFIX}
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+work="$prefix/work"
+# emscripten's own node scripts (the optimiser above -O0) find Debian's
+# acorn only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs
+
+for tool in emcmake apt-get dpkg-source; do
+  command -v "$tool" >/dev/null || { echo "build-wasm-muparser.sh: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+
+# The version the native build links; its source is what we build.
+version=$(dpkg-query -W -f='${source:Version}' libmuparser-dev 2>/dev/null || true)
+stamp="$prefix/lib/libmuparser.a.version"
+if [ -n "$version" ] && [ -f "$prefix/lib/libmuparser.a" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$version" ]; then
+  echo "muparser $version for WebAssembly is already in $prefix"
+  exit 0
+fi
+
+# A private apt: the machine's own Debian sources, as deb-src.
+apt_dir="$work/apt"
+rm -rf "$apt_dir"
+mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+: >"$apt_dir/sources.list"
+# One-line lists: "deb [options] URI SUITE COMPONENTS" becomes "deb-src ...".
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -f "$list" ] || continue
+  sed -n -E 's/^[[:space:]]*deb[[:space:]]+(.*\/debian(-security)?\/?[[:space:]].*)$/deb-src \1/p' "$list" \
+    >>"$apt_dir/sources.list"
+done
+# deb822 lists: every stanza whose URIs are Debian's, with "Types: deb-src".
+for list in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$list" ] || continue
+  awk 'BEGIN { RS = ""; ORS = "\n\n" }
+       /(^|\n)URIs:[^\n]*\/debian(-security)?\/?([ \t\n]|$)/ {
+         gsub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$list" \
+    >"$apt_dir/parts/$(basename "$list")"
+done
+if [ ! -s "$apt_dir/sources.list" ] && ! grep -qs . "$apt_dir"/parts/*.sources; then
+  echo "build-wasm-muparser.sh: no Debian sources in /etc/apt to take the source package from"
+  exit 1
+fi
+# Dir::Cache::pkgcache and srcpkgcache empty: the caches stay in memory.
+apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+             -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
+apt-get "${apt_options[@]}" -qq update
+source_dir="$work/source"
+rm -rf "$source_dir"
+mkdir -p "$source_dir"
+(cd "$source_dir" && apt-get "${apt_options[@]}" -qq source "muparser${version:+=$version}" >/dev/null)
+tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'muparser-*' | head -n 1)
+[ -n "$tree" ] || { echo "build-wasm-muparser.sh: apt-get source gave no muparser tree"; exit 1; }
+
+build_dir="$work/build"
+rm -rf "$build_dir"
+log="$work/build.log"
+: >"$log"
+# The build's chatter goes to a log, shown only when a step fails.
+run_logged() {
+  "$@" >>"$log" 2>&1 || { cat "$log"; echo "build-wasm-muparser.sh: failed: $*"; exit 1; }
+}
+# Its errors are exceptions: -fexceptions, or a throw would abort instead
+# of being caught. No OpenMP: there are no threads in the page.
+run_logged emcmake cmake -S "$tree" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DBUILD_SHARED_LIBS=OFF -DENABLE_OPENMP=OFF -DENABLE_SAMPLES=OFF -DENABLE_WIDE_CHAR=OFF \
+  -DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS="-fexceptions"
+run_logged cmake --build "$build_dir" -j"${JOBS:-6}"
+run_logged cmake --install "$build_dir"
+[ -f "$prefix/lib/libmuparser.a" ] || { echo "build-wasm-muparser.sh: no libmuparser.a after the build"; exit 1; }
+echo "${version:-unknown}" >"$stamp"
+echo "muparser ${version:-(any version)} for WebAssembly is in $prefix"
