@@ -1,0 +1,188 @@
+// The engine of the page: the project's own computation of a table from
+// statements and the whole animation model of tablepreview, behind a few
+// C functions that the page's JavaScript calls. It holds one table, one
+// picture and the buffers it hands out; the page draws what they hold.
+#include <emscripten/emscripten.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "effect.hpp"
+#include "preview_model.hpp"
+#include "source_cells.hpp"
+#include "table.hpp"
+
+namespace {
+
+struct engine_state {
+    table_entries table = table_entries(static_cast<size_t>(TABLE_CELLS), 0);
+    std::string text;  // what the last computation says, lines ending in '\n'
+    std::vector<uint8_t> grey;  // the start picture as given, rows top to bottom
+    int grey_width = 0;
+    int grey_height = 0;
+    bool has_start = false;
+    brightness_picture picture = brightness_picture(static_cast<size_t>(TABLE_CELLS), 0);
+    brightness_picture scratch = brightness_picture(static_cast<size_t>(TABLE_CELLS), 0);
+    int frame = 0;
+    std::vector<uint8_t> indices;
+    std::vector<uint8_t> flow;
+    palette colours{};
+};
+
+engine_state& engine() {
+    static engine_state state = [] {
+        engine_state fresh;
+        for (int32_t cell = 0; cell < TABLE_CELLS; ++cell) fresh.table[static_cast<size_t>(cell)] = static_cast<uint16_t>(cell);
+        return fresh;
+    }();
+    return state;
+}
+
+row_order order_of(int top_down) { return top_down != 0 ? row_order::top_down : row_order::bottom_up; }
+
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    return line;
+}
+
+// The problem and caret lines as tablegen prints them.
+std::string problem_lines(const effect_problem& problem) {
+    std::string head = problem.position >= 0
+                           ? formatted("*** %s at position %d of %s: ", problem.message.c_str(), problem.position + 1,
+                                       problem.origin.c_str())
+                           : formatted("*** %s in %s: ", problem.message.c_str(), problem.origin.c_str());
+    std::string lines = head + problem.statement + "\n";
+    if (problem.position >= 0 && static_cast<size_t>(problem.position) <= problem.statement.size()) {
+        lines += std::string(head.size() + static_cast<size_t>(problem.position), ' ') + "^\n";
+    }
+    return lines;
+}
+
+// The switches in the words tablegen takes; the line it prints for a word
+// it cannot use.
+bool read_switch_words(const char* edges, const char* rounding, const char* seed, source_rules& rules, std::string& text) {
+    text = read_source_switch('w', edges, rules);
+    if (text.empty()) text = read_source_switch('r', rounding, rules);
+    if (text.empty()) text = read_source_switch('s', seed, rules);
+    return text.empty();
+}
+
+}  // namespace
+
+extern "C" {
+
+// The table: TABLE_CELLS entries in file order. The page may write a
+// table of its own into it (a dropped file) and restart.
+EMSCRIPTEN_KEEPALIVE uint16_t* engine_table() { return engine().table.data(); }
+
+// Computes the table of the statements in `text` (split as tablegen
+// splits them: by lines, each "ORIGIN line N", when by_line; else all from
+// ORIGIN, as one -e) with the words of -w, -r and -s. 0 when the table was
+// made; 1, and the table left as it was, when the statements or a word
+// cannot be used. engine_text() then says what tablegen says: its summary
+// line, or its problem and caret lines.
+EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* origin, int by_line, const char* edges,
+                                              const char* rounding, const char* seed) {
+    engine_state& state = engine();
+    source_rules rules;
+    if (!read_switch_words(edges, rounding, seed, rules, state.text)) return 1;
+    const std::vector<statement_text> statements = split_statements(text, origin, by_line != 0);
+    effect_problem problem;
+    const effect_handle compiled = compile_effect(statements, rules.seed, problem);
+    if (compiled == nullptr) {
+        state.text = problem_lines(problem);
+        return 1;
+    }
+    source_placer placer = make_source_placer(rules);
+    motion_figures figures;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        compute_effect_row(*compiled, placer, y, &state.table[static_cast<size_t>(y) * TABLE_WIDTH], figures);
+    }
+    const source_counts& counts = placer.counts;
+    state.text = formatted(
+        "Cells wrapped: %ld, clamped: %ld, not finite: %ld; mean motion %.2f cells, longest %.2f cells\n",
+        counts.wrapped, counts.clamped, counts.not_finite,
+        figures.cells > 0 ? figures.total / static_cast<double>(figures.cells) : 0.0, figures.longest);
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* engine_text() { return engine().text.c_str(); }
+
+// A buffer of width x height grey pixels, rows top to bottom, for the page
+// to fill with a start picture before engine_use_start_picture().
+EMSCRIPTEN_KEEPALIVE uint8_t* engine_grey_buffer(int width, int height) {
+    engine_state& state = engine();
+    state.grey.assign(static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0), 0);
+    state.grey_width = width;
+    state.grey_height = height;
+    return state.grey.data();
+}
+
+// From now on the animation starts from the grey picture (1) or burns (0).
+EMSCRIPTEN_KEEPALIVE void engine_use_start_picture(int use) {
+    engine_state& state = engine();
+    state.has_start = use != 0 && state.grey_width > 0 && state.grey_height > 0;
+}
+
+// Frame 0: black, or the start picture standing upright in the given order.
+EMSCRIPTEN_KEEPALIVE void engine_restart(int top_down) {
+    engine_state& state = engine();
+    state.frame = 0;
+    if (state.has_start) {
+        state.picture = scale_to_grid(state.grey, state.grey_width, state.grey_height, order_of(top_down));
+    } else {
+        state.picture.assign(static_cast<size_t>(TABLE_CELLS), 0);
+    }
+    state.scratch.assign(static_cast<size_t>(TABLE_CELLS), 0);
+}
+
+// Steps the animation `count` frames; the number of the frame it is at.
+EMSCRIPTEN_KEEPALIVE int engine_step(int count) {
+    engine_state& state = engine();
+    for (int i = 0; i < count; ++i) {
+        step_animation(state.table, state.picture, state.scratch, state.frame, !state.has_start);
+        ++state.frame;
+    }
+    return state.frame;
+}
+
+// The current frame as palette indices, each cell zoom x zoom pixels, rows
+// top to bottom on screen: 320 zoom x 204 zoom bytes.
+EMSCRIPTEN_KEEPALIVE const uint8_t* engine_frame_indices(int zoom, int top_down) {
+    engine_state& state = engine();
+    const size_t size = static_cast<size_t>(zoom < 1 ? 1 : zoom);
+    state.indices.assign(static_cast<size_t>(TABLE_CELLS) * size * size, 0);
+    zoom_picture(state.picture, static_cast<int>(size), order_of(top_down), state.indices);
+    return state.indices.data();
+}
+
+// The palette of the frames, 256 RGB triples: fire while burning, grey
+// from a start picture.
+EMSCRIPTEN_KEEPALIVE const uint8_t* engine_palette() {
+    engine_state& state = engine();
+    state.colours = state.has_start ? grey_palette() : fire_palette();
+    return state.colours[0].data();
+}
+
+// The flow map of the table, RGB rows top to bottom, 320 zoom x 204 zoom
+// pixels; full_length 0 takes the table's longest offset, as tablepreview.
+EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length, int top_down, int arrow_spacing) {
+    engine_state& state = engine();
+    if (!(full_length > 0)) {
+        const double longest = summarise_table(state.table).longest_offset;
+        full_length = longest > 0 ? longest : 1;
+    }
+    state.flow = draw_flow_map(state.table, zoom < 1 ? 1 : zoom, full_length, order_of(top_down), arrow_spacing);
+    return state.flow.data();
+}
+
+}  // extern "C"

@@ -1,0 +1,212 @@
+// The page's engine, the project's own C++ compiled to WebAssembly, run in
+// node through the functions the page calls (tests/engine_cli.js): its
+// tables are tablegen's, byte for byte, with tablegen's lines; its frames
+// and flow maps are those of tablepreview's GIF and PNG.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_decoding.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+const std::string ENGINE = TABLES_ENGINE_JS;  // empty: not built here
+const std::string NODE = TABLES_NODE_PROGRAM;
+const std::string DRIVER = ENGINE_CLI_JS;
+
+// Skips where the engine was not built (no emscripten) and no CI asks for
+// it, or where TABLES_SKIP_WASM asks to; fails otherwise.
+#define REQUIRE_ENGINE()                                                                                     \
+    if (ENGINE.empty() || NODE.empty()) {                                                                    \
+        if (std::getenv("TABLES_SKIP_WASM") != nullptr) GTEST_SKIP() << "TABLES_SKIP_WASM: engine skipped";  \
+        if (std::getenv("CI") != nullptr) FAIL() << "no emscripten or node, but CI must test the engine";   \
+        GTEST_SKIP() << "no emscripten here: the engine is not built (scripts/setup.sh installs it)";        \
+    }                                                                                                        \
+    ASSERT_EQ(access(ENGINE.c_str(), R_OK), 0) << ENGINE << " was configured but not built"
+
+program_run run_engine(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{DRIVER, ENGINE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return run_program(NODE, all);
+}
+
+// What the page shows of a tablegen run: its output without the announce
+// line, the progress and "Done." that belong to writing a file.
+std::string page_lines(const std::string& output) {
+    const size_t start = output.find("Generating table ");
+    if (start == std::string::npos) return output;
+    const size_t done = output.find(done_line(), start);
+    if (done == std::string::npos) return output;
+    return output.substr(0, start) + output.substr(done + done_line().size());
+}
+
+struct effect_case {
+    const char* what;
+    const char* statements;
+    bool from_file;  // an effect file (-f, by lines) rather than one -e
+    const char* edges;
+    const char* rounding;
+    const char* seed;
+};
+
+// Every edge rule, both roundings, seeds from 0 to the largest, rand(),
+// infinities and NaN, own names, an effect file; and statements and words
+// that cannot be used.
+const effect_case EFFECT_CASES[] = {
+    {"rotation and zoom", "rot = 0.05; zoom = 1.03", false, "wrap", "nearest", "1"},
+    {"zoom out, clamped, dithered", "zoom = 0.9; dx = 3.5", false, "clamp", "dither", "7"},
+    {"far sources, zero", "srcx = x + 400 * sin(y / 9); srcy = y * 1.5", false, "zero", "nearest", "1"},
+    {"rand(), self, dithered", "srcx = x + 30 * (rand() - 0.5); srcy = y + rand()", false, "self", "dither", "123456789"},
+    {"infinities and NaN, clamped", "srcx = (x - 160) / 0; srcy = (y - 102) / 0", false, "clamp", "nearest", "1"},
+    {"infinities and NaN, wrapped", "srcx = (x - 160) / 0; srcy = y - 0.5", false, "wrap", "dither", "0"},
+    {"every motion parameter", "warp = 2; zoomexp = 1.5; zoom = 1.1; sx = 1.2; sy = 0.8; cx = 100; cy = 50; dy = -1",
+     false, "wrap", "dither", "18446744073709551615"},
+    {"own names, rad and ang", "a = rad / 50; rot = a * 0.3 + ang / 100; zoom = 1 + a * 0.01", false, "zero",
+     "dither", "42"},
+    {"an effect file", "# a comment\nrot = 0.1\nzoom = 1.01  # and another\n\ndy = -2\n", true, "self", "nearest",
+     "5"},
+    {"a syntax error", "zoom = = 1", false, "wrap", "nearest", "1"},
+    {"a read-only name", "rot = 0.1; x = 3", false, "wrap", "nearest", "1"},
+    {"an unknown name", "zoom = fooo * 2", false, "wrap", "nearest", "1"},
+    {"an error in a file", "rot = 0.1\n\nzoom = (1.02\n", true, "wrap", "nearest", "1"},
+    {"a seed that is no number", "rot = 0.1", false, "wrap", "nearest", "12x"},
+    {"a seed too large", "rot = 0.1", false, "wrap", "nearest", "18446744073709551616"},
+    {"an unknown edge rule", "rot = 0.1", false, "bounce", "nearest", "1"},
+    {"an unknown rounding", "rot = 0.1", false, "wrap", "round", "1"},
+};
+
+TEST(EngineInNode, TablesAreTablegensByteForByte) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string effect_file = dir.file("effect.eff");
+    const std::string native = dir.file("native.tab"), engine = dir.file("engine.tab");
+    for (const effect_case& c : EFFECT_CASES) {
+        std::remove(native.c_str());
+        std::remove(engine.c_str());
+        std::vector<std::string> tablegen_arguments;
+        if (c.from_file) {
+            write_file_bytes(effect_file, std::vector<uint8_t>(c.statements, c.statements + std::strlen(c.statements)));
+            tablegen_arguments = {"-f", effect_file};
+        } else {
+            tablegen_arguments = {"-e", c.statements};
+        }
+        tablegen_arguments.insert(tablegen_arguments.end(), {"-w", c.edges, "-r", c.rounding, "-s", c.seed, native});
+        const program_run expected = run_program(TABLEGEN_PATH, tablegen_arguments);
+        const program_run got = run_engine({"table", c.statements, c.from_file ? effect_file : "-e 1",
+                                            c.from_file ? "1" : "0", c.edges, c.rounding, c.seed, engine});
+        EXPECT_EQ(got.errors, "") << c.what;
+        EXPECT_EQ(got.status, expected.status) << c.what;
+        EXPECT_EQ(got.output, page_lines(expected.output)) << c.what;
+        if (expected.status == 0) {
+            EXPECT_EQ(read_file_bytes(engine), read_file_bytes(native)) << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(engine)) << c.what;
+        }
+    }
+}
+
+// The frames the engine steps are the GIF's, index for index and colour
+// for colour: burning or from a start picture (smaller and larger than the
+// grid), in both orders, at zoom 1 and 2.
+TEST(EngineInNode, FramesAreTheAnimations) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string table = dir.file("t.tab"), gif = dir.file("t.gif"), frames = dir.file("frames.bin");
+    const struct {
+        const char* generator;
+        bool top_down;
+        int picture_width;  // 0: burning
+        int picture_height;
+        int zoom;
+    } cases[] = {{SMOKEGEN_PATH, false, 0, 0, 1},        {SMOKEGEN_PATH, true, 0, 0, 2},
+                 {HURRICANEGEN_PATH, false, 517, 333, 1}, {HURRICANEGEN_PATH, true, 100, 61, 1},
+                 {SPACEGEN_PATH, false, 320, 204, 2}};
+    const int count = 40;
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.generator) + (c.top_down ? " -t" : "") +
+                                 (c.picture_width > 0 ? " -i" + std::to_string(c.picture_width) : "") + " -z" +
+                                 std::to_string(c.zoom);
+        ASSERT_EQ(run_program(c.generator, {table}).status, 0) << what;
+        std::vector<std::string> arguments{"-z" + std::to_string(c.zoom), "-f" + std::to_string(count)};
+        std::vector<std::string> engine_arguments{"frames", table, std::to_string(count), std::to_string(c.zoom),
+                                                  c.top_down ? "1" : "0", frames};
+        if (c.top_down) arguments.push_back("-t");
+        if (c.picture_width > 0) {
+            std::vector<uint8_t> grey(static_cast<size_t>(c.picture_width) * static_cast<size_t>(c.picture_height));
+            for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i * 7919 + i / 97) % 251);
+            const std::string png = dir.file("start.png"), raw = dir.file("start.grey");
+            ASSERT_TRUE(write_grey_png(png, c.picture_width, c.picture_height, grey));
+            write_file_bytes(raw, grey);
+            arguments.push_back("-i" + png);
+            engine_arguments.insert(engine_arguments.end(),
+                                    {raw, std::to_string(c.picture_width), std::to_string(c.picture_height)});
+        }
+        arguments.insert(arguments.end(), {table, gif});
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0) << what;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok) << what;
+        ASSERT_EQ(decoded.indices.size(), static_cast<size_t>(count)) << what;
+        const program_run run = run_engine(engine_arguments);
+        ASSERT_EQ(run.status, 0) << what << run.output << run.errors;
+        const std::vector<uint8_t> bytes = read_file_bytes(frames);
+        const size_t frame_size = static_cast<size_t>(320 * c.zoom) * static_cast<size_t>(204 * c.zoom);
+        ASSERT_EQ(bytes.size(), 768 + count * frame_size) << what;
+        for (int frame = 0; frame < count; ++frame) {
+            const std::vector<uint8_t> indices(bytes.begin() + static_cast<long>(768 + frame * frame_size),
+                                               bytes.begin() + static_cast<long>(768 + (frame + 1) * frame_size));
+            ASSERT_EQ(indices, decoded.indices[static_cast<size_t>(frame)]) << what << ", frame " << frame + 1;
+        }
+        // The engine's palette gives the GIF's colours.
+        const std::vector<uint8_t>& last = decoded.indices.back();
+        const std::vector<uint8_t>& colours = decoded.frames.back();
+        for (size_t pixel = 0; pixel < last.size(); ++pixel) {
+            for (size_t channel = 0; channel < 3; ++channel) {
+                ASSERT_EQ(bytes[last[pixel] * 3u + channel], colours[pixel * 3 + channel]) << what << ", pixel " << pixel;
+            }
+        }
+    }
+}
+
+// The engine's flow map is tablepreview's PNG, pixel for pixel: with the
+// table's own longest offset or a given one, with and without arrows.
+TEST(EngineInNode, FlowMapsAreThePngs) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string table = dir.file("t.tab"), png = dir.file("flow.png"), flow = dir.file("flow.rgb");
+    const struct {
+        const char* generator;
+        int zoom;
+        int full_length;  // 0: the table's longest offset
+        bool top_down;
+        int arrow_spacing;
+    } cases[] = {{HURRICANEGEN_PATH, 1, 0, false, 0}, {HURRICANEGEN_PATH, 2, 20, true, 16},
+                 {SMOKEGEN_PATH, 1, 3, false, 8}, {SPACEGEN_PATH, 3, 0, true, 0}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.generator) + " -z" + std::to_string(c.zoom) + " -n" +
+                                 std::to_string(c.full_length) + (c.top_down ? " -t" : "") + " -a" +
+                                 std::to_string(c.arrow_spacing);
+        ASSERT_EQ(run_program(c.generator, {table}).status, 0) << what;
+        std::vector<std::string> arguments{"-z" + std::to_string(c.zoom)};
+        if (c.full_length > 0) arguments.push_back("-n" + std::to_string(c.full_length));
+        if (c.top_down) arguments.push_back("-t");
+        if (c.arrow_spacing > 0) arguments.push_back("-a" + std::to_string(c.arrow_spacing));
+        arguments.insert(arguments.end(), {table, png});
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0) << what;
+        const decoded_png decoded = decode_png(png);
+        ASSERT_TRUE(decoded.ok) << what;
+        const program_run run = run_engine({"flow", table, std::to_string(c.zoom), std::to_string(c.full_length),
+                                            c.top_down ? "1" : "0", std::to_string(c.arrow_spacing), flow});
+        ASSERT_EQ(run.status, 0) << what << run.output << run.errors;
+        EXPECT_EQ(read_file_bytes(flow), decoded.rgb) << what;
+    }
+}
+
+}  // namespace
