@@ -1,7 +1,9 @@
 // The page's engine, the project's own C++ compiled to WebAssembly, run in
 // node through the functions the page calls (tests/engine_cli.js): its
 // tables are tablegen's, byte for byte, with tablegen's lines; its frames
-// and flow maps are those of tablepreview's GIF and PNG.
+// and flow maps are those of tablepreview's GIF and PNG. And the prototype
+// page with the engine inside, in headless chromium under the page's
+// policy: the same tables and lines.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,15 +25,22 @@ namespace {
 const std::string ENGINE = TABLES_ENGINE_JS;  // empty: not built here
 const std::string NODE = TABLES_NODE_PROGRAM;
 const std::string DRIVER = ENGINE_CLI_JS;
+const std::string PAGE = TABLES_ENGINE_PAGE;
 
-// Skips where the engine was not built (no emscripten) and no CI asks for
-// it, or where TABLES_SKIP_WASM asks to; fails otherwise.
-#define REQUIRE_ENGINE()                                                                                     \
-    if (ENGINE.empty() || NODE.empty()) {                                                                    \
-        if (std::getenv("TABLES_SKIP_WASM") != nullptr) GTEST_SKIP() << "TABLES_SKIP_WASM: engine skipped";  \
-        if (std::getenv("CI") != nullptr) FAIL() << "no emscripten or node, but CI must test the engine";   \
-        GTEST_SKIP() << "no emscripten here: the engine is not built (scripts/setup.sh installs it)";        \
-    }                                                                                                        \
+bool asked_to_skip(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && std::string(value) == "1";
+}
+
+// A missing engine fails the checks (scripts/setup.sh installs emscripten
+// and node); they are skipped only when TABLES_SKIP_WASM_TESTS=1 asks.
+#define REQUIRE_ENGINE()                                                                                      \
+    if (asked_to_skip("TABLES_SKIP_WASM_TESTS")) {                                                            \
+        GTEST_SKIP() << "TABLES_SKIP_WASM_TESTS=1: the engine's checks are skipped";                          \
+    }                                                                                                         \
+    if (ENGINE.empty() || NODE.empty()) {                                                                     \
+        FAIL() << "no emscripten or node, so no engine (scripts/setup.sh, or TABLES_SKIP_WASM_TESTS=1 to skip)"; \
+    }                                                                                                         \
     ASSERT_EQ(access(ENGINE.c_str(), R_OK), 0) << ENGINE << " was configured but not built"
 
 program_run run_engine(const std::vector<std::string>& arguments) {
@@ -206,6 +217,119 @@ TEST(EngineInNode, FlowMapsAreThePngs) {
                                             c.top_down ? "1" : "0", std::to_string(c.arrow_spacing), flow});
         ASSERT_EQ(run.status, 0) << what << run.output << run.errors;
         EXPECT_EQ(read_file_bytes(flow), decoded.rgb) << what;
+    }
+}
+
+std::string find_chromium() {
+    if (const char* given = std::getenv("CHROMIUM")) return given;
+    for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+        if (access(path, X_OK) == 0) return path;
+    }
+    return "";
+}
+
+std::string fnv1a(const std::vector<uint8_t>& bytes) {
+    uint32_t hash = 0x811c9dc5u;
+    for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x01000193u;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
+std::string from_hex(const std::string& hex) {
+    std::string text;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return text;
+}
+
+// The words name=value of the page's <pre id="result">, after the browser
+// ran the page with the query and dumped its DOM.
+std::map<std::string, std::string> page_answer(const std::string& browser, const std::string& query) {
+    scratch_directory profile;
+    std::string command = "'" + browser + "' --headless --disable-gpu --no-first-run --disable-background-networking"
+                          " --disable-component-update --disable-sync --virtual-time-budget=10000"
+                          " --user-data-dir='" + profile.path.string() + "'";
+    if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root otherwise
+    command += " --dump-dom 'file://" + PAGE + "?" + query + "' 2>/dev/null";
+    std::string dom;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) dom.append(buffer, got);
+        pclose(pipe);
+    }
+    std::map<std::string, std::string> words;
+    const std::string start = "<pre id=\"result\">";
+    const size_t at = dom.find(start);
+    if (at == std::string::npos) return words;
+    std::istringstream text(dom.substr(at + start.size(), dom.find("</pre>", at) - at - start.size()));
+    std::string word;
+    while (text >> word) {
+        const size_t equals = word.find('=');
+        if (equals != std::string::npos) words[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    return words;
+}
+
+std::string query_value(const std::string& text) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
+}
+
+// The prototype page, typed into as a user would, computes tablegen's
+// tables and says tablegen's lines: in one page, one statement set after
+// another, so that an unusable one leaves the last good table in place.
+TEST(EngineInBrowser, ThePrototypePageMakesTablegensTables) {
+    REQUIRE_ENGINE();
+    if (asked_to_skip("TABLES_SKIP_BROWSER_TESTS")) GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1";
+    const std::string browser = find_chromium();
+    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)";
+    scratch_directory dir;
+    const std::string native = dir.file("native.tab");
+    std::string query;
+    std::vector<const effect_case*> used;
+    for (const effect_case& c : EFFECT_CASES) {
+        // The prototype has one -e, and its choices offer only the words.
+        const std::string edges = c.edges, rounding = c.rounding;
+        const bool offered = (edges == "wrap" || edges == "clamp" || edges == "zero" || edges == "self") &&
+                             (rounding == "nearest" || rounding == "dither");
+        if (c.from_file || !offered) continue;
+        query += std::string(query.empty() ? "" : "&") + "statements=" + query_value(c.statements) +
+                 "&edges=" + query_value(c.edges) + "&rounding=" + query_value(c.rounding) +
+                 "&seed=" + query_value(c.seed);
+        used.push_back(&c);
+    }
+    const auto answer = page_answer(browser, query + "&csp=1");
+    // The engine compiled under the policy and nothing but the probe's
+    // request was refused.
+    EXPECT_EQ(answer.count("blocked") ? answer.at("blocked") : "", "1");
+    std::string last_good;
+    for (size_t i = 0; i < used.size(); ++i) {
+        const effect_case& c = *used[i];
+        std::remove(native.c_str());
+        const program_run expected =
+            run_program(TABLEGEN_PATH, {"-e", c.statements, "-w", c.edges, "-r", c.rounding, "-s", c.seed, native});
+        if (expected.status == 0) last_good = fnv1a(read_file_bytes(native));
+        const std::string key = "case" + std::to_string(i);
+        ASSERT_EQ(answer.count(key), 1u) << c.what;
+        std::istringstream fields(answer.at(key));
+        std::string status, table, text;
+        std::getline(fields, status, ',');
+        std::getline(fields, table, ',');
+        std::getline(fields, text, ',');
+        EXPECT_EQ(status, std::to_string(expected.status)) << c.what;
+        EXPECT_EQ(table, last_good) << c.what;
+        EXPECT_EQ(from_hex(text), page_lines(expected.output)) << c.what;
     }
 }
 
