@@ -4,6 +4,7 @@
 // picture and the buffers it hands out; the page draws what they hold.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,16 @@ engine_state& engine() {
 
 row_order order_of(int top_down) { return top_down != 0 ? row_order::top_down : row_order::bottom_up; }
 
+// The bounds tablepreview puts on its switches, so that no call from the
+// page can ask for more memory than the program would use: zoom 1..4,
+// arrows every 4..64 cells or none, start pictures up to 64 Mi pixels.
+constexpr int MAX_ZOOM = 4;
+constexpr long long MAX_PICTURE_PIXELS = 64ll * 1024 * 1024;
+int zoom_in_range(int zoom) { return std::clamp(zoom, 1, MAX_ZOOM); }
+int spacing_in_range(int spacing) {
+    return spacing <= 0 ? 0 : std::clamp(spacing, MIN_ARROW_SPACING, MAX_ARROW_SPACING);
+}
+
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* format, ...) {
     char line[1024];
@@ -54,12 +65,14 @@ std::string formatted(const char* format, ...) {
     return line;
 }
 
-// The problem and caret lines as tablegen prints them.
+// The problem and caret lines as tablegen prints them, its head of the
+// line cut at 511 bytes as its buffer cuts it.
 std::string problem_lines(const effect_problem& problem) {
     std::string head = problem.position >= 0
                            ? formatted("*** %s at position %d of %s: ", problem.message.c_str(), problem.position + 1,
                                        problem.origin.c_str())
                            : formatted("*** %s in %s: ", problem.message.c_str(), problem.origin.c_str());
+    head.resize(std::min(head.size(), size_t{511}));
     std::string lines = head + problem.statement + "\n";
     if (problem.position >= 0 && static_cast<size_t>(problem.position) <= problem.statement.size()) {
         lines += std::string(head.size() + static_cast<size_t>(problem.position), ' ') + "^\n";
@@ -118,13 +131,16 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
 EMSCRIPTEN_KEEPALIVE const char* engine_text() { return engine().text.c_str(); }
 
 // A buffer of width x height grey pixels, rows top to bottom, for the page
-// to fill with a start picture before engine_use_start_picture().
+// to fill with a start picture before engine_use_start_picture(); null
+// (and no picture) for a size tablepreview would refuse.
 EMSCRIPTEN_KEEPALIVE uint8_t* engine_grey_buffer(int width, int height) {
     engine_state& state = engine();
-    state.grey.assign(static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0), 0);
-    state.grey_width = width;
-    state.grey_height = height;
-    return state.grey.data();
+    const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
+    const bool usable = width > 0 && height > 0 && pixels <= MAX_PICTURE_PIXELS;
+    state.grey.assign(usable ? static_cast<size_t>(pixels) : 0, 0);
+    state.grey_width = usable ? width : 0;
+    state.grey_height = usable ? height : 0;
+    return usable ? state.grey.data() : nullptr;
 }
 
 // From now on the animation starts from the grey picture (1) or burns (0).
@@ -155,11 +171,11 @@ EMSCRIPTEN_KEEPALIVE int engine_step(int count) {
     return state.frame;
 }
 
-// The current frame as palette indices, each cell zoom x zoom pixels, rows
-// top to bottom on screen: 320 zoom x 204 zoom bytes.
+// The current frame as palette indices, each cell zoom x zoom pixels (zoom
+// 1..4), rows top to bottom on screen: 320 zoom x 204 zoom bytes.
 EMSCRIPTEN_KEEPALIVE const uint8_t* engine_frame_indices(int zoom, int top_down) {
     engine_state& state = engine();
-    const size_t size = static_cast<size_t>(zoom < 1 ? 1 : zoom);
+    const size_t size = static_cast<size_t>(zoom_in_range(zoom));
     state.indices.assign(static_cast<size_t>(TABLE_CELLS) * size * size, 0);
     zoom_picture(state.picture, static_cast<int>(size), order_of(top_down), state.indices);
     return state.indices.data();
@@ -174,14 +190,16 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* engine_palette() {
 }
 
 // The flow map of the table, RGB rows top to bottom, 320 zoom x 204 zoom
-// pixels; full_length 0 takes the table's longest offset, as tablepreview.
+// pixels (zoom 1..4); full_length 0 takes the table's longest offset, as
+// tablepreview does; an arrow every arrow_spacing cells (4..64), or none (0).
 EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length, int top_down, int arrow_spacing) {
     engine_state& state = engine();
     if (!(full_length > 0)) {
         const double longest = summarise_table(state.table).longest_offset;
         full_length = longest > 0 ? longest : 1;
     }
-    state.flow = draw_flow_map(state.table, zoom < 1 ? 1 : zoom, full_length, order_of(top_down), arrow_spacing);
+    state.flow = draw_flow_map(state.table, zoom_in_range(zoom), full_length, order_of(top_down),
+                               spacing_in_range(arrow_spacing));
     return state.flow.data();
 }
 

@@ -68,6 +68,9 @@ struct effect_case {
     const char* seed;
 };
 
+// A name so long that tablegen's problem line is cut short.
+const std::string LONG_UNKNOWN_NAME = "zoom = " + std::string(600, 'a');
+
 // Every edge rule, both roundings, seeds from 0 to the largest, rand(),
 // infinities and NaN, own names, an effect file; and statements and words
 // that cannot be used.
@@ -88,6 +91,10 @@ const effect_case EFFECT_CASES[] = {
     {"a read-only name", "rot = 0.1; x = 3", false, "wrap", "nearest", "1"},
     {"an unknown name", "zoom = fooo * 2", false, "wrap", "nearest", "1"},
     {"an error in a file", "rot = 0.1\n\nzoom = (1.02\n", true, "wrap", "nearest", "1"},
+    {"no statements", "", false, "wrap", "nearest", "1"},
+    {"only a comment", "# nothing yet\n", true, "clamp", "nearest", "1"},
+    {"a name past the line's buffer", LONG_UNKNOWN_NAME.c_str(), false, "wrap", "nearest", "1"},
+    {"a letter beyond ASCII", "zoom = 1.0\xc3\xa9", false, "wrap", "nearest", "1"},
     {"a seed that is no number", "rot = 0.1", false, "wrap", "nearest", "12x"},
     {"a seed too large", "rot = 0.1", false, "wrap", "nearest", "18446744073709551616"},
     {"an unknown edge rule", "rot = 0.1", false, "bounce", "nearest", "1"},
