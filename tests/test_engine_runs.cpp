@@ -101,6 +101,25 @@ const effect_case EFFECT_CASES[] = {
     {"an unknown rounding", "rot = 0.1", false, "wrap", "round", "1"},
 };
 
+// A table no generator makes: cells from all over the grid, every seventh
+// entry outside it (65280 and up), every eleventh the cell itself.
+const char* const CRAFTED = "crafted";
+
+void make_table(const char* generator, const std::string& path) {
+    if (std::string(generator) != CRAFTED) {
+        ASSERT_EQ(run_program(generator, {path}).status, 0) << generator;
+        return;
+    }
+    std::vector<uint16_t> entries(320 * 204);
+    for (size_t cell = 0; cell < entries.size(); ++cell) {
+        const size_t scrambled = (cell * 40503u + 12345u) % entries.size();
+        entries[cell] = static_cast<uint16_t>(cell % 7 == 0   ? 65280 + cell % 256
+                                              : cell % 11 == 0 ? cell
+                                                               : scrambled);
+    }
+    write_file_bytes(path, table_bytes(entries));
+}
+
 TEST(EngineInNode, TablesAreTablegensByteForByte) {
     REQUIRE_ENGINE();
     scratch_directory dir;
@@ -146,13 +165,14 @@ TEST(EngineInNode, FramesAreTheAnimations) {
         int zoom;
     } cases[] = {{SMOKEGEN_PATH, false, 0, 0, 1},        {SMOKEGEN_PATH, true, 0, 0, 2},
                  {HURRICANEGEN_PATH, false, 517, 333, 1}, {HURRICANEGEN_PATH, true, 100, 61, 1},
-                 {SPACEGEN_PATH, false, 320, 204, 2}};
+                 {SPACEGEN_PATH, false, 320, 204, 2},     {CRAFTED, false, 0, 0, 1},
+                 {CRAFTED, true, 64, 64, 1}};
     const int count = 40;
     for (const auto& c : cases) {
         const std::string what = std::string(c.generator) + (c.top_down ? " -t" : "") +
                                  (c.picture_width > 0 ? " -i" + std::to_string(c.picture_width) : "") + " -z" +
                                  std::to_string(c.zoom);
-        ASSERT_EQ(run_program(c.generator, {table}).status, 0) << what;
+        make_table(c.generator, table);
         std::vector<std::string> arguments{"-z" + std::to_string(c.zoom), "-f" + std::to_string(count)};
         std::vector<std::string> engine_arguments{"frames", table, std::to_string(count), std::to_string(c.zoom),
                                                   c.top_down ? "1" : "0", frames};
@@ -206,12 +226,13 @@ TEST(EngineInNode, FlowMapsAreThePngs) {
         bool top_down;
         int arrow_spacing;
     } cases[] = {{HURRICANEGEN_PATH, 1, 0, false, 0}, {HURRICANEGEN_PATH, 2, 20, true, 16},
-                 {SMOKEGEN_PATH, 1, 3, false, 8}, {SPACEGEN_PATH, 3, 0, true, 0}};
+                 {SMOKEGEN_PATH, 1, 3, false, 8},      {SPACEGEN_PATH, 3, 0, true, 0},
+                 {CRAFTED, 1, 0, true, 4},             {CRAFTED, 2, 400, false, 64}};
     for (const auto& c : cases) {
         const std::string what = std::string(c.generator) + " -z" + std::to_string(c.zoom) + " -n" +
                                  std::to_string(c.full_length) + (c.top_down ? " -t" : "") + " -a" +
                                  std::to_string(c.arrow_spacing);
-        ASSERT_EQ(run_program(c.generator, {table}).status, 0) << what;
+        make_table(c.generator, table);
         std::vector<std::string> arguments{"-z" + std::to_string(c.zoom)};
         if (c.full_length > 0) arguments.push_back("-n" + std::to_string(c.full_length));
         if (c.top_down) arguments.push_back("-t");
