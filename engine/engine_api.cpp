@@ -65,21 +65,6 @@ std::string formatted(const char* format, ...) {
     return line;
 }
 
-// The problem and caret lines as tablegen prints them, its head of the
-// line cut at 511 bytes as its buffer cuts it.
-std::string problem_lines(const effect_problem& problem) {
-    std::string head = problem.position >= 0
-                           ? formatted("*** %s at position %d of %s: ", problem.message.c_str(), problem.position + 1,
-                                       problem.origin.c_str())
-                           : formatted("*** %s in %s: ", problem.message.c_str(), problem.origin.c_str());
-    head.resize(std::min(head.size(), size_t{511}));
-    std::string lines = head + problem.statement + "\n";
-    if (problem.position >= 0 && static_cast<size_t>(problem.position) <= problem.statement.size()) {
-        lines += std::string(head.size() + static_cast<size_t>(problem.position), ' ') + "^\n";
-    }
-    return lines;
-}
-
 // The switches in the words tablegen takes; the line it prints for a word
 // it cannot use.
 bool read_switch_words(const char* edges, const char* rounding, const char* seed, source_rules& rules, std::string& text) {
@@ -100,31 +85,42 @@ EMSCRIPTEN_KEEPALIVE uint16_t* engine_table() { return engine().table.data(); }
 // Computes the table of the statements in `text` (split as tablegen
 // splits them: by lines, each "ORIGIN line N", when by_line; else all from
 // ORIGIN, as one -e) with the words of -w, -r and -s. 0 when the table was
-// made; 1, and the table left as it was, when the statements or a word
-// cannot be used. engine_text() then says what tablegen says: its summary
-// line, or its problem and caret lines.
+// made; 1, and the table left as it was, when the text, the statements or
+// a word cannot be used. engine_text() then says what tablegen says for
+// "tablegen -e TEXT -w EDGES -r ROUNDING -s SEED" (or -f for by_line), but
+// for the lines of writing a file: its warnings and summary line, or its
+// problem lines.
 EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* origin, int by_line, const char* edges,
                                               const char* rounding, const char* seed) {
     engine_state& state = engine();
+    effect_problem problem = text_problem(text, origin, by_line != 0);
+    if (!problem.message.empty()) {
+        state.text = problem_lines(problem);
+        return 1;
+    }
     source_rules rules;
     if (!read_switch_words(edges, rounding, seed, rules, state.text)) return 1;
     const std::vector<statement_text> statements = split_statements(text, origin, by_line != 0);
-    effect_problem problem;
     const effect_handle compiled = compile_effect(statements, rules.seed, problem);
     if (compiled == nullptr) {
         state.text = problem_lines(problem);
         return 1;
     }
+    state.text.clear();
+    for (const effect_warning& warning : effect_warnings(*compiled)) state.text += warning_text(warning) + "\n";
     source_placer placer = make_source_placer(rules);
     motion_figures figures;
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         compute_effect_row(*compiled, placer, y, &state.table[static_cast<size_t>(y) * TABLE_WIDTH], figures);
     }
+    // The summary line as tablegen prints it after the table.
     const source_counts& counts = placer.counts;
-    state.text = formatted(
-        "Cells wrapped: %ld, clamped: %ld, not finite: %ld; mean motion %.2f cells, longest %.2f cells\n",
-        counts.wrapped, counts.clamped, counts.not_finite,
-        figures.cells > 0 ? figures.total / static_cast<double>(figures.cells) : 0.0, figures.longest);
+    state.text += formatted("Cells wrapped: %ld, clamped: %ld, not finite: %ld", counts.wrapped, counts.clamped,
+                            counts.not_finite);
+    if (rules.edges == edge_rule::zero) state.text += formatted(", sent to cell 0: %ld", counts.zeroed);
+    if (rules.edges == edge_rule::self) state.text += formatted(", kept in place: %ld", counts.kept_self);
+    state.text += "; mean motion " + motion_mean_text(figures) + " cells, longest " + motion_longest_text(figures) +
+                  " cells\n";
     return 0;
 }
 
