@@ -54,5 +54,20 @@ enum convert_status : int {
     CONVERT_WRITE_FAILED = 3,  // the output cannot be created or written
 };
 
+// tablemath.
+enum math_status : int {
+    MATH_WRITTEN = 0,
+    MATH_USAGE = 1,         // usage shown, or a word that cannot be used
+    MATH_CANNOT_USE = 2,    // an input cannot be read or is no table; the output cannot be created or is an input
+    MATH_WRITE_FAILED = 3,
+};
+
+// tablemath compare, as cmp has it.
+enum compare_status : int {
+    COMPARE_EQUAL = 0,
+    COMPARE_DIFFERENT = 1,
+    COMPARE_CANNOT_READ = 2,  // an input cannot be read, or the words do not fit
+};
+
 // Every program: --help and --version.
 inline constexpr int STATUS_ANSWERED = 0;

@@ -1,0 +1,296 @@
+// tablemath: composes, repeats, inverts, mirrors, shifts, scales, blends,
+// masks and compares tables, exactly. The algebra is in table_algebra.cpp;
+// this is the run: reading every input whole, checking the output against
+// them, writing the result whole or not at all.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arguments.hpp"
+#include "console.hpp"
+#include "exit_status.hpp"
+#include "image_files.hpp"
+#include "math_arguments.hpp"
+#include "preview_model.hpp"
+#include "safe_output.hpp"
+#include "table.hpp"
+#include "table_algebra.hpp"
+#include "whole_file.hpp"
+
+namespace {
+
+constexpr size_t TABLE_BYTES = static_cast<size_t>(TABLE_CELLS) * 2;
+
+output_file output_place;
+
+void print_usage(const char* base_name) {
+    std::fputs("Table algebra for VELUMIR.\n"
+               "Composes, repeats, inverts, mirrors, shifts, scales, blends, masks and\n"
+               "compares tables, exactly, cell by cell.\n"
+               "\n",
+               stdout);
+    std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-s SEED] [-t] OPERATION ARGUMENTS... output.tab\n"
+                "        %s compare A B\n",
+                base_name, base_name);
+    std::fputs("  then A B [C ...]     - A's frame, then B's, ... in one table\n"
+               "  repeat N A           - N frames of A in one table, N = 1..10000\n"
+               "  invert A             - undoes A where it can\n"
+               "  mirror x|y|xy A      - A in a mirror: columns (x), rows (y) or both flipped\n"
+               "  shift DX DY A        - A moved DX columns right and DY rows up the screen\n"
+               "  scale K A            - every motion K times as long, K = -100..100\n"
+               "  blend P A B          - P% of A's motion and (100 - P)% of B's, P = 0..100\n"
+               "  mask PICTURE.png A B - A where the picture is light, B elsewhere\n"
+               "  compare A B          - how two tables differ: status 0 equal, 1 not, 2 trouble\n"
+               "  The word identity in place of a table stands for the identity table.\n"
+               "  -w    - A position outside the grid: wrap around (default), clamp to the\n"
+               "          edge, cell 0 (zero) or the cell itself (self)\n"
+               "  -s    - mask: a soft mask from this seed, grey g gives A with chance g/255\n"
+               "  -t    - mask: the picture's top row is row 0 (file order), not row 203\n",
+               stdout);
+}
+
+// The inputs stay open until the output has been checked against them.
+std::vector<FILE*> open_inputs;
+
+void close_inputs() {
+    for (FILE* file : open_inputs) std::fclose(file);
+    open_inputs.clear();
+}
+
+// A whole table, or the identity for its word; false after saying why not.
+bool read_input_table(const std::string& name, math_table& table) {
+    if (name == IDENTITY_WORD) {
+        table = identity_entries();
+        return true;
+    }
+    std::string bytes;
+    FILE* file = nullptr;
+    switch (read_whole_file(name.c_str(), TABLE_BYTES, bytes, &file)) {
+        case whole_file_read::ok: break;
+        case whole_file_read::cannot_open: std::printf("*** Failed to open input file %s\n", name.c_str()); return false;
+        case whole_file_read::failed: std::printf("*** Failed to read input file %s\n", name.c_str()); return false;
+        case whole_file_read::too_large:
+            std::printf("*** %s is no table: more than 130560 bytes\n", name.c_str());
+            return false;
+    }
+    open_inputs.push_back(file);
+    if (bytes.size() != TABLE_BYTES) {
+        std::printf("*** %s is no table: %zu bytes, a table has 130560\n", name.c_str(), bytes.size());
+        return false;
+    }
+    table.resize(static_cast<size_t>(TABLE_CELLS));
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < table.size(); ++i) table[i] = load_entry_bytes(data + 2 * i);
+    return true;
+}
+
+// The mask picture as grey per cell in file order, scaled as tablepreview
+// scales start pictures.
+bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) {
+    FILE* file = std::fopen(request.picture.c_str(), "rb");
+    if (file == nullptr) {
+        std::printf("*** Failed to open mask picture %s\n", request.picture.c_str());
+        return false;
+    }
+    open_inputs.push_back(file);
+    grey_image image;
+    if (read_grey_png(file, image) != picture_read::ok) {
+        std::printf("*** Mask picture %s is no readable PNG (%s)\n", request.picture.c_str(), image.problem.c_str());
+        return false;
+    }
+    grey = scale_to_grid(image.pixels, image.width, image.height,
+                         request.top_down ? row_order::top_down : row_order::bottom_up);
+    return true;
+}
+
+std::string plural(long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "212 cells wrapped", in the words of the edge rule.
+std::string outside_words(long count, edge_rule rule) {
+    const char* what = "wrapped";
+    switch (rule) {
+        case edge_rule::wrap: what = "wrapped"; break;
+        case edge_rule::clamp: what = "clamped"; break;
+        case edge_rule::zero: what = "set to cell 0"; break;
+        case edge_rule::self: what = count == 1 ? "left naming itself" : "left naming themselves"; break;
+    }
+    return plural(count, "cell", "cells") + " " + what;
+}
+
+const char* axis_word(mirror_axis axis) {
+    switch (axis) {
+        case mirror_axis::x: return "x";
+        case mirror_axis::y: return "y";
+        case mirror_axis::xy: return "xy";
+    }
+    return "x";
+}
+
+// The result and the line that says what was made.
+struct made_table {
+    math_table table;
+    std::string what;
+};
+
+made_table compute(const math_request& request, const std::vector<math_table>& tables,
+                   const std::vector<uint8_t>& grey, long outside_inputs) {
+    made_table made;
+    long outside = 0;
+    const edge_rule rule = request.edges;
+    switch (request.operation) {
+        case math_operation::then: {
+            made.table = tables[0];
+            for (size_t i = 1; i < tables.size(); ++i) made.table = compose(made.table, tables[i]);
+            made.what = "Composed " + plural(static_cast<long>(tables.size()), "table", "tables");
+            break;
+        }
+        case math_operation::repeat: {
+            int compositions = 0;
+            made.table = repeat_table(tables[0], request.times, compositions);
+            made.what = "Repeated 1 table " + plural(request.times, "time", "times") + " in " +
+                        plural(compositions, "composition", "compositions");
+            break;
+        }
+        case math_operation::invert: {
+            inversion_figures figures;
+            made.table = invert_table(tables[0], rule, figures);
+            outside = figures.outside;
+            made.what = "Inverted 1 table: " + plural(figures.named, "cell", "cells") + " named, " +
+                        plural(figures.borrowed, "cell", "cells") + " took a neighbour's offset";
+            break;
+        }
+        case math_operation::mirror:
+            made.table = mirror_table(tables[0], request.axis);
+            made.what = std::string("Mirrored 1 table in ") + axis_word(request.axis);
+            break;
+        case math_operation::shift:
+            made.table = shift_table(tables[0], request.dx, request.dy, rule, outside);
+            made.what = "Shifted 1 table by " + plural(request.dx, "column", "columns") + " and " +
+                        plural(request.dy, "row", "rows");
+            break;
+        case math_operation::scale:
+            made.table = scale_table(tables[0], request.factor, rule, outside);
+            made.what = "Scaled every motion of 1 table by " + request.factor_text;
+            break;
+        case math_operation::blend:
+            made.table = blend_tables(tables[0], tables[1], request.percent, rule, outside);
+            made.what = "Blended " + std::to_string(request.percent) + "% of one table with " +
+                        std::to_string(100 - request.percent) + "% of another";
+            break;
+        case math_operation::mask: {
+            long from_a = 0;
+            made.table = mask_tables(tables[0], tables[1], grey, request.soft, request.seed, from_a);
+            made.what = std::string(request.soft ? "Masked softly: " : "Masked: ") +
+                        plural(from_a, "cell", "cells") + " from the first table, " +
+                        std::to_string(TABLE_CELLS - from_a) + " from the second";
+            break;
+        }
+        case math_operation::compare: break;
+    }
+    made.what += "; " + outside_words(outside + outside_inputs, rule);
+    return made;
+}
+
+int compare_run(const math_request& request, const std::vector<math_table>& tables) {
+    const char* a = request.tables[0].c_str();
+    const char* b = request.tables[1].c_str();
+    std::printf("Comparing %s with %s\n", a, b);
+    const table_comparison comparison = compare_tables(tables[0], tables[1]);
+    std::printf("Cells that differ: %ld of %d\n", comparison.differing, TABLE_CELLS);
+    if (comparison.differing == 0) {
+        std::puts("The tables are equal.");
+        return COMPARE_EQUAL;
+    }
+    std::printf("Distance between the cells they name: mean %.2f cells, longest %.2f cells\n",
+                comparison.mean_distance, comparison.longest_distance);
+    const size_t first = static_cast<size_t>(comparison.first);
+    std::printf("First differing cell: %ld (column %d, row %d), naming %u in %s and %u in %s\n", comparison.first,
+                static_cast<int>(comparison.first % TABLE_WIDTH), static_cast<int>(comparison.first / TABLE_WIDTH),
+                static_cast<unsigned>(tables[0][first]), a, static_cast<unsigned>(tables[1][first]), b);
+    return COMPARE_DIFFERENT;
+}
+
+bool write_result(const math_table& table) {
+    std::vector<unsigned char> bytes(TABLE_BYTES);
+    for (size_t i = 0; i < table.size(); ++i) store_entry_bytes(bytes.data() + 2 * i, table[i]);
+    const bool written = write_all(output_place.fd, bytes.data(), bytes.size());
+    return close_and_finish_output(output_place, written);
+}
+
+std::string operation_words(const math_request& request) {
+    std::string words;
+    for (const std::string& word : request.words) {
+        if (!words.empty()) words += ' ';
+        words += word;
+    }
+    return words;
+}
+
+int run(const math_request& request) {
+    const bool comparing = request.operation == math_operation::compare;
+    const int cannot_use = comparing ? static_cast<int>(COMPARE_CANNOT_READ) : static_cast<int>(MATH_CANNOT_USE);
+    for (const std::string& line : request.ignored) std::printf("%s\n", line.c_str());
+    // Every input is read and checked whole before any work.
+    std::vector<math_table> tables(request.tables.size());
+    std::vector<uint8_t> grey;
+    if (request.operation == math_operation::mask && !read_mask_picture(request, grey)) return cannot_use;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (!read_input_table(request.tables[i], tables[i])) return cannot_use;
+    }
+    if (comparing) return compare_run(request, tables);
+
+    const char* output_name = request.output.c_str();
+    std::vector<int> inputs;
+    for (FILE* file : open_inputs) inputs.push_back(fileno(file));
+    const bool overwrites = names_an_open_file(output_name, inputs.data(), static_cast<int>(inputs.size()));
+    close_inputs();
+    if (overwrites) {
+        print_would_overwrite(output_name);
+        return MATH_CANNOT_USE;
+    }
+    long outside_inputs = 0;
+    for (math_table& table : tables) outside_inputs += bring_into_grid(table, request.edges);
+    std::printf("Making %s by %s, edges %s\n", output_name, operation_words(request).c_str(),
+                edge_rule_word(request.edges));
+    const made_table made = compute(request, tables, grey, outside_inputs);
+    if (!create_output(output_place, output_name)) {
+        print_failed_to_create(output_name);
+        return MATH_CANNOT_USE;
+    }
+    if (!write_result(made.table)) {
+        print_write_error();
+        return MATH_WRITE_FAILED;
+    }
+    print_done_line();
+    std::printf("%s\n", made.what.c_str());
+    return MATH_WRITTEN;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_console();
+    if (answer_standard_option(argc, argv, "tablemath", print_usage)) return STATUS_ANSWERED;
+    const char* base_name = program_base_name(argc > 0 ? argv[0] : "");
+    math_request request;
+    std::string problem;
+    const argument_verdict verdict =
+        argument_count(argc) == 0 ? argument_verdict::usage : read_math_arguments(argc, argv, request, problem);
+    // Trouble in compare's words is status 2, as cmp has it: 1 means "differ".
+    const bool comparing = std::strcmp(request.operation_word, "compare") == 0;
+    const int refused = comparing ? static_cast<int>(COMPARE_CANNOT_READ) : static_cast<int>(MATH_USAGE);
+    if (verdict == argument_verdict::usage) {
+        print_usage(base_name);
+        return refused;
+    }
+    if (verdict == argument_verdict::refused) {
+        std::printf("*** %s\n", problem.c_str());
+        return refused;
+    }
+    const int status = run(request);
+    close_inputs();
+    return status;
+}

@@ -1,0 +1,205 @@
+#include "math_arguments.hpp"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace {
+
+struct operation_shape {
+    const char* word;
+    math_operation operation;
+    int tables;     // tables it takes; -1: two or more
+    int numbers;    // words before the tables (a number, an axis or a picture)
+    bool output;
+};
+
+constexpr operation_shape SHAPES[] = {
+    {"then", math_operation::then, -1, 0, true},     {"repeat", math_operation::repeat, 1, 1, true},
+    {"invert", math_operation::invert, 1, 0, true},  {"mirror", math_operation::mirror, 1, 1, true},
+    {"shift", math_operation::shift, 1, 2, true},    {"scale", math_operation::scale, 1, 1, true},
+    {"blend", math_operation::blend, 2, 1, true},    {"mask", math_operation::mask, 2, 1, true},
+    {"compare", math_operation::compare, 2, 0, false},
+};
+
+const operation_shape* find_shape(const char* word) {
+    for (const operation_shape& shape : SHAPES) {
+        if (std::strcmp(word, shape.word) == 0) return &shape;
+    }
+    return nullptr;
+}
+
+bool all_digits(const char* text) {
+    if (*text == '\0') return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+    }
+    return true;
+}
+
+std::string quoted(const char* word) { return std::string("\"") + word + "\""; }
+
+bool read_options(int argc, char** argv, math_request& request, std::string& problem) {
+    opterr = 0;  // every message goes to standard output, in our words
+    optind = 0;  // a fresh start of getopt for every reading
+    bool gave_seed = false;
+    int option;
+    // "+": options stop at the operation, so that "shift -5 3" keeps its numbers.
+    while ((option = getopt(argc, argv, "+:w:s:t")) != -1) {
+        switch (option) {
+            case 'w':
+                request.gave_edges = true;
+                if (!read_edge_rule(optarg, request.edges)) {
+                    problem = "Unknown edge rule " + quoted(optarg) + " for -w: wrap, clamp, zero or self";
+                    return false;
+                }
+                break;
+            case 's':
+                gave_seed = true;
+                if (!read_seed(optarg, request.seed)) {
+                    problem = "Seed " + quoted(optarg) + " for -s is no whole number from 0 to 18446744073709551615";
+                    return false;
+                }
+                break;
+            case 't': request.top_down = true; break;
+            case ':': problem = std::string("Option -") + static_cast<char>(optopt) + " needs a value"; return false;
+            default: problem = std::string("Unknown option -") + static_cast<char>(optopt); return false;
+        }
+    }
+    request.soft = gave_seed;
+    return true;
+}
+
+bool read_operation_words(const operation_shape& shape, char** words, math_request& request, std::string& problem) {
+    const char* word = words[0];
+    long value = 0;
+    switch (shape.operation) {
+        case math_operation::repeat:
+            if (!read_strict_integer(word, 1, MAX_REPEAT, value)) {
+                problem = "Count " + quoted(word) + " for repeat is no whole number from 1 to 10000";
+                return false;
+            }
+            request.times = static_cast<int>(value);
+            return true;
+        case math_operation::mirror:
+            if (std::strcmp(word, "x") == 0) {
+                request.axis = mirror_axis::x;
+            } else if (std::strcmp(word, "y") == 0) {
+                request.axis = mirror_axis::y;
+            } else if (std::strcmp(word, "xy") == 0) {
+                request.axis = mirror_axis::xy;
+            } else {
+                problem = "Unknown axis " + quoted(word) + " for mirror: x, y or xy";
+                return false;
+            }
+            return true;
+        case math_operation::shift:
+            if (!read_strict_integer(word, -MAX_SHIFT_X, MAX_SHIFT_X, value)) {
+                problem = "Columns " + quoted(word) + " for shift are no whole number from -319 to 319";
+                return false;
+            }
+            request.dx = static_cast<int>(value);
+            if (!read_strict_integer(words[1], -MAX_SHIFT_Y, MAX_SHIFT_Y, value)) {
+                problem = "Rows " + quoted(words[1]) + " for shift are no whole number from -203 to 203";
+                return false;
+            }
+            request.dy = static_cast<int>(value);
+            return true;
+        case math_operation::scale:
+            if (!read_decimal_factor(word, MAX_SCALE_DECIMALS, request.factor) ||
+                request.factor.numerator > MAX_SCALE * request.factor.denominator ||
+                request.factor.numerator < -MAX_SCALE * request.factor.denominator) {
+                problem = "Factor " + quoted(word) + " for scale is no number from -100 to 100 with at most 6 decimals";
+                return false;
+            }
+            request.factor_text = word;
+            return true;
+        case math_operation::blend:
+            if (!read_strict_integer(word, 0, 100, value)) {
+                problem = "Share " + quoted(word) + " for blend is no whole number from 0 to 100";
+                return false;
+            }
+            request.percent = static_cast<int>(value);
+            return true;
+        case math_operation::mask: request.picture = word; return true;
+        case math_operation::then:
+        case math_operation::invert:
+        case math_operation::compare: return true;
+    }
+    return true;
+}
+
+void note_ignored_options(math_request& request, math_operation operation, const char* word) {
+    std::vector<std::string>& ignored = request.ignored;
+    const std::string tail = std::string(" does not apply to ") + word + " and is ignored";
+    if (operation != math_operation::mask) {
+        if (request.soft) ignored.push_back("Option -s" + tail);
+        if (request.top_down) ignored.push_back("Option -t" + tail);
+    }
+    if (operation == math_operation::compare && request.gave_edges) ignored.push_back("Option -w" + tail);
+}
+
+}  // namespace
+
+bool read_strict_integer(const char* text, long low, long high, long& value) {
+    const bool negative = *text == '-';
+    const char* digits = (*text == '-' || *text == '+') ? text + 1 : text;
+    if (!all_digits(digits) || std::strlen(digits) > 9) return false;
+    long magnitude = 0;
+    for (const char* p = digits; *p != '\0'; ++p) magnitude = magnitude * 10 + (*p - '0');
+    const long result = negative ? -magnitude : magnitude;
+    if (result < low || result > high) return false;
+    value = result;
+    return true;
+}
+
+bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor) {
+    const bool negative = *text == '-';
+    const char* p = (*text == '-' || *text == '+') ? text + 1 : text;
+    const char* point = std::strchr(p, '.');
+    const std::string whole = point != nullptr ? std::string(p, point) : std::string(p);
+    const std::string fraction = point != nullptr ? std::string(point + 1) : std::string();
+    if (whole.empty() && fraction.empty()) return false;
+    if ((!whole.empty() && !all_digits(whole.c_str())) || (!fraction.empty() && !all_digits(fraction.c_str()))) {
+        return false;
+    }
+    if (point != nullptr && fraction.empty()) return false;  // "2." is a slip, not a number
+    if (static_cast<int>(fraction.size()) > decimals || whole.size() > 9) return false;
+    int64_t numerator = 0;
+    int64_t denominator = 1;
+    for (char digit : whole) numerator = numerator * 10 + (digit - '0');
+    for (char digit : fraction) {
+        numerator = numerator * 10 + (digit - '0');
+        denominator *= 10;
+    }
+    factor.numerator = negative ? -numerator : numerator;
+    factor.denominator = denominator;
+    return true;
+}
+
+argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem) {
+    if (argc < 2) return argument_verdict::usage;
+    if (!read_options(argc, argv, request, problem)) return argument_verdict::refused;
+    if (optind >= argc) return argument_verdict::usage;
+    const char* word = argv[optind];
+    const operation_shape* shape = find_shape(word);
+    if (shape == nullptr) {
+        problem = "Unknown operation " + quoted(word) +
+                  ": then, repeat, invert, mirror, shift, scale, blend, mask or compare";
+        return argument_verdict::refused;
+    }
+    request.operation = shape->operation;
+    request.operation_word = shape->word;
+    char** words = argv + optind + 1;
+    const int count = argc - optind - 1;
+    const int fixed = shape->numbers + (shape->output ? 1 : 0);
+    const int tables = count - fixed;
+    if (shape->tables < 0 ? tables < 2 : tables != shape->tables) return argument_verdict::usage;
+    if (!read_operation_words(*shape, words, request, problem)) return argument_verdict::refused;
+    for (int i = 0; i < tables; ++i) request.tables.emplace_back(words[shape->numbers + i]);
+    if (shape->output) request.output = words[count - 1];
+    request.words.emplace_back(shape->word);
+    for (int i = 0; i < count - (shape->output ? 1 : 0); ++i) request.words.emplace_back(words[i]);
+    note_ignored_options(request, shape->operation, shape->word);
+    return argument_verdict::ok;
+}

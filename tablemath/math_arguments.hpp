@@ -1,0 +1,61 @@
+// tablemath's command line: POSIX options before the operation (so that
+// negative numbers after it stay numbers), the operation's words, and
+// numbers read strictly. Returns a problem instead of printing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "source_cells.hpp"
+#include "table_algebra.hpp"
+
+enum class math_operation { then, repeat, invert, mirror, shift, scale, blend, mask, compare };
+
+inline constexpr int MAX_REPEAT = 10000;
+inline constexpr int MAX_SCALE_DECIMALS = 6;
+inline constexpr int64_t MAX_SCALE = 100;
+// Beyond these every cell's source leaves the grid.
+inline constexpr int MAX_SHIFT_X = TABLE_WIDTH - 1;
+inline constexpr int MAX_SHIFT_Y = TABLE_HEIGHT - 1;
+
+// The word that stands for the identity table in place of a file name.
+inline constexpr const char* IDENTITY_WORD = "identity";
+
+struct math_request {
+    math_operation operation = math_operation::then;
+    const char* operation_word = "";
+    edge_rule edges = edge_rule::wrap;
+    bool gave_edges = false;
+    bool soft = false;      // -s given: a soft mask
+    uint64_t seed = 0;
+    bool top_down = false;  // -t: the picture's top row is row 0
+    std::vector<std::string> tables;  // in the operation's order; IDENTITY_WORD allowed
+    std::string picture;              // mask
+    std::string output;               // empty for compare
+    int times = 1;                    // repeat
+    mirror_axis axis = mirror_axis::x;
+    int dx = 0, dy = 0;               // shift
+    decimal_factor factor;            // scale
+    std::string factor_text;
+    int percent = 50;                 // blend
+    std::vector<std::string> words;   // the operation and its arguments, the output left out
+    // Options given that the operation does not use, each in a line of its own.
+    std::vector<std::string> ignored;
+};
+
+enum class argument_verdict {
+    ok,
+    usage,    // the words do not fit: show the usage text
+    refused,  // a word that cannot be used: the problem says which
+};
+
+// Reads argv (entry 0 the program) into request; on refused, problem is
+// one line without its line feed. Resets getopt itself.
+argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem);
+
+// Strict numbers: the whole text, decimal digits with one optional sign.
+bool read_strict_integer(const char* text, long low, long high, long& value);
+// A factor such as -0.25 or 3: one optional sign, digits, and at most
+// `decimals` digits after a point; exactly numerator / 10^k.
+bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor);

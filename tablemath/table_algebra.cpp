@@ -1,0 +1,283 @@
+#include "table_algebra.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr size_t CELLS = static_cast<size_t>(TABLE_CELLS);
+
+inline int column_of(int32_t cell) { return static_cast<int>(cell % TABLE_WIDTH); }
+inline int row_of(int32_t cell) { return static_cast<int>(cell / TABLE_WIDTH); }
+
+inline uint16_t index_of(int x, int y) { return static_cast<uint16_t>(y * TABLE_WIDTH + x); }
+
+// The remainder in 0..size-1, for negative values too.
+inline int wrap_into(int value, int size) {
+    const int rest = value % size;
+    return rest < 0 ? rest + size : rest;
+}
+
+}  // namespace
+
+math_table identity_entries() {
+    math_table table(CELLS);
+    for (size_t i = 0; i < CELLS; ++i) table[i] = static_cast<uint16_t>(i);
+    return table;
+}
+
+uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside) {
+    if (x >= 0 && x < TABLE_WIDTH && y >= 0 && y < TABLE_HEIGHT) return index_of(x, y);
+    ++outside;
+    switch (rule) {
+        case edge_rule::wrap: return index_of(wrap_into(x, TABLE_WIDTH), wrap_into(y, TABLE_HEIGHT));
+        case edge_rule::clamp:
+            return index_of(std::clamp(x, 0, TABLE_WIDTH - 1), std::clamp(y, 0, TABLE_HEIGHT - 1));
+        case edge_rule::zero: return 0;
+        case edge_rule::self: return own;
+    }
+    return own;
+}
+
+long bring_into_grid(math_table& table, edge_rule rule) {
+    long outside = 0;
+    for (size_t i = 0; i < CELLS; ++i) {
+        const uint16_t entry = table[i];
+        if (entry < TABLE_CELLS) continue;
+        table[i] = fit_position(cell_column(entry), cell_row(entry), static_cast<uint16_t>(i), rule, outside);
+    }
+    return outside;
+}
+
+math_table compose(const math_table& first, const math_table& second) {
+    math_table result(CELLS);
+    for (size_t i = 0; i < CELLS; ++i) result[i] = first[second[i]];
+    return result;
+}
+
+math_table repeat_table(const math_table& table, int times, int& compositions) {
+    compositions = 0;
+    // Powers of one table commute, so the bits may be taken from the lowest.
+    math_table power = table;
+    math_table result;
+    bool have_result = false;
+    for (int rest = times; rest > 0; rest >>= 1) {
+        if (rest & 1) {
+            if (have_result) {
+                result = compose(result, power);
+                ++compositions;
+            } else {
+                result = power;
+                have_result = true;
+            }
+        }
+        if (rest > 1) {
+            power = compose(power, power);
+            ++compositions;
+        }
+    }
+    return have_result ? result : identity_entries();
+}
+
+namespace {
+
+inline int squared_distance(int32_t a, int32_t b) {
+    const int dx = column_of(a) - column_of(b), dy = row_of(a) - row_of(b);
+    return dx * dx + dy * dy;
+}
+
+// For every cell, the row of the nearest cell in its column that got an
+// entry (ties: the lower row), or -1 when the column has none.
+std::vector<int16_t> nearest_named_rows(const std::vector<int32_t>& preimage) {
+    std::vector<int16_t> nearest(CELLS, -1);
+    std::vector<int16_t> below(static_cast<size_t>(TABLE_HEIGHT));
+    for (int x = 0; x < TABLE_WIDTH; ++x) {
+        int last = -1;
+        for (int y = 0; y < TABLE_HEIGHT; ++y) {
+            if (preimage[index_of(x, y)] >= 0) last = y;
+            below[static_cast<size_t>(y)] = static_cast<int16_t>(last);
+        }
+        int next = -1;
+        for (int y = TABLE_HEIGHT - 1; y >= 0; --y) {
+            if (preimage[index_of(x, y)] >= 0) next = y;
+            const int low = below[static_cast<size_t>(y)];
+            int chosen = low;
+            if (next >= 0 && (low < 0 || next - y < y - low)) chosen = next;
+            nearest[index_of(x, y)] = static_cast<int16_t>(chosen);
+        }
+    }
+    return nearest;
+}
+
+// The named cell nearest to (x, y), ties to the lowest index: the nearest
+// one of every column, columns taken outward until none can be nearer.
+int32_t nearest_named_cell(const std::vector<int16_t>& nearest_rows, int x, int y) {
+    int best_distance = std::numeric_limits<int>::max();
+    int32_t best = -1;
+    for (int k = 0; k < TABLE_WIDTH && k * k <= best_distance; ++k) {
+        for (int column : {x - k, x + k}) {
+            if (column < 0 || column >= TABLE_WIDTH || (k == 0 && column != x)) continue;
+            const int row = nearest_rows[index_of(column, y)];
+            if (row < 0) continue;
+            const int distance = k * k + (row - y) * (row - y);
+            const int32_t cell = index_of(column, row);
+            if (distance < best_distance || (distance == best_distance && cell < best)) {
+                best_distance = distance;
+                best = cell;
+            }
+            if (k == 0) break;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures) {
+    figures = inversion_figures{};
+    // Cells in index order, so that of equally near ones the lowest stays.
+    std::vector<int32_t> preimage(CELLS, -1);
+    std::vector<int> preimage_distance(CELLS, 0);
+    for (size_t c = 0; c < CELLS; ++c) {
+        const uint16_t s = table[c];
+        const int distance = squared_distance(static_cast<int32_t>(c), s);
+        if (preimage[s] < 0 || distance < preimage_distance[s]) {
+            preimage[s] = static_cast<int32_t>(c);
+            preimage_distance[s] = distance;
+        }
+    }
+    math_table result(CELLS);
+    for (size_t s = 0; s < CELLS; ++s) {
+        if (preimage[s] >= 0) {
+            result[s] = static_cast<uint16_t>(preimage[s]);
+            ++figures.named;
+        }
+    }
+    if (figures.named == TABLE_CELLS) return result;
+    const std::vector<int16_t> nearest_rows = nearest_named_rows(preimage);
+    for (size_t s = 0; s < CELLS; ++s) {
+        if (preimage[s] >= 0) continue;
+        const int x = column_of(static_cast<int32_t>(s)), y = row_of(static_cast<int32_t>(s));
+        const int32_t neighbour = nearest_named_cell(nearest_rows, x, y);
+        const int32_t back = preimage[static_cast<size_t>(neighbour)];
+        const int dx = column_of(back) - column_of(neighbour), dy = row_of(back) - row_of(neighbour);
+        result[s] = fit_position(x + dx, y + dy, static_cast<uint16_t>(s), rule, figures.outside);
+        ++figures.borrowed;
+    }
+    return result;
+}
+
+math_table mirror_table(const math_table& table, mirror_axis axis) {
+    const bool flip_x = axis != mirror_axis::y;
+    const bool flip_y = axis != mirror_axis::x;
+    const auto flip = [&](int32_t cell) {
+        const int x = column_of(cell), y = row_of(cell);
+        return index_of(flip_x ? TABLE_WIDTH - 1 - x : x, flip_y ? TABLE_HEIGHT - 1 - y : y);
+    };
+    math_table result(CELLS);
+    for (size_t c = 0; c < CELLS; ++c) result[c] = flip(table[flip(static_cast<int32_t>(c))]);
+    return result;
+}
+
+math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside) {
+    math_table result(CELLS);
+    outside = 0;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t own = index_of(x, y);
+            long left = 0;
+            const uint16_t from = fit_position(x - dx, y - dy, own, rule, left);
+            const uint16_t entry = table[from];
+            result[own] = fit_position(cell_column(entry) + dx, cell_row(entry) + dy, own, rule, left);
+            if (left > 0) ++outside;
+        }
+    }
+    return result;
+}
+
+cell_offset offset_of(int32_t cell, uint16_t entry, edge_rule rule) {
+    int dx = cell_column(entry) - column_of(cell);
+    int dy = cell_row(entry) - row_of(cell);
+    if (rule == edge_rule::wrap) {
+        dx = wrap_into(dx + TABLE_WIDTH / 2, TABLE_WIDTH) - TABLE_WIDTH / 2;
+        dy = wrap_into(dy + TABLE_HEIGHT / 2, TABLE_HEIGHT) - TABLE_HEIGHT / 2;
+    }
+    return cell_offset{dx, dy};
+}
+
+int64_t divide_rounding_half_away(int64_t n, int64_t d) {
+    const int64_t magnitude = (2 * std::llabs(n) + d) / (2 * d);
+    return n < 0 ? -magnitude : magnitude;
+}
+
+math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside) {
+    math_table result(CELLS);
+    outside = 0;
+    const int64_t d = factor.denominator;
+    for (size_t c = 0; c < CELLS; ++c) {
+        const int32_t cell = static_cast<int32_t>(c);
+        const cell_offset offset = offset_of(cell, table[c], rule);
+        const int64_t x = divide_rounding_half_away(column_of(cell) * d + factor.numerator * offset.dx, d);
+        const int64_t y = divide_rounding_half_away(row_of(cell) * d + factor.numerator * offset.dy, d);
+        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, outside);
+    }
+    return result;
+}
+
+math_table blend_tables(const math_table& a, const math_table& b, int percent, edge_rule rule, long& outside) {
+    math_table result(CELLS);
+    outside = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        const int32_t cell = static_cast<int32_t>(c);
+        const cell_offset from_a = offset_of(cell, a[c], rule);
+        const cell_offset from_b = offset_of(cell, b[c], rule);
+        const int64_t x = divide_rounding_half_away(
+            int64_t{100} * column_of(cell) + int64_t{percent} * from_a.dx + int64_t{100 - percent} * from_b.dx, 100);
+        const int64_t y = divide_rounding_half_away(
+            int64_t{100} * row_of(cell) + int64_t{percent} * from_a.dy + int64_t{100 - percent} * from_b.dy, 100);
+        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, outside);
+    }
+    return result;
+}
+
+uint64_t splitmix64_value(uint64_t seed, uint32_t i) {
+    uint64_t z = seed + (uint64_t{i} + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint32_t soft_mask_draw(uint64_t seed, uint32_t cell) {
+    return static_cast<uint32_t>(((splitmix64_value(seed, cell) >> 32) * 255u) >> 32);
+}
+
+math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
+                       uint64_t seed, long& from_a) {
+    math_table result(CELLS);
+    from_a = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        const bool take_a = soft ? soft_mask_draw(seed, static_cast<uint32_t>(c)) < grey[c] : grey[c] >= 128;
+        result[c] = take_a ? a[c] : b[c];
+        if (take_a) ++from_a;
+    }
+    return result;
+}
+
+table_comparison compare_tables(const math_table& a, const math_table& b) {
+    table_comparison comparison;
+    double total = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        if (a[c] == b[c]) continue;
+        if (comparison.first < 0) comparison.first = static_cast<long>(c);
+        ++comparison.differing;
+        const double dx = cell_column(a[c]) - cell_column(b[c]);
+        const double dy = cell_row(a[c]) - cell_row(b[c]);
+        const double distance = std::sqrt(dx * dx + dy * dy);
+        total += distance;
+        comparison.longest_distance = std::max(comparison.longest_distance, distance);
+    }
+    if (comparison.differing > 0) comparison.mean_distance = total / static_cast<double>(comparison.differing);
+    return comparison;
+}

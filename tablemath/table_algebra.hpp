@@ -1,0 +1,110 @@
+// The algebra of tables, in memory: composing, repeating, inverting,
+// mirroring, shifting, scaling, blending, masking and comparing. Nothing
+// here reads a file or prints; tablemath's main.cpp does that.
+//
+// A table is a pull map: one frame of table T shows at cell c what was at
+// cell T[c]. Positions are cells, x = index mod 320, y = index div 320; a
+// position that leaves the grid follows the edge rule of -w, and every
+// table made here names cells inside the grid only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "source_cells.hpp"
+#include "table.hpp"
+
+using math_table = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
+
+// Every cell names itself.
+math_table identity_entries();
+
+// Brings a position into the grid by the edge rule; `own` is the cell the
+// position is for (-w self keeps it). Adds one to `outside` when the
+// position had left the grid.
+uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside);
+
+// An input's entries of 65280 and above name row 204, one row past the top:
+// they follow the edge rule like any position outside the grid. Returns how
+// many there were.
+long bring_into_grid(math_table& table, edge_rule rule);
+
+// One table doing first's frame, then second's: first[second].
+math_table compose(const math_table& first, const math_table& second);
+
+// `times` frames of the table in one (1 or more), by squaring; counts the
+// compositions done.
+math_table repeat_table(const math_table& table, int times, int& compositions);
+
+struct inversion_figures {
+    long named = 0;      // cells that some cell names: they get that cell back
+    long borrowed = 0;   // cells nobody names: they take a neighbour's offset
+    long outside = 0;    // borrowed offsets that left the grid
+};
+
+// Undoes the table where it can. A cell s that some cells name gets the one
+// nearest to s (ties: the lowest index); a cell nobody names takes the
+// offset of the nearest cell that got one (ties: the lowest index).
+// Distances are straight across the grid, never round its edges.
+math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures);
+
+enum class mirror_axis { x, y, xy };
+
+// The effect seen in a mirror: F[table[F]], F flipping the columns (x),
+// the rows (y) or both.
+math_table mirror_table(const math_table& table, mirror_axis axis);
+
+// The effect moved by dx columns and dy rows (toward higher rows, up the
+// screen): result[c] = table[c - d] + d. Counts the cells for which either
+// position left the grid.
+math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside);
+
+// A factor with a few decimals, exactly: numerator / denominator, the
+// denominator a power of ten.
+struct decimal_factor {
+    int64_t numerator = 1;
+    int64_t denominator = 1;
+};
+
+// The offset from a cell to the cell it names; under -w wrap the short way
+// round the torus (-160..159 columns, -102..101 rows).
+struct cell_offset {
+    int dx;
+    int dy;
+};
+cell_offset offset_of(int32_t cell, uint16_t entry, edge_rule rule);
+
+// n / d rounded half away from zero, d > 0.
+int64_t divide_rounding_half_away(int64_t n, int64_t d);
+
+// Every motion `factor` times as long: source = c + factor (table[c] - c),
+// rounded half away from zero.
+math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside);
+
+// The weighted motion: c + percent % of a's offset + (100 - percent) % of
+// b's, rounded once.
+math_table blend_tables(const math_table& a, const math_table& b, int percent, edge_rule rule, long& outside);
+
+// The i-th value of SplitMix64 started from seed (i = 0 the first): the
+// seeded source of soft masks, one value per cell, whatever the order.
+uint64_t splitmix64_value(uint64_t seed, uint32_t i);
+
+// A draw from 0 to 254 for the cell: a's entry is taken when it is below
+// the cell's grey, so with the chance grey / 255.
+uint32_t soft_mask_draw(uint64_t seed, uint32_t cell);
+
+// a's entry where the grey (one byte per cell, file order) is light, b's
+// elsewhere. Hard: light is 128 or more. Soft: a's with chance grey / 255.
+// Counts the cells taken from a.
+math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
+                       uint64_t seed, long& from_a);
+
+struct table_comparison {
+    long differing = 0;
+    double mean_distance = 0;   // between the cells that differing entries name
+    double longest_distance = 0;
+    long first = -1;            // the first differing cell, or -1
+};
+
+// Compares entry by entry as they are (65280 and above: row 204).
+table_comparison compare_tables(const math_table& a, const math_table& b);
