@@ -1,0 +1,312 @@
+"""tablemath against numpy: every operation computed here with numpy on the
+sample tables and on seeded random tables, and compared byte for byte with
+what tablemath writes; compare's figures against numpy's.
+
+Run by CTest with Debian's python3 (which sees python3-numpy) as:
+check_tablemath_numpy.py BUILD_DIRECTORY
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+import numpy as np
+
+BUILD = os.path.abspath(sys.argv[1])
+W, H = 320, 204
+N = W * H
+CELLS = np.arange(N, dtype=np.int64)
+CX, CY = CELLS % W, CELLS // W
+RULES = ["wrap", "clamp", "zero", "self"]
+
+
+def program(name):
+    return os.path.join(BUILD, name, name)
+
+
+def run(*words, status=0):
+    done = subprocess.run([str(w) for w in words], capture_output=True, text=True)
+    if done.returncode != status or done.stderr:
+        raise AssertionError(f"{words}: status {done.returncode}\n{done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def save(name, table):
+    np.asarray(table, dtype=np.int64).astype("<u2").tofile(name)
+
+
+def load(name):
+    data = np.fromfile(name, dtype="<u2")
+    assert data.size == N, name
+    return data.astype(np.int64)
+
+
+checks = 0
+
+
+def check(condition, what):
+    global checks
+    checks += 1
+    if not condition:
+        raise AssertionError(what)
+
+
+# --- numpy's own reading of every operation ---------------------------------
+
+def fit(x, y, rule):
+    """Positions into the grid by the edge rule; and how many had left it."""
+    inside = (x >= 0) & (x < W) & (y >= 0) & (y < H)
+    if rule == "wrap":
+        fitted = (y % H) * W + x % W
+    elif rule == "clamp":
+        fitted = np.clip(y, 0, H - 1) * W + np.clip(x, 0, W - 1)
+    elif rule == "zero":
+        fitted = np.where(inside, y * W + x, 0)
+    else:
+        fitted = np.where(inside, y * W + x, CELLS)
+    return fitted, inside
+
+
+def into_grid(t, rule):
+    return fit(t % W, t // W, rule)[0]
+
+
+def offsets(t, rule):
+    dx, dy = t % W - CX, t // W - CY
+    if rule == "wrap":
+        dx, dy = (dx + W // 2) % W - W // 2, (dy + H // 2) % H - H // 2
+    return dx, dy
+
+
+def round_half_away(numerator, denominator):
+    """numerator / denominator (an even power of ten, or 1) rounded half away from zero."""
+    if denominator == 1:
+        return numerator
+    magnitude = (np.abs(numerator) + denominator // 2) // denominator
+    return np.sign(numerator) * magnitude
+
+
+def flip(axis):
+    x = W - 1 - CX if "x" in axis else CX
+    y = H - 1 - CY if "y" in axis else CY
+    return y * W + x
+
+
+def shifted(t, dx, dy, rule):
+    source, _ = fit(CX - dx, CY - dy, rule)
+    entry = t[source]
+    return fit(entry % W + dx, entry // W + dy, rule)[0]
+
+
+def scaled(t, numerator, denominator, rule):
+    dx, dy = offsets(t, rule)
+    x = round_half_away(CX * denominator + numerator * dx, denominator)
+    y = round_half_away(CY * denominator + numerator * dy, denominator)
+    return fit(x, y, rule)[0]
+
+
+def blended(a, b, percent, rule):
+    ax, ay = offsets(a, rule)
+    bx, by = offsets(b, rule)
+    x = round_half_away(100 * CX + percent * ax + (100 - percent) * bx, 100)
+    y = round_half_away(100 * CY + percent * ay + (100 - percent) * by, 100)
+    return fit(x, y, rule)[0]
+
+
+def nearest_named(back, cells):
+    """For each of the cells, the named cell nearest to it (lowest index on
+    ties): every cell within 12 first, and every named cell for those that
+    found none there."""
+    named_grid = back >= 0
+    x, y = CX[cells], CY[cells]
+    best = np.full(cells.size, np.iinfo(np.int64).max)
+    radius = 12
+    for oy in range(-radius, radius + 1):
+        for ox in range(-radius, radius + 1):
+            if ox * ox + oy * oy > radius * radius:
+                continue
+            nx, ny = x + ox, y + oy
+            inside = (nx >= 0) & (nx < W) & (ny >= 0) & (ny < H)
+            candidate = np.where(inside, ny * W + nx, 0)
+            usable = inside & named_grid[candidate]
+            key = np.where(usable, (ox * ox + oy * oy) * N + candidate, best)
+            best = np.minimum(best, key)
+    found = best < np.iinfo(np.int64).max
+    nearest = np.where(found, best % N, -1)
+    named = np.flatnonzero(named_grid)
+    far = np.flatnonzero(~found)
+    for start in range(0, far.size, 256):
+        chunk = far[start:start + 256]
+        d2 = (x[chunk, None] - CX[named][None, :]) ** 2 + (y[chunk, None] - CY[named][None, :]) ** 2
+        nearest[chunk] = named[np.argmin(d2 * N + named[None, :], axis=1)]
+    return nearest
+
+
+def inverted(t, rule):
+    """Named cells get their nearest naming cell (lowest index on ties); the
+    others the offset of the nearest named cell (lowest index on ties)."""
+    tx, ty = t % W, t // W
+    distance = (tx - CX) ** 2 + (ty - CY) ** 2
+    order = np.lexsort((CELLS, distance, t))
+    by_target = t[order]
+    first = np.r_[True, by_target[1:] != by_target[:-1]]
+    back = np.full(N, -1, dtype=np.int64)
+    back[by_target[first]] = order[first]
+    unnamed = np.flatnonzero(back < 0)
+    nearest = nearest_named(back, unnamed)
+    x = CX[unnamed] + back[nearest] % W - nearest % W
+    y = CY[unnamed] + back[nearest] // W - nearest // W
+    inside = (x >= 0) & (x < W) & (y >= 0) & (y < H)
+    result = back.copy()
+    if rule == "wrap":
+        result[unnamed] = (y % H) * W + x % W
+    elif rule == "clamp":
+        result[unnamed] = np.clip(y, 0, H - 1) * W + np.clip(x, 0, W - 1)
+    elif rule == "zero":
+        result[unnamed] = np.where(inside, y * W + x, 0)
+    else:
+        result[unnamed] = np.where(inside, y * W + x, unnamed)
+    return result
+
+
+MASK64 = (1 << 64) - 1
+
+
+def splitmix64(seed, i):
+    with np.errstate(over="ignore"):
+        z = np.uint64(seed) + (i.astype(np.uint64) + np.uint64(1)) * np.uint64(0x9E3779B97F4A7C15)
+        z = (z ^ (z >> np.uint64(30))) * np.uint64(0xBF58476D1CE4E5B9)
+        z = (z ^ (z >> np.uint64(27))) * np.uint64(0x94D049BB133111EB)
+        return z ^ (z >> np.uint64(31))
+
+
+def masked(a, b, grid, seed=None):
+    if seed is None:
+        return np.where(grid >= 128, a, b)
+    draw = ((splitmix64(seed, CELLS) >> np.uint64(32)) * np.uint64(255)) >> np.uint64(32)
+    return np.where(draw < grid.astype(np.uint64), a, b)
+
+
+def write_grey_png(name, picture):
+    """An 8-bit grey PNG without colour chunks, written with zlib alone."""
+    height, width = picture.shape
+    raw = b"".join(b"\0" + picture[row].astype(np.uint8).tobytes() for row in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(name, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def grid_of_picture(picture, top_down):
+    """The picture scaled to 320 x 204: the rounded mean of the pixels that
+    fall into each cell, or the one it falls in when enlarging; its top row
+    is row 203 unless top_down."""
+    height, width = picture.shape
+    if height % H == 0 and width % W == 0:
+        fy, fx = height // H, width // W
+        blocks = picture.astype(np.int64).reshape(H, fy, W, fx).sum(axis=(1, 3))
+        grid = (blocks + fy * fx // 2) // (fy * fx)
+    else:
+        assert height < H and width < W
+        grid = picture.astype(np.int64)[(np.arange(H) * height) // H][:, (np.arange(W) * width) // W]
+    return (grid if top_down else grid[::-1]).ravel()
+
+
+# --- the tables ---------------------------------------------------------------
+
+work = tempfile.mkdtemp(prefix="tablemath-numpy-")
+os.chdir(work)
+tablemath = program("tablemath")
+run(program("spacegen"), "space.tab")
+run(program("smokegen"), "smoke.tab")
+run(program("hurricanegen"), "storm.tab")
+rng = np.random.default_rng(19)
+save("random.tab", rng.integers(0, N, N))
+save("outside.tab", rng.integers(0, 65536, N))  # a third of a percent name row 204
+save("permutation.tab", rng.permutation(N))
+tables = {name: load(name + ".tab") for name in ["space", "smoke", "storm", "random", "outside", "permutation"]}
+
+
+def made(*words):
+    run(tablemath, *words, "out.tab")
+    return load("out.tab")
+
+
+def same(words, expected):
+    got = made(*words)
+    check(np.array_equal(got, expected), f"{' '.join(map(str, words))}: {np.count_nonzero(got != expected)} cells differ")
+
+
+for rule in RULES:
+    grid = {name: into_grid(t, rule) for name, t in tables.items()}
+    for name in tables:
+        t, tab = grid[name], name + ".tab"
+        same(["-w", rule, "then", tab, "storm.tab", "smoke.tab"], t[grid["storm"]][grid["smoke"]])
+        same(["-w", rule, "mirror", "x", tab], flip("x")[t[flip("x")]])
+        same(["-w", rule, "mirror", "y", tab], flip("y")[t[flip("y")]])
+        same(["-w", rule, "mirror", "xy", tab], flip("xy")[t[flip("xy")]])
+        same(["-w", rule, "shift", "37", "-11", tab], shifted(t, 37, -11, rule))
+        same(["-w", rule, "scale", "-1.25", tab], scaled(t, -125, 100, rule))
+        same(["-w", rule, "scale", "2.000005", tab], scaled(t, 2000005, 1000000, rule))
+        same(["-w", rule, "scale", "0.5", tab], scaled(t, 5, 10, rule))
+        same(["-w", rule, "blend", "30", tab, "storm.tab"], blended(t, grid["storm"], 30, rule))
+    for name in ["space", "storm", "random", "outside"]:
+        same(["-w", rule, "invert", name + ".tab"], inverted(grid[name], rule))
+
+# Repeating: the table applied N times, one frame after another.
+for name in ["storm", "smoke", "random"]:
+    t = into_grid(tables[name], "wrap")
+    expected = t.copy()
+    for times in range(2, 38):
+        expected = expected[t]
+        if times in (2, 3, 17, 37):
+            same(["repeat", str(times), name + ".tab"], expected)
+storm = tables["storm"]
+expected = storm.copy()
+for _ in range(9999):
+    expected = expected[storm]
+same(["repeat", "10000", "storm.tab"], expected)
+
+# Masks: pictures of the grid's size, twice it and smaller, in both orders.
+pictures = {
+    "disc": np.where((np.arange(H)[:, None] - 60) ** 2 + (np.arange(W)[None, :] - 100) ** 2 < 50 ** 2, 255, 0),
+    "ramp": np.tile(np.arange(W) * 255 // (W - 1), (H, 1)),
+    "large": rng.integers(0, 256, (2 * H, 2 * W)),
+    "small": rng.integers(0, 256, (17, 29)),
+}
+for name, picture in pictures.items():
+    write_grey_png(name + ".png", picture)
+    for top_down in [False, True]:
+        flags = ["-t"] if top_down else []
+        grey = grid_of_picture(picture, top_down)
+        same(flags + ["mask", name + ".png", "storm.tab", "smoke.tab"], masked(storm, tables["smoke"], grey))
+        same(flags + ["-s", "7", "mask", name + ".png", "storm.tab", "identity"], masked(storm, CELLS, grey, 7))
+# The soft mask takes the first table with the chance grey / 255.
+write_grey_png("grey64.png", np.full((H, W), 64))
+from_storm = np.count_nonzero(made("-s", "12345", "mask", "grey64.png", "storm.tab", "identity") == storm) - \
+    np.count_nonzero(storm == CELLS)
+check(abs(from_storm / N - 64 / 255) < 0.01, f"soft mask at grey 64: {from_storm / N:.4f}")
+
+# compare's figures: the cells that differ, the distances, the first one.
+for a, b in [("storm", "smoke"), ("space", "outside"), ("random", "random")]:
+    out = run(tablemath, "compare", a + ".tab", b + ".tab", status=0 if a == b else 1)
+    ta, tb = tables[a], tables[b]
+    differ = np.flatnonzero(ta != tb)
+    lines = [f"Comparing {a}.tab with {b}.tab", f"Cells that differ: {differ.size} of 65280"]
+    if differ.size == 0:
+        lines.append("The tables are equal.")
+    else:
+        distance = np.hypot(ta[differ] % W - tb[differ] % W, ta[differ] // W - tb[differ] // W)
+        lines.append(f"Distance between the cells they name: mean {distance.mean():.2f} cells, "
+                     f"longest {distance.max():.2f} cells")
+        c = differ[0]
+        lines.append(f"First differing cell: {c} (column {c % W}, row {c // W}), naming {ta[c]} in {a}.tab "
+                     f"and {tb[c]} in {b}.tab")
+    check(out == "\n".join(lines) + "\n", f"compare {a} {b}:\n{out}")
+
+print(f"tablemath against numpy: {checks} passed, 0 failed")
