@@ -30,7 +30,8 @@ void print_usage(const char* base_name) {
                "compares tables, exactly, cell by cell.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-s SEED] [-t] OPERATION ARGUMENTS... output.tab\n"
+    std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-s SEED] [-t]\n"
+                "        OPERATION ARGUMENTS... output.tab\n"
                 "        %s compare A B\n",
                 base_name, base_name);
     std::fputs("  then A B [C ...]     - A's frame, then B's, ... in one table\n"
@@ -287,7 +288,7 @@ int main(int argc, char** argv) {
         return refused;
     }
     if (verdict == argument_verdict::refused) {
-        std::printf("*** %s\n", problem.c_str());
+        std::fputs(problem.c_str(), stdout);
         return refused;
     }
     const int status = run(request);

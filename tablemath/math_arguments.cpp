@@ -42,30 +42,25 @@ std::string quoted(const char* word) { return std::string("\"") + word + "\""; }
 bool read_options(int argc, char** argv, math_request& request, std::string& problem) {
     opterr = 0;  // every message goes to standard output, in our words
     optind = 0;  // a fresh start of getopt for every reading
+    source_rules rules;
     bool gave_seed = false;
     int option;
     // "+": options stop at the operation, so that "shift -5 3" keeps its numbers.
     while ((option = getopt(argc, argv, "+:w:s:t")) != -1) {
         switch (option) {
             case 'w':
-                request.gave_edges = true;
-                if (!read_edge_rule(optarg, request.edges)) {
-                    problem = "Unknown edge rule " + quoted(optarg) + " for -w: wrap, clamp, zero or self";
-                    return false;
-                }
-                break;
             case 's':
-                gave_seed = true;
-                if (!read_seed(optarg, request.seed)) {
-                    problem = "Seed " + quoted(optarg) + " for -s is no whole number from 0 to 18446744073709551615";
-                    return false;
-                }
+                request.gave_edges = request.gave_edges || option == 'w';
+                gave_seed = gave_seed || option == 's';
+                problem = read_source_switch(static_cast<char>(option), optarg, rules);
+                if (!problem.empty()) return false;
                 break;
             case 't': request.top_down = true; break;
-            case ':': problem = std::string("Option -") + static_cast<char>(optopt) + " needs a value"; return false;
-            default: problem = std::string("Unknown option -") + static_cast<char>(optopt); return false;
+            default: problem = option_problem(option, optopt); return false;
         }
     }
+    request.edges = rules.edges;
+    request.seed = rules.seed;
     request.soft = gave_seed;
     return true;
 }
@@ -76,7 +71,7 @@ bool read_operation_words(const operation_shape& shape, char** words, math_reque
     switch (shape.operation) {
         case math_operation::repeat:
             if (!read_strict_integer(word, 1, MAX_REPEAT, value)) {
-                problem = "Count " + quoted(word) + " for repeat is no whole number from 1 to 10000";
+                problem = "*** Count " + quoted(word) + " for repeat is no whole number from 1 to 10000\n";
                 return false;
             }
             request.times = static_cast<int>(value);
@@ -89,18 +84,18 @@ bool read_operation_words(const operation_shape& shape, char** words, math_reque
             } else if (std::strcmp(word, "xy") == 0) {
                 request.axis = mirror_axis::xy;
             } else {
-                problem = "Unknown axis " + quoted(word) + " for mirror: x, y or xy";
+                problem = "*** Unknown axis " + quoted(word) + " for mirror: x, y or xy\n";
                 return false;
             }
             return true;
         case math_operation::shift:
             if (!read_strict_integer(word, -MAX_SHIFT_X, MAX_SHIFT_X, value)) {
-                problem = "Columns " + quoted(word) + " for shift are no whole number from -319 to 319";
+                problem = "*** Columns " + quoted(word) + " for shift are no whole number from -319 to 319\n";
                 return false;
             }
             request.dx = static_cast<int>(value);
             if (!read_strict_integer(words[1], -MAX_SHIFT_Y, MAX_SHIFT_Y, value)) {
-                problem = "Rows " + quoted(words[1]) + " for shift are no whole number from -203 to 203";
+                problem = "*** Rows " + quoted(words[1]) + " for shift are no whole number from -203 to 203\n";
                 return false;
             }
             request.dy = static_cast<int>(value);
@@ -109,14 +104,15 @@ bool read_operation_words(const operation_shape& shape, char** words, math_reque
             if (!read_decimal_factor(word, MAX_SCALE_DECIMALS, request.factor) ||
                 request.factor.numerator > MAX_SCALE * request.factor.denominator ||
                 request.factor.numerator < -MAX_SCALE * request.factor.denominator) {
-                problem = "Factor " + quoted(word) + " for scale is no number from -100 to 100 with at most 6 decimals";
+                problem = "*** Factor " + quoted(word) +
+                          " for scale is no number from -100 to 100 with at most 6 decimals\n";
                 return false;
             }
             request.factor_text = word;
             return true;
         case math_operation::blend:
             if (!read_strict_integer(word, 0, 100, value)) {
-                problem = "Share " + quoted(word) + " for blend is no whole number from 0 to 100";
+                problem = "*** Share " + quoted(word) + " for blend is no whole number from 0 to 100\n";
                 return false;
             }
             request.percent = static_cast<int>(value);
@@ -184,8 +180,8 @@ argument_verdict read_math_arguments(int argc, char** argv, math_request& reques
     const char* word = argv[optind];
     const operation_shape* shape = find_shape(word);
     if (shape == nullptr) {
-        problem = "Unknown operation " + quoted(word) +
-                  ": then, repeat, invert, mirror, shift, scale, blend, mask or compare";
+        problem = "*** Unknown operation " + quoted(word) +
+                  ": then, repeat, invert, mirror, shift, scale, blend, mask or compare\n";
         return argument_verdict::refused;
     }
     request.operation = shape->operation;

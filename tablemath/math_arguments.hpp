@@ -51,7 +51,7 @@ enum class argument_verdict {
 };
 
 // Reads argv (entry 0 the program) into request; on refused, problem is
-// one line without its line feed. Resets getopt itself.
+// the line to print ("*** ...\n"). Resets getopt itself.
 argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem);
 
 // Strict numbers: the whole text, decimal digits with one optional sign.
