@@ -184,13 +184,19 @@ math_table mirror_table(const math_table& table, mirror_axis axis) {
 math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside) {
     math_table result(CELLS);
     outside = 0;
+    const bool gives_up = rule == edge_rule::zero || rule == edge_rule::self;
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) {
             const uint16_t own = index_of(x, y);
             long left = 0;
             const uint16_t from = fit_position(x - dx, y - dy, own, rule, left);
-            const uint16_t entry = table[from];
-            result[own] = fit_position(cell_column(entry) + dx, cell_row(entry) + dy, own, rule, left);
+            if (left > 0 && gives_up) {
+                // No source to move: the cell is given up whole, as -w says.
+                result[own] = rule == edge_rule::zero ? uint16_t{0} : own;
+            } else {
+                const uint16_t entry = table[from];
+                result[own] = fit_position(cell_column(entry) + dx, cell_row(entry) + dy, own, rule, left);
+            }
             if (left > 0) ++outside;
         }
     }

@@ -55,8 +55,9 @@ enum class mirror_axis { x, y, xy };
 math_table mirror_table(const math_table& table, mirror_axis axis);
 
 // The effect moved by dx columns and dy rows (toward higher rows, up the
-// screen): result[c] = table[c - d] + d. Counts the cells for which either
-// position left the grid.
+// screen): result[c] = table[c - d] + d. Under -w zero and self a cell
+// whose source c - d leaves the grid is cell 0 or itself. Counts the cells
+// for which either position left the grid.
 math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside);
 
 // A factor with a few decimals, exactly: numerator / denominator, the

@@ -95,9 +95,12 @@ def flip(axis):
 
 
 def shifted(t, dx, dy, rule):
-    source, _ = fit(CX - dx, CY - dy, rule)
+    source, inside = fit(CX - dx, CY - dy, rule)
     entry = t[source]
-    return fit(entry % W + dx, entry // W + dy, rule)[0]
+    moved = fit(entry % W + dx, entry // W + dy, rule)[0]
+    if rule in ("zero", "self"):  # no source: the cell given up whole
+        moved = np.where(inside, moved, 0 if rule == "zero" else CELLS)
+    return moved
 
 
 def scaled(t, numerator, denominator, rule):

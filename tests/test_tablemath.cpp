@@ -1,0 +1,404 @@
+// tablemath's algebra and argument reader in memory: the algebraic laws as a
+// table of cases over several tables, the choices that the laws do not pin
+// (ties, rounding, the short way round, the edges), and the words refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "math_arguments.hpp"
+#include "table_algebra.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+math_table random_table(uint32_t seed) {
+    std::mt19937 random(seed);
+    math_table table(TABLE_CELLS);
+    for (uint16_t& entry : table) entry = static_cast<uint16_t>(random() % static_cast<uint32_t>(TABLE_CELLS));
+    return table;
+}
+
+math_table random_permutation(uint32_t seed) {
+    math_table table = identity_entries();
+    std::shuffle(table.begin(), table.end(), std::mt19937(seed));
+    return table;
+}
+
+// A quarter turn of the square of half side `half` around (cx, cy); the
+// other cells name themselves. One-to-one.
+math_table quarter_turn(int cx, int cy, int half) {
+    math_table table = identity_entries();
+    for (int y = cy - half; y <= cy + half; ++y) {
+        for (int x = cx - half; x <= cx + half; ++x) {
+            table[static_cast<size_t>(y * TABLE_WIDTH + x)] =
+                cell_index(static_cast<int16_t>(cx - (y - cy)), static_cast<int16_t>(cy + (x - cx)));
+        }
+    }
+    return table;
+}
+
+// Cells name the cell (dx, dy) away round the edges: one-to-one.
+math_table wrapping_shift(int dx, int dy) {
+    math_table table(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            table[static_cast<size_t>(y * TABLE_WIDTH + x)] = cell_index(
+                static_cast<int16_t>((x + dx + TABLE_WIDTH) % TABLE_WIDTH),
+                static_cast<int16_t>((y + dy + TABLE_HEIGHT) % TABLE_HEIGHT));
+        }
+    }
+    return table;
+}
+
+math_table then(const math_table& a, const math_table& b) { return compose(a, b); }
+
+math_table repeated(const math_table& a, int times) {
+    int compositions = 0;
+    return repeat_table(a, times, compositions);
+}
+
+math_table scaled(const math_table& a, int64_t numerator, int64_t denominator, edge_rule rule) {
+    long outside = 0;
+    return scale_table(a, decimal_factor{numerator, denominator}, rule, outside);
+}
+
+math_table blended(const math_table& a, const math_table& b, int percent, edge_rule rule = edge_rule::wrap) {
+    long outside = 0;
+    return blend_tables(a, b, percent, rule, outside);
+}
+
+math_table shifted(const math_table& a, int dx, int dy, edge_rule rule = edge_rule::wrap) {
+    long outside = 0;
+    return shift_table(a, dx, dy, rule, outside);
+}
+
+math_table inverted(const math_table& a, edge_rule rule = edge_rule::wrap) {
+    inversion_figures figures;
+    return invert_table(a, rule, figures);
+}
+
+math_table masked(const math_table& a, const math_table& b, uint8_t grey, bool soft) {
+    long from_a = 0;
+    return mask_tables(a, b, std::vector<uint8_t>(TABLE_CELLS, grey), soft, 5, from_a);
+}
+
+TEST(TableAlgebra, LawsHoldForEveryTable) {
+    const std::vector<std::pair<std::string, math_table>> tables = {
+        {"random", random_table(1)},           {"permutation", random_permutation(2)},
+        {"shift", shifted_table(-7, 3)},       {"quarter turn", quarter_turn(100, 90, 40)},
+        {"identity", identity_entries()},
+    };
+    const math_table other = random_table(3);
+    const struct {
+        std::string law;
+        std::function<math_table(const math_table&)> left, right;
+    } laws[] = {
+        {"then A identity = A", [](const math_table& a) { return then(a, identity_entries()); },
+         [](const math_table& a) { return a; }},
+        {"then identity A = A", [](const math_table& a) { return then(identity_entries(), a); },
+         [](const math_table& a) { return a; }},
+        {"then is associative", [&](const math_table& a) { return then(then(a, other), a); },
+         [&](const math_table& a) { return then(a, then(other, a)); }},
+        {"repeat 1 A = A", [](const math_table& a) { return repeated(a, 1); }, [](const math_table& a) { return a; }},
+        {"repeat 2 A = then A A", [](const math_table& a) { return repeated(a, 2); },
+         [](const math_table& a) { return then(a, a); }},
+        {"repeat 7 A = then A A A A A A A", [](const math_table& a) { return repeated(a, 7); },
+         [](const math_table& a) {
+             math_table r = a;
+             for (int i = 1; i < 7; ++i) r = then(r, a);
+             return r;
+         }},
+        {"repeat 10000 A = then (repeat 5000 A) (repeat 5000 A)", [](const math_table& a) { return repeated(a, 10000); },
+         [](const math_table& a) { return then(repeated(a, 5000), repeated(a, 5000)); }},
+        {"mirror x (mirror x A) = A", [](const math_table& a) { return mirror_table(mirror_table(a, mirror_axis::x), mirror_axis::x); },
+         [](const math_table& a) { return a; }},
+        {"mirror y (mirror y A) = A", [](const math_table& a) { return mirror_table(mirror_table(a, mirror_axis::y), mirror_axis::y); },
+         [](const math_table& a) { return a; }},
+        {"mirror xy A = mirror x (mirror y A)", [](const math_table& a) { return mirror_table(a, mirror_axis::xy); },
+         [](const math_table& a) { return mirror_table(mirror_table(a, mirror_axis::y), mirror_axis::x); }},
+        {"scale 1 A = A, wrap", [](const math_table& a) { return scaled(a, 1, 1, edge_rule::wrap); },
+         [](const math_table& a) { return a; }},
+        {"scale 1 A = A, clamp", [](const math_table& a) { return scaled(a, 10, 10, edge_rule::clamp); },
+         [](const math_table& a) { return a; }},
+        {"scale 0 A = identity", [](const math_table& a) { return scaled(a, 0, 1000, edge_rule::zero); },
+         [](const math_table&) { return identity_entries(); }},
+        {"blend 50 A A = A", [](const math_table& a) { return blended(a, a, 50); }, [](const math_table& a) { return a; }},
+        {"blend 37 A A = A, self", [](const math_table& a) { return blended(a, a, 37, edge_rule::self); },
+         [](const math_table& a) { return a; }},
+        {"blend 100 A B = A", [&](const math_table& a) { return blended(a, other, 100); },
+         [](const math_table& a) { return a; }},
+        {"blend 0 A B = B", [&](const math_table& a) { return blended(a, other, 0); },
+         [&](const math_table&) { return other; }},
+        {"shift 0 0 A = A", [](const math_table& a) { return shifted(a, 0, 0, edge_rule::clamp); },
+         [](const math_table& a) { return a; }},
+        {"shift -DX -DY (shift DX DY A) = A, wrap", [](const math_table& a) { return shifted(shifted(a, 50, -30), -50, 30); },
+         [](const math_table& a) { return a; }},
+        {"mask white A B = A", [&](const math_table& a) { return masked(a, other, 128, false); },
+         [](const math_table& a) { return a; }},
+        {"mask black A B = B", [&](const math_table& a) { return masked(a, other, 127, false); },
+         [&](const math_table&) { return other; }},
+        {"soft mask 255 A B = A", [&](const math_table& a) { return masked(a, other, 255, true); },
+         [](const math_table& a) { return a; }},
+        {"soft mask 0 A B = B", [&](const math_table& a) { return masked(a, other, 0, true); },
+         [&](const math_table&) { return other; }},
+    };
+    for (const auto& [name, table] : tables) {
+        for (const auto& law : laws) {
+            EXPECT_EQ(law.left(table), law.right(table)) << law.law << " for " << name;
+        }
+        EXPECT_EQ(compare_tables(table, table).differing, 0) << "compare A A for " << name;
+    }
+}
+
+// then A (invert A) is the identity wherever A is one-to-one, under every
+// edge rule; and inverting twice gives A back.
+TEST(TableAlgebra, InvertingAOneToOneTableUndoesIt) {
+    const std::vector<math_table> one_to_one = {quarter_turn(160, 102, 60), quarter_turn(30, 30, 30),
+                                                wrapping_shift(5, -9), random_permutation(4)};
+    for (size_t i = 0; i < one_to_one.size(); ++i) {
+        for (edge_rule rule : {edge_rule::wrap, edge_rule::clamp, edge_rule::zero, edge_rule::self}) {
+            inversion_figures figures;
+            const math_table inverse = invert_table(one_to_one[i], rule, figures);
+            EXPECT_EQ(figures.named, TABLE_CELLS) << i;
+            EXPECT_EQ(then(one_to_one[i], inverse), identity_entries()) << i;
+            EXPECT_EQ(then(inverse, one_to_one[i]), identity_entries()) << i;
+            EXPECT_EQ(inverted(inverse, rule), one_to_one[i]) << i;
+        }
+    }
+}
+
+TEST(TableAlgebra, InvertingWhereCellsNameTheSameCellOrNone) {
+    // A shift without wrapping: column 0 is named by nobody, column 319 by
+    // two cells (itself and column 318).
+    const math_table right = shifted_table(1, 0);
+    inversion_figures figures;
+    const math_table inverse = invert_table(right, edge_rule::clamp, figures);
+    EXPECT_EQ(figures.named, TABLE_CELLS - TABLE_HEIGHT);
+    EXPECT_EQ(figures.borrowed, TABLE_HEIGHT);
+    EXPECT_EQ(entry_at(inverse, 319, 7), cell_index(319, 7)) << "the nearer of the two cells that name it: itself";
+    EXPECT_EQ(entry_at(inverse, 100, 7), cell_index(99, 7));
+    EXPECT_EQ(entry_at(inverse, 0, 7), cell_index(0, 7)) << "column 1's offset -1, clamped";
+    EXPECT_EQ(figures.outside, TABLE_HEIGHT);
+
+    // Ties: cells 10 and 12 of row 50 both name 11, 11 names another cell,
+    // and nobody names 10 or 12.
+    math_table tie = identity_entries();
+    tie[static_cast<size_t>(50 * TABLE_WIDTH + 10)] = cell_index(11, 50);
+    tie[static_cast<size_t>(50 * TABLE_WIDTH + 12)] = cell_index(11, 50);
+    tie[static_cast<size_t>(50 * TABLE_WIDTH + 11)] = cell_index(11, 60);
+    const math_table untied = inverted(tie, edge_rule::wrap);
+    EXPECT_EQ(entry_at(untied, 11, 50), cell_index(10, 50)) << "equally near: the lower index";
+    // Cell 10's nearest named cells: 9 and 11 (one away), and (10, 49) and
+    // (10, 51); the lowest index is (10, 49), which names itself.
+    EXPECT_EQ(entry_at(untied, 10, 50), cell_index(10, 50));
+    EXPECT_EQ(entry_at(untied, 12, 50), cell_index(12, 50));
+
+    // Two named cells only, both two away from (10, 50): (9, 51), searched
+    // first, and (11, 49), the lower index, which names itself.
+    math_table two(TABLE_CELLS, cell_index(11, 49));
+    two[0] = cell_index(9, 51);
+    EXPECT_EQ(entry_at(inverted(two), 10, 50), cell_index(10, 50)) << "not (9, 51)'s offset, (-9, -51)";
+}
+
+// The centre of a swirl moves with the shift, up the screen for positive rows.
+TEST(TableAlgebra, ShiftingMovesTheCentre) {
+    const math_table turn = quarter_turn(100, 90, 20);
+    const math_table moved = shifted(turn, 30, 12, edge_rule::self);
+    EXPECT_EQ(moved, quarter_turn(130, 102, 20));
+    long outside = 0;
+    const math_table off = shift_table(shifted_table(-1, 0), 319, 0, edge_rule::zero, outside);
+    EXPECT_EQ(entry_at(off, 0, 0), 0) << "every source but column 319's leaves the grid";
+    EXPECT_EQ(entry_at(off, 319, 5), cell_index(319, 5)) << "column 0 names itself there, moved by 319";
+    EXPECT_EQ(outside, TABLE_CELLS - TABLE_HEIGHT);
+}
+
+TEST(TableAlgebra, ScalingRoundsThePositionAndWrapsTheShortWay) {
+    math_table table = identity_entries();
+    table[static_cast<size_t>(10 * TABLE_WIDTH + 10)] = cell_index(11, 10);  // one right
+    table[static_cast<size_t>(10 * TABLE_WIDTH + 20)] = cell_index(19, 10);  // one left
+    table[static_cast<size_t>(10 * TABLE_WIDTH + 0)] = cell_index(319, 10);  // one left, round the edge
+    table[static_cast<size_t>(0 * TABLE_WIDTH + 5)] = cell_index(5, 203);    // one down, round the edge
+    const math_table half = scaled(table, 5, 10, edge_rule::wrap);
+    EXPECT_EQ(entry_at(half, 10, 10), cell_index(11, 10)) << "10.5 rounds to 11";
+    EXPECT_EQ(entry_at(half, 20, 10), cell_index(20, 10)) << "19.5 rounds to 20";
+    const math_table twice = scaled(table, 2, 1, edge_rule::wrap);
+    EXPECT_EQ(entry_at(twice, 0, 10), cell_index(318, 10)) << "-1 the short way, twice, wrapped";
+    EXPECT_EQ(entry_at(twice, 5, 0), cell_index(5, 202));
+    const math_table clamped = scaled(table, 2, 1, edge_rule::clamp);
+    EXPECT_EQ(entry_at(clamped, 0, 10), cell_index(319, 10)) << "no torus: +319, twice, clamped";
+    const math_table back = scaled(table, -3, 1, edge_rule::wrap);
+    EXPECT_EQ(entry_at(back, 10, 10), cell_index(7, 10));
+    EXPECT_EQ(entry_at(back, 0, 10), cell_index(3, 10));
+    // -0.5 of one right from column 0: -0.5 rounds away from zero, to -1.
+    math_table edge = identity_entries();
+    edge[static_cast<size_t>(3 * TABLE_WIDTH)] = cell_index(1, 3);
+    EXPECT_EQ(entry_at(scaled(edge, -5, 10, edge_rule::wrap), 0, 3), cell_index(319, 3));
+    EXPECT_EQ(entry_at(scaled(edge, -5, 10, edge_rule::self), 0, 3), cell_index(0, 3));
+}
+
+TEST(TableAlgebra, BlendingWeighsTheMotionsAndRoundsOnce) {
+    const math_table right = shifted_table(1, 0), up = shifted_table(0, 1);
+    const math_table half = blended(right, up, 50);
+    EXPECT_EQ(entry_at(half, 10, 10), cell_index(11, 11)) << "(10.5, 10.5) rounds to (11, 11)";
+    const math_table third = blended(shifted_table(3, 0), identity_entries(), 33);
+    EXPECT_EQ(entry_at(third, 10, 10), cell_index(11, 10)) << "0.99 of a cell";
+    // Round the edge, the short way: -1 and +1 blend to 0, not to 159.
+    const math_table left = wrapping_shift(-1, 0);
+    EXPECT_EQ(entry_at(blended(left, wrapping_shift(1, 0), 50), 0, 4), cell_index(0, 4));
+}
+
+TEST(TableAlgebra, EntriesOutsideTheGridFollowTheEdgeRule) {
+    math_table table = identity_entries();
+    table[7] = 65280 + 12;  // column 12 of row 204
+    table[8] = 65535;       // column 255 of row 204
+    const struct {
+        edge_rule rule;
+        uint16_t seventh, eighth;
+    } cases[] = {
+        {edge_rule::wrap, cell_index(12, 0), cell_index(255, 0)},
+        {edge_rule::clamp, cell_index(12, 203), cell_index(255, 203)},
+        {edge_rule::zero, 0, 0},
+        {edge_rule::self, 7, 8},
+    };
+    for (const auto& c : cases) {
+        math_table fitted = table;
+        EXPECT_EQ(bring_into_grid(fitted, c.rule), 2);
+        EXPECT_EQ(fitted[7], c.seventh);
+        EXPECT_EQ(fitted[8], c.eighth);
+        EXPECT_EQ(fitted[9], 9);
+    }
+}
+
+TEST(TableAlgebra, SoftMasksTakeTheFirstTableWithTheChanceOfTheGrey) {
+    for (int grey : {1, 64, 128, 254}) {
+        long from_a = 0;
+        mask_tables(shifted_table(1, 0), identity_entries(), std::vector<uint8_t>(TABLE_CELLS, static_cast<uint8_t>(grey)),
+                    true, 99, from_a);
+        EXPECT_NEAR(static_cast<double>(from_a) / TABLE_CELLS, grey / 255.0, 0.006) << grey;
+    }
+    EXPECT_EQ(splitmix64_value(0, 0), 0xE220A8397B1DCDAFull) << "SplitMix64's first value from seed 0";
+}
+
+TEST(TableAlgebra, ComparingCountsMeasuresAndFindsTheFirst) {
+    math_table b = identity_entries();
+    b[40] = cell_index(43, 4);     // 3 right and 4 up from (40, 0): 5 away
+    b[1000] = cell_index(0, 3);    // (40, 3) to (0, 3): 40 away
+    const table_comparison comparison = compare_tables(identity_entries(), b);
+    EXPECT_EQ(comparison.differing, 2);
+    EXPECT_EQ(comparison.first, 40);
+    EXPECT_DOUBLE_EQ(comparison.mean_distance, 22.5);
+    EXPECT_DOUBLE_EQ(comparison.longest_distance, 40);
+}
+
+// --- the argument reader ---------------------------------------------------
+
+struct read_result {
+    argument_verdict verdict;
+    math_request request;
+    std::string problem;
+};
+
+read_result read_words(std::vector<std::string> words) {
+    words.insert(words.begin(), "tablemath");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    read_result result;
+    result.verdict = read_math_arguments(static_cast<int>(words.size()), argv.data(), result.request, result.problem);
+    return result;
+}
+
+TEST(MathArguments, NumbersAreReadStrictly) {
+    const struct {
+        std::vector<std::string> words;
+        std::string problem;  // empty: taken
+    } cases[] = {
+        {{"repeat", "abc", "a", "o"}, "*** Count \"abc\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", "1.5x", "a", "o"}, "*** Count \"1.5x\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", "0", "a", "o"}, "*** Count \"0\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", "10001", "a", "o"}, "*** Count \"10001\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", " 5", "a", "o"}, "*** Count \" 5\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", "", "a", "o"}, "*** Count \"\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", "99999999999999999999", "a", "o"},
+         "*** Count \"99999999999999999999\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", "+10000", "a", "o"}, ""},
+        {{"shift", "-319", "203", "a", "o"}, ""},
+        {{"shift", "320", "0", "a", "o"}, "*** Columns \"320\" for shift are no whole number from -319 to 319\n"},
+        {{"shift", "0", "-204", "a", "o"}, "*** Rows \"-204\" for shift are no whole number from -203 to 203\n"},
+        {{"shift", "1", "1.5", "a", "o"}, "*** Rows \"1.5\" for shift are no whole number from -203 to 203\n"},
+        {{"scale", "-0.25", "a", "o"}, ""},
+        {{"scale", ".5", "a", "o"}, ""},
+        {{"scale", "-100", "a", "o"}, ""},
+        {{"scale", "100.000001", "a", "o"},
+         "*** Factor \"100.000001\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
+        {{"scale", "1.5x", "a", "o"}, "*** Factor \"1.5x\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
+        {{"scale", "2.", "a", "o"}, "*** Factor \"2.\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
+        {{"scale", "1e2", "a", "o"}, "*** Factor \"1e2\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
+        {{"scale", "0.0000001", "a", "o"},
+         "*** Factor \"0.0000001\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
+        {{"scale", "-", "a", "o"}, "*** Factor \"-\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
+        {{"blend", "101", "a", "b", "o"}, "*** Share \"101\" for blend is no whole number from 0 to 100\n"},
+        {{"blend", "-0", "a", "b", "o"}, ""},
+        {{"mirror", "z", "a", "o"}, "*** Unknown axis \"z\" for mirror: x, y or xy\n"},
+        {{"-w", "torus", "then", "a", "b", "o"}, "*** Unknown edge rule \"torus\" for -w: wrap, clamp, zero or self\n"},
+        {{"-s", "-1", "mask", "p", "a", "b", "o"},
+         "*** Seed \"-1\" for -s is no whole number from 0 to 18446744073709551615\n"},
+        {{"-q", "then", "a", "b", "o"}, "*** Unknown option -q\n"},
+        {{"-w"}, "*** Option -w needs a value\n"},
+        {{"rotate", "a", "o"},
+         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask or compare\n"},
+    };
+    for (const auto& c : cases) {
+        const read_result result = read_words(c.words);
+        EXPECT_EQ(result.verdict, c.problem.empty() ? argument_verdict::ok : argument_verdict::refused) << c.words[0];
+        EXPECT_EQ(result.problem, c.problem);
+    }
+    const read_result quarter = read_words({"scale", "-0.25", "a", "o"});
+    EXPECT_EQ(quarter.request.factor.numerator, -25);
+    EXPECT_EQ(quarter.request.factor.denominator, 100);
+}
+
+TEST(MathArguments, WordsThatDoNotFitShowTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-w", "clamp"},
+        {"then", "a", "o"},
+        {"repeat", "2", "a"},
+        {"invert", "a", "b", "o"},
+        {"shift", "1", "a", "o"},
+        {"blend", "50", "a", "o"},
+        {"mask", "p.png", "a", "o"},
+        {"compare", "a"},
+        {"compare", "a", "b", "o"},
+    };
+    for (const auto& words : cases) {
+        EXPECT_EQ(read_words(words).verdict, argument_verdict::usage) << (words.empty() ? "" : words[0]);
+    }
+}
+
+TEST(MathArguments, OptionsComeFirstAndNumbersMayBeNegative) {
+    const read_result shift = read_words({"-wclamp", "-s", "9", "shift", "-5", "-3", "-w", "out.tab"});
+    ASSERT_EQ(shift.verdict, argument_verdict::ok) << shift.problem;
+    EXPECT_EQ(shift.request.edges, edge_rule::clamp);
+    EXPECT_EQ(shift.request.dx, -5);
+    EXPECT_EQ(shift.request.dy, -3);
+    EXPECT_EQ(shift.request.tables, std::vector<std::string>{"-w"}) << "after the operation a word is a word";
+    EXPECT_EQ(shift.request.output, "out.tab");
+    EXPECT_EQ(shift.request.ignored, std::vector<std::string>{"Option -s does not apply to shift and is ignored"});
+
+    const read_result then = read_words({"--", "then", "a", "identity", "c", "o"});
+    ASSERT_EQ(then.verdict, argument_verdict::ok);
+    EXPECT_EQ(then.request.tables, (std::vector<std::string>{"a", "identity", "c"}));
+
+    const read_result mask = read_words({"-t", "-s", "18446744073709551615", "mask", "p.png", "a", "b", "o"});
+    ASSERT_EQ(mask.verdict, argument_verdict::ok);
+    EXPECT_TRUE(mask.request.soft && mask.request.top_down);
+    EXPECT_EQ(mask.request.seed, UINT64_MAX);
+    EXPECT_EQ(mask.request.picture, "p.png");
+    EXPECT_TRUE(mask.request.ignored.empty());
+}
+
+}  // namespace
