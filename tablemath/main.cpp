@@ -77,7 +77,7 @@ bool read_input_table(const std::string& name, math_table& table) {
     }
     open_inputs.push_back(file);
     if (bytes.size() != TABLE_BYTES) {
-        std::printf("*** %s is no table: %zu bytes, a table has 130560\n", name.c_str(), bytes.size());
+        std::printf("*** %s is no table: %zu bytes, not 130560\n", name.c_str(), bytes.size());
         return false;
     }
     table.resize(static_cast<size_t>(TABLE_CELLS));

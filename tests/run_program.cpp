@@ -192,7 +192,9 @@ std::vector<std::string> paths_in(const scratch_directory& dir, const std::vecto
                                   const std::string& file_switches) {
     std::vector<std::string> result;
     for (const std::string& word : words) {
-        if (word.empty() || word[0] != '-') {
+        if (!word.empty() && word[0] == '=') {
+            result.push_back(word.substr(1));
+        } else if (word.empty() || word[0] != '-') {
             result.push_back(dir.file(word));
         } else if (word.size() > 2 && file_switches.find(word[1]) != std::string::npos) {
             result.push_back(word.substr(0, 2) + dir.file(word.substr(2)));

@@ -75,7 +75,8 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 // The words of a command line written with bare file names, as a run in
 // `dir` takes them: a word that is no switch becomes dir/word, and so does
 // the name glued to a switch whose letter is in `file_switches` ("-iNAME"
-// with "i"); other switches stay as they are.
+// with "i"); other switches stay as they are, and so does a word written
+// with a leading '=' (an operation such as "=then"), without the '='.
 std::vector<std::string> paths_in(const scratch_directory& dir, const std::vector<std::string>& words,
                                   const std::string& file_switches = "");
 

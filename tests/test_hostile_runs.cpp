@@ -46,6 +46,8 @@ const std::vector<program_case>& programs() {
         {"tablegen", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.tab", 3},
         {"tableconvert npy", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.npy", 3},
         {"tableconvert png", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.png", 3},
+        {"tablemath then", TABLEMATH_PATH, {"=then", "a.tab", "b.tab", "OUT"}, "out.tab", 3},
+        {"tablemath invert", TABLEMATH_PATH, {"-wclamp", "=invert", "a.tab", "OUT"}, "out.tab", 3},
     };
     return cases;
 }
@@ -277,6 +279,8 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLEGEN_PATH, {"-fwhirl.eff", "LINK"}, "g.tab", "whirl.eff", true},
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", false},
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", true},
+        {TABLEMATH_PATH, {"=then", "a.tab", "b.tab", "LINK"}, "t.tab", "b.tab", false},
+        {TABLEMATH_PATH, {"=mask", "start.png", "a.tab", "=identity", "LINK"}, "t.tab", "start.png", true},
     };
     for (const auto& c : cases) {
         program_directory files;
@@ -667,6 +671,7 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
         {TABLEPREVIEW_PATH, "tablepreview", "Table previewer for VELUMIR.\n", 1},
         {TABLEGEN_PATH, "tablegen", "Formula table generator for VELUMIR.\n", 1},
         {TABLECONVERT_PATH, "tableconvert", "Table converter for VELUMIR.\n", 1},
+        {TABLEMATH_PATH, "tablemath", "Table algebra for VELUMIR.\n", 1},
     };
     for (const auto& c : cases) {
         scratch_directory dir;

@@ -1,0 +1,252 @@
+// tablemath run as a program: every line it prints for each operation, the
+// way a mask picture stands, compare's statuses, and bad input refused with
+// its line and status and no file left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_decoding.hpp"
+#include "run_program.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+const std::string TABLEMATH = TABLEMATH_PATH;
+
+// A folder with a.tab (one right) and b.tab (one up), for runs written
+// with bare file names.
+struct math_files {
+    scratch_directory dir;
+    math_files() {
+        write_file_bytes(dir.file("a.tab"), table_bytes(shifted_table(1, 0)));
+        write_file_bytes(dir.file("b.tab"), table_bytes(shifted_table(0, 1)));
+    }
+    // Words ending in .tab or .png become paths; the operation, its numbers,
+    // the word identity and /dev/full stay as they are.
+    std::vector<std::string> words(const std::vector<std::string>& words) const {
+        std::vector<std::string> result;
+        for (const std::string& word : words) {
+            const bool file = word.size() > 4 && (word.ends_with(".tab") || word.ends_with(".png"));
+            result.push_back(file ? dir.file(word) : word);
+        }
+        return result;
+    }
+    std::vector<uint16_t> table(const std::string& name) const {
+        return decode_table_bytes(read_file_bytes(dir.file(name)));
+    }
+};
+
+TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
+    const struct {
+        std::vector<std::string> words;  // before the output, out.tab
+        std::string announce;            // after "Making OUT by "
+        std::string made;                // the line after Done.
+    } cases[] = {
+        {{"then", "a.tab", "b.tab", "identity"}, "then A B identity, edges wrap", "Composed 3 tables; 0 cells wrapped"},
+        {{"repeat", "10000", "a.tab"}, "repeat 10000 A, edges wrap",
+         "Repeated 1 table 10000 times in 17 compositions; 0 cells wrapped"},
+        {{"-w", "clamp", "invert", "a.tab"}, "invert A, edges clamp",
+         "Inverted 1 table: 65076 cells named, 204 cells took a neighbour's offset; 204 cells clamped"},
+        {{"mirror", "xy", "a.tab"}, "mirror xy A, edges wrap", "Mirrored 1 table in xy; 0 cells wrapped"},
+        {{"-w", "zero", "shift", "-1", "2", "b.tab"}, "shift -1 2 B, edges zero",
+         "Shifted 1 table by -1 columns and 2 rows; 1161 cells set to cell 0"},
+        {{"-wself", "scale", "-0.5", "a.tab"}, "scale -0.5 A, edges self",
+         "Scaled every motion of 1 table by -0.5; 204 cells left naming themselves"},
+        {{"blend", "30", "a.tab", "b.tab"}, "blend 30 A B, edges wrap",
+         "Blended 30% of one table with 70% of another; 0 cells wrapped"},
+        {{"-w", "clamp", "blend", "100", "identity", "b.tab"}, "blend 100 identity B, edges clamp",
+         "Blended 100% of one table with 0% of another; 0 cells clamped"},
+        {{"mask", "half.png", "a.tab", "b.tab"}, "mask P A B, edges wrap",
+         "Masked: 32640 cells from the first table, 32640 from the second; 0 cells wrapped"},
+        {{"-s", "3", "mask", "black.png", "a.tab", "b.tab"}, "mask P A B, edges wrap",
+         "Masked softly: 0 cells from the first table, 65280 from the second; 0 cells wrapped"},
+    };
+    for (const auto& c : cases) {
+        math_files f;
+        std::vector<uint8_t> half(TABLE_CELLS, 0);
+        std::fill(half.begin(), half.begin() + TABLE_CELLS / 2, 255);
+        ASSERT_TRUE(write_grey_png(f.dir.file("half.png"), TABLE_WIDTH, TABLE_HEIGHT, half));
+        ASSERT_TRUE(write_grey_png(f.dir.file("black.png"), 1, 1, {0}));
+        std::vector<std::string> words = f.words(c.words);
+        words.push_back(f.dir.file("out.tab"));
+        const program_run run = run_program(TABLEMATH, words);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string announce = replaced(
+            replaced(replaced(c.announce, " A", " " + f.dir.file("a.tab")), " B", " " + f.dir.file("b.tab")), " P",
+            " " + f.dir.file(c.words[0] == "-s" ? "black.png" : "half.png"));
+        EXPECT_EQ(run.output, "Making " + f.dir.file("out.tab") + " by " + announce + "\n" + done_line() + c.made + "\n");
+        EXPECT_EQ(std::filesystem::file_size(f.dir.file("out.tab")), 130560u);
+        EXPECT_EQ(f.dir.names().size(), 5u) << "nothing beside the output";
+    }
+}
+
+// The picture stands as the display shows it: its top row is row 203; with
+// -t it is row 0.
+TEST(TablemathRuns, AMaskPictureStandsAsTheDisplayShowsIt) {
+    math_files f;
+    std::vector<uint8_t> top_light(40 * 20, 0);
+    std::fill(top_light.begin(), top_light.begin() + 40 * 5, 200);  // the top quarter
+    ASSERT_TRUE(write_grey_png(f.dir.file("top.png"), 40, 20, top_light));
+    for (bool file_order : {false, true}) {
+        std::vector<std::string> words = f.words({"mask", "top.png", "a.tab", "identity", "out.tab"});
+        if (file_order) words.insert(words.begin(), "-t");
+        const program_run run = run_program(TABLEMATH, words);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto out = f.table("out.tab");
+        const auto a = shifted_table(1, 0);
+        for (int y : {0, 50, 152, 153, 203}) {
+            const bool light = file_order ? y < 51 : y >= 153;
+            EXPECT_EQ(entry_at(out, 7, y), light ? entry_at(a, 7, y) : cell_index(7, static_cast<int16_t>(y)))
+                << "row " << y << (file_order ? " with -t" : "");
+        }
+    }
+}
+
+TEST(TablemathRuns, CompareAnswersLikeCmp) {
+    math_files f;
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string output;  // A and M stand for the paths; USAGE for the usage text
+    } cases[] = {
+        {{"compare", "a.tab", "a.tab"}, 0, "Comparing A with A\nCells that differ: 0 of 65280\nThe tables are equal.\n"},
+        {{"compare", "identity", "identity"}, 0,
+         "Comparing identity with identity\nCells that differ: 0 of 65280\nThe tables are equal.\n"},
+        {{"compare", "a.tab", "identity"}, 1,
+         "Comparing A with identity\nCells that differ: 65076 of 65280\n"
+         "Distance between the cells they name: mean 1.00 cells, longest 1.00 cells\n"
+         "First differing cell: 0 (column 0, row 0), naming 1 in A and 0 in identity\n"},
+        {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file M\n"},
+        {{"compare", "a.tab"}, 2, "USAGE"},
+        {{"-w", "clamp", "compare", "a.tab", "b.tab", "c.tab"}, 2, "USAGE"},
+        {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file M\n"},
+    };
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLEMATH, f.words(c.words));
+        EXPECT_EQ(run.status, c.status) << c.output;
+        if (c.output == "USAGE") {
+            EXPECT_EQ(run.output.rfind("Table algebra for VELUMIR.\n", 0), 0u) << run.output;
+        } else {
+            EXPECT_EQ(run.output, replaced(replaced(c.output, "A", f.dir.file("a.tab")), "M", f.dir.file("missing.tab")));
+        }
+    }
+}
+
+// Bad input: one line (or the usage text), its status, and no file made or
+// touched.
+TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
+    math_files f;
+    const auto good = read_file_bytes(f.dir.file("a.tab"));
+    write_file_bytes(f.dir.file("short.tab"), std::vector<uint8_t>(good.begin(), good.end() - 1));
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    write_file_bytes(f.dir.file("long.tab"), longer);
+    write_file_bytes(f.dir.file("empty.tab"), {});
+    write_file_bytes(f.dir.file("text.png"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+    std::filesystem::create_directory(f.dir.file("folder.tab"));
+    write_file_bytes(f.dir.file("out.tab"), {'o', 'l', 'd'});
+    const std::vector<std::string> before = f.dir.names();
+    const std::string usage_start = "Table algebra for VELUMIR.\n";
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string output;  // "USAGE": the usage text; D/ stands for the folder
+    } cases[] = {
+        {{}, 1, "USAGE"},
+        {{"then", "a.tab", "out.tab"}, 1, "USAGE"},
+        {{"repeat", "a.tab", "out.tab"}, 1, "USAGE"},
+        {{"rotate", "90", "a.tab", "out.tab"}, 1,
+         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask or compare\n"},
+        {{"repeat", "abc", "a.tab", "out.tab"}, 1, "*** Count \"abc\" for repeat is no whole number from 1 to 10000\n"},
+        {{"scale", "1.5x", "a.tab", "out.tab"}, 1,
+         "*** Factor \"1.5x\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
+        {{"mirror", "z", "a.tab", "out.tab"}, 1, "*** Unknown axis \"z\" for mirror: x, y or xy\n"},
+        {{"-w", "edge", "invert", "a.tab", "out.tab"}, 1,
+         "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
+        {{"-s", "x", "mask", "p.png", "a.tab", "b.tab", "out.tab"}, 1,
+         "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\n"},
+        {{"invert", "missing.tab", "out.tab"}, 2, "*** Failed to open input file D/missing.tab\n"},
+        {{"invert", "folder.tab", "out.tab"}, 2, "*** Failed to open input file D/folder.tab\n"},
+        {{"then", "a.tab", "short.tab", "out.tab"}, 2, "*** D/short.tab is no table: 130559 bytes, not 130560\n"},
+        {{"then", "long.tab", "a.tab", "out.tab"}, 2, "*** D/long.tab is no table: more than 130560 bytes\n"},
+        {{"blend", "5", "a.tab", "empty.tab", "out.tab"}, 2, "*** D/empty.tab is no table: 0 bytes, not 130560\n"},
+        {{"mask", "missing.png", "a.tab", "b.tab", "out.tab"}, 2, "*** Failed to open mask picture D/missing.png\n"},
+        {{"mask", "text.png", "a.tab", "b.tab", "out.tab"}, 2,
+         "*** Mask picture D/text.png is no readable PNG (Not a PNG file)\n"},
+        {{"mask", "text.png", "short.tab", "b.tab", "out.tab"}, 2,
+         "*** Mask picture D/text.png is no readable PNG (Not a PNG file)\n"},
+        {{"then", "a.tab", "b.tab", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n"},
+        {{"mask", "text.png", "a.tab", "b.tab", "text.png"}, 2,
+         "*** Mask picture D/text.png is no readable PNG (Not a PNG file)\n"},
+        {{"then", "a.tab", "b.tab", "no/such/out.tab"}, 2,
+         "Making D/no/such/out.tab by then D/a.tab D/b.tab, edges wrap\n"
+         "*** Failed to create output file D/no/such/out.tab\n"},
+    };
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLEMATH, f.words(c.words));
+        EXPECT_EQ(run.status, c.status) << c.output;
+        if (c.output == "USAGE") {
+            EXPECT_EQ(run.output.rfind(usage_start, 0), 0u) << run.output;
+        } else {
+            EXPECT_EQ(run.output, replaced(c.output, "D/", f.dir.path.string() + "/"));
+        }
+        EXPECT_EQ(f.dir.names(), before) << c.output;
+        EXPECT_EQ(read_file_bytes(f.dir.file("out.tab")), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.output;
+        EXPECT_EQ(read_file_bytes(f.dir.file("a.tab")), good) << c.output;
+    }
+}
+
+TEST(TablemathRuns, AnOutputThatIsAnInputByAnotherNameIsRefused) {
+    math_files f;
+    ASSERT_TRUE(write_grey_png(f.dir.file("p.png"), 2, 2, {0, 255, 255, 0}));
+    std::filesystem::create_hard_link(f.dir.file("b.tab"), f.dir.file("hard.tab"));
+    std::filesystem::create_symlink("p.png", f.dir.file("soft.tab"));
+    const auto before = read_file_bytes(f.dir.file("p.png"));
+    for (const std::string output : {"hard.tab", "soft.tab"}) {
+        const program_run run = run_program(TABLEMATH, f.words({"mask", "p.png", "a.tab", "b.tab", output}));
+        EXPECT_EQ(run.status, 2) << output;
+        EXPECT_EQ(run.output, "*** Output file " + f.dir.file(output) + " would overwrite an input file\n");
+    }
+    EXPECT_EQ(read_file_bytes(f.dir.file("p.png")), before);
+    EXPECT_EQ(f.dir.names().size(), 5u);
+}
+
+TEST(TablemathRuns, AFailedWriteLeavesNoFile) {
+    math_files f;
+    const program_run full = run_program(TABLEMATH, f.words({"then", "a.tab", "b.tab", "/dev/full"}));
+    EXPECT_EQ(full.status, 3);
+    EXPECT_EQ(full.output, "Making /dev/full by then " + f.dir.file("a.tab") + " " + f.dir.file("b.tab") +
+                               ", edges wrap\n" + WRITE_ERROR);
+    write_file_bytes(f.dir.file("out.tab"), {'o', 'l', 'd'});
+    run_options options;
+    options.file_size_limit = 100000;
+    const program_run limited = run_program(TABLEMATH, f.words({"invert", "a.tab", "out.tab"}), options);
+    EXPECT_EQ(limited.status, 3);
+    EXPECT_EQ(read_file_bytes(f.dir.file("out.tab")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(f.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "out.tab"}));
+}
+
+// An effect undone: a one-to-one table shifted, and its inverse, composed by
+// the program, give the identity; mirroring twice gives the table back.
+TEST(TablemathRuns, ChainsOfRuns) {
+    math_files f;
+    std::vector<uint16_t> round(TABLE_CELLS);
+    for (int32_t i = 0; i < TABLE_CELLS; ++i) round[static_cast<size_t>(i)] = static_cast<uint16_t>((i + 321) % TABLE_CELLS);
+    write_file_bytes(f.dir.file("round.tab"), table_bytes(round));
+    const auto run = [&](const std::vector<std::string>& words) {
+        const program_run result = run_program(TABLEMATH, f.words(words));
+        EXPECT_EQ(result.status, 0) << result.output;
+    };
+    run({"-w", "wrap", "shift", "5", "-7", "round.tab", "s.tab"});
+    run({"invert", "s.tab", "i.tab"});
+    run({"then", "s.tab", "i.tab", "both.tab"});
+    EXPECT_EQ(run_program(TABLEMATH, f.words({"compare", "both.tab", "identity"})).status, 0);
+    run({"mirror", "y", "a.tab", "m.tab"});
+    run({"mirror", "y", "m.tab", "mm.tab"});
+    EXPECT_EQ(f.table("mm.tab"), f.table("a.tab"));
+}
+
+}  // namespace
