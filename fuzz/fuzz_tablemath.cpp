@@ -1,0 +1,125 @@
+// tablemath's argument reader and operations on arbitrary words and
+// tables: the first line holds the words after the program's name,
+// separated by spaces; the rest fills the two tables (two bytes an entry,
+// repeated to fill them) and the mask's grey. Every table made names a cell
+// of the grid, and the laws that hold for every table hold.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "math_arguments.hpp"
+#include "table_algebra.hpp"
+
+namespace {
+
+std::vector<std::string> words_of(const uint8_t* data, size_t size) {
+    std::vector<std::string> words{"tablemath"};
+    std::string word;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == ' ' || data[i] == 0) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(static_cast<char>(data[i]));
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// A table from the bytes, repeated as often as needed; any entry at all,
+// those of 65280 and above included.
+math_table table_of(const uint8_t* data, size_t size, size_t offset) {
+    math_table table(TABLE_CELLS);
+    if (size < 2) return identity_entries();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const size_t at = (offset + 2 * i) % (size - 1);
+        table[i] = static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
+    }
+    return table;
+}
+
+void require_in_grid(const math_table& table) {
+    if (table.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
+    for (uint16_t entry : table) {
+        if (entry >= TABLE_CELLS) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size_t line_end = 0;
+    while (line_end < size && data[line_end] != '\n') ++line_end;
+    std::vector<std::string> words = words_of(data, line_end);
+    if (words.size() > 64) return 0;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    math_request request;
+    std::string problem;
+    const argument_verdict verdict = read_math_arguments(static_cast<int>(words.size()), argv.data(), request, problem);
+    if (verdict == argument_verdict::refused && (problem.rfind("*** ", 0) != 0 || problem.back() != '\n')) std::abort();
+    if (verdict != argument_verdict::ok) return 0;
+
+    const uint8_t* rest = data + (line_end < size ? line_end + 1 : size);
+    const size_t rest_size = size - static_cast<size_t>(rest - data);
+    math_table a = table_of(rest, rest_size, 0);
+    math_table b = table_of(rest, rest_size, 1);
+    const long outside_a = bring_into_grid(a, request.edges);
+    bring_into_grid(b, request.edges);
+    if (outside_a < 0) std::abort();
+    require_in_grid(a);
+    require_in_grid(b);
+    std::vector<uint8_t> grey(TABLE_CELLS, 0);
+    for (size_t i = 0; i < grey.size() && rest_size > 0; ++i) grey[i] = rest[(i * 7) % rest_size];
+
+    long outside = 0;
+    int compositions = 0;
+    inversion_figures figures;
+    switch (request.operation) {
+        case math_operation::then: require_in_grid(compose(a, b)); break;
+        case math_operation::repeat: {
+            const math_table repeated = repeat_table(a, request.times, compositions);
+            require_in_grid(repeated);
+            if (compositions > 28) std::abort();  // squaring: at most two a bit
+            break;
+        }
+        case math_operation::invert: {
+            const math_table inverse = invert_table(a, request.edges, figures);
+            require_in_grid(inverse);
+            if (figures.named + figures.borrowed != TABLE_CELLS) std::abort();
+            // Where a cell is named, the table undoes its inverse there.
+            const math_table undone = compose(a, inverse);
+            for (int32_t s = 0; s < TABLE_CELLS && figures.named == TABLE_CELLS; ++s) {
+                if (undone[static_cast<size_t>(s)] != s) std::abort();
+            }
+            break;
+        }
+        case math_operation::mirror:
+            if (mirror_table(mirror_table(a, request.axis), request.axis) != a) std::abort();
+            break;
+        case math_operation::shift: require_in_grid(shift_table(a, request.dx, request.dy, request.edges, outside)); break;
+        case math_operation::scale: require_in_grid(scale_table(a, request.factor, request.edges, outside)); break;
+        case math_operation::blend: {
+            require_in_grid(blend_tables(a, b, request.percent, request.edges, outside));
+            if (blend_tables(a, a, request.percent, request.edges, outside) != a) std::abort();
+            break;
+        }
+        case math_operation::mask: {
+            long from_a = 0;
+            require_in_grid(mask_tables(a, b, grey, request.soft, request.seed, from_a));
+            if (from_a < 0 || from_a > TABLE_CELLS) std::abort();
+            break;
+        }
+        case math_operation::compare: {
+            const table_comparison comparison = compare_tables(a, b);
+            if ((comparison.differing == 0) != (a == b)) std::abort();
+            break;
+        }
+    }
+    if (outside < 0 || outside > TABLE_CELLS) std::abort();
+    return 0;
+}
