@@ -83,29 +83,28 @@ math_table repeat_table(const math_table& table, int times, int& compositions) {
 
 namespace {
 
-inline int squared_distance(int32_t a, int32_t b) {
-    const int dx = column_of(a) - column_of(b), dy = row_of(a) - row_of(b);
-    return dx * dx + dy * dy;
-}
-
 // For every cell, the row of the nearest cell in its column that got an
-// entry (ties: the lower row), or -1 when the column has none.
+// entry (ties: the lower row), or -1 when the column has none. Row by row,
+// one pass up and one down, so that memory is read in order.
 std::vector<int16_t> nearest_named_rows(const std::vector<int32_t>& preimage) {
-    std::vector<int16_t> nearest(CELLS, -1);
-    std::vector<int16_t> below(static_cast<size_t>(TABLE_HEIGHT));
-    for (int x = 0; x < TABLE_WIDTH; ++x) {
-        int last = -1;
-        for (int y = 0; y < TABLE_HEIGHT; ++y) {
-            if (preimage[index_of(x, y)] >= 0) last = y;
-            below[static_cast<size_t>(y)] = static_cast<int16_t>(last);
+    std::vector<int16_t> nearest(CELLS);
+    int16_t last[TABLE_WIDTH];
+    std::fill(last, last + TABLE_WIDTH, int16_t{-1});
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            if (preimage[row + static_cast<size_t>(x)] >= 0) last[x] = static_cast<int16_t>(y);
+            nearest[row + static_cast<size_t>(x)] = last[x];  // the nearest at or below
         }
-        int next = -1;
-        for (int y = TABLE_HEIGHT - 1; y >= 0; --y) {
-            if (preimage[index_of(x, y)] >= 0) next = y;
-            const int low = below[static_cast<size_t>(y)];
-            int chosen = low;
-            if (next >= 0 && (low < 0 || next - y < y - low)) chosen = next;
-            nearest[index_of(x, y)] = static_cast<int16_t>(chosen);
+    }
+    std::fill(last, last + TABLE_WIDTH, int16_t{-1});
+    for (int y = TABLE_HEIGHT - 1; y >= 0; --y) {
+        const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            if (preimage[row + static_cast<size_t>(x)] >= 0) last[x] = static_cast<int16_t>(y);
+            const int below = nearest[row + static_cast<size_t>(x)];
+            const int above = last[x];
+            if (above >= 0 && (below < 0 || above - y < y - below)) nearest[row + static_cast<size_t>(x)] = last[x];
         }
     }
     return nearest;
@@ -114,21 +113,24 @@ std::vector<int16_t> nearest_named_rows(const std::vector<int32_t>& preimage) {
 // The named cell nearest to (x, y), ties to the lowest index: the nearest
 // one of every column, columns taken outward until none can be nearer.
 int32_t nearest_named_cell(const std::vector<int16_t>& nearest_rows, int x, int y) {
+    const int16_t* rows = nearest_rows.data() + static_cast<size_t>(y) * TABLE_WIDTH;
     int best_distance = std::numeric_limits<int>::max();
     int32_t best = -1;
-    for (int k = 0; k < TABLE_WIDTH && k * k <= best_distance; ++k) {
-        for (int column : {x - k, x + k}) {
-            if (column < 0 || column >= TABLE_WIDTH || (k == 0 && column != x)) continue;
-            const int row = nearest_rows[index_of(column, y)];
-            if (row < 0) continue;
-            const int distance = k * k + (row - y) * (row - y);
-            const int32_t cell = index_of(column, row);
-            if (distance < best_distance || (distance == best_distance && cell < best)) {
-                best_distance = distance;
-                best = cell;
-            }
-            if (k == 0) break;
+    const auto consider = [&](int column, int k) {
+        const int row = rows[column];
+        if (row < 0) return;
+        const int distance = k * k + (row - y) * (row - y);
+        if (distance > best_distance) return;
+        const int32_t cell = row * TABLE_WIDTH + column;
+        if (distance < best_distance || cell < best) {
+            best_distance = distance;
+            best = cell;
         }
+    };
+    consider(x, 0);
+    for (int k = 1; k < TABLE_WIDTH && k * k <= best_distance; ++k) {
+        if (x - k >= 0) consider(x - k, k);
+        if (x + k < TABLE_WIDTH) consider(x + k, k);
     }
     return best;
 }
@@ -140,12 +142,16 @@ math_table invert_table(const math_table& table, edge_rule rule, inversion_figur
     // Cells in index order, so that of equally near ones the lowest stays.
     std::vector<int32_t> preimage(CELLS, -1);
     std::vector<int> preimage_distance(CELLS, 0);
-    for (size_t c = 0; c < CELLS; ++c) {
-        const uint16_t s = table[c];
-        const int distance = squared_distance(static_cast<int32_t>(c), s);
-        if (preimage[s] < 0 || distance < preimage_distance[s]) {
-            preimage[s] = static_cast<int32_t>(c);
-            preimage_distance[s] = distance;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const int32_t c = y * TABLE_WIDTH + x;
+            const uint16_t s = table[static_cast<size_t>(c)];
+            const int dx = cell_column(s) - x, dy = cell_row(s) - y;
+            const int distance = dx * dx + dy * dy;
+            if (preimage[s] < 0 || distance < preimage_distance[s]) {
+                preimage[s] = c;
+                preimage_distance[s] = distance;
+            }
         }
     }
     math_table result(CELLS);
