@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/samples.sh build/docs-samples >/dev/null
 mkdir -p docs
-for table in space space-back smoke hurricane mixed averaged; do
+for table in space space-back smoke hurricane mixed averaged storm-mirrored storm-shifted storm-masked; do
   build/release/tablepreview/tablepreview -z1 -n24 -a16 "build/docs-samples/$table.tab" "docs/$table-flow.png" >/dev/null
 done
 # The shipped effects of tablegen, at one full-colour length that suits them.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds, and writes sample tables of every generator, of the
-# mixer and of one tablegen effect, with a flow map, an animation and a
-# live viewer page of each, into samples/ (or the folder given as the first
-# argument).
+# mixer, of one tablegen effect and of each tablemath operation, with a flow
+# map, an animation and a live viewer page of each, into samples/ (or the
+# folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,8 +22,25 @@ run "$bin/hurricanegen/hurricanegen" "$out/hurricane.tab"
 run "$bin/tablemix/tablemix" -t60 -l10:20 "$out/space.tab" "$out/smoke.tab" "$out/mixed.tab"
 run "$bin/tablemix/tablemix" -a -t70 "$out/mixed.tab" "$out/hurricane.tab" "$out/averaged.tab"
 run "$bin/tablegen/tablegen" -f effects/whirl.eff "$out/whirl.tab"
+# One of each tablemath operation, most of them on the storm. The mask is
+# a disc around the storm's centre (106, 92) with its lower part cut off:
+# the picture stands as the display shows it, so the storm keeps the upper
+# part of the disc.
+math=$bin/tablemath/tablemath
+convert -size 320x204 xc:black -fill white -draw "circle 106,111 106,181" -fill black \
+  -draw "rectangle 0,131 319,203" -depth 8 -colorspace Gray "$out/half-disc.png"
+run "$math" then "$out/smoke.tab" "$out/hurricane.tab" "$out/smoky-storm.tab"
+run "$math" repeat 8 "$out/hurricane.tab" "$out/storm-x8.tab"
+run "$math" invert "$out/hurricane.tab" "$out/storm-undone.tab"
+run "$math" mirror x "$out/hurricane.tab" "$out/storm-mirrored.tab"
+run "$math" shift 100 40 "$out/hurricane.tab" "$out/storm-shifted.tab"
+run "$math" scale -1 "$out/smoke.tab" "$out/smoke-falling.tab"
+run "$math" blend 50 "$out/hurricane.tab" "$out/smoke.tab" "$out/storm-smoke-blend.tab"
+run "$math" mask "$out/half-disc.png" "$out/hurricane.tab" identity "$out/storm-masked.tab"
+run "$math" compare "$out/hurricane.tab" "$out/storm-mirrored.tab" || [ $? -eq 1 ]
 # A flow map, an animation and a live viewer page of every sample table.
-for table in space space-back smoke hurricane mixed averaged whirl; do
+for table in space space-back smoke hurricane mixed averaged whirl smoky-storm storm-x8 storm-undone \
+             storm-mirrored storm-shifted smoke-falling storm-smoke-blend storm-masked; do
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table-flow.png" >/dev/null
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.gif" >/dev/null
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.html" >/dev/null
