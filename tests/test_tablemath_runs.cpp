@@ -42,26 +42,26 @@ struct math_files {
 TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
     const struct {
         std::vector<std::string> words;  // before the output, out.tab
-        std::string announce;            // after "Making OUT by "
+        std::string announce;            // after "Making OUT by "; {A}, {B}, {P} the inputs
         std::string made;                // the line after Done.
     } cases[] = {
-        {{"then", "a.tab", "b.tab", "identity"}, "then A B identity, edges wrap", "Composed 3 tables; 0 cells wrapped"},
-        {{"repeat", "10000", "a.tab"}, "repeat 10000 A, edges wrap",
+        {{"then", "a.tab", "b.tab", "identity"}, "then {A} {B} identity, edges wrap", "Composed 3 tables; 0 cells wrapped"},
+        {{"repeat", "10000", "a.tab"}, "repeat 10000 {A}, edges wrap",
          "Repeated 1 table 10000 times in 17 compositions; 0 cells wrapped"},
-        {{"-w", "clamp", "invert", "a.tab"}, "invert A, edges clamp",
+        {{"-w", "clamp", "invert", "a.tab"}, "invert {A}, edges clamp",
          "Inverted 1 table: 65076 cells named, 204 cells took a neighbour's offset; 204 cells clamped"},
-        {{"mirror", "xy", "a.tab"}, "mirror xy A, edges wrap", "Mirrored 1 table in xy; 0 cells wrapped"},
-        {{"-w", "zero", "shift", "-1", "2", "b.tab"}, "shift -1 2 B, edges zero",
+        {{"mirror", "xy", "a.tab"}, "mirror xy {A}, edges wrap", "Mirrored 1 table in xy; 0 cells wrapped"},
+        {{"-w", "zero", "shift", "-1", "2", "b.tab"}, "shift -1 2 {B}, edges zero",
          "Shifted 1 table by -1 columns and 2 rows; 1161 cells set to cell 0"},
-        {{"-wself", "scale", "-0.5", "a.tab"}, "scale -0.5 A, edges self",
+        {{"-wself", "scale", "-0.5", "a.tab"}, "scale -0.5 {A}, edges self",
          "Scaled every motion of 1 table by -0.5; 204 cells left naming themselves"},
-        {{"blend", "30", "a.tab", "b.tab"}, "blend 30 A B, edges wrap",
+        {{"blend", "30", "a.tab", "b.tab"}, "blend 30 {A} {B}, edges wrap",
          "Blended 30% of one table with 70% of another; 0 cells wrapped"},
-        {{"-w", "clamp", "blend", "100", "identity", "b.tab"}, "blend 100 identity B, edges clamp",
+        {{"-w", "clamp", "blend", "100", "identity", "b.tab"}, "blend 100 identity {B}, edges clamp",
          "Blended 100% of one table with 0% of another; 0 cells clamped"},
-        {{"mask", "half.png", "a.tab", "b.tab"}, "mask P A B, edges wrap",
+        {{"mask", "half.png", "a.tab", "b.tab"}, "mask {P} {A} {B}, edges wrap",
          "Masked: 32640 cells from the first table, 32640 from the second; 0 cells wrapped"},
-        {{"-s", "3", "mask", "black.png", "a.tab", "b.tab"}, "mask P A B, edges wrap",
+        {{"-s", "3", "mask", "black.png", "a.tab", "b.tab"}, "mask {P} {A} {B}, edges wrap",
          "Masked softly: 0 cells from the first table, 65280 from the second; 0 cells wrapped"},
     };
     for (const auto& c : cases) {
@@ -75,8 +75,8 @@ TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
         const program_run run = run_program(TABLEMATH, words);
         ASSERT_EQ(run.status, 0) << run.output;
         const std::string announce = replaced(
-            replaced(replaced(c.announce, " A", " " + f.dir.file("a.tab")), " B", " " + f.dir.file("b.tab")), " P",
-            " " + f.dir.file(c.words[0] == "-s" ? "black.png" : "half.png"));
+            replaced(replaced(c.announce, "{A}", f.dir.file("a.tab")), "{B}", f.dir.file("b.tab")), "{P}",
+            f.dir.file(c.words[0] == "-s" ? "black.png" : "half.png"));
         EXPECT_EQ(run.output, "Making " + f.dir.file("out.tab") + " by " + announce + "\n" + done_line() + c.made + "\n");
         EXPECT_EQ(std::filesystem::file_size(f.dir.file("out.tab")), 130560u);
         EXPECT_EQ(f.dir.names().size(), 5u) << "nothing beside the output";
@@ -110,19 +110,19 @@ TEST(TablemathRuns, CompareAnswersLikeCmp) {
     const struct {
         std::vector<std::string> words;
         int status;
-        std::string output;  // A and M stand for the paths; USAGE for the usage text
+        std::string output;  // {A} and {M} stand for the paths; USAGE for the usage text
     } cases[] = {
-        {{"compare", "a.tab", "a.tab"}, 0, "Comparing A with A\nCells that differ: 0 of 65280\nThe tables are equal.\n"},
+        {{"compare", "a.tab", "a.tab"}, 0, "Comparing {A} with {A}\nCells that differ: 0 of 65280\nThe tables are equal.\n"},
         {{"compare", "identity", "identity"}, 0,
          "Comparing identity with identity\nCells that differ: 0 of 65280\nThe tables are equal.\n"},
         {{"compare", "a.tab", "identity"}, 1,
-         "Comparing A with identity\nCells that differ: 65076 of 65280\n"
+         "Comparing {A} with identity\nCells that differ: 65076 of 65280\n"
          "Distance between the cells they name: mean 1.00 cells, longest 1.00 cells\n"
-         "First differing cell: 0 (column 0, row 0), naming 1 in A and 0 in identity\n"},
-        {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file M\n"},
+         "First differing cell: 0 (column 0, row 0), naming 1 in {A} and 0 in identity\n"},
+        {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file {M}\n"},
         {{"compare", "a.tab"}, 2, "USAGE"},
         {{"-w", "clamp", "compare", "a.tab", "b.tab", "c.tab"}, 2, "USAGE"},
-        {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file M\n"},
+        {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file {M}\n"},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEMATH, f.words(c.words));
@@ -130,7 +130,7 @@ TEST(TablemathRuns, CompareAnswersLikeCmp) {
         if (c.output == "USAGE") {
             EXPECT_EQ(run.output.rfind("Table algebra for VELUMIR.\n", 0), 0u) << run.output;
         } else {
-            EXPECT_EQ(run.output, replaced(replaced(c.output, "A", f.dir.file("a.tab")), "M", f.dir.file("missing.tab")));
+            EXPECT_EQ(run.output, replaced(replaced(c.output, "{A}", f.dir.file("a.tab")), "{M}", f.dir.file("missing.tab")));
         }
     }
 }
@@ -153,7 +153,7 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
     const struct {
         std::vector<std::string> words;
         int status;
-        std::string output;  // "USAGE": the usage text; D/ stands for the folder
+        std::string output;  // "USAGE": the usage text; {D}/ stands for the folder
     } cases[] = {
         {{}, 1, "USAGE"},
         {{"then", "a.tab", "out.tab"}, 1, "USAGE"},
@@ -168,22 +168,22 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
          "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
         {{"-s", "x", "mask", "p.png", "a.tab", "b.tab", "out.tab"}, 1,
          "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\n"},
-        {{"invert", "missing.tab", "out.tab"}, 2, "*** Failed to open input file D/missing.tab\n"},
-        {{"invert", "folder.tab", "out.tab"}, 2, "*** Failed to open input file D/folder.tab\n"},
-        {{"then", "a.tab", "short.tab", "out.tab"}, 2, "*** D/short.tab is no table: 130559 bytes, not 130560\n"},
-        {{"then", "long.tab", "a.tab", "out.tab"}, 2, "*** D/long.tab is no table: more than 130560 bytes\n"},
-        {{"blend", "5", "a.tab", "empty.tab", "out.tab"}, 2, "*** D/empty.tab is no table: 0 bytes, not 130560\n"},
-        {{"mask", "missing.png", "a.tab", "b.tab", "out.tab"}, 2, "*** Failed to open mask picture D/missing.png\n"},
+        {{"invert", "missing.tab", "out.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
+        {{"invert", "folder.tab", "out.tab"}, 2, "*** Failed to open input file {D}/folder.tab\n"},
+        {{"then", "a.tab", "short.tab", "out.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},
+        {{"then", "long.tab", "a.tab", "out.tab"}, 2, "*** {D}/long.tab is no table: more than 130560 bytes\n"},
+        {{"blend", "5", "a.tab", "empty.tab", "out.tab"}, 2, "*** {D}/empty.tab is no table: 0 bytes, not 130560\n"},
+        {{"mask", "missing.png", "a.tab", "b.tab", "out.tab"}, 2, "*** Failed to open mask picture {D}/missing.png\n"},
         {{"mask", "text.png", "a.tab", "b.tab", "out.tab"}, 2,
-         "*** Mask picture D/text.png is no readable PNG (Not a PNG file)\n"},
+         "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
         {{"mask", "text.png", "short.tab", "b.tab", "out.tab"}, 2,
-         "*** Mask picture D/text.png is no readable PNG (Not a PNG file)\n"},
-        {{"then", "a.tab", "b.tab", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n"},
+         "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
+        {{"then", "a.tab", "b.tab", "a.tab"}, 2, "*** Output file {D}/a.tab would overwrite an input file\n"},
         {{"mask", "text.png", "a.tab", "b.tab", "text.png"}, 2,
-         "*** Mask picture D/text.png is no readable PNG (Not a PNG file)\n"},
+         "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
         {{"then", "a.tab", "b.tab", "no/such/out.tab"}, 2,
-         "Making D/no/such/out.tab by then D/a.tab D/b.tab, edges wrap\n"
-         "*** Failed to create output file D/no/such/out.tab\n"},
+         "Making {D}/no/such/out.tab by then {D}/a.tab {D}/b.tab, edges wrap\n"
+         "*** Failed to create output file {D}/no/such/out.tab\n"},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEMATH, f.words(c.words));
@@ -191,7 +191,7 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         if (c.output == "USAGE") {
             EXPECT_EQ(run.output.rfind(usage_start, 0), 0u) << run.output;
         } else {
-            EXPECT_EQ(run.output, replaced(c.output, "D/", f.dir.path.string() + "/"));
+            EXPECT_EQ(run.output, replaced(c.output, "{D}/", f.dir.path.string() + "/"));
         }
         EXPECT_EQ(f.dir.names(), before) << c.output;
         EXPECT_EQ(read_file_bytes(f.dir.file("out.tab")), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.output;
