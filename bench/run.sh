@@ -29,6 +29,8 @@ cd "$work"
 "$bin/hurricanegen/hurricanegen" storm.tab >/dev/null
 "$bin/tableconvert/tableconvert" -k field storm.tab field.npy >/dev/null
 "$bin/tableconvert/tableconvert" storm.tab map.png >/dev/null
+# A mask picture for tablemath: a disc around the storm's centre.
+convert -size 320x204 xc:black -fill white -draw "circle 106,111 106,181" -depth 8 -colorspace Gray disc.png
 # Two statements that read nothing of the cell: a turn and a zoom.
 printf 'rot = 0.05\nzoom = 1.03\n' >turn-zoom.eff
 
@@ -48,7 +50,11 @@ wall_ms() {
 names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averaging" "tablepreview GIF"
   "tablepreview flow map" "tablepreview viewer page" "tablegen whirl" "tablegen rot = 0.05; zoom = 1.03"
   "tableconvert tab to npy"
-  "tableconvert npy field to tab" "tableconvert tab to flo" "tableconvert tab to ST map" "tableconvert ST map to tab")
+  "tableconvert npy field to tab" "tableconvert tab to flo" "tableconvert tab to ST map" "tableconvert ST map to tab"
+  "tablemath then storm identity (reading and writing)" "tablemath then storm smoke storm"
+  "tablemath repeat 10000 storm" "tablemath invert storm" "tablemath mirror xy storm" "tablemath shift 100 40 storm"
+  "tablemath scale -1.5 storm" "tablemath blend 30 storm smoke" "tablemath mask disc storm smoke"
+  "tablemath mask -s 1 disc storm smoke" "tablemath compare storm storm (equal)")
 commands=(
   "$bin/bench/bench_floor out.tab"
   "$bin/spacegen/spacegen out.tab"
@@ -66,6 +72,17 @@ commands=(
   "$bin/tableconvert/tableconvert storm.tab out.flo"
   "$bin/tableconvert/tableconvert storm.tab out.png"
   "$bin/tableconvert/tableconvert map.png out.tab"
+  "$bin/tablemath/tablemath then storm.tab identity out.tab"
+  "$bin/tablemath/tablemath then storm.tab smoke.tab storm.tab out.tab"
+  "$bin/tablemath/tablemath repeat 10000 storm.tab out.tab"
+  "$bin/tablemath/tablemath invert storm.tab out.tab"
+  "$bin/tablemath/tablemath mirror xy storm.tab out.tab"
+  "$bin/tablemath/tablemath shift 100 40 storm.tab out.tab"
+  "$bin/tablemath/tablemath scale -1.5 storm.tab out.tab"
+  "$bin/tablemath/tablemath blend 30 storm.tab smoke.tab out.tab"
+  "$bin/tablemath/tablemath mask disc.png storm.tab smoke.tab out.tab"
+  "$bin/tablemath/tablemath -s 1 mask disc.png storm.tab smoke.tab out.tab"
+  "$bin/tablemath/tablemath compare storm.tab storm.tab"
 )
 
 echo "# Benchmarks"
@@ -120,6 +137,14 @@ for effect in turn-zoom.eff "$effects/whirl.eff" "$effects/tunnel.eff"; do
     "$(python3 -c "print('%.2f' % ($fast_i / $slow_i))")" "$fast_w" "$slow_w" \
     "$(python3 -c "print('%.2f' % ($fast_w / $slow_w))")"
 done
+
+# tablemath's target: each operation's work, beyond reading and writing the
+# tables, under 2 ms; measured in memory on the same tables.
+echo
+echo "tablemath: each operation's work alone, in memory, beyond reading and writing (target 2 ms; 200 runs"
+echo "each, 20 for the worst case of invert):"
+echo
+"$bin/bench/bench_tablemath_work" storm.tab smoke.tab space.tab
 
 # The viewer page in headless chromium: one frame step of the model.
 "$bin/tablepreview/tablepreview" -ispace.png space.tab page.html >/dev/null 2>&1 ||

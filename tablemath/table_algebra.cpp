@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -83,17 +84,20 @@ math_table repeat_table(const math_table& table, int times, int& compositions) {
 
 namespace {
 
+// An entry no cell of the grid has: a cell that nobody names, yet.
+constexpr uint16_t NOT_NAMED = 0xFFFF;
+
 // For every cell, the row of the nearest cell in its column that got an
 // entry (ties: the lower row), or -1 when the column has none. Row by row,
 // one pass up and one down, so that memory is read in order.
-std::vector<int16_t> nearest_named_rows(const std::vector<int32_t>& preimage) {
+std::vector<int16_t> nearest_named_rows(const math_table& inverse) {
     std::vector<int16_t> nearest(CELLS);
     int16_t last[TABLE_WIDTH];
     std::fill(last, last + TABLE_WIDTH, int16_t{-1});
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            if (preimage[row + static_cast<size_t>(x)] >= 0) last[x] = static_cast<int16_t>(y);
+            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) last[x] = static_cast<int16_t>(y);
             nearest[row + static_cast<size_t>(x)] = last[x];  // the nearest at or below
         }
     }
@@ -101,7 +105,7 @@ std::vector<int16_t> nearest_named_rows(const std::vector<int32_t>& preimage) {
     for (int y = TABLE_HEIGHT - 1; y >= 0; --y) {
         const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            if (preimage[row + static_cast<size_t>(x)] >= 0) last[x] = static_cast<int16_t>(y);
+            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) last[x] = static_cast<int16_t>(y);
             const int below = nearest[row + static_cast<size_t>(x)];
             const int above = last[x];
             if (above >= 0 && (below < 0 || above - y < y - below)) nearest[row + static_cast<size_t>(x)] = last[x];
@@ -139,35 +143,30 @@ int32_t nearest_named_cell(const std::vector<int16_t>& nearest_rows, int x, int 
 
 math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures) {
     figures = inversion_figures{};
-    // Cells in index order, so that of equally near ones the lowest stays.
-    std::vector<int32_t> preimage(CELLS, -1);
-    std::vector<int> preimage_distance(CELLS, 0);
+    // The cells in index order, so that of equally near ones the lowest
+    // stays; a distance is read only where the cell is named already.
+    math_table result(CELLS, NOT_NAMED);
+    const std::unique_ptr<int[]> distance_of(new int[CELLS]);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            const int32_t c = y * TABLE_WIDTH + x;
-            const uint16_t s = table[static_cast<size_t>(c)];
+            const uint16_t s = table[static_cast<size_t>(y * TABLE_WIDTH + x)];
             const int dx = cell_column(s) - x, dy = cell_row(s) - y;
             const int distance = dx * dx + dy * dy;
-            if (preimage[s] < 0 || distance < preimage_distance[s]) {
-                preimage[s] = c;
-                preimage_distance[s] = distance;
+            if (result[s] == NOT_NAMED || distance < distance_of[s]) {
+                result[s] = index_of(x, y);
+                distance_of[s] = distance;
             }
         }
     }
-    math_table result(CELLS);
-    for (size_t s = 0; s < CELLS; ++s) {
-        if (preimage[s] >= 0) {
-            result[s] = static_cast<uint16_t>(preimage[s]);
-            ++figures.named;
-        }
-    }
+    figures.named = TABLE_CELLS - static_cast<long>(std::count(result.begin(), result.end(), NOT_NAMED));
     if (figures.named == TABLE_CELLS) return result;
-    const std::vector<int16_t> nearest_rows = nearest_named_rows(preimage);
+    // The nearest named cells are found before any other cell gets an entry.
+    const std::vector<int16_t> nearest_rows = nearest_named_rows(result);
     for (size_t s = 0; s < CELLS; ++s) {
-        if (preimage[s] >= 0) continue;
+        if (nearest_rows[s] == row_of(static_cast<int32_t>(s))) continue;  // named itself
         const int x = column_of(static_cast<int32_t>(s)), y = row_of(static_cast<int32_t>(s));
         const int32_t neighbour = nearest_named_cell(nearest_rows, x, y);
-        const int32_t back = preimage[static_cast<size_t>(neighbour)];
+        const int32_t back = result[static_cast<size_t>(neighbour)];
         const int dx = column_of(back) - column_of(neighbour), dy = row_of(back) - row_of(neighbour);
         result[s] = fit_position(x + dx, y + dy, static_cast<uint16_t>(s), rule, figures.outside);
         ++figures.borrowed;
