@@ -252,15 +252,16 @@ int run(const math_request& request) {
         print_would_overwrite(output_name);
         return MATH_CANNOT_USE;
     }
+    // An output that cannot be created is said before any work is done.
+    if (!create_output(output_place, output_name)) {
+        print_failed_to_create(output_name);
+        return MATH_CANNOT_USE;
+    }
     long outside_inputs = 0;
     for (math_table& table : tables) outside_inputs += bring_into_grid(table, request.edges);
     std::printf("Making %s by %s, edges %s\n", output_name, operation_words(request).c_str(),
                 edge_rule_word(request.edges));
     const made_table made = compute(request, tables, grey, outside_inputs);
-    if (!create_output(output_place, output_name)) {
-        print_failed_to_create(output_name);
-        return MATH_CANNOT_USE;
-    }
     if (!write_result(made.table)) {
         print_write_error();
         return MATH_WRITE_FAILED;

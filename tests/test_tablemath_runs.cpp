@@ -181,9 +181,7 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"then", "a.tab", "b.tab", "a.tab"}, 2, "*** Output file {D}/a.tab would overwrite an input file\n"},
         {{"mask", "text.png", "a.tab", "b.tab", "text.png"}, 2,
          "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
-        {{"then", "a.tab", "b.tab", "no/such/out.tab"}, 2,
-         "Making {D}/no/such/out.tab by then {D}/a.tab {D}/b.tab, edges wrap\n"
-         "*** Failed to create output file {D}/no/such/out.tab\n"},
+        {{"then", "a.tab", "b.tab", "no/such/out.tab"}, 2, "*** Failed to create output file {D}/no/such/out.tab\n"},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEMATH, f.words(c.words));
