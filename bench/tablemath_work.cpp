@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
         int compositions = 0;
         return repeat_table(storm, 10000, compositions)[7];
     });
-    for (const auto& [name, table] : {std::pair{"storm", &storm}, std::pair{"smoke", &smoke}, std::pair{"space", &space}}) {
-        time_work(std::string("invert ") + name, runs, [&] {
+    for (const auto& sample : {std::pair{"storm", &storm}, std::pair{"smoke", &smoke}, std::pair{"space", &space}}) {
+        const math_table* table = sample.second;
+        time_work(std::string("invert ") + sample.first, runs, [&] {
             inversion_figures figures;
             return invert_table(*table, edge_rule::wrap, figures)[7];
         });
