@@ -1,6 +1,7 @@
 // tableconvert's readers on arbitrary bytes: the first byte chooses the
-// reader (numpy, optical flow, ST map) and the rules; whatever a reader
-// accepts gives a table of entries.
+// format (a row of the formats' own table), the row order and the rules;
+// whatever a reader accepts gives a table of entries, and every refusal
+// names its problem.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,21 +14,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    const std::vector<file_format>& formats = file_formats();
+    const file_format& format = formats[data[0] % formats.size()];
     const std::vector<uint8_t> bytes(data + 1, data + size);
+    format_choices choices;
+    choices.file_order = (data[0] & 32) != 0;
+    choices.rounding = (data[0] & 16) ? rounding_rule::dither : rounding_rule::nearest;
+    choices.displacement_scale = 1 + (data[0] >> 6) * 100.5;
     cell_field field;
-    std::string problem;
-    bool read = false;
-    switch (data[0] % 3) {
-        case 0: read = read_npy_bytes(bytes, field, problem); break;
-        case 1: read = read_flo_bytes(bytes, field, problem); break;
-        default: read = read_st_map_bytes(bytes, field, problem); break;
-    }
-    if (!read) {
-        if (problem.empty()) std::abort();
-        return 0;
-    }
-    source_placer placer = make_source_placer(static_cast<edge_rule>((data[0] >> 2) & 3),
-                                              (data[0] & 16) ? rounding_rule::dither : rounding_rule::nearest, data[0]);
+    if (!format.read(bytes, choices, field).empty()) return 0;
+    source_placer placer =
+        make_source_placer(static_cast<edge_rule>((data[0] >> 2) & 3), choices.rounding, data[0]);
     const std::vector<uint16_t> table = table_from_field(field, placer);
     if (table.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
     return 0;

@@ -1,13 +1,23 @@
 // The file formats of tableconvert, read from and written to bytes in
-// memory, so that tests and the fuzz target need no files:
-// - .tab: the table itself;
-// - .npy: numpy's format, entries (uint16, shape 204 x 320) or a field of
-//   absolute sources (float32, shape 204 x 320 x 2, column then row);
-// - .flo: the Middlebury optical-flow file, the offset from each cell to
-//   its source (the pull direction, opposite to the picture's motion);
-// - .png: a 16-bit RGB "ST map", R and G the source column and row scaled
-//   to 0..65535.
-// Rows keep the table's order in every file: row 0 first.
+// memory, so that tests and the fuzz target need no files. Each format is
+// one row of the table below and one file of its own:
+// - .tab (table_file.cpp): the table itself;
+// - .npy (npy.cpp): numpy's format, entries (uint16, shape 204 x 320) or a
+//   field of absolute sources (float32, shape 204 x 320 x 2, column then
+//   row);
+// - .flo (flo.cpp): the Middlebury optical-flow file, the offset from each
+//   cell to its source (the pull direction, opposite to the picture's
+//   motion);
+// - .png (st_map.cpp): a 16-bit RGB "ST map", R and G the source column and
+//   row scaled to 0..65535;
+// - .png with -d SCALE (displacement_map.cpp): a displacement picture as
+//   ImageMagick's -compose Displace reads it, an offset per pixel around
+//   the middle value, red for columns and green for rows.
+// The picture-like forms (the ST map, the displacement map, .flo and the
+// field form of .npy) are upright by default: the file's first row is the
+// display's top row (table row 203), and rows count downwards in their
+// values, as in the pictures of other tools. With -t they keep file order
+// (row 0 first). The entries form of .npy always keeps file order.
 #pragma once
 
 #include <cstdint>
@@ -16,28 +26,55 @@
 
 #include "source_cells.hpp"
 
-enum class file_kind { unknown, table, npy, flo, png };
-
-// From the name's extension, in either case.
-file_kind kind_of_name(const char* name);
-const char* kind_word(file_kind kind);
-
-// What a file says about each cell, in file order: either exact entries, or
-// a source position per cell that still has to be rounded and fitted.
+// What a file says about each cell, in table order: either exact entries,
+// or a source position per cell that still has to be rounded and fitted.
 struct cell_field {
     bool exact = false;
     std::vector<uint16_t> entries;  // exact: TABLE_CELLS entries
     std::vector<double> column;     // otherwise: TABLE_CELLS positions each
     std::vector<double> row;
     long rounded_entries = 0;       // entries that were not whole numbers
+    bool picture_like = false;      // the file's row order depended on -t
 };
 
-// Each reader fills `field` and returns true, or names the problem (the
-// text after "*** NAME ") and returns false.
-bool read_table_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std::string& problem);
-bool read_npy_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std::string& problem);
-bool read_flo_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std::string& problem);
-bool read_st_map_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std::string& problem);
+enum class npy_kind { entries, field };
+
+// The switches that decide how a format reads or writes.
+struct format_choices {
+    npy_kind npy = npy_kind::entries;            // -k
+    bool file_order = false;                     // -t
+    double displacement_scale = 0;               // -d SCALE
+    rounding_rule rounding = rounding_rule::nearest;  // -r
+};
+
+// A reader fills `field` and returns an empty string, or returns the
+// problem (the text after "*** NAME "). A writer returns the file's bytes,
+// or none if it could not make them; the placer decides, and counts,
+// entries that the format cannot hold.
+using format_reader = std::string (*)(const std::vector<uint8_t>& bytes, const format_choices& choices,
+                                      cell_field& field);
+using format_writer = std::vector<uint8_t> (*)(const std::vector<uint16_t>& table, const format_choices& choices,
+                                               source_placer& placer);
+
+struct file_format {
+    const char* extension;  // with its dot, matched in either case
+    bool displacement;      // the row for this extension when -d is given
+    const char* word;       // an input's kind in the announce line
+    std::string (*description)(const format_choices& choices);  // an output's
+    format_reader read;
+    format_writer write;
+    bool (*picture_like)(const format_choices& choices);  // whether writing it depends on -t
+};
+
+// Every format, one row each.
+const std::vector<file_format>& file_formats();
+
+// The format of a file name, from its extension (common/file_names), or
+// nullptr. With -d (`displacement`) a .png is a displacement map.
+const file_format* format_of_name(const char* name, bool displacement);
+
+// ".tab, .npy, .flo or .png": the extensions of every row, for messages.
+std::string extension_list();
 
 // The table a field gives: exact entries as they are; positions rounded by
 // the placer's rule, outside the grid or not finite by its edge rule. A
@@ -45,15 +82,31 @@ bool read_st_map_bytes(const std::vector<uint8_t>& bytes, cell_field& field, std
 // 65280 + column, as the offset and field forms carry such entries.
 std::vector<uint16_t> table_from_field(const cell_field& field, source_placer& placer);
 
-enum class npy_kind { entries, field };
-
-std::vector<uint8_t> table_file_bytes(const std::vector<uint16_t>& table);
-std::vector<uint8_t> npy_bytes(const std::vector<uint16_t>& table, npy_kind kind);
-std::vector<uint8_t> flo_bytes(const std::vector<uint16_t>& table);
+// Each format's reader and writer, in its own file.
+std::string read_table_file(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field);
+std::vector<uint8_t> write_table_file(const std::vector<uint16_t>& table, const format_choices& choices,
+                                      source_placer& placer);
+std::string read_npy(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field);
+std::vector<uint8_t> write_npy(const std::vector<uint16_t>& table, const format_choices& choices, source_placer& placer);
+std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field);
+std::vector<uint8_t> write_flo(const std::vector<uint16_t>& table, const format_choices& choices, source_placer& placer);
 // Entries of 65280 and above name no cell an ST map can hold: the placer's
 // edge rule decides them (as row 204) and counts them.
-std::vector<uint8_t> st_map_bytes(const std::vector<uint16_t>& table, source_placer& placer);
+std::string read_st_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field);
+std::vector<uint8_t> write_st_map(const std::vector<uint16_t>& table, const format_choices& choices,
+                                  source_placer& placer);
+// Entries of 65280 and above as for the ST map; an offset beyond what the
+// scale reaches is clamped to the map's extreme value and counted as
+// clamped.
+std::string read_displacement_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field);
+std::vector<uint8_t> write_displacement_map(const std::vector<uint16_t>& table, const format_choices& choices,
+                                            source_placer& placer);
 
 // The ST map's scale: a channel value v names column v * 319 / 65535 and
 // row v * 203 / 65535.
 inline constexpr double ST_MAP_LEVELS = 65535.0;
+
+// The displacement map's middle value and half range, as ImageMagick's
+// 16-bit build has them: a value v (an 8-bit value w counts as w * 257)
+// moves by SCALE * (v - 32768) / 32768 cells.
+inline constexpr double DISPLACEMENT_MIDDLE = 32768.0;

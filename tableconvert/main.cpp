@@ -1,7 +1,9 @@
 // tableconvert: converts tables to and from the files of other tools.
 #include <getopt.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "arguments.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "file_names.hpp"
 #include "formats.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
@@ -19,10 +22,15 @@ namespace {
 // Larger than any file a table can come from (a float64 field is 1 MB).
 constexpr size_t MAX_INPUT_BYTES = 16u << 20;
 
+// The largest -d: one step of a 16-bit map is then a whole cell.
+constexpr double MAX_DISPLACEMENT_SCALE = 32768;
+
 struct convert_settings {
     source_rules rules;
-    npy_kind npy = npy_kind::entries;
+    format_choices choices;
     bool gave_kind = false;
+    bool gave_order = false;
+    bool displacement = false;
 };
 
 output_file output_place;
@@ -30,27 +38,38 @@ output_file output_place;
 void print_usage(const char* base_name) {
     std::fputs("Table converter for VELUMIR.\n"
                "Converts between tables and the files of other tools: numpy arrays,\n"
-               "optical-flow files and 16-bit ST map pictures.\n"
+               "optical-flow files, 16-bit ST map pictures and displacement maps.\n"
                "\n",
                stdout);
     std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-r nearest|dither] [-s SEED]\n"
-                "        [-k entries|field] input output\n",
+                "        [-k entries|field] [-t] [-d SCALE] input output\n",
                 base_name);
     std::fputs("  The kind of each file comes from its extension: .tab (a table), .npy\n"
                "  (numpy), .flo (optical flow, the offset to each cell's source) or .png\n"
-               "  (16-bit ST map). Rows keep the table's order: row 0 first.\n"
+               "  (16-bit ST map, or with -d a displacement map). Pictures, flows and\n"
+               "  fields are upright: their first row is the display's top row.\n"
                "  -w    - A source outside the grid or not finite: wrap (default), clamp,\n"
                "          zero (cell 0) or self (the cell itself)\n"
                "  -r    - Rounding of fractional sources: nearest (default) or dither\n"
                "  -s    - Seed of the dithering (default 1)\n"
-               "  -k    - A .npy output holds the entries (default) or a field of sources\n",
+               "  -k    - A .npy output holds the entries (default) or a field of sources\n"
+               "  -t    - Pictures, flows and fields in file order: row 0 first\n"
+               "  -d    - A .png is a displacement map of ImageMagick's -compose Displace\n"
+               "          with -define compose:args=SCALE (above 0, at most 32768)\n",
                stdout);
+}
+
+// A number, all of the text, above 0 and at most the largest scale.
+bool read_scale(const char* text, double& scale) {
+    char* end = nullptr;
+    scale = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(scale) && scale > 0 && scale <= MAX_DISPLACEMENT_SCALE;
 }
 
 bool read_options(int argc, char** argv, convert_settings& settings) {
     opterr = 0;
     int option;
-    while ((option = getopt(argc, argv, ":w:r:s:k:")) != -1) {
+    while ((option = getopt(argc, argv, ":w:r:s:k:td:")) != -1) {
         switch (option) {
             case 'w':
             case 'r':
@@ -64,11 +83,22 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
             case 'k':
                 settings.gave_kind = true;
                 if (std::strcmp(optarg, "entries") == 0) {
-                    settings.npy = npy_kind::entries;
+                    settings.choices.npy = npy_kind::entries;
                 } else if (std::strcmp(optarg, "field") == 0) {
-                    settings.npy = npy_kind::field;
+                    settings.choices.npy = npy_kind::field;
                 } else {
                     std::printf("*** Unknown kind \"%s\" for -k: entries or field\n", optarg);
+                    return false;
+                }
+                break;
+            case 't':
+                settings.gave_order = true;
+                settings.choices.file_order = true;
+                break;
+            case 'd':
+                settings.displacement = true;
+                if (!read_scale(optarg, settings.choices.displacement_scale)) {
+                    std::printf("*** Scale \"%s\" for -d is no number above 0 and at most 32768\n", optarg);
                     return false;
                 }
                 break;
@@ -95,40 +125,19 @@ bool read_input(const char* name, FILE*& file, std::vector<uint8_t>& bytes) {
     return false;
 }
 
-bool decode_input(file_kind kind, const std::vector<uint8_t>& bytes, cell_field& field, std::string& problem) {
-    switch (kind) {
-        case file_kind::table: return read_table_bytes(bytes, field, problem);
-        case file_kind::npy: return read_npy_bytes(bytes, field, problem);
-        case file_kind::flo: return read_flo_bytes(bytes, field, problem);
-        case file_kind::png: return read_st_map_bytes(bytes, field, problem);
-        case file_kind::unknown: break;
+// The format of a name, or nullptr after printing why there is none.
+const file_format* format_or_say_why(const char* name, bool displacement) {
+    if (const file_format* format = format_of_name(name, displacement)) return format;
+    if (extension_of(name).empty()) {
+        const char* slash = std::strrchr(name, '/');
+        const char* base = slash == nullptr ? name : slash + 1;
+        if (base[0] == '.' && format_of_name((std::string("a") + base).c_str(), displacement) != nullptr) {
+            std::printf("*** %s is a name without an extension (a leading dot starts none)\n", name);
+            return nullptr;
+        }
     }
-    return false;
-}
-
-std::vector<uint8_t> encode_output(file_kind kind, const std::vector<uint16_t>& table, const convert_settings& settings,
-                                   source_placer& placer) {
-    switch (kind) {
-        case file_kind::table: return table_file_bytes(table);
-        case file_kind::npy: return npy_bytes(table, settings.npy);
-        case file_kind::flo: return flo_bytes(table);
-        case file_kind::png: return st_map_bytes(table, placer);
-        case file_kind::unknown: break;
-    }
-    return {};
-}
-
-const char* output_description(file_kind kind, const convert_settings& settings) {
-    switch (kind) {
-        case file_kind::table: return "table";
-        case file_kind::npy:
-            return settings.npy == npy_kind::entries ? "numpy entries, uint16 (204, 320)"
-                                                     : "numpy field of sources, float32 (204, 320, 2)";
-        case file_kind::flo: return "optical-flow file, offsets to the sources";
-        case file_kind::png: return "16-bit ST map";
-        case file_kind::unknown: break;
-    }
-    return "unknown";
+    std::printf("*** %s must end in %s\n", name, extension_list().c_str());
+    return nullptr;
 }
 
 int convert(const char* input_name, const char* output_name, const convert_settings& settings) {
@@ -137,20 +146,19 @@ int convert(const char* input_name, const char* output_name, const convert_setti
         print_failed_to_create(output_name);
         return CONVERT_WRITE_FAILED;
     }
-    const file_kind input_kind = kind_of_name(input_name);
-    const file_kind output_kind = kind_of_name(output_name);
-    for (const char* name : {input_name, output_name}) {
-        if (kind_of_name(name) == file_kind::unknown) {
-            std::printf("*** %s must end in .tab, .npy, .flo or .png\n", name);
-            return CONVERT_USAGE;
-        }
-    }
+    const file_format* input_format = format_or_say_why(input_name, settings.displacement);
+    if (input_format == nullptr) return CONVERT_USAGE;
+    const file_format* output_format = format_or_say_why(output_name, settings.displacement);
+    if (output_format == nullptr) return CONVERT_USAGE;
+    format_choices choices = settings.choices;
+    choices.rounding = settings.rules.rounding;
     FILE* input = nullptr;
     std::vector<uint8_t> bytes;
     const bool read = read_input(input_name, input, bytes);
     cell_field field;
     std::string problem;
-    if (read && !decode_input(input_kind, bytes, field, problem)) std::printf("*** %s %s\n", input_name, problem.c_str());
+    if (read) problem = input_format->read(bytes, choices, field);
+    if (!problem.empty()) std::printf("*** %s %s\n", input_name, problem.c_str());
     if (!read || !problem.empty()) {
         if (input != nullptr) std::fclose(input);
         return CONVERT_CANNOT_READ;
@@ -168,15 +176,21 @@ int convert(const char* input_name, const char* output_name, const convert_setti
         print_failed_to_create(output_name);
         return CONVERT_WRITE_FAILED;
     }
-    if (settings.gave_kind && output_kind != file_kind::npy) {
+    if (settings.gave_kind && !has_extension(output_name, ".npy")) {
         std::puts("Switch -k applies to a .npy output only and is ignored");
     }
-    std::printf("Converting %s (%s) into %s (%s)\n", input_name, kind_word(input_kind), output_name,
-                output_description(output_kind, settings));
+    if (settings.displacement && !input_format->displacement && !output_format->displacement) {
+        std::puts("Switch -d applies to a .png input or output only and is ignored");
+    }
+    if (settings.gave_order && !field.picture_like && !output_format->picture_like(choices)) {
+        std::puts("Switch -t applies to pictures, flows and fields only and is ignored");
+    }
+    std::printf("Converting %s (%s) into %s (%s)\n", input_name, input_format->word, output_name,
+                output_format->description(choices).c_str());
 
     source_placer placer = make_source_placer(settings.rules);
     const std::vector<uint16_t> table = table_from_field(field, placer);
-    const std::vector<uint8_t> out = encode_output(output_kind, table, settings, placer);
+    const std::vector<uint8_t> out = output_format->write(table, choices, placer);
     const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
     if (!close_and_finish_output(output_place, written)) {
         print_write_error();

@@ -11,6 +11,7 @@
 #include "arguments.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "file_names.hpp"
 #include "image_files.hpp"
 #include "preview_model.hpp"
 #include "safe_output.hpp"
@@ -62,11 +63,9 @@ void print_usage(const char* base_name) {
 }
 
 output_kind kind_of(const char* name) {
-    const char* extension = std::strrchr(name, '.');
-    if (extension == nullptr || extension == name || extension[-1] == '/') return output_kind::none;
-    if (strcasecmp(extension, ".gif") == 0) return output_kind::gif;
-    if (strcasecmp(extension, ".png") == 0) return output_kind::png;
-    if (strcasecmp(extension, ".html") == 0) return output_kind::html;
+    if (has_extension(name, ".gif")) return output_kind::gif;
+    if (has_extension(name, ".png")) return output_kind::png;
+    if (has_extension(name, ".html")) return output_kind::html;
     return output_kind::none;
 }
 

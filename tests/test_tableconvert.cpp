@@ -30,25 +30,85 @@ std::vector<uint16_t> awkward_table() {
     return table;
 }
 
-std::vector<uint16_t> through(const std::vector<uint8_t>& bytes, bool (*read)(const std::vector<uint8_t>&, cell_field&, std::string&),
-                              source_placer& placer) {
+std::vector<uint16_t> through(const std::vector<uint8_t>& bytes, format_reader read, source_placer& placer,
+                              const format_choices& choices = {}) {
     cell_field field;
-    std::string problem;
-    EXPECT_TRUE(read(bytes, field, problem)) << problem;
+    const std::string problem = read(bytes, choices, field);
+    EXPECT_EQ(problem, "");
     return table_from_field(field, placer);
 }
 
+const file_format& format_named(const char* name, bool displacement = false) {
+    const file_format* format = format_of_name(name, displacement);
+    EXPECT_NE(format, nullptr) << name;
+    return *format;
+}
+
+// Every format reads back what it wrote, upright and in file order: the
+// exact forms give every entry back, the ST map every cell of the grid.
 TEST(ConvertFormats, RoundTripsGiveTheSameTable) {
     for (const std::vector<uint16_t>& table : {awkward_table(), identity_table(), shifted_table(-3, 2)}) {
         for (rounding_rule rounding : {rounding_rule::nearest, rounding_rule::dither}) {
-            source_placer placer = make_source_placer(edge_rule::zero, rounding, 7);
-            EXPECT_EQ(through(table_file_bytes(table), read_table_bytes, placer), table);
-            EXPECT_EQ(through(npy_bytes(table, npy_kind::entries), read_npy_bytes, placer), table);
-            EXPECT_EQ(through(npy_bytes(table, npy_kind::field), read_npy_bytes, placer), table);
-            EXPECT_EQ(through(flo_bytes(table), read_flo_bytes, placer), table);
-            EXPECT_EQ(placer.counts.rounded + placer.counts.wrapped + placer.counts.clamped + placer.counts.not_finite, 0);
+            for (bool file_order : {false, true}) {
+                for (npy_kind npy : {npy_kind::entries, npy_kind::field}) {
+                    format_choices choices;
+                    choices.file_order = file_order;
+                    choices.npy = npy;
+                    choices.rounding = rounding;
+                    for (const char* name : {"a.tab", "a.npy", "a.flo"}) {
+                        source_placer placer = make_source_placer(edge_rule::zero, rounding, 7);
+                        const file_format& format = format_named(name);
+                        EXPECT_EQ(through(format.write(table, choices, placer), format.read, placer, choices), table)
+                            << name << " file order " << file_order;
+                        EXPECT_EQ(placer.counts.rounded + placer.counts.wrapped + placer.counts.clamped +
+                                      placer.counts.not_finite,
+                                  0);
+                    }
+                }
+            }
         }
     }
+}
+
+// Upright: the file's first row is the display's top row (table row 203),
+// and rows in the values count downwards from it; -t keeps file order.
+TEST(ConvertFormats, PictureLikeFormsAreUprightUnlessFileOrder) {
+    std::vector<uint16_t> table = identity_table();
+    table[cell_index(5, 0)] = cell_index(7, 2);  // bottom row, takes from two rows up
+    format_choices upright, file_order;
+    file_order.file_order = true;
+    upright.npy = file_order.npy = npy_kind::field;
+    source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
+    auto float_at = [](const std::vector<uint8_t>& bytes, size_t at) {
+        float value;
+        std::memcpy(&value, &bytes[at], 4);
+        return value;
+    };
+    const size_t last_row = static_cast<size_t>(TABLE_HEIGHT - 1) * TABLE_WIDTH + 5;  // file row 203, column 5
+    const size_t first_row = 5;
+    const std::vector<uint8_t> npy_upright = write_npy(table, upright, placer);
+    const std::vector<uint8_t> npy_file_order = write_npy(table, file_order, placer);
+    const size_t data = npy_upright.size() - static_cast<size_t>(TABLE_CELLS) * 8;
+    EXPECT_EQ(float_at(npy_upright, data + 8 * last_row), 7.0f);
+    EXPECT_EQ(float_at(npy_upright, data + 8 * last_row + 4), 201.0f);  // table row 2 is picture row 201
+    EXPECT_EQ(float_at(npy_file_order, data + 8 * first_row + 4), 2.0f);
+    const std::vector<uint8_t> flo_upright = write_flo(table, upright, placer);
+    EXPECT_EQ(float_at(flo_upright, 12 + 8 * last_row), 2.0f);
+    EXPECT_EQ(float_at(flo_upright, 16 + 8 * last_row), -2.0f);  // the source is up the picture
+    EXPECT_EQ(float_at(write_flo(table, file_order, placer), 16 + 8 * first_row), 2.0f);
+    // Read back the other way, the table comes out flipped and turned.
+    std::vector<uint16_t> flipped(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t entry = table[cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y))];
+            flipped[cell_index(static_cast<int16_t>(x), static_cast<int16_t>(TABLE_HEIGHT - 1 - y))] =
+                cell_index(cell_column(entry), static_cast<int16_t>(TABLE_HEIGHT - 1 - cell_row(entry)));
+        }
+    }
+    EXPECT_EQ(through(npy_upright, read_npy, placer, file_order), flipped);
+    EXPECT_EQ(through(flo_upright, read_flo, placer, file_order), flipped);
+    EXPECT_EQ(through(write_st_map(table, upright, placer), read_st_map, placer, file_order), flipped);
+    EXPECT_EQ(through(write_st_map(table, upright, placer), read_st_map, placer, upright), table);
 }
 
 TEST(ConvertFormats, StMapsCarryEveryCellOfTheGrid) {
@@ -56,7 +116,11 @@ TEST(ConvertFormats, StMapsCarryEveryCellOfTheGrid) {
     for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<uint16_t>(TABLE_CELLS - 1 - static_cast<int32_t>(i));
     for (rounding_rule rounding : {rounding_rule::nearest, rounding_rule::dither}) {
         source_placer placer = make_source_placer(edge_rule::wrap, rounding, 3);
-        EXPECT_EQ(through(st_map_bytes(every, placer), read_st_map_bytes, placer), every);
+        for (bool file_order : {false, true}) {
+            format_choices choices;
+            choices.file_order = file_order;
+            EXPECT_EQ(through(write_st_map(every, choices, placer), read_st_map, placer, choices), every);
+        }
         EXPECT_EQ(placer.counts.rounded, 0);
     }
 }
@@ -73,7 +137,7 @@ TEST(ConvertFormats, StMapsGiveEntriesOutsideTheGridToTheEdgeRule) {
                  {edge_rule::self, 5}};
     for (const auto& c : cases) {
         source_placer placer = make_source_placer(c.edges, rounding_rule::nearest, 1);
-        const auto back = through(st_map_bytes(table, placer), read_st_map_bytes, placer);
+        const auto back = through(write_st_map(table, {}, placer), read_st_map, placer);
         EXPECT_EQ(back[5], c.entry) << edge_rule_word(c.edges);
         EXPECT_EQ(back[6], 6);
         EXPECT_EQ(placer.counts.wrapped + placer.counts.clamped + placer.counts.zeroed + placer.counts.kept_self, 1);
@@ -114,11 +178,13 @@ TEST(ConvertFormats, NumpyDataTypesAndFractionalSources) {
         field[2 * i + 1] = cell_row(table[i]) - 0.5;  // rounded away from zero: up, or to -1
     }
     source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
+    format_choices file_order;
+    file_order.file_order = true;
     const auto from_i4 = through(npy_file("{'descr': '<i4', 'fortran_order': False, 'shape': (204, 320), }", raw(as_i4)),
-                                 read_npy_bytes, placer);
+                                 read_npy, placer);
     EXPECT_EQ(from_i4, table);
     const auto from_f8 = through(npy_file("{'descr': '<f8', 'fortran_order': False, 'shape': (204, 320, 2), }", raw(field), 2),
-                                 read_npy_bytes, placer);
+                                 read_npy, placer, file_order);
     for (size_t i = 0; i < table.size(); ++i) {
         const int row = cell_row(table[i]);
         const int expected_row = row == 0 ? 203 : row;  // -0.5 rounds to -1 and wraps
@@ -133,7 +199,8 @@ TEST(ConvertFormats, NumpyDataTypesAndFractionalSources) {
 TEST(ConvertFormats, MalformedFilesAreRefusedWithWhatWasFound) {
     const std::vector<uint8_t> u2_data = raw(std::vector<uint16_t>(TABLE_CELLS, 0));
     const std::string u2 = "{'descr': '<u2', 'fortran_order': False, 'shape': (204, 320), }";
-    std::vector<uint8_t> flo = flo_bytes(identity_table());
+    source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
+    std::vector<uint8_t> flo = write_flo(identity_table(), {}, placer);
     std::vector<uint8_t> wide_flo = flo;
     wide_flo[4] = 0x80;  // width 640
     wide_flo[5] = 0x02;
@@ -145,49 +212,66 @@ TEST(ConvertFormats, MalformedFilesAreRefusedWithWhatWasFound) {
     const struct {
         std::string what;
         std::vector<uint8_t> bytes;
-        bool (*read)(const std::vector<uint8_t>&, cell_field&, std::string&);
+        format_reader read;
         std::string problem;
     } cases[] = {
-        {"short table", std::vector<uint8_t>(130559, 0), read_table_bytes, "is no table: 130559 bytes, not 130560"},
-        {"long table", std::vector<uint8_t>(130562, 0), read_table_bytes, "is no table: 130562 bytes, not 130560"},
-        {"npy magic", {'N', 'U', 'M', 'P', 'Y', 1, 0, 0, 0, 0, 0}, read_npy_bytes, "is no numpy file: wrong magic number"},
+        {"short table", std::vector<uint8_t>(130559, 0), read_table_file, "is no table: 130559 bytes, not 130560"},
+        {"long table", std::vector<uint8_t>(130562, 0), read_table_file, "is no table: 130562 bytes, not 130560"},
+        {"npy magic", {'N', 'U', 'M', 'P', 'Y', 1, 0, 0, 0, 0, 0}, read_npy, "is no numpy file: wrong magic number"},
         {"npy big-endian", npy_file("{'descr': '>u2', 'fortran_order': False, 'shape': (204, 320), }", u2_data),
-         read_npy_bytes, "holds data type '>u2'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)"},
+         read_npy, "holds data type '>u2'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)"},
         {"npy bytes", npy_file("{'descr': '|u1', 'fortran_order': False, 'shape': (204, 320), }", u2_data),
-         read_npy_bytes, "holds data type '|u1'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)"},
+         read_npy, "holds data type '|u1'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)"},
         {"npy fortran", npy_file("{'descr': '<u2', 'fortran_order': True, 'shape': (204, 320), }", u2_data),
-         read_npy_bytes, "is in Fortran order; only C order is readable"},
+         read_npy, "is in Fortran order; only C order is readable"},
         {"npy shape", npy_file("{'descr': '<u2', 'fortran_order': False, 'shape': (320, 204), }", u2_data),
-         read_npy_bytes, "holds shape (320, 204); readable are (204, 320) entries and (204, 320, 2) fields"},
+         read_npy, "holds shape (320, 204); readable are (204, 320) entries and (204, 320, 2) fields"},
         {"npy flat", npy_file("{'descr': '<u2', 'fortran_order': False, 'shape': (65280,), }", u2_data),
-         read_npy_bytes, "holds shape (65280,); readable are (204, 320) entries and (204, 320, 2) fields"},
-        {"npy lies", npy_file(u2, std::vector<uint8_t>(1000, 0)), read_npy_bytes,
+         read_npy, "holds shape (65280,); readable are (204, 320) entries and (204, 320, 2) fields"},
+        {"npy lies", npy_file(u2, std::vector<uint8_t>(1000, 0)), read_npy,
          "holds 1000 bytes of data where its header promises 130560"},
-        {"npy huge header", huge_npy, read_npy_bytes, "is a numpy file that ends in its header"},
-        {"npy version", npy_file(u2, u2_data, 9), read_npy_bytes, "is a numpy file of version 9, not 1, 2 or 3"},
-        {"npy no shape", npy_file("{'descr': '<u2', 'fortran_order': False}", u2_data), read_npy_bytes,
+        {"npy huge header", huge_npy, read_npy, "is a numpy file that ends in its header"},
+        {"npy version", npy_file(u2, u2_data, 9), read_npy, "is a numpy file of version 9, not 1, 2 or 3"},
+        {"npy no shape", npy_file("{'descr': '<u2', 'fortran_order': False}", u2_data), read_npy,
          "has a numpy header without a shape"},
-        {"flo magic", bad_magic_flo, read_flo_bytes, "is no optical-flow file: wrong magic number"},
-        {"flo size", wide_flo, read_flo_bytes, "is a flow field of 640 x 204; only 320 x 204 is readable"},
-        {"flo truncated", std::vector<uint8_t>(flo.begin(), flo.end() - 4), read_flo_bytes,
+        {"flo magic", bad_magic_flo, read_flo, "is no optical-flow file: wrong magic number"},
+        {"flo size", wide_flo, read_flo, "is a flow field of 640 x 204; only 320 x 204 is readable"},
+        {"flo truncated", std::vector<uint8_t>(flo.begin(), flo.end() - 4), read_flo,
          "holds 522236 bytes of flow where 320 x 204 takes 522240"},
-        {"png garbage", {0x89, 'P', 'N', 'G'}, read_st_map_bytes, "is no readable PNG ("},
+        {"png garbage", {0x89, 'P', 'N', 'G'}, read_st_map, "is no readable PNG ("},
     };
     for (const auto& c : cases) {
         cell_field field;
-        std::string problem;
-        EXPECT_FALSE(c.read(c.bytes, field, problem)) << c.what;
+        const std::string problem = c.read(c.bytes, {}, field);
         EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.what;
+        EXPECT_FALSE(c.problem.empty());
     }
 }
 
 TEST(ConvertFormats, KindsComeFromTheExtensionInEitherCase) {
-    EXPECT_EQ(kind_of_name("a.TAB"), file_kind::table);
-    EXPECT_EQ(kind_of_name("dir.npy/a.Npy"), file_kind::npy);
-    EXPECT_EQ(kind_of_name("x.flo"), file_kind::flo);
-    EXPECT_EQ(kind_of_name("map.PNG"), file_kind::png);
-    EXPECT_EQ(kind_of_name("dir.png/map"), file_kind::unknown);
-    EXPECT_EQ(kind_of_name("map.jpg"), file_kind::unknown);
+    const struct {
+        const char* name;
+        bool displacement;
+        const char* word;  // nullptr: no format
+    } cases[] = {
+        {"a.TAB", false, "table"},
+        {"dir.npy/a.Npy", false, "numpy array"},
+        {"x.flo", false, "optical-flow file"},
+        {"map.PNG", false, "ST map"},
+        {"map.png", true, "displacement map"},
+        {"a.tab", true, "table"},  // -d changes only the .png row
+        {"dir.png/map", false, nullptr},
+        {"map.jpg", false, nullptr},
+        {".tab", false, nullptr},  // a leading dot starts no extension
+        {"dir/.png", true, nullptr},
+        {"a.", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        const file_format* format = format_of_name(c.name, c.displacement);
+        EXPECT_EQ(std::string(format == nullptr ? "none" : format->word), std::string(c.word == nullptr ? "none" : c.word))
+            << c.name;
+    }
+    EXPECT_EQ(extension_list(), ".tab, .npy, .flo or .png");
 }
 
 }  // namespace

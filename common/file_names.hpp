@@ -1,0 +1,13 @@
+// The extension of a file name, by one rule for every program.
+#pragma once
+
+#include <string_view>
+
+// The extension of the name's last part, dot included ("map.PNG" gives
+// ".PNG"), or an empty view if it has none. A leading dot of the last part
+// does not start an extension, as Python's os.path.splitext has it: ".tab"
+// and "dir/.gif" have none, and neither have "dir.png/map" and "map.".
+std::string_view extension_of(std::string_view name);
+
+// Whether the name's extension is `extension` (dot included), in either case.
+bool has_extension(std::string_view name, std::string_view extension);

@@ -1,0 +1,60 @@
+// The Middlebury optical-flow file: the float 202021.25, width and height
+// as 32-bit integers, then u, v for every pixel, all little-endian. u and v
+// lead from each cell to its source (the pull direction). Upright unless
+// -t: the first row is the table's row 203 and v counts downwards.
+#include <cmath>
+
+#include "format_parts.hpp"
+
+namespace {
+
+constexpr float FLO_MAGIC = 202021.25f;
+constexpr double FLO_UNKNOWN = 1e9;  // beyond this a flow value means unknown
+
+void store_f32(std::vector<uint8_t>& out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    store_u32(out, bits);
+}
+
+}  // namespace
+
+std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
+    if (bytes.size() < 12 || load_f32(bytes.data()) != FLO_MAGIC) return "is no optical-flow file: wrong magic number";
+    const int32_t width = static_cast<int32_t>(load_u32(&bytes[4]));
+    const int32_t height = static_cast<int32_t>(load_u32(&bytes[8]));
+    if (width != TABLE_WIDTH || height != TABLE_HEIGHT) {
+        return "is a flow field of " + std::to_string(width) + " x " + std::to_string(height) +
+               "; only 320 x 204 is readable";
+    }
+    if (bytes.size() != 12 + CELLS * 8) {
+        return "holds " + std::to_string(bytes.size() - 12) + " bytes of flow where 320 x 204 takes 522240";
+    }
+    start_positions(field);
+    field.picture_like = true;
+    for (size_t i = 0; i < CELLS; ++i) {
+        const double u = load_f32(&bytes[12 + 8 * i]);
+        const double v = load_f32(&bytes[16 + 8 * i]);
+        const bool unknown = !(std::fabs(u) <= FLO_UNKNOWN) || !(std::fabs(v) <= FLO_UNKNOWN);
+        const size_t cell = cell_of_file_index(i, choices.file_order);
+        const double file_row = static_cast<double>(i / TABLE_WIDTH);
+        field.column[cell] = unknown ? NAN : static_cast<double>(i % TABLE_WIDTH) + u;
+        field.row[cell] = unknown ? NAN : row_between(file_row + v, choices.file_order);
+    }
+    return "";
+}
+
+std::vector<uint8_t> write_flo(const std::vector<uint16_t>& table, const format_choices& choices, source_placer&) {
+    std::vector<uint8_t> bytes;
+    store_f32(bytes, FLO_MAGIC);
+    store_u32(bytes, static_cast<uint32_t>(TABLE_WIDTH));
+    store_u32(bytes, static_cast<uint32_t>(TABLE_HEIGHT));
+    bytes.resize(12 + CELLS * 8);
+    for (size_t i = 0; i < CELLS; ++i) {
+        const uint16_t entry = table[cell_of_file_index(i, choices.file_order)];
+        const double file_row = static_cast<double>(i / TABLE_WIDTH);
+        put_f32(&bytes[12 + 8 * i], static_cast<float>(entry_column(entry) - static_cast<double>(i % TABLE_WIDTH)));
+        put_f32(&bytes[16 + 8 * i], static_cast<float>(row_between(entry_row(entry), choices.file_order) - file_row));
+    }
+    return bytes;
+}

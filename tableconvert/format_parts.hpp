@@ -1,0 +1,86 @@
+// What the format files share, and nothing outside tableconvert/ sees:
+// little-endian numbers, the upright row rule and PNG through libpng.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats.hpp"
+#include "table.hpp"
+
+inline constexpr size_t CELLS = static_cast<size_t>(TABLE_CELLS);
+
+inline uint32_t load_u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline void store_u32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+inline float load_f32(const uint8_t* p) {
+    const uint32_t bits = load_u32(p);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// Into bytes already there: the bulk of the field and offset files.
+inline void put_f32(uint8_t* at, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+inline double load_f64(const uint8_t* p) {
+    const uint64_t bits = static_cast<uint64_t>(load_u32(p)) | static_cast<uint64_t>(load_u32(p + 4)) << 32;
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
+
+// The position a table entry names; entries of 65280 and above lie in
+// row 204, as the offset and field forms carry them.
+inline double entry_column(uint16_t entry) { return cell_column(entry); }
+inline double entry_row(uint16_t entry) { return cell_row(entry); }
+
+void start_positions(cell_field& field);
+
+// The upright rule of the picture-like forms: the file's row `file_row`
+// (0 first) is the table's row this gives, and a row coordinate in the
+// file's values turns into the table's the same way (it is its own
+// inverse). With -t (file_order) rows are the table's.
+inline double row_between(double row, bool file_order) { return file_order ? row : (TABLE_HEIGHT - 1) - row; }
+inline int row_between(int row, bool file_order) { return file_order ? row : (TABLE_HEIGHT - 1) - row; }
+// The table cell of the file's cell i (row by row, first row first).
+inline size_t cell_of_file_index(size_t i, bool file_order) {
+    const int x = static_cast<int>(i % static_cast<size_t>(TABLE_WIDTH));
+    const int y = row_between(static_cast<int>(i / static_cast<size_t>(TABLE_WIDTH)), file_order);
+    return static_cast<size_t>(y) * static_cast<size_t>(TABLE_WIDTH) + static_cast<size_t>(x);
+}
+
+// A PNG read without colour conversion (the values are coordinates and
+// offsets, not colours), with its header as found. The pixels are decoded
+// only for a 320 x 204 picture: red, green and blue of each pixel in file
+// order, on the 16-bit scale (an 8-bit value w as w * 257, as ImageMagick
+// scales it); grey gives all three, alpha is dropped.
+struct png_picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int depth = 0;   // bits a channel, as the file says
+    int colour = 0;  // libpng's colour type, as the file says
+    std::vector<uint16_t> rgb;
+};
+
+// An empty string, or "is no readable PNG (WHY)". No chunk makes it
+// allocate more than the file's size: ancillary chunks are skipped unread.
+std::string read_png(const std::vector<uint8_t>& bytes, png_picture& picture);
+bool png_is_rgb(const png_picture& picture);  // RGB or RGB with alpha
+
+// A 16-bit RGB PNG of the table's size from its samples (file order),
+// made for a tool that reads it once: zlib's fastest level and the SUB
+// row filter alone (see BENCHMARKS.md). Empty if libpng failed.
+std::vector<uint8_t> write_png_rgb16(const std::vector<uint16_t>& rgb);

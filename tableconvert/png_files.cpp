@@ -1,0 +1,161 @@
+// PNG through libpng's own reader and writer, in memory, for the ST map and
+// the displacement map.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "format_parts.hpp"
+
+namespace {
+
+struct png_memory {
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+};
+
+void read_from_memory(png_structp png, png_bytep data, size_t length) {
+    auto* source = static_cast<png_memory*>(png_get_io_ptr(png));
+    if (length > source->bytes->size() - source->at) png_error(png, "the file ends early");
+    std::memcpy(data, source->bytes->data() + source->at, length);
+    source->at += length;
+}
+
+void write_to_memory(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flush_nothing(png_structp) {}
+
+char png_problem[200];
+
+void note_png_error(png_structp png, png_const_charp message) {
+    std::snprintf(png_problem, sizeof png_problem, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void ignore_png_warning(png_structp, png_const_charp) {}
+
+// The most bytes a row can take once read: RGBA, 16 bits a channel.
+constexpr size_t MAX_ROW_BYTES = static_cast<size_t>(TABLE_WIDTH) * 4 * 2;
+
+// Bounds on what a hostile file can make libpng allocate. No ancillary
+// chunk is needed (the values are not colours), so none is read: libpng
+// skips them, text and profiles included, without a buffer. The limits
+// below also hold for any chunk that is still read.
+void limit_png_memory(png_structp png) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_user_limits(png, 4096, 4096);
+    png_set_chunk_cache_max(png, 64);
+    png_set_chunk_malloc_max(png, 1u << 20);
+}
+
+// Reads the header, and the pixels of a picture of the table's size,
+// every colour type and depth brought to RGB of 8 or 16 bits. Only plain
+// data crosses the jump: the caller owns every buffer, so that
+// nothing allocated after setjmp can be lost by a longjmp.
+bool read_png_rows(const std::vector<uint8_t>* bytes, png_picture* picture, uint16_t* rgb, png_bytep row_bytes) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, note_png_error, ignore_png_warning);
+    if (png == nullptr) {
+        std::snprintf(png_problem, sizeof png_problem, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    png_memory source{bytes, 0};
+    volatile bool read = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &source, read_from_memory);
+        limit_png_memory(png);
+        png_read_info(png, info);
+        picture->width = png_get_image_width(png, info);
+        picture->height = png_get_image_height(png, info);
+        picture->depth = png_get_bit_depth(png, info);
+        picture->colour = png_get_color_type(png, info);
+        const bool table_sized = picture->width == static_cast<png_uint_32>(TABLE_WIDTH) &&
+                                 picture->height == static_cast<png_uint_32>(TABLE_HEIGHT);
+        if (table_sized) {
+            png_set_palette_to_rgb(png);
+            png_set_expand_gray_1_2_4_to_8(png);
+            png_set_gray_to_rgb(png);
+            png_set_strip_alpha(png);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            const size_t stride = png_get_rowbytes(png, info);
+            if (stride > MAX_ROW_BYTES) png_error(png, "rows longer than a table's");
+            const bool sixteen = png_get_bit_depth(png, info) == 16;
+            png_bytep rows[TABLE_HEIGHT];
+            for (int y = 0; y < TABLE_HEIGHT; ++y) rows[y] = row_bytes + stride * static_cast<size_t>(y);
+            png_read_image(png, rows);
+            for (size_t y = 0; y < static_cast<size_t>(TABLE_HEIGHT); ++y) {
+                for (size_t i = 0; i < static_cast<size_t>(TABLE_WIDTH) * 3; ++i) {
+                    const png_bytep p = rows[y] + (sixteen ? 2 * i : i);
+                    rgb[y * static_cast<size_t>(TABLE_WIDTH) * 3 + i] =
+                        sixteen ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[0] * 257);
+                }
+            }
+        }
+        read = true;
+    }
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    return read;
+}
+
+bool write_png_rows(const uint16_t* rgb, png_bytep row, std::vector<uint8_t>* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, note_png_error, ignore_png_warning);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    volatile bool ok = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, out, write_to_memory, flush_nothing);
+        // Maps are smooth ramps read once by a tool: the fastest level with
+        // the SUB filter alone is the quickest run and still small; the
+        // slower levels, and libpng trying every filter, cost several times
+        // the run (BENCHMARKS.md).
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_IHDR(png, info, TABLE_WIDTH, TABLE_HEIGHT, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < TABLE_HEIGHT; ++y) {
+            for (size_t i = 0; i < static_cast<size_t>(TABLE_WIDTH) * 3; ++i) {
+                const uint16_t value = rgb[static_cast<size_t>(y) * TABLE_WIDTH * 3 + i];
+                row[2 * i] = static_cast<png_byte>(value >> 8);  // PNG is big-endian
+                row[2 * i + 1] = static_cast<png_byte>(value & 0xFF);
+            }
+            png_write_row(png, row);
+        }
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return ok;
+}
+
+}  // namespace
+
+void start_positions(cell_field& field) {
+    field.exact = false;
+    field.column.assign(CELLS, 0);
+    field.row.assign(CELLS, 0);
+}
+
+std::string read_png(const std::vector<uint8_t>& bytes, png_picture& picture) {
+    picture.rgb.assign(CELLS * 3, 0);
+    std::vector<png_byte> row_bytes(MAX_ROW_BYTES * static_cast<size_t>(TABLE_HEIGHT));
+    if (!read_png_rows(&bytes, &picture, picture.rgb.data(), row_bytes.data())) {
+        return std::string("is no readable PNG (") + png_problem + ")";
+    }
+    return "";
+}
+
+bool png_is_rgb(const png_picture& picture) {
+    return picture.colour == PNG_COLOR_TYPE_RGB || picture.colour == PNG_COLOR_TYPE_RGB_ALPHA;
+}
+
+std::vector<uint8_t> write_png_rgb16(const std::vector<uint16_t>& rgb) {
+    std::vector<uint8_t> bytes;
+    std::vector<png_byte> row(static_cast<size_t>(TABLE_WIDTH) * 6);
+    if (!write_png_rows(rgb.data(), row.data(), &bytes)) bytes.clear();
+    return bytes;
+}
