@@ -1,6 +1,8 @@
 """tableconvert against the tools whose formats it writes: numpy loads and
 writes .npy files, OpenCV reads and writes .flo files, and ImageMagick moves
-a picture by an exported ST map exactly as tablepreview moves it.
+a picture by an exported ST map exactly as tablepreview moves it. The field,
+the flow and the map are upright (their first row is the display's top row,
+table row 203, and rows count downwards); with -t they keep file order.
 
 Run by CTest with Debian's python3 (which sees python3-numpy and
 python3-opencv) as: check_tableconvert_tools.py BUILD_DIRECTORY
@@ -59,25 +61,37 @@ outside[::97] = 65280 + (np.arange(outside[::97].size) % 256)
 outside.astype("<u2").tofile("outside.tab")
 tables = ["space.tab", "smoke.tab", "storm.tab", "outside.tab"]
 
+
+
+def upright(values):
+    """A table-ordered array as the picture-like files hold it: top row first."""
+    return values[::-1]
+
+
 # numpy reads what tableconvert writes.
+rows, columns = np.mgrid[0:204, 0:320]
 for name in tables:
     table = table_of(name)
     run(program("tableconvert"), name, "entries.npy")
     entries = np.load("entries.npy")
     check(entries.dtype == np.dtype("<u2") and entries.shape == (204, 320), f"{name}: {entries.dtype} {entries.shape}")
-    check(np.array_equal(entries, table), f"{name}: entries differ")
+    check(np.array_equal(entries, table), f"{name}: entries differ (they keep file order)")
     row, column = np.divmod(entries.astype(np.int64), 320)
-    run(program("tableconvert"), "-k", "field", name, "field.npy")
-    field = np.load("field.npy")
-    check(field.dtype == np.dtype("<f4") and field.shape == (204, 320, 2), f"{name}: {field.dtype} {field.shape}")
-    check(np.array_equal(field[..., 0], column) and np.array_equal(field[..., 1], row), f"{name}: field differs")
-    # OpenCV reads the flow: the offset from each cell to its source.
-    run(program("tableconvert"), name, "flow.flo")
-    flow = cv2.readOpticalFlow("flow.flo")
-    rows, columns = np.mgrid[0:204, 0:320]
-    check(flow.shape == (204, 320, 2), f"{name}: flow {flow.shape}")
-    check(np.array_equal(flow[..., 0], column - columns) and np.array_equal(flow[..., 1], row - rows),
-          f"{name}: flow differs")
+    for order in [[], ["-t"]]:
+        # Upright, a source row r of the table is the picture's row 203 - r.
+        shown_row, shown_rows = (row, rows) if order else (203 - row, 203 - rows)
+        arrange = (lambda values: values) if order else upright
+        run(program("tableconvert"), *order, "-k", "field", name, "field.npy")
+        field = np.load("field.npy")
+        check(field.dtype == np.dtype("<f4") and field.shape == (204, 320, 2), f"{name}: {field.dtype} {field.shape}")
+        check(np.array_equal(field[..., 0], arrange(column)) and np.array_equal(field[..., 1], arrange(shown_row)),
+              f"{name} {order}: field differs")
+        # OpenCV reads the flow: the offset from each cell to its source.
+        run(program("tableconvert"), *order, name, "flow.flo")
+        flow = cv2.readOpticalFlow("flow.flo")
+        check(flow.shape == (204, 320, 2), f"{name}: flow {flow.shape}")
+        check(np.array_equal(flow[..., 0], arrange(column - columns)) and
+              np.array_equal(flow[..., 1], arrange(shown_row - shown_rows)), f"{name} {order}: flow differs")
 
 # tableconvert reads what numpy and OpenCV write, in every accepted type.
 table = table_of("storm.tab")
@@ -90,27 +104,36 @@ for dtype in ["<u2", "<i2", "<i4", "<f4", "<f8"]:
     run(program("tableconvert"), "mine.npy", "back.tab")
     check(np.array_equal(table_of("back.tab"), entries), f"entries {dtype}")
     np.save("mine.npy", np.stack([column, row], axis=-1).astype(dtype))
+    run(program("tableconvert"), "-t", "mine.npy", "back.tab")
+    check(np.array_equal(table_of("back.tab"), table), f"field {dtype} in file order")
+    np.save("mine.npy", upright(np.stack([column, 203 - row], axis=-1)).astype(dtype))
     run(program("tableconvert"), "mine.npy", "back.tab")
-    check(np.array_equal(table_of("back.tab"), table), f"field {dtype}")
-rows, columns = np.mgrid[0:204, 0:320]
+    check(np.array_equal(table_of("back.tab"), table), f"field {dtype} upright")
 cv2.writeOpticalFlow("mine.flo", np.stack([column - columns, row - rows], axis=-1).astype(np.float32))
+run(program("tableconvert"), "-t", "mine.flo", "back.tab")
+check(np.array_equal(table_of("back.tab"), table), "flow written by OpenCV, file order")
+cv2.writeOpticalFlow("mine.flo", upright(np.stack([column - columns, rows - row], axis=-1)).astype(np.float32))
 run(program("tableconvert"), "mine.flo", "back.tab")
-check(np.array_equal(table_of("back.tab"), table), "flow written by OpenCV")
+check(np.array_equal(table_of("back.tab"), table), "flow written by OpenCV, upright")
 
-# ImageMagick moves a picture by the map exactly as the display does.
+# ImageMagick moves a picture by the map exactly as the display does: an
+# upright map moves the picture as the display shows it (row 0 at the
+# bottom), a -t map as tablepreview -t shows it (row 0 at the top).
 picture = ((np.arange(65280).reshape(204, 320) * 7919) % 251).astype(np.uint8)
 picture.tofile("picture.gray")
 subprocess.run(["convert", "-size", "320x204", "-depth", "8", "gray:picture.gray", "picture.png"], check=True)
 for name in ["space.tab", "smoke.tab", "storm.tab"]:
-    run(program("tableconvert"), name, "map.png")
-    subprocess.run(["convert", "picture.png", "map.png", "-interpolate", "nearest-neighbor", "-compose", "Distort",
-                    "-composite", "moved.png"], check=True)
-    run(program("tablepreview"), "-t", "-f1", "-z1", "-ipicture.png", name, "moved.gif")
-    moved_by_magick, moved_by_preview = grey_of("moved.png"), grey_of("moved.gif")
-    check(np.array_equal(moved_by_magick, moved_by_preview),
-          f"{name}: {np.count_nonzero(moved_by_magick != moved_by_preview)} pixels differ")
-    check(np.array_equal(moved_by_magick, picture[np.divmod(table_of(name).astype(np.int64), 320)]),
-          f"{name}: not the picture moved by the table")
+    for order in [[], ["-t"]]:
+        run(program("tableconvert"), *order, name, "map.png")
+        subprocess.run(["convert", "picture.png", "map.png", "-interpolate", "nearest-neighbor", "-compose", "Distort",
+                        "-composite", "moved.png"], check=True)
+        run(program("tablepreview"), *order, "-f1", "-z1", "-ipicture.png", name, "moved.gif")
+        moved_by_magick, moved_by_preview = grey_of("moved.png"), grey_of("moved.gif")
+        check(np.array_equal(moved_by_magick, moved_by_preview),
+              f"{name} {order}: {np.count_nonzero(moved_by_magick != moved_by_preview)} pixels differ")
+        source_row, source_column = np.divmod(table_of(name).astype(np.int64), 320)
+        expected = picture[source_row, source_column] if order else upright(picture[203 - source_row, source_column])
+        check(np.array_equal(moved_by_magick, expected), f"{name} {order}: not the picture moved by the table")
 
 # An identity map made by ImageMagick itself reads back as the identity table.
 subprocess.run(["convert", "-size", "320x204", "xc:", "-depth", "16", "-fx", "i/(w-1)", "red.png"], check=True)
