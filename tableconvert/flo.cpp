@@ -32,6 +32,7 @@ std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& ch
     }
     start_positions(field);
     field.picture_like = true;
+    field.carries_row_204 = true;
     for (size_t i = 0; i < CELLS; ++i) {
         const double u = load_f32(&bytes[12 + 8 * i]);
         const double v = load_f32(&bytes[16 + 8 * i]);

@@ -75,7 +75,7 @@ std::vector<uint16_t> table_from_field(const cell_field& field, source_placer& p
         for (int x = 0; x < TABLE_WIDTH; ++x) {
             const size_t i = static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x);
             const double column = field.column[i], row = field.row[i];
-            if (row == TABLE_HEIGHT && column >= 0 && column <= 255 && column == std::floor(column)) {
+            if (field.carries_row_204 && row == TABLE_HEIGHT && column >= 0 && column <= 255 && column == std::floor(column)) {
                 table[i] = static_cast<uint16_t>(TABLE_CELLS + static_cast<int>(column));
                 continue;
             }

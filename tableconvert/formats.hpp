@@ -35,6 +35,9 @@ struct cell_field {
     std::vector<double> row;
     long rounded_entries = 0;       // entries that were not whole numbers
     bool picture_like = false;      // the file's row order depended on -t
+    // The offset and field forms carry entries of 65280 and above as row
+    // 204; in other forms a source there is outside the grid.
+    bool carries_row_204 = false;
 };
 
 enum class npy_kind { entries, field };
@@ -77,9 +80,9 @@ const file_format* format_of_name(const char* name, bool displacement);
 std::string extension_list();
 
 // The table a field gives: exact entries as they are; positions rounded by
-// the placer's rule, outside the grid or not finite by its edge rule. A
-// position in row 204 with a whole column of 0 to 255 is the entry
-// 65280 + column, as the offset and field forms carry such entries.
+// the placer's rule, outside the grid or not finite by its edge rule. In
+// a field that carries row 204, a position there with a whole column of 0
+// to 255 is the entry 65280 + column.
 std::vector<uint16_t> table_from_field(const cell_field& field, source_placer& placer);
 
 // Each format's reader and writer, in its own file.

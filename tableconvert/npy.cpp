@@ -282,6 +282,7 @@ void read_entries(npy_type type, const uint8_t* p, cell_field& field) {
     // one outside 0..65535 or not finite names no cell and follows the edge
     // rule as a position that is not finite does.
     start_positions(field);
+    field.carries_row_204 = true;
     for (size_t i = 0; i < CELLS; ++i) {
         const double value = values_read[i];
         const double whole = std::isfinite(value) ? round_half_away(value) : value;
@@ -303,6 +304,7 @@ void read_sources(npy_type type, const uint8_t* p, bool file_order, cell_field& 
     const size_t size = static_cast<size_t>(item_size(type));
     start_positions(field);
     field.picture_like = true;
+    field.carries_row_204 = true;
     for (size_t i = 0; i < CELLS; ++i) {
         const size_t cell = cell_of_file_index(i, file_order);
         field.column[cell] = load_item(type, p + (2 * i) * size);
