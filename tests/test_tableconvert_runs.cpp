@@ -1,7 +1,9 @@
 // tableconvert run as a program: what it prints, and how it refuses files
 // it cannot read without creating or touching the output.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +80,123 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
     const program_run usage = run_program(TABLECONVERT, {good});
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.output.rfind("Table converter for VELUMIR.\n", 0), 0u);
+}
+
+// A PNG chunk: length, type, data and the CRC, or only the length and type
+// and the first bytes of data when `claimed` is given (a chunk that lies
+// about its size).
+void add_png_chunk(std::vector<uint8_t>& png, const std::string& type, const std::vector<uint8_t>& data,
+                   uint32_t claimed = 0) {
+    const uint32_t length = claimed != 0 ? claimed : static_cast<uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(length >> shift));
+    const size_t start = png.size();
+    png.insert(png.end(), type.begin(), type.end());
+    png.insert(png.end(), data.begin(), data.end());
+    if (claimed != 0) return;
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, &png[start], static_cast<uInt>(png.size() - start)));
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(crc >> shift));
+}
+
+std::vector<uint8_t> png_start(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(value >> shift));
+    }
+    header.insert(header.end(), {16, 2, 0, 0, 0});  // 16-bit RGB
+    add_png_chunk(png, "IHDR", header);
+    return png;
+}
+
+// A keyword, then 128 MB of zeros deflated into some 130 KB.
+std::vector<uint8_t> compressed_bomb(const std::string& keyword) {
+    std::vector<uint8_t> data(keyword.begin(), keyword.end());
+    data.insert(data.end(), {0, 0});  // the keyword's end, then the deflate method
+    std::vector<uint8_t> zeros(1u << 20, 0);
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    std::vector<uint8_t> out(1u << 16);
+    for (int block = 0; block < 128; ++block) {
+        stream.next_in = zeros.data();
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        const int flush = block == 127 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            data.insert(data.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return data;
+}
+
+// Runs a program through Debian's python3, with its address space limited
+// to `limit_kib` unless that is 0, and gives what it printed, then a line
+// "status S peak KIB" with its exit status and its largest resident size.
+program_run run_measured(long long limit_kib, const std::vector<std::string>& command) {
+    static const char* const script =
+        "import resource, subprocess, sys\n"
+        "limit = int(sys.argv[1]) * 1024\n"
+        "def cap():\n"
+        "    if limit: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))\n"
+        "done = subprocess.run(sys.argv[2:], preexec_fn=cap, stdout=subprocess.PIPE)\n"
+        "sys.stdout.write(done.stdout.decode('latin1'))\n"
+        "print('status', done.returncode, 'peak', resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n";
+    std::vector<std::string> words{"-c", script, std::to_string(limit_kib)};
+    words.insert(words.end(), command.begin(), command.end());
+    return run_program("/usr/bin/python3", words);
+}
+
+// PNGs that ask for far more memory than they hold: a program reads each
+// within 64 MB plus a small multiple of the file, both when the address
+// space is limited to that (ulimit -v: an allocation that fails must not
+// change the answer) and when it is not (then a large allocation would
+// show in the resident size), and refuses it in one line.
+TEST(TableconvertRuns, PngsThatClaimMuchAreReadInLittleMemory) {
+    scratch_directory dir;
+    std::vector<uint8_t> text_claim = png_start(320, 204);
+    add_png_chunk(text_claim, "tEXt", {'a', 'b', 'c'}, 0x7ffffff0u);
+    std::vector<uint8_t> text_bomb = png_start(320, 204), profile_bomb = png_start(320, 204);
+    add_png_chunk(text_bomb, "zTXt", compressed_bomb("Comment"));
+    add_png_chunk(profile_bomb, "iCCP", compressed_bomb("profile"));
+    std::vector<uint8_t> huge = png_start(1000000, 1000000);
+    add_png_chunk(huge, "IDAT", std::vector<uint8_t>(1000, 0));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t file_size;
+    } cases[] = {
+        {"text-claim.png", text_claim, 44},
+        {"text-bomb.png", text_bomb, 0},
+        {"profile-bomb.png", profile_bomb, 0},
+        {"huge.png", huge, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.file_size != 0) {
+            EXPECT_EQ(c.bytes.size(), c.file_size) << c.name;
+        }
+        const std::string path = dir.file(c.name);
+        write_file_bytes(path, c.bytes);
+        const long long bound_kib = 65536 + 4 * static_cast<long long>(c.bytes.size()) / 1024;
+        for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-d", "10"}}) {
+            std::vector<std::string> command{TABLECONVERT};
+            command.insert(command.end(), switches.begin(), switches.end());
+            command.insert(command.end(), {path, dir.file("out.tab")});
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves far more address space
+            const program_run limited = run_measured(bound_kib, command);
+            EXPECT_EQ(limited.output.rfind("*** " + path + " is no readable PNG (", 0), 0u) << limited.output;
+            EXPECT_NE(limited.output.find(")\nstatus 2 peak "), std::string::npos) << limited.output;
+#endif
+            const program_run free = run_measured(0, command);
+            const size_t peak = free.output.find(")\nstatus 2 peak ");
+            ASSERT_NE(peak, std::string::npos) << free.output;
+            EXPECT_EQ(std::count(free.output.begin(), free.output.end(), '\n'), 2) << free.output;
+            EXPECT_LT(std::stoll(free.output.substr(peak + 16)), bound_kib) << c.name << ": " << free.output;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.tab")));
 }
 
 }  // namespace
