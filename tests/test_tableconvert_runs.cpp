@@ -39,6 +39,43 @@ TEST(TableconvertRuns, AnnounceDoneAndSummary) {
         << map.output;
 }
 
+// The lines that say a switch does not apply, and the kinds the announce
+// line names, for the switches of the picture-like forms.
+TEST(TableconvertRuns, SwitchesThatApplyOnlyToSomeFormsSaySo) {
+    scratch_directory dir;
+    const std::string table = dir.file("a.tab");
+    write_file_bytes(table, table_bytes(shifted_table(2, 1)));
+    const std::string ignored_t = "Switch -t applies to pictures, flows and fields only and is ignored\n";
+    const std::string ignored_d = "Switch -d applies to a .png input or output only and is ignored\n";
+    const struct {
+        std::vector<std::string> words;
+        std::string output;  // before the "Done." line
+    } cases[] = {
+        {{"-t", "a.tab", "b.tab"}, ignored_t + "Converting a.tab (table) into b.tab (table)\n"},
+        {{"-t", "a.tab", "b.npy"}, ignored_t + "Converting a.tab (table) into b.npy (numpy entries, uint16 (204, 320))\n"},
+        {{"-t", "-k", "field", "a.tab", "f.npy"},
+         "Converting a.tab (table) into f.npy (numpy field of sources, float32 (204, 320, 2))\n"},
+        {{"-t", "f.npy", "c.tab"}, "Converting f.npy (numpy array) into c.tab (table)\n"},
+        {{"-t", "b.npy", "c.tab"}, ignored_t + "Converting b.npy (numpy array) into c.tab (table)\n"},
+        {{"-t", "a.tab", "a.flo"}, "Converting a.tab (table) into a.flo (optical-flow file, offsets to the sources)\n"},
+        {{"-d", "7.5", "a.tab", "m.png"}, "Converting a.tab (table) into m.png (16-bit displacement map, scale 7.5)\n"},
+        {{"-d", "7.5", "m.png", "d.tab"}, "Converting m.png (displacement map) into d.tab (table)\n"},
+        {{"-d", "7.5", "a.tab", "a.npy"}, ignored_d + "Converting a.tab (table) into a.npy (numpy entries, uint16 (204, 320))\n"},
+        {{"a.tab", "s.png"}, "Converting a.tab (table) into s.png (16-bit ST map)\n"},
+        {{"-t", "s.png", "s.tab"}, "Converting s.png (ST map) into s.tab (table)\n"},
+    };
+    run_options in_dir;
+    in_dir.working_directory = dir.path.string();
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLECONVERT, c.words, in_dir);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.substr(0, run.output.find(done_line())), c.output);
+    }
+    // The scale given is the scale used: a shift of two cells right and
+    // one up is read back from the map at its scale only.
+    EXPECT_EQ(read_file_bytes(dir.file("d.tab")), read_file_bytes(table));
+}
+
 TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
     scratch_directory dir;
     const std::string good = dir.file("good.tab"), out = dir.file("out.npy");
@@ -69,6 +106,12 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
         {{"-w", "edge", good, out}, 1, "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
         {{"-k", "both", good, out}, 1, "*** Unknown kind \"both\" for -k: entries or field\n"},
         {{"-r", "up", good, out}, 1, "*** Unknown rounding \"up\" for -r: nearest or dither\n"},
+        {{"-d", "0", good, out}, 1, "*** Scale \"0\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "32768.5", good, out}, 1, "*** Scale \"32768.5\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "5x", good, out}, 1, "*** Scale \"5x\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "nan", good, out}, 1, "*** Scale \"nan\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "-3", good, out}, 1, "*** Scale \"-3\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "8", dir.file("in.gif"), out}, 1, "*** " + dir.file("in.gif") + " must end in .tab, .npy, .flo or .png\n"},
     };
     for (const auto& c : cases) {
         write_file_bytes(out, {'o', 'l', 'd'});
