@@ -130,8 +130,16 @@ still = np.abs(photo.astype(int) - second.astype(int))[20:-20, 20:-20].mean()
 check(errors["pull"] < still / 10, f"the pull flow moves the photo onto the second: {errors} against {still}")
 check(errors["push"] > still, f"the flow from first to second moves away: {errors} against {still}")
 
+# A -k field array is a map for OpenCV's remap: it moves the photo as the
+# display moves it.
+run(program("tableconvert"), "-k", "field", "swirl.tab", "swirl-field.npy")
+field = np.load("swirl-field.npy")
+remapped = cv2.remap(photo, field[..., 0], field[..., 1], cv2.INTER_NEAREST)
+shown = shown_after_one_move("swirl.tab", "photo.png")
+check(differing(remapped, shown) == 0, f"remap by the field: {differing(remapped, shown)} pixels differ")
+
 # Displacement maps: ImageMagick's -compose Displace with nearest sampling.
-# Random maps of 16 and of 8 bits, read with -d SCALE, move the photo as
+# Random maps of 16 and of 8 bits (colour and grey), read with -d SCALE, move the photo as
 # ImageMagick moves it (-w clamp is its default edge, the virtual pixels).
 ys, xs = np.mgrid[0:204, 0:320]
 for bits, scale in [(16, "12.5"), (16, "3"), (8, "20"), (8, "7.3")]:
@@ -139,8 +147,10 @@ for bits, scale in [(16, "12.5"), (16, "3"), (8, "20"), (8, "7.3")]:
     red, green = [(s - s.min()) / (s.max() - s.min()) for s in smooth]
     if bits == 16:
         save_rgb16("displace.png", np.round(red * 65535), np.round(green * 65535))
-    else:
+    elif scale == "20":
         save_rgb8("displace.png", np.round(red * 255), np.round(green * 255))
+    else:  # a grey map moves along both axes by the same value
+        save_grey("displace.png", np.round(red * 255))
     magick("photo.png", "displace.png", "-interpolate", "nearest-neighbor", "-define", f"compose:args={scale}",
            "-compose", "Displace", "-composite", "displaced.png")
     run(program("tableconvert"), "-w", "clamp", "-d", scale, "displace.png", "displace.tab")
