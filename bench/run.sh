@@ -29,6 +29,7 @@ cd "$work"
 "$bin/hurricanegen/hurricanegen" storm.tab >/dev/null
 "$bin/tableconvert/tableconvert" -k field storm.tab field.npy >/dev/null
 "$bin/tableconvert/tableconvert" storm.tab map.png >/dev/null
+"$bin/tableconvert/tableconvert" -d 320 storm.tab displace.png >/dev/null
 # A mask picture for tablemath: a disc around the storm's centre.
 convert -size 320x204 xc:black -fill white -draw "circle 106,111 106,181" -depth 8 -colorspace Gray disc.png
 # Two statements that read nothing of the cell: a turn and a zoom.
@@ -51,6 +52,7 @@ names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averagin
   "tablepreview flow map" "tablepreview viewer page" "tablegen whirl" "tablegen rot = 0.05; zoom = 1.03"
   "tableconvert tab to npy"
   "tableconvert npy field to tab" "tableconvert tab to flo" "tableconvert tab to ST map" "tableconvert ST map to tab"
+  "tableconvert tab to displacement map" "tableconvert displacement map to tab"
   "tablemath then storm identity (reading and writing)" "tablemath then storm smoke storm"
   "tablemath repeat 10000 storm" "tablemath invert storm" "tablemath mirror xy storm" "tablemath shift 100 40 storm"
   "tablemath scale -1.5 storm" "tablemath blend 30 storm smoke" "tablemath mask disc storm smoke"
@@ -72,6 +74,8 @@ commands=(
   "$bin/tableconvert/tableconvert storm.tab out.flo"
   "$bin/tableconvert/tableconvert storm.tab out.png"
   "$bin/tableconvert/tableconvert map.png out.tab"
+  "$bin/tableconvert/tableconvert -d 320 storm.tab out.png"
+  "$bin/tableconvert/tableconvert -d 320 displace.png out.tab"
   "$bin/tablemath/tablemath then storm.tab identity out.tab"
   "$bin/tablemath/tablemath then storm.tab smoke.tab storm.tab out.tab"
   "$bin/tablemath/tablemath repeat 10000 storm.tab out.tab"

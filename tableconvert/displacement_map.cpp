@@ -77,5 +77,5 @@ std::vector<uint8_t> write_displacement_map(const std::vector<uint16_t>& table, 
             if (!reached_across || !reached_down) ++placer.counts.clamped;
         }
     }
-    return write_png_rgb16(rgb);
+    return write_png_rgb16(rgb, png_row_filter::none);
 }

@@ -33,14 +33,17 @@ std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& ch
     start_positions(field);
     field.picture_like = true;
     field.carries_row_204 = true;
-    for (size_t i = 0; i < CELLS; ++i) {
-        const double u = load_f32(&bytes[12 + 8 * i]);
-        const double v = load_f32(&bytes[16 + 8 * i]);
-        const bool unknown = !(std::fabs(u) <= FLO_UNKNOWN) || !(std::fabs(v) <= FLO_UNKNOWN);
-        const size_t cell = cell_of_file_index(i, choices.file_order);
-        const double file_row = static_cast<double>(i / TABLE_WIDTH);
-        field.column[cell] = unknown ? NAN : static_cast<double>(i % TABLE_WIDTH) + u;
-        field.row[cell] = unknown ? NAN : row_between(file_row + v, choices.file_order);
+    for (int r = 0; r < TABLE_HEIGHT; ++r) {
+        const size_t row_start = static_cast<size_t>(row_between(r, choices.file_order)) * TABLE_WIDTH;
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const size_t i = static_cast<size_t>(r) * TABLE_WIDTH + static_cast<size_t>(x);
+            const double u = load_f32(&bytes[12 + 8 * i]);
+            const double v = load_f32(&bytes[16 + 8 * i]);
+            const bool unknown = !(std::fabs(u) <= FLO_UNKNOWN) || !(std::fabs(v) <= FLO_UNKNOWN);
+            const size_t cell = row_start + static_cast<size_t>(x);
+            field.column[cell] = unknown ? NAN : x + u;
+            field.row[cell] = unknown ? NAN : row_between(r + v, choices.file_order);
+        }
     }
     return "";
 }
@@ -51,11 +54,14 @@ std::vector<uint8_t> write_flo(const std::vector<uint16_t>& table, const format_
     store_u32(bytes, static_cast<uint32_t>(TABLE_WIDTH));
     store_u32(bytes, static_cast<uint32_t>(TABLE_HEIGHT));
     bytes.resize(12 + CELLS * 8);
-    for (size_t i = 0; i < CELLS; ++i) {
-        const uint16_t entry = table[cell_of_file_index(i, choices.file_order)];
-        const double file_row = static_cast<double>(i / TABLE_WIDTH);
-        put_f32(&bytes[12 + 8 * i], static_cast<float>(entry_column(entry) - static_cast<double>(i % TABLE_WIDTH)));
-        put_f32(&bytes[16 + 8 * i], static_cast<float>(row_between(entry_row(entry), choices.file_order) - file_row));
+    for (int r = 0; r < TABLE_HEIGHT; ++r) {
+        const uint16_t* entries = &table[static_cast<size_t>(row_between(r, choices.file_order)) * TABLE_WIDTH];
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const size_t i = static_cast<size_t>(r) * TABLE_WIDTH + static_cast<size_t>(x);
+            const uint16_t entry = entries[x];
+            put_f32(&bytes[12 + 8 * i], static_cast<float>(cell_column(entry) - x));
+            put_f32(&bytes[16 + 8 * i], static_cast<float>(row_between(static_cast<int>(cell_row(entry)), choices.file_order) - r));
+        }
     }
     return bytes;
 }

@@ -81,6 +81,9 @@ std::string read_png(const std::vector<uint8_t>& bytes, png_picture& picture);
 bool png_is_rgb(const png_picture& picture);  // RGB or RGB with alpha
 
 // A 16-bit RGB PNG of the table's size from its samples (file order),
-// made for a tool that reads it once: zlib's fastest level and the SUB
-// row filter alone (see BENCHMARKS.md). Empty if libpng failed.
-std::vector<uint8_t> write_png_rgb16(const std::vector<uint16_t>& rgb);
+// made for a tool that reads it once: zlib's fastest level and one row
+// filter. SUB suits the ST map's ramps; none suits the displacement map's
+// runs of equal offsets, which zlib finds as they are (BENCHMARKS.md).
+// Empty if libpng failed.
+enum class png_row_filter { none, sub };
+std::vector<uint8_t> write_png_rgb16(const std::vector<uint16_t>& rgb, png_row_filter filter);

@@ -305,10 +305,13 @@ void read_sources(npy_type type, const uint8_t* p, bool file_order, cell_field& 
     start_positions(field);
     field.picture_like = true;
     field.carries_row_204 = true;
-    for (size_t i = 0; i < CELLS; ++i) {
-        const size_t cell = cell_of_file_index(i, file_order);
-        field.column[cell] = load_item(type, p + (2 * i) * size);
-        field.row[cell] = row_between(load_item(type, p + (2 * i + 1) * size), file_order);
+    for (int r = 0; r < TABLE_HEIGHT; ++r) {
+        const size_t row_start = static_cast<size_t>(row_between(r, file_order)) * TABLE_WIDTH;
+        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
+            const size_t i = static_cast<size_t>(r) * TABLE_WIDTH + x;
+            field.column[row_start + x] = load_item(type, p + (2 * i) * size);
+            field.row[row_start + x] = row_between(load_item(type, p + (2 * i + 1) * size), file_order);
+        }
     }
 }
 
@@ -381,9 +384,10 @@ std::vector<uint8_t> write_npy(const std::vector<uint16_t>& table, const format_
         if (entries) {
             store_entry_bytes(data + 2 * i, table[i]);
         } else {
-            const uint16_t entry = table[cell_of_file_index(i, choices.file_order)];
-            put_f32(data + 8 * i, static_cast<float>(entry_column(entry)));
-            put_f32(data + 8 * i + 4, static_cast<float>(row_between(entry_row(entry), choices.file_order)));
+            const size_t x = i % TABLE_WIDTH, r = i / TABLE_WIDTH;
+            const uint16_t entry = table[static_cast<size_t>(row_between(static_cast<int>(r), choices.file_order)) * TABLE_WIDTH + x];
+            put_f32(data + 8 * i, static_cast<float>(cell_column(entry)));
+            put_f32(data + 8 * i + 4, static_cast<float>(row_between(static_cast<int>(cell_row(entry)), choices.file_order)));
         }
     }
     return bytes;

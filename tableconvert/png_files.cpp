@@ -87,11 +87,14 @@ bool read_png_rows(const std::vector<uint8_t>* bytes, png_picture* picture, uint
             png_bytep rows[TABLE_HEIGHT];
             for (int y = 0; y < TABLE_HEIGHT; ++y) rows[y] = row_bytes + stride * static_cast<size_t>(y);
             png_read_image(png, rows);
+            constexpr size_t SAMPLES = static_cast<size_t>(TABLE_WIDTH) * 3;
             for (size_t y = 0; y < static_cast<size_t>(TABLE_HEIGHT); ++y) {
-                for (size_t i = 0; i < static_cast<size_t>(TABLE_WIDTH) * 3; ++i) {
-                    const png_bytep p = rows[y] + (sixteen ? 2 * i : i);
-                    rgb[y * static_cast<size_t>(TABLE_WIDTH) * 3 + i] =
-                        sixteen ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[0] * 257);
+                uint16_t* out = rgb + y * SAMPLES;
+                const png_bytep p = rows[y];
+                if (sixteen) {
+                    for (size_t i = 0; i < SAMPLES; ++i) out[i] = static_cast<uint16_t>(p[2 * i] << 8 | p[2 * i + 1]);
+                } else {
+                    for (size_t i = 0; i < SAMPLES; ++i) out[i] = static_cast<uint16_t>(p[i] * 257);
                 }
             }
         }
@@ -101,19 +104,19 @@ bool read_png_rows(const std::vector<uint8_t>* bytes, png_picture* picture, uint
     return read;
 }
 
-bool write_png_rows(const uint16_t* rgb, png_bytep row, std::vector<uint8_t>* out) {
+bool write_png_rows(const uint16_t* rgb, png_bytep row, int filter, std::vector<uint8_t>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, note_png_error, ignore_png_warning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     volatile bool ok = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, out, write_to_memory, flush_nothing);
-        // Maps are smooth ramps read once by a tool: the fastest level with
-        // the SUB filter alone is the quickest run and still small; the
-        // slower levels, and libpng trying every filter, cost several times
-        // the run (BENCHMARKS.md).
+        // A map is read once by a tool: zlib's fastest level, and the one
+        // row filter that suits the map; the slower levels, and libpng
+        // trying every filter, cost two to four times the run for files a
+        // fifth smaller (BENCHMARKS.md).
         png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
         png_set_IHDR(png, info, TABLE_WIDTH, TABLE_HEIGHT, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -153,9 +156,10 @@ bool png_is_rgb(const png_picture& picture) {
     return picture.colour == PNG_COLOR_TYPE_RGB || picture.colour == PNG_COLOR_TYPE_RGB_ALPHA;
 }
 
-std::vector<uint8_t> write_png_rgb16(const std::vector<uint16_t>& rgb) {
+std::vector<uint8_t> write_png_rgb16(const std::vector<uint16_t>& rgb, png_row_filter filter) {
     std::vector<uint8_t> bytes;
     std::vector<png_byte> row(static_cast<size_t>(TABLE_WIDTH) * 6);
-    if (!write_png_rows(rgb.data(), row.data(), &bytes)) bytes.clear();
+    const int libpng_filter = filter == png_row_filter::sub ? PNG_FILTER_SUB : PNG_FILTER_NONE;
+    if (!write_png_rows(rgb.data(), row.data(), libpng_filter, &bytes)) bytes.clear();
     return bytes;
 }

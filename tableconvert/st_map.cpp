@@ -53,5 +53,5 @@ std::vector<uint8_t> write_st_map(const std::vector<uint16_t>& table, const form
                                 (TABLE_HEIGHT - 1)));
         }
     }
-    return write_png_rgb16(rgb);
+    return write_png_rgb16(rgb, png_row_filter::sub);
 }
