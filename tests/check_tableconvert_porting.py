@@ -145,7 +145,10 @@ ys, xs = np.mgrid[0:204, 0:320]
 for bits, scale in [(16, "12.5"), (16, "3"), (8, "20"), (8, "7.3")]:
     smooth = [cv2.GaussianBlur(random.uniform(0, 1, (204, 320)), (0, 0), 6) for _ in range(2)]
     red, green = [(s - s.min()) / (s.max() - s.min()) for s in smooth]
-    if bits == 16:
+    if scale == "3":  # offsets of exactly -1.5, 0 and 1.5: ImageMagick takes halves right and down
+        halves = [random.choice([16384, 32768, 49152], (204, 320)) for _ in range(2)]
+        save_rgb16("displace.png", *halves)
+    elif bits == 16:
         save_rgb16("displace.png", np.round(red * 65535), np.round(green * 65535))
     elif scale == "20":
         save_rgb8("displace.png", np.round(red * 255), np.round(green * 255))
