@@ -151,15 +151,15 @@ bool plain_header_text(const std::string& text) {
     return true;
 }
 
-// A key as the header spells it, cut to a reasonable length for a message.
+// A key as the header spells it ("the key 'note'"), cut to a reasonable
+// length for a message.
 std::string key_text(const literal& key) {
-    std::string shown = key.what == literal::kind::string ? "'" + key.text + "'" : key.text;
     if (key.what == literal::kind::tuple || key.what == literal::kind::list || key.what == literal::kind::dict) {
-        shown = "that is no string";
-        return shown;
+        return "a key that is no string";
     }
+    std::string shown = key.what == literal::kind::string ? "'" + key.text + "'" : key.text;
     if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
-    return shown;
+    return "the key " + shown;
 }
 
 struct npy_header {
@@ -192,8 +192,8 @@ std::string parse_npy_header(const std::string& text, npy_header& header) {
             if (key.text == "fortran_order") slot = &fortran;
             if (key.text == "shape") slot = &shape;
         }
-        if (slot == nullptr) return "has a numpy header with the key " + key_text(key) + ", which numpy does not take";
-        if (*slot != nullptr) return "has a numpy header with the key " + key_text(key) + " twice";
+        if (slot == nullptr) return "has a numpy header with " + key_text(key) + ", which numpy does not take";
+        if (*slot != nullptr) return "has a numpy header with " + key_text(key) + " twice";
         *slot = &top.items[i + 1];
     }
     if (descr == nullptr) return "has a numpy header without a data type";
