@@ -37,17 +37,25 @@ std::string read_displacement_map(const std::vector<uint8_t>& bytes, const forma
     start_positions(field);
     field.picture_like = true;
     const double scale = choices.displacement_scale;
+    // Offsets within half a step of the map's values from a whole cell
+    // came from that cell: they are not counted as rounded, and dithering
+    // keeps them whole (while a step is under a cell, so that the cell is
+    // the one ImageMagick takes too).
+    const double step = scale * (picture.depth == 16 ? 1.0 : 257.0) / DISPLACEMENT_MIDDLE;
+    const double whole_within = step < 1 ? step / 2 : 0;
     for (size_t i = 0; i < CELLS; ++i) {
         const double x = static_cast<double>(i % TABLE_WIDTH);
         const double y = static_cast<double>(i / TABLE_WIDTH);  // in the file, downwards
         double column = x + offset_of(picture.rgb[3 * i], scale);
         double row = y + offset_of(picture.rgb[3 * i + 1], scale);
+        const double near_column = nearest_as_magick(column), near_row = nearest_as_magick(row);
+        const bool whole = std::fabs(column - near_column) <= whole_within && std::fabs(row - near_row) <= whole_within;
+        if (!whole && choices.rounding == rounding_rule::nearest) ++field.rounded_entries;  // dithering counts its own
         // Nearest sampling is rounded here, in the picture's own
         // coordinates, so that halves go where ImageMagick takes them.
-        if (choices.rounding == rounding_rule::nearest) {
-            if (column != std::floor(column) || row != std::floor(row)) ++field.rounded_entries;
-            column = nearest_as_magick(column);
-            row = nearest_as_magick(row);
+        if (choices.rounding == rounding_rule::nearest || whole) {
+            column = near_column;
+            row = near_row;
         }
         const size_t cell = cell_of_file_index(i, choices.file_order);
         field.column[cell] = column;

@@ -2,6 +2,7 @@
 // and every malformed file is refused with a message naming what was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -68,6 +69,45 @@ TEST(ConvertFormats, RoundTripsGiveTheSameTable) {
             }
         }
     }
+}
+
+// A displacement map carries every cell inside the grid at a scale that
+// reaches it, in either row order; an offset beyond the scale is clamped to
+// the map's extreme and counted.
+TEST(ConvertFormats, DisplacementMapsCarryCellsTheirScaleReaches) {
+    std::vector<uint16_t> every(TABLE_CELLS);
+    for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<uint16_t>(TABLE_CELLS - 1 - static_cast<int32_t>(i));
+    for (const std::vector<uint16_t>& table : {every, shifted_table(-3, 2), identity_table()}) {
+        for (bool file_order : {false, true}) {
+            format_choices choices;
+            choices.file_order = file_order;
+            choices.displacement_scale = 320;
+            source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
+            EXPECT_EQ(through(write_displacement_map(table, choices, placer), read_displacement_map, placer, choices), table);
+            EXPECT_EQ(placer.counts.clamped + placer.counts.rounded + placer.counts.wrapped, 0);
+        }
+    }
+    // At a scale of 2, an offset of 3 cells (and a wrapping one of 317)
+    // comes back as 2 cells in its direction.
+    const std::vector<uint16_t> table = shifted_table(-3, 1);
+    std::vector<uint16_t> reached(TABLE_CELLS);
+    long beyond = 0;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t entry = table[cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y))];
+            const int across = cell_column(entry) - x, up = cell_row(entry) - y;
+            beyond += std::abs(across) > 2 || std::abs(up) > 2;
+            reached[cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y))] = cell_index(
+                static_cast<int16_t>(x + std::clamp(across, -2, 2)), static_cast<int16_t>(y + std::clamp(up, -2, 2)));
+        }
+    }
+    format_choices small;
+    small.displacement_scale = 2;
+    source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
+    const std::vector<uint16_t> back =
+        through(write_displacement_map(table, small, placer), read_displacement_map, placer, small);
+    EXPECT_EQ(placer.counts.clamped, beyond);
+    EXPECT_EQ(back, reached);
 }
 
 // Upright: the file's first row is the display's top row (table row 203),
