@@ -126,6 +126,8 @@ CASES = [
     ("strings joined", npy_file(U2.replace("'<u2'", "'<' 'u2'"), u2_data), "has a numpy header that cannot be read"),
     ("Python 2 long numbers", npy_file(U2.replace("(204, 320)", "(204L, 320L)"), u2_data),
      "has a numpy header that cannot be read"),
+    ("a shape in 40 parentheses", npy_file(U2.replace("(204, 320)", "(" * 39 + "(204, 320)" + ")" * 39), u2_data),
+     "has a numpy header that cannot be read"),
 ]
 
 os.chdir(tempfile.mkdtemp(prefix="tableconvert-npy-headers-"))
