@@ -77,7 +77,13 @@ bool is_cell_name(const std::string& name) { return is_one_of(name, CELL_NAMES, 
 // The library's message without its own "at position N" (the caller says
 // where), and in our words for the common case of an unknown name.
 std::string problem_text(const mu::Parser::exception_type& error) {
-    if (error.GetCode() == mu::ecUNASSIGNABLE_TOKEN) return "Unknown name \"" + error.GetToken() + "\"";
+    if (error.GetCode() == mu::ecUNASSIGNABLE_TOKEN) {
+        // The token is the rest of the text, with the blank the library
+        // (or read_tokens) puts after every statement: not the user's.
+        std::string token = error.GetToken();
+        if (!token.empty() && token.back() == ' ') token.pop_back();
+        return "Unknown name \"" + token + "\"";
+    }
     std::string message = error.GetMsg();
     for (const char* tail : {" at expression position", " found at position", " at position", " (position:"}) {
         const size_t at = message.find(tail);
@@ -121,6 +127,13 @@ std::unique_ptr<mu::Parser> make_parser(const named_variables& named, const name
     parser->DefineOprt("%", mod_of, mu::prMUL_DIV, mu::oaLEFT, true);
     parser->DefineInfixOprt("!", bnot_of);
     return parser;
+}
+
+// Where the library says the problem is: at the end of the text it means
+// just after the statement's last character, not past the blank it reads
+// after every statement.
+int library_position(const mu::Parser::exception_type& error, const std::string& statement) {
+    return std::min(error.GetPos(), static_cast<int>(statement.size()));
 }
 
 // The library's own reading of numbers, lent to a token reader of ours.
@@ -590,7 +603,7 @@ bool check_statement(const statement_text& statement, const named_variables& nam
     } catch (const mu::Parser::exception_type& error) {
         if (!name_problem(facts, error.GetPos(), problem)) {
             problem.message = problem_text(error);
-            problem.position = error.GetPos();
+            problem.position = library_position(error, statement.text);
         }
         return false;
     }
@@ -619,7 +632,7 @@ bool check_statement(const statement_text& statement, const named_variables& nam
         parser->Eval();
     } catch (const mu::Parser::exception_type& error) {
         problem.message = problem_text(error);
-        problem.position = error.GetPos();
+        problem.position = library_position(error, statement.text);
         return false;
     }
     if (facts.part_assigning_nothing >= 0) {

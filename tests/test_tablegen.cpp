@@ -513,7 +513,11 @@ TEST(EffectStatements, NumbersOutOfRangeAndNamesTooLong) {
         {"srcx = 1e400e", "Unknown name \"1e400e\"", 7},
         {"srcx = 1e", "Unknown name \"1e\"", 7},
         {"zoom = 1 + 1e400 + foo", "Number \"1e400\" is out of range", 11},
-        {"zoom = 1 +", "Unexpected end of expression", 11},
+        // At the end of the text: just after the last character.
+        {"zoom = 1 +", "Unexpected end of expression", 10},
+        {"srcx = (x", "Missing parenthesis", 9},
+        // The library's token is the rest of the text, without its blank.
+        {"dx = 5 %% 2", "Unknown name \"% 2\"", 8},
         {"rot = foo *", "Unknown name \"foo\"", 6},
         {std::string(101, 'a') + " = 1", "Identifier too long", 0},
         // The library would read up to the NUL and drop the rest unseen.

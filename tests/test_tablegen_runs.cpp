@@ -130,6 +130,8 @@ TEST(TablegenRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"-e", "rot = pi/ * 2", out},
          with_caret("*** Unexpected operator \"*\" at position 11 of -e 1: ", "rot = pi/ * 2", 10)},
         {{"-e", "zoom = 2; rot = foo", out}, with_caret("*** Unknown name \"foo\" at position 7 of -e 1: ", "rot = foo", 6)},
+        {{"-e", "rot = sin(2 +", out},
+         with_caret("*** Unexpected end of expression at position 14 of -e 1: ", "rot = sin(2 +", 13)},
         {{"-e", "y = 1", out}, with_caret("*** Assignment to the read-only \"y\" at position 1 of -e 1: ", "y = 1", 0)},
         {{"-f", missing, out}, "*** Failed to read effect file " + missing + ": No such file or directory\n"},
         {{"-f", dir.path.string(), out}, "*** Failed to read effect file " + dir.path.string() + ": Is a directory\n"},
