@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <random>
 #include <set>
@@ -338,6 +340,19 @@ bool is_invisible(uint32_t code) {
            (code >= 0x2028 && code <= 0x202e) || (code >= 0x2060 && code <= 0x2069) || code == 0xfeff;
 }
 
+// The columns a terminal gives a visible code point, as the C library's
+// wcwidth says in a UTF-8 locale: none for the marks that combine with the
+// character before, two for wide characters (East Asian scripts, emoji).
+// One when the library knows no width for it.
+size_t terminal_columns(uint32_t code) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 == static_cast<locale_t>(nullptr)) return 1;
+    const locale_t before = uselocale(utf8);
+    const int columns = wcwidth(static_cast<wchar_t>(code));
+    uselocale(before);
+    return columns < 0 ? 1 : static_cast<size_t>(columns);
+}
+
 uint32_t code_point(const std::string& text, size_t at, size_t length) {
     const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[at + i])); };
     if (length == 2) return ((byte(0) & 0x1f) << 6) | (byte(1) & 0x3f);
@@ -378,12 +393,13 @@ std::vector<shown_piece> shown_pieces(const std::string& text) {
             ++at;
             continue;
         }
-        if (is_invisible(code_point(text, at, length))) {
+        const uint32_t code = code_point(text, at, length);
+        if (is_invisible(code)) {
             std::string escapes;
             for (size_t i = 0; i < length; ++i) escapes += hex_escape(static_cast<unsigned char>(text[at + i]));
             pieces.push_back({escapes, escapes.size()});
         } else {
-            pieces.push_back({text.substr(at, length), 1});
+            pieces.push_back({text.substr(at, length), terminal_columns(code)});
         }
         for (size_t i = 1; i < length; ++i) pieces.push_back({"", 0});
         at += length;

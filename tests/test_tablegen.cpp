@@ -458,6 +458,11 @@ TEST(EffectStatements, ProblemLinesShowTheTextSafely) {
          "*** NUL byte at position 9 of f.eff line 2: zoom = 1\\0.2\n" + caret_at(52)},
         // A character of two bytes takes one column.
         {{"Bad", "r\u00e9t\u00e9 = 1\r", "-e 1", 7}, "*** Bad at position 8 of -e 1: r\u00e9t\u00e9 = 1\\r\n" + caret_at(36)},
+        // As a terminal shows them: a wide character takes two columns, a
+        // mark that combines with the one before none.
+        {{"Bad", std::string("a = 1 # \u4e2d\u6587e\u0301\0x", 19), "-e 1", 17},
+         "*** Bad at position 18 of -e 1: a = 1 # \u4e2d\u6587e\u0301\\0x\n" + caret_at(45)},
+        {{"Bad", "\U0001f600\U0001f600 = 1", "-e 1", 9}, "*** Bad at position 10 of -e 1: \U0001f600\U0001f600 = 1\n" + caret_at(37)},
         // No UTF-8, a C1 control, a mark that reverses the text.
         {{"Bad", "a = \xff\xc2\x9b" "1 \xe2\x80\xae", "-e 1", 7},
          "*** Bad at position 8 of -e 1: a = \\xff\\xc2\\x9b1 \\xe2\\x80\\xae\n" + caret_at(47)},
