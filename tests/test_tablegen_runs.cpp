@@ -214,9 +214,15 @@ TEST(TablegenRuns, EffectFilesUpToSixtyFourKibibytes) {
         const std::string text = effect_of_size(size);
         ASSERT_EQ(text.size(), size);
         write_file_bytes(dir.file("big.eff"), std::vector<uint8_t>(text.begin(), text.end()));
-        const program_run run = run_program(TABLEGEN, {"-f", dir.file("big.eff"), dir.file("out.tab")});
-        ASSERT_EQ(run.status, 0) << run.output.substr(0, 300);
-        EXPECT_EQ(decode_table_bytes(read_file_bytes(dir.file("out.tab"))), identity_table()) << size;
+        // The limit is each file's: the same file twice is 128 KiB in all.
+        for (const int files : {1, 2}) {
+            std::vector<std::string> arguments;
+            for (int i = 0; i < files; ++i) arguments.insert(arguments.end(), {"-f", dir.file("big.eff")});
+            arguments.push_back(dir.file("out.tab"));
+            const program_run run = run_program(TABLEGEN, arguments);
+            ASSERT_EQ(run.status, 0) << run.output.substr(0, 300);
+            EXPECT_EQ(decode_table_bytes(read_file_bytes(dir.file("out.tab"))), identity_table()) << size;
+        }
     }
     scratch_directory dir;
     const std::string text = effect_of_size(64 * 1024) + "\n";
