@@ -696,8 +696,12 @@ std::vector<effect_warning> unused_names(const std::vector<compiled_statement>& 
             if (!use.assigned) read.insert(use.name);
         }
     }
+    // The name was assigned, so what was meant is a name that can be: no
+    // read-only one ("rat" is rot, not rad).
     std::vector<std::string> candidates;
-    for (const auto& [name, address] : named) candidates.push_back(name);
+    for (const auto& [name, address] : named) {
+        if (!is_read_only(name)) candidates.push_back(name);
+    }
     for (const std::string& name : own_names) {
         if (read.count(name) != 0) candidates.push_back(name);
     }

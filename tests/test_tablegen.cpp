@@ -350,6 +350,8 @@ TEST(EffectStatements, NamesAssignedButNeverReadAreWarnedOf) {
          {"speeed: assigned but never used; did you mean speed?"}},
         {"srcxx = x", {"srcxx: assigned but never used; did you mean srcx?"}},
         {"k = 3", {"k: assigned but never used"}},
+        {"rat = 0.1", {"rat: assigned but never used; did you mean rot?"}},
+        {"hh = 2; ag = 1", {"hh: assigned but never used", "ag: assigned but never used"}},
         {"k = 3; srcx = x - k", {}},
         {"k = 1; k = k + 1", {}},
         {"zoom = 1.02; rot = 0.1", {}},
