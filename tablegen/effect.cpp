@@ -446,10 +446,13 @@ std::vector<statement_text> split_statements(const std::string& text, const std:
     int line = 1;
     std::string current;
     bool in_comment = false;
+    // The blanks the library skips, so that one of them alone is no
+    // statement ("Expression is empty").
+    const char* const blanks = " \t\r\v\f";
     auto finish = [&] {
-        const size_t first = current.find_first_not_of(" \t\r");
+        const size_t first = current.find_first_not_of(blanks);
         if (first != std::string::npos) {
-            const size_t last = current.find_last_not_of(" \t\r");
+            const size_t last = current.find_last_not_of(blanks);
             statements.push_back({current.substr(first, last - first + 1),
                                   by_line ? origin + " line " + std::to_string(line) : origin});
         }

@@ -43,7 +43,9 @@ effect_problem problem_of(const std::string& text) {
 }
 
 TEST(EffectStatements, SplitAtSemicolonsAndLinesWithoutComments) {
-    const auto statements = split_statements("a = 1; b = 2 # two\n\n  # only a comment\nc = a;;\n  d=4  ", "f.eff", true);
+    // A line of white space alone (a form feed, say) holds no statement.
+    const auto statements =
+        split_statements("a = 1; b = 2 # two\n\f\n  # only a comment\nc = a;;\v\n  d=4 \f ", "f.eff", true);
     ASSERT_EQ(statements.size(), 4u);
     EXPECT_EQ(statements[0].text, "a = 1");
     EXPECT_EQ(statements[1].text, "b = 2");
