@@ -136,6 +136,8 @@ TEST(EffectTables, EdgeRulesAtEveryEdgeAndForNotFiniteSources) {
         {"dy = 3", edge_rule::self, 5, 1, cell_index(5, 1)},
         {"srcx = sqrt(-1)", edge_rule::wrap, 7, 8, cell_index(7, 8)},
         {"srcx = sqrt(-1); srcy = 3", edge_rule::wrap, 7, 8, cell_index(7, 3)},
+        {"srcx = 1/0", edge_rule::wrap, 7, 8, cell_index(7, 8)},
+        {"srcy = -1/0", edge_rule::wrap, 7, 8, cell_index(7, 8)},
         {"srcx = 1/0", edge_rule::clamp, 7, 8, cell_index(319, 8)},
         {"srcx = sqrt(-1); srcy = 3", edge_rule::clamp, 7, 8, cell_index(7, 3)},
         {"srcy = -1/0", edge_rule::clamp, 7, 8, cell_index(7, 0)},
