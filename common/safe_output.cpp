@@ -207,6 +207,23 @@ bool may_replace_in(int folder, const struct stat& file) {
     return caller == 0 || file.st_uid == caller || status.st_uid == caller;
 }
 
+// True when a file is mounted on the name `name` of `folder` (a bind mount,
+// as containers make of single files): a rename over it fails, so it may
+// only be written in place.
+bool is_mounted_on(int folder, const char* name) {
+    struct statx status {};
+    if (statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &status) != 0) return false;
+    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// True when the file is the run's standard output: a copy over it would mix
+// the run's own messages into the output.
+bool is_standard_output(const struct stat& file) {
+    struct stat status {};
+    return fstat(STDOUT_FILENO, &status) == 0 && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+}
+
 void random_characters(char* text, size_t count) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[16] = {};
@@ -383,7 +400,8 @@ bool create_output(output_file& output, const char* name) {
         return true;
     }
 
-    if (!target.exists || may_replace_in(target.folder, target.status)) {
+    if (!target.exists ||
+        (may_replace_in(target.folder, target.status) && !is_mounted_on(target.folder, target.name))) {
         const int fd = make_temporary(target.folder, target.name, output.temporary);
         if (fd >= 0) {
             if (target.exists) {
@@ -406,6 +424,11 @@ bool create_output(output_file& output, const char* name) {
         }
     }
     close(target.folder);
+    if (is_standard_output(target.status)) {
+        close(existing);
+        errno = EBUSY;
+        return false;
+    }
     if (open_for_copying(output, existing, target.name)) return true;
     close_keeping_errno(existing);
     return false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,11 +86,17 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
 
 struct program_directory {
     scratch_directory dir;
-    std::string output;  // relative to dir; empty: the program's usual name
+    std::string output;               // relative to dir; empty: the program's usual name
+    std::vector<std::string> mounts;  // files mounted on names in dir, undone first
     explicit program_directory() {
         write_file_bytes(dir.file("a.tab"), table_bytes(shifted_table(-1, 0)));
         write_file_bytes(dir.file("b.tab"), table_bytes(shifted_table(0, -1)));
     }
+    ~program_directory() {
+        for (const std::string& mounted : mounts) umount2(mounted.c_str(), MNT_DETACH);
+    }
+    program_directory(const program_directory&) = delete;
+    program_directory& operator=(const program_directory&) = delete;
     // Names the output as `name` says, making the folders it lives in.
     void name_output(const program_case& program, const name_case& name) {
         std::string file = program.output;
@@ -386,11 +393,13 @@ struct shared_folder_case {
     mode_t folder_mode;
     uid_t file_owner;
     mode_t file_mode;
+    bool mounted;  // the file is bind-mounted on the output's name: no rename can replace it
 };
 
 const shared_folder_case shared_folders[] = {
-    {"a read-only folder", 0555, 65534, 0640},
-    {"a sticky folder with another user's writable file", 01777, 1, 0666},
+    {"a read-only folder", 0555, 65534, 0640, false},
+    {"a sticky folder with another user's writable file", 01777, 1, 0666, false},
+    {"a file mounted on the output's name, as containers mount files", 0777, 65534, 0640, true},
 };
 
 // The run's folders: the output in shared/, an empty tmp/ for $TMPDIR.
@@ -402,14 +411,22 @@ void make_shared_folders(program_directory& files, const program_case& program) 
     files.output = "shared/" + program.output;
 }
 
-// Makes the output the case's file, holding `bytes`, in the case's folder.
-void share_output(const program_directory& files, const program_case& program, const shared_folder_case& folder,
+// Makes the output the case's file, holding `bytes`, in the case's folder;
+// false when the system lets no file be mounted here.
+bool share_output(program_directory& files, const program_case& program, const shared_folder_case& folder,
                   const std::vector<uint8_t>& bytes) {
     const std::string output = files.output_path(program);
-    write_file_bytes(output, bytes);
-    ASSERT_EQ(chown(output.c_str(), folder.file_owner, 0), 0);
-    chmod(output.c_str(), folder.file_mode);
+    const std::string file = folder.mounted ? files.dir.file("mounted") : output;
+    write_file_bytes(file, bytes);
+    EXPECT_EQ(chown(file.c_str(), folder.file_owner, 0), 0);
+    chmod(file.c_str(), folder.file_mode);
+    if (folder.mounted) {
+        write_file_bytes(output, {});
+        if (mount(file.c_str(), output.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        files.mounts.push_back(output);
+    }
     chmod(files.dir.file("shared").c_str(), folder.folder_mode);
+    return true;
 }
 
 run_options as_nobody_with_temporary_folder(const program_directory& files) {
@@ -438,7 +455,10 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
             ASSERT_EQ(reference.status, 0) << what;
             const std::vector<uint8_t> whole = read_file_bytes(files.output_path(program));
             // One byte longer than the output: the copy must cut it.
-            share_output(files, program, folder, std::vector<uint8_t>(whole.size() + 1, 'o'));
+            if (!share_output(files, program, folder, std::vector<uint8_t>(whole.size() + 1, 'o'))) {
+                std::printf("%s: no mount allowed here, not tried\n", what.c_str());
+                continue;
+            }
             struct stat before {};
             ASSERT_EQ(stat(files.output_path(program).c_str(), &before), 0);
 
@@ -465,6 +485,20 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
                     << what;
                 expect_folders_as_they_were(files, program, what + ", a new file");
             }
+
+            // The same file as the run's standard output: a copy over it would
+            // mix the run's messages into it, so it is refused before any work.
+            run_options into_output = options;
+            into_output.out = stdout_kind::file;
+            into_output.stdout_path = files.output_path(program);
+            const program_run mixed = run_program(program.path, files.arguments(program), into_output);
+            EXPECT_EQ(mixed.status, create_failed(program)) << what << ", standard output";
+            const std::string refusal = "*** Failed to create output file " + files.output_path(program) + "\n";
+            std::vector<uint8_t> refused_bytes(refusal.begin(), refusal.end());
+            refused_bytes.insert(refused_bytes.end(), whole.begin() + static_cast<std::ptrdiff_t>(refusal.size()), whole.end());
+            EXPECT_EQ(read_file_bytes(files.output_path(program)), refused_bytes) << what << ", standard output";
+            expect_folders_as_they_were(files, program, what + ", standard output");
+            write_file_bytes(files.output_path(program), whole);
 
             for (long long limit : {0LL, static_cast<long long>(whole.size()) - 1}) {
                 const std::string limited = what + ", limit " + std::to_string(limit);
@@ -624,7 +658,7 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
         if (geteuid() != 0) break;
         program_directory files;
         make_shared_folders(files, animation);
-        share_output(files, animation, folder, {'o', 'l', 'd'});
+        if (!share_output(files, animation, folder, {'o', 'l', 'd'})) continue;
         run_options options = as_nobody_with_temporary_folder(files);
         options.while_running = [&](pid_t child) { terminate_once_writing(child, files.dir.path / "tmp", {}, folder.what); };
         const program_run run = run_program(animation.path, files.arguments(animation), options);
