@@ -23,8 +23,9 @@
 // owner is refused, as the kernel refuses to follow it when protecting
 // links. The file is opened through the link for writing before any work, so
 // a file the caller may not write is refused. An existing output keeps its
-// permission bits, its group where the caller may set it, and its owner
-// where allowed. Only what is not a regular file (devices, FIFOs) is written
+// permission bits (set-id bits only when the superuser writes it: the system
+// drops them for anyone else), its group where the caller may set it, and its
+// owner where allowed. Only what is not a regular file (devices, FIFOs) is written
 // directly.
 #pragma once
 

@@ -337,9 +337,12 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
         gid_t group;
         mode_t mode;
         gid_t after;
+        mode_t mode_after;
     } groups[] = {
-        {100, 0664, 100},    // the user is a member of the file's group
-        {101, 0666, 65534},  // the user is not: the user's own group
+        {100, 0664, 100, 0664},    // the user is a member of the file's group
+        {101, 0666, 65534, 0666},  // the user is not: the user's own group
+        // Set-id bits go, as when anyone but the superuser writes a file.
+        {100, 06775, 100, 0775},
     };
     for (const program_case& program : programs()) {
         for (const auto& g : groups) {
@@ -359,7 +362,7 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
             struct stat status {};
             ASSERT_EQ(stat(output.c_str(), &status), 0);
             EXPECT_EQ(status.st_gid, g.after) << what;
-            EXPECT_EQ(status.st_mode & 07777, g.mode) << what;
+            EXPECT_EQ(status.st_mode & 07777, g.mode_after) << what;
             EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << what;
         }
     }
