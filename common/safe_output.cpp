@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -287,14 +289,28 @@ mode_t new_file_mode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The access list of users and groups the existing file `from` has, given to
+// `to`. Without it the group bits, which show the list's mask, would give the
+// file's whole group what only the users named in the list had.
+void take_access_list(int from, int to) {
+    static const char name[] = "system.posix_acl_access";
+    const ssize_t size = fgetxattr(from, name, nullptr, 0);
+    if (size <= 0) return;  // none, or a file system without such lists
+    std::vector<char> list(static_cast<size_t>(size));
+    const ssize_t got = fgetxattr(from, name, list.data(), list.size());
+    if (got > 0) fsetxattr(to, name, list.data(), static_cast<size_t>(got), 0);
+}
+
 // The replacement takes the existing file's owner where allowed, else its
-// group where the caller may set it, and its permission bits.
-void take_attributes(int fd, const struct stat& existing) {
+// group where the caller may set it, its permission bits and its access list.
+void take_attributes(int fd, const struct stat& existing, int existing_fd) {
     // The owner first: changing it may clear set-id bits.
     if (fchown(fd, existing.st_uid, existing.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
         // Not a member of the file's group: the caller's group it is.
     }
     fchmod(fd, existing.st_mode & 07777);
+    // After the bits: setting them again would change the list's mask.
+    take_access_list(existing_fd, fd);
 }
 
 // Made whole in $TMPDIR (or /tmp), copied over the existing file at the end.
@@ -405,7 +421,7 @@ bool create_output(output_file& output, const char* name) {
         const int fd = make_temporary(target.folder, target.name, output.temporary);
         if (fd >= 0) {
             if (target.exists) {
-                take_attributes(fd, target.status);
+                take_attributes(fd, target.status, existing);
             } else {
                 fchmod(fd, new_file_mode());
             }

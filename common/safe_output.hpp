@@ -24,8 +24,8 @@
 // links. The file is opened through the link for writing before any work, so
 // a file the caller may not write is refused. An existing output keeps its
 // permission bits (set-id bits only when the superuser writes it: the system
-// drops them for anyone else), its group where the caller may set it, and its
-// owner where allowed. Only what is not a regular file (devices, FIFOs) is written
+// drops them for anyone else), its access list, its group where the caller may
+// set it, and its owner where allowed. Only what is not a regular file (devices, FIFOs) is written
 // directly.
 #pragma once
 
