@@ -219,6 +219,14 @@ bool is_mounted_on(int folder, const char* name) {
            (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
+// True when entries may be added to the folder but never removed or renamed
+// (an append-only folder, chattr +a): a temporary file there could never go.
+bool keeps_every_entry(int folder) {
+    struct statx status {};
+    if (statx(folder, "", AT_EMPTY_PATH, STATX_INO, &status) != 0) return false;
+    return (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
 // True when the file is the run's standard output: a copy over it would mix
 // the run's own messages into the output.
 bool is_standard_output(const struct stat& file) {
@@ -416,8 +424,14 @@ bool create_output(output_file& output, const char* name) {
         return true;
     }
 
-    if (!target.exists ||
-        (may_replace_in(target.folder, target.status) && !is_mounted_on(target.folder, target.name))) {
+    const bool append_only = keeps_every_entry(target.folder);
+    if (!target.exists && append_only) {
+        close(target.folder);
+        errno = EPERM;  // a new file there could not go again should the run fail
+        return false;
+    }
+    if (!target.exists || (!append_only && may_replace_in(target.folder, target.status) &&
+                           !is_mounted_on(target.folder, target.name))) {
         const int fd = make_temporary(target.folder, target.name, output.temporary);
         if (fd >= 0) {
             if (target.exists) {

@@ -8,14 +8,15 @@
 // folder is reached through a descriptor, so a path of any length works.
 //
 // When the folder cannot take a replacement (no new file may be made there,
-// it is a sticky folder and the existing file is not the caller's, or a file
-// is mounted on the name), this
-// is found before any work: the output is then made whole in a temporary
-// file of $TMPDIR (or /tmp) and copied over the existing file only once it
-// is complete. A failure before the copy leaves the old file as it was; a
+// no file could be removed again from an append-only folder, it is a sticky
+// folder and the existing file is not the caller's, or a file is mounted on
+// the name), this is found before any work: the output is then made whole in
+// a temporary file of $TMPDIR (or /tmp) and copied over the existing file
+// only once it is complete. A failure before the copy leaves the old file as it was; a
 // failure during the copy loses the old content, and print_write_error()
 // then says so. An existing file that is also the standard output is
-// refused: the copy would mix the run's messages into it.
+// refused: the copy would mix the run's messages into it. A new file in an
+// append-only folder is refused too: it could not be removed on failure.
 //
 // An output name that is a symbolic link replaces the file the link names
 // and keeps the link, as writing through it would; a link in a sticky

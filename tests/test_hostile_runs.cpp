@@ -5,7 +5,10 @@
 // temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -89,12 +92,25 @@ struct program_directory {
     scratch_directory dir;
     std::string output;               // relative to dir; empty: the program's usual name
     std::vector<std::string> mounts;  // files mounted on names in dir, undone first
+    std::vector<std::string> append_only;  // folders that keep every entry, made ordinary first
     explicit program_directory() {
         write_file_bytes(dir.file("a.tab"), table_bytes(shifted_table(-1, 0)));
         write_file_bytes(dir.file("b.tab"), table_bytes(shifted_table(0, -1)));
     }
     ~program_directory() {
         for (const std::string& mounted : mounts) umount2(mounted.c_str(), MNT_DETACH);
+        for (const std::string& folder : append_only) set_append_only(folder, false);
+    }
+    // chattr +a or -a on a folder; false where the file system has no such flag.
+    static bool set_append_only(const std::string& folder, bool on) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
     }
     program_directory(const program_directory&) = delete;
     program_directory& operator=(const program_directory&) = delete;
@@ -427,13 +443,15 @@ struct shared_folder_case {
     mode_t folder_mode;
     uid_t file_owner;
     mode_t file_mode;
-    bool mounted;  // the file is bind-mounted on the output's name: no rename can replace it
+    bool mounted;      // the file is bind-mounted on the output's name: no rename can replace it
+    bool append_only;  // the folder keeps every entry (chattr +a): no temporary file could go again
 };
 
 const shared_folder_case shared_folders[] = {
-    {"a read-only folder", 0555, 65534, 0640, false},
-    {"a sticky folder with another user's writable file", 01777, 1, 0666, false},
-    {"a file mounted on the output's name, as containers mount files", 0777, 65534, 0640, true},
+    {"a read-only folder", 0555, 65534, 0640, false, false},
+    {"a sticky folder with another user's writable file", 01777, 1, 0666, false, false},
+    {"a file mounted on the output's name, as containers mount files", 0777, 65534, 0640, true, false},
+    {"an append-only folder", 0777, 65534, 0640, false, true},
 };
 
 // The run's folders: the output in shared/, an empty tmp/ for $TMPDIR.
@@ -446,7 +464,8 @@ void make_shared_folders(program_directory& files, const program_case& program) 
 }
 
 // Makes the output the case's file, holding `bytes`, in the case's folder;
-// false when the system lets no file be mounted here.
+// false when the system lets no file be mounted here, or has no append-only
+// folders.
 bool share_output(program_directory& files, const program_case& program, const shared_folder_case& folder,
                   const std::vector<uint8_t>& bytes) {
     const std::string output = files.output_path(program);
@@ -460,6 +479,10 @@ bool share_output(program_directory& files, const program_case& program, const s
         files.mounts.push_back(output);
     }
     chmod(files.dir.file("shared").c_str(), folder.folder_mode);
+    if (folder.append_only) {
+        if (!program_directory::set_append_only(files.dir.file("shared"), true)) return false;
+        files.append_only.push_back(files.dir.file("shared"));
+    }
     return true;
 }
 
@@ -490,7 +513,7 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
             const std::vector<uint8_t> whole = read_file_bytes(files.output_path(program));
             // One byte longer than the output: the copy must cut it.
             if (!share_output(files, program, folder, std::vector<uint8_t>(whole.size() + 1, 'o'))) {
-                std::printf("%s: no mount allowed here, not tried\n", what.c_str());
+                std::printf("%s: not possible on this system, not tried\n", what.c_str());
                 continue;
             }
             struct stat before {};
@@ -512,7 +535,7 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
             const std::string other = "other" + program.output.substr(program.output.rfind('.'));
             std::vector<std::string> with_other = files.arguments(program);
             std::replace(with_other.begin(), with_other.end(), files.output_path(program), files.dir.file("shared/" + other));
-            if (folder.folder_mode == 0555) {
+            if (folder.folder_mode == 0555 || folder.append_only) {
                 const program_run refused = run_program(program.path, with_other, options);
                 EXPECT_EQ(refused.status, create_failed(program)) << what;
                 EXPECT_EQ(refused.output, "*** Failed to create output file " + files.dir.file("shared/" + other) + "\n")
