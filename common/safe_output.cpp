@@ -298,12 +298,19 @@ mode_t new_file_mode() {
 }
 
 // The access list of users and groups the existing file `from` has, given to
-// `to`. Without it the group bits, which show the list's mask, would give the
-// file's whole group what only the users named in the list had.
-void take_access_list(int from, int to) {
+// `to`, whose bits are `mode`. Without it the group bits, which show the
+// list's mask, would give the file's whole group what only the users named in
+// the list had.
+void take_access_list(int from, int to, mode_t mode) {
     static const char name[] = "system.posix_acl_access";
     const ssize_t size = fgetxattr(from, name, nullptr, 0);
-    if (size <= 0) return;  // none, or a file system without such lists
+    if (size < 0 && errno == ENODATA) {
+        // None: nor may the replacement keep what the folder's default list
+        // gave it, users the old file did not let in.
+        if (fremovexattr(to, name) == 0) fchmod(to, mode);
+        return;
+    }
+    if (size <= 0) return;  // a file system without such lists
     std::vector<char> list(static_cast<size_t>(size));
     const ssize_t got = fgetxattr(from, name, list.data(), list.size());
     if (got > 0) fsetxattr(to, name, list.data(), static_cast<size_t>(got), 0);
@@ -318,7 +325,7 @@ void take_attributes(int fd, const struct stat& existing, int existing_fd) {
     }
     fchmod(fd, existing.st_mode & 07777);
     // After the bits: setting them again would change the list's mask.
-    take_access_list(existing_fd, fd);
+    take_access_list(existing_fd, fd, existing.st_mode & 07777);
 }
 
 // Made whole in $TMPDIR (or /tmp), copied over the existing file at the end.

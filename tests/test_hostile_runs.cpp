@@ -355,14 +355,17 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
         mode_t mode;
         gid_t after;
         mode_t mode_after;
-        bool access_list;  // rw- for nobody and daemon, r-- for the group: the group bits show the mask
+        bool access_list;     // rw- for nobody and daemon, r-- for the group: the group bits show the mask
+        bool folder_default;  // the folder gives new files a list that lets daemon in
     } groups[] = {
-        {100, 0664, 100, 0664, false},    // the user is a member of the file's group
-        {101, 0666, 65534, 0666, false},  // the user is not: the user's own group
+        {100, 0664, 100, 0664, false, false},    // the user is a member of the file's group
+        {101, 0666, 65534, 0666, false, false},  // the user is not: the user's own group
         // Set-id bits go, as when anyone but the superuser writes a file.
-        {100, 06775, 100, 0775, false},
+        {100, 06775, 100, 0775, false, false},
         // Without its access list the group would get what only the named users had.
-        {100, 0660, 100, 0660, true},
+        {100, 0660, 100, 0660, true, false},
+        // A file without a list stays without one: daemon gets no way in.
+        {100, 0660, 100, 0660, false, true},
     };
     // The system's form of that list: a version, then tag, bits and id, sorted.
     const auto entry = [](uint16_t tag, uint16_t bits, uint32_t id) {
@@ -376,21 +379,29 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
                              entry(0x10, 6, ~0u), entry(0x20, 0, ~0u)}) {
         access_list.insert(access_list.end(), part.begin(), part.end());
     }
+    std::vector<uint8_t> default_list{2, 0, 0, 0};
+    for (const auto& part : {entry(0x01, 7, ~0u), entry(0x02, 6, 1), entry(0x04, 5, ~0u), entry(0x10, 7, ~0u),
+                             entry(0x20, 5, ~0u)}) {
+        default_list.insert(default_list.end(), part.begin(), part.end());
+    }
     const char* const list_name = "system.posix_acl_access";
     for (const program_case& program : programs()) {
         for (const auto& g : groups) {
             char mode[16];
             std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(g.mode));
             const std::string what = program.name + ", group " + std::to_string(g.group) + ", mode " + mode +
-                                     (g.access_list ? ", access list" : "");
+                                     (g.access_list ? ", access list" : "") +
+                                     (g.folder_default ? ", the folder's default list" : "");
             program_directory files;
             chmod(files.dir.path.c_str(), 0777);
             const std::string output = files.dir.file(program.output);
             write_file_bytes(output, {'o', 'l', 'd'});
             ASSERT_EQ(chown(output.c_str(), 0, g.group), 0);
             chmod(output.c_str(), g.mode);
-            if (g.access_list &&
-                setxattr(output.c_str(), list_name, access_list.data(), access_list.size(), 0) != 0) {
+            if ((g.access_list &&
+                 setxattr(output.c_str(), list_name, access_list.data(), access_list.size(), 0) != 0) ||
+                (g.folder_default && setxattr(files.dir.path.c_str(), "system.posix_acl_default", default_list.data(),
+                                              default_list.size(), 0) != 0)) {
                 std::printf("%s: no access lists on this file system, not tried\n", what.c_str());
                 continue;
             }
@@ -404,11 +415,11 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
             ASSERT_EQ(stat(output.c_str(), &status), 0);
             EXPECT_EQ(status.st_gid, g.after) << what;
             EXPECT_EQ(status.st_mode & 07777, g.mode_after) << what;
-            if (g.access_list) {
+            if (g.access_list || g.folder_default) {
                 std::vector<uint8_t> kept(256);
                 const ssize_t size = getxattr(output.c_str(), list_name, kept.data(), kept.size());
                 kept.resize(size > 0 ? static_cast<size_t>(size) : 0);
-                EXPECT_EQ(kept, access_list) << what << ": the access list stays";
+                EXPECT_EQ(kept, g.access_list ? access_list : std::vector<uint8_t>{}) << what << ": the access list stays";
             }
             EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << what;
         }
