@@ -554,6 +554,17 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
                 expect_folders_as_they_were(files, program, what + ", a new file");
             }
 
+            // No $TMPDIR to make the output in: it cannot be created, the old
+            // file stays.
+            run_options nowhere = options;
+            nowhere.temporary_directory = files.dir.file("no-such-folder");
+            const program_run homeless = run_program(program.path, files.arguments(program), nowhere);
+            EXPECT_EQ(homeless.status, create_failed(program)) << what << ", no $TMPDIR";
+            EXPECT_EQ(homeless.output, "*** Failed to create output file " + files.output_path(program) + "\n")
+                << what << ", no $TMPDIR";
+            EXPECT_EQ(read_file_bytes(files.output_path(program)), whole) << what << ", no $TMPDIR";
+            expect_folders_as_they_were(files, program, what + ", no $TMPDIR");
+
             // The same file as the run's standard output: a copy over it would
             // mix the run's messages into it, so it is refused before any work.
             run_options into_output = options;
