@@ -54,7 +54,8 @@ void print_usage(const char* base_name) {
                "  -iPICTURE.png - Start the animation from this picture, in grey,\n"
                "          instead of the burning wave form\n"
                "  -n#   - Offset in cells that the flow map shows at full colour,\n"
-               "          1..400 (default: the table's longest offset)\n"
+               "          1..400 (default: the offset that 95 % of the cells do not\n"
+               "          exceed, at least 1)\n"
                "  -a#   - Arrows on the flow map, one every # cells, 4..64 (default none)\n"
                "  -t    - Row 0 at the top (file order) instead of at the bottom, where\n"
                "          the display shows it\n"
@@ -179,9 +180,24 @@ void print_summary(const table_summary& summary) {
                 "Cells naming cell 0:      %5ld\n"
                 "Entries outside the grid: %5ld\n"
                 "Mean offset:    %7.2f cells\n"
+                "Median offset:  %7.2f cells\n"
                 "Longest offset: %7.2f cells\n",
                 summary.self_cells, summary.zero_cells, summary.outside_entries, summary.mean_offset,
-                summary.longest_offset);
+                summary.median_offset, summary.longest_offset);
+}
+
+// The flow map's full-colour length: -n, or else the default and why.
+double full_colour_length(const preview_settings& settings, const table_summary& summary) {
+    return settings.full_length > 0 ? settings.full_length : default_full_length(summary);
+}
+
+void print_full_colour(const preview_settings& settings, const table_summary& summary) {
+    const double length = full_colour_length(settings, summary);
+    const char* why = settings.full_length > 0 ? "as -n gives it"
+                      : summary.percentile_offset >= LEAST_FULL_LENGTH
+                          ? "the offset that 95 % of the cells inside the grid do not exceed"
+                          : "the least: 95 % of the cells inside the grid move less";
+    std::printf("Full colour at: %7.2f cells, %s\n", length, why);
 }
 
 const char* bottom_or_top(row_order order) { return order == row_order::bottom_up ? "bottom" : "top"; }
@@ -269,6 +285,7 @@ int run_preview(char** argv, const preview_settings& settings) {
                     table_name, output_name, width, height, fps, has_start ? "picture " : "the burning wave form",
                     has_start ? settings.start_picture : "", bottom_or_top(settings.order));
         print_summary(summary);
+        print_full_colour(settings, summary);
         viewer_settings viewer;
         // The page names the table by its file name alone: it may be sent
         // to someone, and the folders it came from are nobody's business.
@@ -277,7 +294,7 @@ int run_preview(char** argv, const preview_settings& settings) {
         viewer.order = settings.order;
         viewer.zoom = settings.zoom;
         viewer.frames_per_second = fps;
-        viewer.full_length = settings.full_length;
+        viewer.full_length = settings.full_length;  // 0: the page finds the default as this program does
         viewer.start = has_start ? &start : nullptr;
         return write_viewer(table, viewer);
     }
@@ -289,15 +306,14 @@ int run_preview(char** argv, const preview_settings& settings) {
         print_summary(summary);
         return write_animation(table, settings, has_start ? &start : nullptr);
     }
-    // A table that moves nothing still needs a length to divide by.
-    const double full_length = settings.full_length > 0 ? settings.full_length
-                               : summary.longest_offset > 0 ? summary.longest_offset : 1.0;
+    const double full_length = full_colour_length(settings, summary);
     std::printf("Drawing the flow map of table %s into %s: %dx%d pixels, full colour at an offset of %.2f cells, "
                 "row 0 at the %s",
                 table_name, output_name, width, height, full_length, bottom_or_top(settings.order));
     if (settings.arrow_spacing > 0) std::printf(", an arrow every %d cells", settings.arrow_spacing);
     std::fputs("\n", stdout);
     print_summary(summary);
+    print_full_colour(settings, summary);
     return write_flow_map(table, settings, full_length);
 }
 

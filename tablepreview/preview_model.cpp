@@ -8,10 +8,28 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-double offset_length(int32_t cell, uint16_t entry) {
+// Whole numbers, so that ranks are exact and the page finds the same ones.
+int squared_offset(int32_t cell, uint16_t entry) {
     const int dx = cell_column(entry) - static_cast<int>(cell % TABLE_WIDTH);
     const int dy = cell_row(entry) - static_cast<int>(cell / TABLE_WIDTH);
-    return std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    return dx * dx + dy * dy;
+}
+
+// The squared offset of nearest rank `share` among `squared`, which it reorders.
+int squared_at_rank(std::vector<int>& squared, double share) {
+    const size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(squared.size())));
+    const auto at = squared.begin() + static_cast<std::ptrdiff_t>(std::max<size_t>(rank, 1) - 1);
+    std::nth_element(squared.begin(), at, squared.end());
+    return *at;
+}
+
+double median_of(std::vector<int>& squared) {
+    const size_t middle = squared.size() / 2;
+    std::nth_element(squared.begin(), squared.begin() + static_cast<std::ptrdiff_t>(middle), squared.end());
+    const double upper = std::sqrt(static_cast<double>(squared[middle]));
+    if (squared.size() % 2 == 1) return upper;
+    const int lower = *std::max_element(squared.begin(), squared.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (std::sqrt(static_cast<double>(lower)) + upper) / 2;
 }
 
 // The colour wheel of the flow coding: red, yellow, green, cyan, blue,
@@ -38,7 +56,8 @@ const std::vector<std::array<double, 3>>& flow_wheel() {
 table_summary summarise_table(const table_entries& table) {
     table_summary summary;
     double total = 0;
-    long inside = 0;
+    std::vector<int> squared;
+    squared.reserve(static_cast<size_t>(TABLE_CELLS));
     for (int32_t cell = 0; cell < TABLE_CELLS; ++cell) {
         const uint16_t entry = table[static_cast<size_t>(cell)];
         if (entry == cell) ++summary.self_cells;
@@ -47,13 +66,20 @@ table_summary summarise_table(const table_entries& table) {
             ++summary.outside_entries;
             continue;
         }
-        const double length = offset_length(cell, entry);
+        squared.push_back(squared_offset(cell, entry));
+        const double length = std::sqrt(static_cast<double>(squared.back()));
         total += length;
-        ++inside;
         summary.longest_offset = std::max(summary.longest_offset, length);
     }
-    if (inside > 0) summary.mean_offset = total / static_cast<double>(inside);
+    if (squared.empty()) return summary;
+    summary.mean_offset = total / static_cast<double>(squared.size());
+    summary.median_offset = median_of(squared);
+    summary.percentile_offset = std::sqrt(static_cast<double>(squared_at_rank(squared, FULL_COLOUR_SHARE)));
     return summary;
+}
+
+double default_full_length(const table_summary& summary) {
+    return std::max(summary.percentile_offset, LEAST_FULL_LENGTH);
 }
 
 void move_picture(const table_entries& table, const brightness_picture& from, brightness_picture& to) {

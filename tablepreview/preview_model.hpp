@@ -26,10 +26,22 @@ struct table_summary {
     long zero_cells = 0;        // cells that name cell 0
     long outside_entries = 0;   // entries of 65280 or more
     double mean_offset = 0;     // over the entries inside the grid, in cells
+    double median_offset = 0;
     double longest_offset = 0;
+    // The offset that FULL_COLOUR_SHARE of the entries inside the grid do
+    // not exceed (the nearest rank), 0 when no entry is inside.
+    double percentile_offset = 0;
 };
 
 table_summary summarise_table(const table_entries& table);
+
+// The flow map's full colour by default: the bulk of the motion is coloured
+// and rare jumps (wrap-around, cells naming cell 0, a random centre)
+// saturate, rather than a map left white by its longest jump. Never below
+// one cell, so that a table that moves little still shows it.
+inline constexpr double FULL_COLOUR_SHARE = 0.95;
+inline constexpr double LEAST_FULL_LENGTH = 1.0;
+double default_full_length(const table_summary& summary);
 
 // One frame of the display program: every cell takes the brightness of the
 // cell its entry names (black for an entry outside the grid).

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <vector>
 
 // The page itself, embedded at build time from viewer.html.
 extern "C" const char VIEWER_TEMPLATE[];
@@ -77,14 +79,33 @@ std::string model_json() {
     }
     json += "],\"legendRadius\":" + std::to_string(LEGEND_RADIUS) + ",\"legendMargin\":" + std::to_string(LEGEND_MARGIN) +
             ",\"legendRing\":" + triple(LEGEND_RING.r, LEGEND_RING.g, LEGEND_RING.b) +
-            ",\"flowDarker\":" + number(FLOW_DARKER) + "}";
+            ",\"flowDarker\":" + number(FLOW_DARKER) + ",\"fullColourShare\":" + number(FULL_COLOUR_SHARE) +
+            ",\"leastFullLength\":" + number(LEAST_FULL_LENGTH) + "}";
     return json;
 }
 
-void replace_all(std::string& text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
+struct placeholder {
+    const char* name;  // as it stands in the page, @NAME@
+    std::string value;
+};
+
+// Fills every placeholder in one pass over the page: what a value brings
+// (a table called @DATA@.tab, data that happens to spell a name) is never
+// read again, so it can neither create nor fill another placeholder.
+std::string fill_placeholders(const std::string& page, const std::vector<placeholder>& values) {
+    std::string out;
+    size_t at = 0;
+    for (size_t mark = page.find('@'); mark != std::string::npos; mark = page.find('@', at)) {
+        out.append(page, at, mark - at);
+        const placeholder* found = nullptr;
+        for (const placeholder& value : values) {
+            if (page.compare(mark, std::char_traits<char>::length(value.name), value.name) == 0) found = &value;
+        }
+        out += found != nullptr ? found->value : "@";
+        at = mark + (found != nullptr ? std::char_traits<char>::length(found->name) : 1);
     }
+    out.append(page, at, std::string::npos);
+    return out;
 }
 
 }  // namespace
@@ -114,9 +135,7 @@ std::string viewer_page(const table_entries& table, const viewer_settings& setti
     data += ",\"order\":\"" + std::string(settings.order == row_order::bottom_up ? "bottom" : "top") + "\"";
     data += ",\"zoom\":" + std::to_string(settings.zoom) + ",\"fps\":" + std::to_string(settings.frames_per_second) +
             ",\"fullLength\":" + std::to_string(settings.full_length) + "}";
-    std::string page = VIEWER_TEMPLATE;
-    replace_all(page, "@TITLE@", html_text(settings.table_name));
-    replace_all(page, "@MODEL@", model_json());
-    replace_all(page, "@DATA@", data);
-    return page;
+    return fill_placeholders(VIEWER_TEMPLATE, {{"@TITLE@", html_text(settings.table_name)},
+                                               {"@MODEL@", model_json()},
+                                               {"@DATA@", data}});
 }

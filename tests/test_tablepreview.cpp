@@ -41,6 +41,38 @@ TEST(PreviewSummary, IdentityAndAllZero) {
     EXPECT_EQ(halved.longest_offset, 3);
 }
 
+// The default full colour is the offset of nearest rank 95 % among the
+// entries inside the grid, at least one cell; the median sits between the
+// two middle offsets when their count is even.
+TEST(PreviewSummary, PercentileAndMedianByRank) {
+    const long rank = static_cast<long>(std::ceil(0.95 * TABLE_CELLS));  // 62016
+    const struct {
+        long still;           // cells naming themselves, the rest move 3 to the right
+        long outside;         // cells after those that name no cell
+        double percentile, median, full;
+    } cases[] = {
+        {rank, 0, 0, 0, 1},                 // exactly 95 % still: the rank falls on 0, the least length
+        {rank - 1, 0, 3, 0, 3},             // one fewer: on 3
+        {TABLE_CELLS / 2, 0, 3, 1.5, 3},     // even count, half and half: the median between
+        {TABLE_CELLS / 2 + 1, 0, 3, 0, 3},
+        {0, TABLE_CELLS, 0, 0, 1},          // nothing inside the grid
+        {0, TABLE_CELLS - 20, 3, 3, 3},      // only the 20 inside count
+    };
+    for (const auto& c : cases) {
+        table_entries table = shifted_table(3, 0);
+        for (long i = 0; i < c.still; ++i) table[static_cast<size_t>(i)] = static_cast<uint16_t>(i);
+        for (long i = c.still; i < c.still + c.outside; ++i) table[static_cast<size_t>(i)] = 0xFFFF;
+        // shifted_table keeps the last columns in place: make them move too.
+        for (long i = c.still + c.outside; i < TABLE_CELLS; ++i) {
+            if (table[static_cast<size_t>(i)] == i) table[static_cast<size_t>(i)] = static_cast<uint16_t>(i - 3);
+        }
+        const table_summary summary = summarise_table(table);
+        EXPECT_EQ(summary.percentile_offset, c.percentile) << c.still << " still, " << c.outside << " outside";
+        EXPECT_EQ(summary.median_offset, c.median) << c.still << " still, " << c.outside << " outside";
+        EXPECT_EQ(default_full_length(summary), c.full) << c.still << " still, " << c.outside << " outside";
+    }
+}
+
 TEST(PreviewAnimation, MoveTakesTheNamedCellAndBlackOutside) {
     table_entries table = identity_table();
     table[10] = 11;      // cell 10 takes cell 11's brightness

@@ -2,6 +2,7 @@
 // libraries, what it prints, and its exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,7 @@ TEST(TablepreviewRuns, DefaultsAndClamps) {
                                    "Cells naming cell 0:          1\n"
                                    "Entries outside the grid:     0\n"
                                    "Mean offset:       0.00 cells\n"
+                                   "Median offset:     0.00 cells\n"
                                    "Longest offset:    0.00 cells\n",
                                0),
               0u)
@@ -187,20 +189,73 @@ TEST(TablepreviewRuns, FlowMapSelfWhiteOutsideBlackAndFullLength) {
 TEST(TablepreviewRuns, SummaryOfAnAllZeroTable) {
     preview_files f(std::vector<uint16_t>(TABLE_CELLS, 0));
     double total = 0;
+    std::vector<double> lengths;
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        for (int x = 0; x < TABLE_WIDTH; ++x) total += std::sqrt(static_cast<double>(x * x + y * y));
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            lengths.push_back(std::sqrt(static_cast<double>(x * x + y * y)));
+            total += lengths.back();
+        }
     }
-    char mean[64];
-    std::snprintf(mean, sizeof mean, "Mean offset:    %7.2f cells\n", total / TABLE_CELLS);
+    std::sort(lengths.begin(), lengths.end());
+    char figures[200];
+    std::snprintf(figures, sizeof figures, "Mean offset:    %7.2f cells\nMedian offset:  %7.2f cells\n", total / TABLE_CELLS,
+                  (lengths[TABLE_CELLS / 2 - 1] + lengths[TABLE_CELLS / 2]) / 2);
+    char full[200];
+    std::snprintf(full, sizeof full, "Full colour at: %7.2f cells, the offset that 95 %% of the cells inside the grid do not exceed\n",
+                  lengths[static_cast<size_t>(std::ceil(0.95 * TABLE_CELLS)) - 1]);
     const std::string png = f.dir.file("flow.png");
     const program_run run = run_program(TABLEPREVIEW, {f.table, png});
     ASSERT_EQ(run.status, 0);
     EXPECT_NE(run.output.find(std::string("Cells naming themselves:      1\n"
                                           "Cells naming cell 0:      65280\n"
                                           "Entries outside the grid:     0\n") +
-                              mean + "Longest offset:  378.11 cells\n"),
+                              figures + "Longest offset:  378.11 cells\n" + full),
               std::string::npos)
         << run.output;
+}
+
+// The full colour by default colours the bulk of the motion: a table that
+// moves one cell right, with one column wrapping round 319 cells, is
+// coloured at 1 cell; -n sets the length; a table that moves nothing, or
+// names no cell, still gets 1 cell. The announce line and the summary say it.
+TEST(TablepreviewRuns, FullColourLengthAndWhy) {
+    std::vector<uint16_t> wrapping = shifted_table(-1, 0);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) wrapping[static_cast<size_t>(y * 320)] = cell_index(319, static_cast<int16_t>(y));
+    const struct {
+        std::vector<uint16_t> table;
+        std::vector<std::string> switches;
+        const char* length;
+        const char* why;
+        int red_at_100;  // the red of the cell (100, 100): full colour or paler
+    } cases[] = {
+        {wrapping, {}, "1.00", "the offset that 95 % of the cells inside the grid do not exceed", 255},
+        {wrapping, {"-n4"}, "4.00", "as -n gives it", 255},
+        {shifted_table(-9, 0), {}, "9.00", "the offset that 95 % of the cells inside the grid do not exceed", 255},
+        {identity_table(), {}, "1.00", "the least: 95 % of the cells inside the grid move less", 255},
+        {std::vector<uint16_t>(TABLE_CELLS, 0xFFFF), {}, "1.00", "the least: 95 % of the cells inside the grid move less", 0},
+    };
+    for (const auto& c : cases) {
+        preview_files f(c.table);
+        const std::string png = f.dir.file("flow.png");
+        std::vector<std::string> arguments = c.switches;
+        arguments.insert(arguments.end(), {"-z1", f.table, png});
+        const program_run run = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string what = std::string(c.length) + " " + c.why;
+        EXPECT_NE(run.output.find(std::string("full colour at an offset of ") + c.length + " cells, row 0 at the bottom\n"),
+                  std::string::npos)
+            << what << "\n" << run.output;
+        char line[200];
+        std::snprintf(line, sizeof line, "Full colour at: %7s cells, %s\n", c.length, c.why);
+        EXPECT_NE(run.output.find(line), std::string::npos) << what << "\n" << run.output;
+        const decoded_png decoded = decode_png(png);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(pixel(decoded.rgb, 320, 100, 100)[0], c.red_at_100) << what;
+        if (c.switches.empty() && c.table == wrapping) {
+            const uint8_t* p = pixel(decoded.rgb, 320, 100, 100);
+            EXPECT_LT(p[1] + p[2], 10) << "a motion of the full length is the pure hue, not a pale one";
+        }
+    }
 }
 
 TEST(TablepreviewRuns, SameInputSameBytes) {

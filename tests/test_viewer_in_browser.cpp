@@ -140,24 +140,43 @@ TEST(ViewerInBrowser, FramesMatchTheAnimation) {
     }
 }
 
-// The flow view is the PNG flow map, pixel for pixel, in both orders.
+// The flow view is the PNG flow map, pixel for pixel, in both orders: at
+// the default full colour (the page finds the same length), at -n, and at a
+// length set with the page's own control.
 TEST(ViewerInBrowser, FlowViewMatchesTheFlowMap) {
     REQUIRE_BROWSER(browser);
     viewer_files f;
     ASSERT_EQ(run_program(HURRICANEGEN_PATH, {f.table}).status, 0);
-    for (bool top_down : {false, true}) {
-        std::vector<std::string> switches{"-n20"};
-        if (top_down) switches.push_back("-t");
-        std::vector<std::string> page_arguments = switches, png_arguments = switches;
+    const struct {
+        bool top_down;
+        std::string page_switch;  // given to tablepreview for the page
+        std::string query;
+        std::string png_switch;   // for the PNG that the view must equal
+        std::string control;      // what the page's control then shows
+    } cases[] = {
+        {false, "-n20", "flow=1", "-n20", "20.00"},
+        {true, "-n20", "flow=1", "-n20", "20.00"},
+        {false, "", "flow=1", "", "20.00"},  // the hurricane's 95 % offset
+        {true, "", "full=7&flow=1", "-n7", "7.00"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.page_switch + " " + c.query + (c.top_down ? " -t" : "");
+        std::vector<std::string> page_arguments, png_arguments{"-z1"};
+        if (c.top_down) page_arguments.push_back("-t"), png_arguments.push_back("-t");
+        if (!c.page_switch.empty()) page_arguments.push_back(c.page_switch);
+        if (!c.png_switch.empty()) png_arguments.push_back(c.png_switch);
         page_arguments.insert(page_arguments.end(), {f.table, f.page});
         const std::string png = f.dir.file("flow.png");
-        png_arguments.insert(png_arguments.end(), {"-z1", f.table, png});
+        png_arguments.insert(png_arguments.end(), {f.table, png});
         ASSERT_EQ(run_program(TABLEPREVIEW, page_arguments).status, 0);
-        ASSERT_EQ(run_program(TABLEPREVIEW, png_arguments).status, 0);
+        const program_run flow = run_program(TABLEPREVIEW, png_arguments);
+        ASSERT_EQ(flow.status, 0);
         const decoded_png decoded = decode_png(png);
         ASSERT_TRUE(decoded.ok);
-        const auto answer = page_answer(run_browser(browser, f.page, "flow=1"));
-        EXPECT_EQ(answer.count("flow") ? answer.at("flow") : "", fnv1a(decoded.rgb)) << (top_down ? "-t" : "");
+        const auto answer = page_answer(run_browser(browser, f.page, c.query));
+        EXPECT_EQ(answer.count("flow") ? answer.at("flow") : "", fnv1a(decoded.rgb)) << what;
+        EXPECT_EQ(answer.count("full") ? answer.at("full") : "", c.control) << what;
+        EXPECT_NE(flow.output.find("Full colour at: " + std::string(7 - c.control.size(), ' ') + c.control + " cells"), std::string::npos) << what << flow.output;
     }
 }
 
