@@ -4,12 +4,13 @@
 # sudo) on a Debian 12 machine.
 set -euo pipefail
 
-# Building: the compiler, CMake, GoogleTest, libpng, giflib and muparser;
-# emscripten, node and dpkg-dev (for apt-get source) for the page's engine in
-# WebAssembly, whose muparser scripts/build-wasm-muparser.sh builds.
+# Building: the compiler, CMake, GoogleTest, libpng, giflib, libjpeg,
+# libimagequant and muparser; emscripten, node and dpkg-dev (for apt-get
+# source) for the page's engine in WebAssembly, whose muparser
+# scripts/build-wasm-muparser.sh builds.
 # Testing against the real tools: numpy, OpenCV and ImageMagick for
 # tableconvert's files, chromium for the viewer pages, groff for the manual.
-packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev libmuparser-dev groff-base
+packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
           emscripten nodejs dpkg-dev
           python3-numpy python3-opencv imagemagick chromium "$@")
 missing=()

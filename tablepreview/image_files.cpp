@@ -4,42 +4,213 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <libimagequant.h>
 
 namespace {
 
 constexpr unsigned long long MAX_START_PICTURE_PIXELS = 64ull * 1024 * 1024;
+// What a picture file may make the decoders allocate besides its rows: no
+// chunk or decoder buffer beyond this, whatever the file's lengths claim.
+constexpr size_t MAX_DECODER_BYTES = 8u * 1024 * 1024;
+constexpr long MAX_JPEG_MEMORY = 64l * 1024 * 1024;
+// An interlaced PNG is decoded whole (its passes fill the rows in turn):
+// RGBA at 4 bytes a pixel within 64 MB.
+constexpr unsigned long long MAX_INTERLACED_PIXELS = 16ull * 1024 * 1024;
 
-// Finishes a read that png_image_begin_read_* has started, as grey.
-picture_read finish_grey_read(png_image& png, bool begun, grey_image& image) {
-    picture_read result = picture_read::unreadable;
-    if (!begun) {
-        image.problem = png.message;
+const char* too_large(unsigned long long pixels) {
+    return pixels == 0 ? "a picture without pixels" : "larger than 64 million pixels";
+}
+
+// libpng reports an error by calling this, which returns to the setjmp of
+// the read in progress. Only plain data lives across those setjmps.
+struct png_errors {
+    jmp_buf jump;
+    char message[200];
+};
+
+void png_failed(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<png_errors*>(png_get_error_ptr(png));
+    std::snprintf(errors->message, sizeof errors->message, "%s", message);
+    longjmp(errors->jump, 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
+// Ancillary chunks that the picture does not need: skipped unread, so that
+// their claimed lengths cost nothing.
+const png_byte SKIPPED_CHUNKS[] = "tEXt\0zTXt\0iTXt\0iCCP\0eXIf\0sPLT\0";
+
+void limit_png(png_structp png) {
+    png_set_user_limits(png, 0x7fffffffu, 0x7fffffffu);  // the pixel count is checked below
+    png_set_chunk_malloc_max(png, MAX_DECODER_BYTES);
+    png_set_chunk_cache_max(png, 16);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, SKIPPED_CHUNKS,
+                                static_cast<int>(sizeof SKIPPED_CHUNKS / 5));
+}
+
+// To 8-bit sRGB-encoded RGBA: palettes, low bit depths and tRNS expanded,
+// grey made RGB, opaque pictures given alpha. The file's gamma (gAMA or
+// sRGB) is honoured; without one the values are taken as sRGB-encoded, 16
+// bits too, as every painting program writes them.
+void transform_to_rgba(png_structp png, png_infop info) {
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_scale_16(png);
+    const png_byte colour = png_get_color_type(png, info);
+    if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0) {
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    }
+}
+
+struct png_reading {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_errors errors{};
+};
+
+// Reads the header; false with the message when libpng stopped.
+bool read_png_header(png_reading& r, FILE* file) {
+    if (setjmp(r.errors.jump) != 0) return false;
+    png_init_io(r.png, file);
+    limit_png(r.png);
+    png_read_info(r.png, r.info);
+    transform_to_rgba(r.png, r.info);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    return true;
+}
+
+// Row by row into the scaler; `rows` holds one row, or every row of an
+// interlaced picture.
+bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& rows, bool interlaced) {
+    if (setjmp(r.errors.jump) != 0) return false;
+    const size_t row_bytes = static_cast<size_t>(scaler.width) * 4;
+    if (interlaced) {
+        std::vector<png_bytep> pointers(static_cast<size_t>(scaler.height));
+        for (size_t y = 0; y < pointers.size(); ++y) pointers[y] = &rows[y * row_bytes];
+        png_read_image(r.png, pointers.data());
+        for (int y = 0; y < scaler.height; ++y) add_source_row(scaler, y, &rows[static_cast<size_t>(y) * row_bytes]);
     } else {
-        png.format = PNG_FORMAT_GRAY;
-        // 16-bit data without gamma information is sRGB-encoded like 8-bit
-        // data, as every painting program writes it; libpng would take it
-        // as linear and brighten it.
-        png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-        const unsigned long long pixels = static_cast<unsigned long long>(png.width) * png.height;
-        if (pixels == 0 || pixels > MAX_START_PICTURE_PIXELS) {
-            image.problem = "larger than 64 million pixels";
+        for (int y = 0; y < scaler.height; ++y) {
+            png_read_row(r.png, rows.data(), nullptr);
+            add_source_row(scaler, y, rows.data());
+        }
+    }
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+picture_read read_png_picture(FILE* file, row_order order, start_cells& cells, std::string& problem) {
+    png_reading r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.errors, png_failed, png_warned);
+    r.info = r.png != nullptr ? png_create_info_struct(r.png) : nullptr;
+    picture_read result = picture_read::unreadable;
+    if (r.info == nullptr) {
+        problem = "out of memory";
+    } else if (!read_png_header(r, file)) {
+        problem = r.errors.message;
+    } else {
+        const unsigned long long width = png_get_image_width(r.png, r.info);
+        const unsigned long long height = png_get_image_height(r.png, r.info);
+        const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+        if (width * height == 0 || width * height > MAX_START_PICTURE_PIXELS) {
+            problem = too_large(width * height);
+        } else if (interlaced && width * height > MAX_INTERLACED_PIXELS) {
+            problem = "interlaced and larger than 16 million pixels";
         } else {
-            image.width = static_cast<int>(png.width);
-            image.height = static_cast<int>(png.height);
-            image.pixels.assign(PNG_IMAGE_SIZE(png), 0);
-            // Transparent parts are composed onto black, the empty display.
-            const png_color black{0, 0, 0};
-            if (png_image_finish_read(&png, &black, image.pixels.data(), 0, nullptr) != 0) {
+            grid_scaler scaler = start_scaling(static_cast<int>(width), static_cast<int>(height));
+            std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
+            if (read_png_rows(r, scaler, rows, interlaced)) {
+                cells = finish_scaling(scaler, order);
                 result = picture_read::ok;
             } else {
-                image.problem = png.message;
+                problem = r.errors.message;
             }
         }
     }
-    png_image_free(&png);
+    png_destroy_read_struct(&r.png, &r.info, nullptr);
     return result;
+}
+
+// libjpeg's errors return to the setjmp of the read in progress, like libpng's.
+struct jpeg_errors {
+    jpeg_error_mgr manager;  // first, so that the library's pointer is ours
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_failed(j_common_ptr jpeg) {
+    auto* errors = reinterpret_cast<jpeg_errors*>(jpeg->err);
+    (*jpeg->err->format_message)(jpeg, errors->message);
+    longjmp(errors->jump, 1);
+}
+
+void jpeg_warned(j_common_ptr, int) {}
+
+bool read_jpeg_header(jpeg_decompress_struct& jpeg, jpeg_errors& errors, FILE* file) {
+    if (setjmp(errors.jump) != 0) return false;
+    jpeg_create_decompress(&jpeg);
+    jpeg.mem->max_memory_to_use = MAX_JPEG_MEMORY;
+    jpeg_stdio_src(&jpeg, file);
+    jpeg_save_markers(&jpeg, JPEG_COM, 0);  // comments and the like are skipped, not kept
+    for (int marker = 0; marker < 16; ++marker) jpeg_save_markers(&jpeg, JPEG_APP0 + marker, 0);
+    jpeg_read_header(&jpeg, TRUE);
+    jpeg.out_color_space = JCS_EXT_RGBA;
+    return true;
+}
+
+bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, grid_scaler& scaler, std::vector<uint8_t>& row) {
+    if (setjmp(errors.jump) != 0) return false;
+    jpeg_start_decompress(&jpeg);
+    for (int y = 0; y < scaler.height; ++y) {
+        JSAMPROW line = row.data();
+        if (jpeg_read_scanlines(&jpeg, &line, 1) != 1) ERREXIT(&jpeg, JERR_INPUT_EOF);
+        add_source_row(scaler, y, row.data());
+    }
+    jpeg_finish_decompress(&jpeg);
+    return true;
+}
+
+picture_read read_jpeg_picture(FILE* file, row_order order, start_cells& cells, std::string& problem) {
+    jpeg_decompress_struct jpeg{};
+    jpeg_errors errors{};
+    jpeg.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpeg_failed;
+    errors.manager.emit_message = jpeg_warned;
+    picture_read result = picture_read::unreadable;
+    if (!read_jpeg_header(jpeg, errors, file)) {
+        problem = errors.message;
+    } else {
+        const unsigned long long pixels = static_cast<unsigned long long>(jpeg.image_width) * jpeg.image_height;
+        if (pixels == 0 || pixels > MAX_START_PICTURE_PIXELS) {
+            problem = too_large(pixels);
+        } else {
+            grid_scaler scaler = start_scaling(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height));
+            std::vector<uint8_t> row(static_cast<size_t>(jpeg.image_width) * 4);
+            if (read_jpeg_rows(jpeg, errors, scaler, row)) {
+                cells = finish_scaling(scaler, order);
+                result = picture_read::ok;
+            } else {
+                problem = errors.message;
+            }
+        }
+    }
+    jpeg_destroy_decompress(&jpeg);
+    return result;
+}
+
+bool starts_like_jpeg(FILE* file) {
+    unsigned char start[3] = {0, 0, 0};
+    const size_t got = std::fread(start, 1, sizeof start, file);
+    std::rewind(file);
+    return got == 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
 }
 
 png_image fresh_png_image() {
@@ -51,18 +222,52 @@ png_image fresh_png_image() {
 
 }  // namespace
 
-// The simplified png_image API reports errors through its result and never
-// longjmps into this code, so C++ objects are safe around it.
-picture_read read_grey_png(FILE* file, grey_image& image) {
-    png_image png = fresh_png_image();
-    const bool begun = png_image_begin_read_from_stdio(&png, file) != 0;
-    return finish_grey_read(png, begun, image);
+picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture) {
+    picture.kind = starts_like_jpeg(file) ? picture_kind::jpeg : picture_kind::png;
+    return picture.kind == picture_kind::jpeg ? read_jpeg_picture(file, order, picture.cells, picture.problem)
+                                              : read_png_picture(file, order, picture.cells, picture.problem);
 }
 
-picture_read read_grey_png_from_memory(const void* bytes, size_t size, grey_image& image) {
-    png_image png = fresh_png_image();
-    const bool begun = png_image_begin_read_from_memory(&png, bytes, size) != 0;
-    return finish_grey_read(png, begun, image);
+bool quantise_colours(const colour_cells& cells, bool keep_black, quantised_picture& picture) {
+    const size_t count = cells.size() / 3;
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(&rgba[i * 4], &cells[i * 3], 3);
+        rgba[i * 4 + 3] = 255;
+    }
+    liq_attr* attributes = liq_attr_create();
+    liq_image* image = attributes != nullptr ? liq_image_create_rgba(attributes, rgba.data(), TABLE_WIDTH, TABLE_HEIGHT, 0)
+                                             : nullptr;
+    liq_result* result = nullptr;
+    bool made = image != nullptr && liq_set_max_colors(attributes, 256) == LIQ_OK &&
+                (!keep_black || liq_image_add_fixed_color(image, liq_color{0, 0, 0, 255}) == LIQ_OK) &&
+                liq_image_quantize(image, attributes, &result) == LIQ_OK;
+    picture.indices.assign(count, 0);
+    made = made && liq_write_remapped_image(result, image, picture.indices.data(), picture.indices.size()) == LIQ_OK;
+    if (made) {
+        const liq_palette* colours = liq_get_palette(result);
+        picture.count = static_cast<int>(colours->count);
+        picture.colours = palette{};
+        int black = -1;
+        for (unsigned int i = 0; i < colours->count; ++i) {
+            const liq_color& colour = colours->entries[i];
+            picture.colours[i] = {colour.r, colour.g, colour.b};
+            if (black < 0 && colour.r == 0 && colour.g == 0 && colour.b == 0) black = static_cast<int>(i);
+        }
+        // The entries outside the grid become index 0 as the picture moves.
+        if (keep_black && black > 0) {
+            std::swap(picture.colours[0], picture.colours[static_cast<size_t>(black)]);
+            for (uint8_t& index : picture.indices) {
+                index = index == 0 ? static_cast<uint8_t>(black) : index == black ? uint8_t{0} : index;
+            }
+        }
+        made = !keep_black || black >= 0;
+    }
+    if (!made) picture.problem = "libimagequant could not make a palette";
+    if (result != nullptr) liq_result_destroy(result);
+    if (image != nullptr) liq_image_destroy(image);
+    if (attributes != nullptr) liq_attr_destroy(attributes);
+    return made;
 }
 
 bool write_rgb_png(int fd, int width, int height, const std::vector<uint8_t>& rgb_pixels) {

@@ -11,20 +11,34 @@
 #include "preview_model.hpp"
 
 enum class picture_read { ok, unreadable };
+enum class picture_kind { png, jpeg };
 
-struct grey_image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;  // one byte per pixel, rows top to bottom
-    std::string problem;          // what libpng said when it could not read
+struct start_picture {
+    picture_kind kind = picture_kind::png;  // by the file's first bytes
+    start_cells cells;
+    std::string problem;  // what the decoder said when it could not read
 };
 
-// Reads any PNG as grey, from an open stream that stays open. 16-bit data
-// without gamma information is taken as sRGB-encoded, like 8-bit data;
-// transparent parts are composed onto black. Pictures of more than 64
-// million pixels are refused as unreadable rather than allocated.
-picture_read read_grey_png(FILE* file, grey_image& image);
-picture_read read_grey_png_from_memory(const void* bytes, size_t size, grey_image& image);
+// Reads a PNG or a JPEG (told apart by its first bytes) from an open stream
+// that stays open, scaled to the grid row by row in `order`. PNG values are
+// taken as sRGB-encoded unless the file's gamma says otherwise, 16-bit data
+// included. Pictures of more than 64 million pixels are refused rather than
+// allocated, and no chunk or decoder buffer may take more than a few MB,
+// whatever the file claims.
+picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture);
+
+// A colour picture in at most 256 colours, made once by libimagequant from
+// the cells of a start picture: every frame of a colour animation moves the
+// indices, so it needs no colour that the first frame lacks. With
+// keep_black, black is one of the colours and index 0, for the entries
+// outside the grid.
+struct quantised_picture {
+    brightness_picture indices;  // TABLE_CELLS palette indices in file order
+    palette colours{};           // unused entries black
+    int count = 0;               // colours in use
+    std::string problem;
+};
+bool quantise_colours(const colour_cells& cells, bool keep_black, quantised_picture& picture);
 
 // Writes RGB pixels as a PNG to a descriptor and closes it; false when any
 // step failed, the close included (that is where a full disk shows).

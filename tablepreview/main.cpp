@@ -27,7 +27,9 @@ struct preview_settings {
     int16_t zoom = 2;
     int16_t delay = 4;
     const char* start_picture = nullptr;
-    int16_t full_length = 0;    // 0: the table's longest offset
+    bool colour = false;        // -c: the start picture in its colours
+    bool still = false;         // -s: a .png is the picture after -f frames
+    int16_t full_length = 0;    // 0: the default, default_full_length()
     int16_t arrow_spacing = 0;  // 0: no arrows
     row_order order = row_order::bottom_up;
     // Which switches were given, to say which of them do not apply.
@@ -46,13 +48,16 @@ void print_usage(const char* base_name) {
                "PNG flow map of every cell's movement, or an HTML page that runs it live.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-f#] [-z#] [-d#] [-iPICTURE.png] [-n#] [-a#] [-t] table.tab output.gif|output.png|output.html\n",
+    std::printf("Usage:  %s [-f#] [-z#] [-d#] [-iPICTURE] [-c] [-s] [-n#] [-a#] [-t] table.tab output.gif|output.png|output.html\n",
                 base_name);
     std::fputs("  -f#   - Frames of the animation, 1..1000 (default -f64)\n"
                "  -z#   - Zoom: each cell drawn as # x # pixels, 1..4 (default -z2)\n"
                "  -d#   - Delay between frames in 1/100 s, 1..100 (default -d4)\n"
-               "  -iPICTURE.png - Start the animation from this picture, in grey,\n"
+               "  -iPICTURE - Start the animation from this PNG or JPEG picture, in grey,\n"
                "          instead of the burning wave form\n"
+               "  -c    - Keep the start picture's colours (at most 256, made once)\n"
+               "  -s    - A .png output is the still picture after -f frames, not the\n"
+               "          flow map\n"
                "  -n#   - Offset in cells that the flow map shows at full colour,\n"
                "          1..400 (default: the offset that 95 % of the cells do not\n"
                "          exceed, at least 1)\n"
@@ -92,6 +97,10 @@ preview_settings read_preview_switches(int16_t& count, char** arguments) {
     }
     extract_switch(count, arguments, 't', text);
     if (text != nullptr) settings.order = row_order::top_down;
+    extract_switch(count, arguments, 'c', text);
+    settings.colour = text != nullptr;
+    extract_switch(count, arguments, 's', text);
+    settings.still = text != nullptr;
     return settings;
 }
 
@@ -100,16 +109,24 @@ void print_ignored_switches(const preview_settings& settings, output_kind kind) 
     const auto ignored = [](const char* which, const char* kind_name) {
         std::printf("Switch %s does not apply to %s and is ignored\n", which, kind_name);
     };
-    if (kind == output_kind::png) {
+    if (kind == output_kind::png && settings.still) {
+        if (settings.gave_delay) ignored("-d", "a still picture");
+        if (settings.gave_full_length) ignored("-n", "a still picture");
+        if (settings.arrow_spacing > 0) ignored("-a", "a still picture");
+    } else if (kind == output_kind::png) {
         if (settings.gave_frames) ignored("-f", "a flow map");
         if (settings.gave_delay) ignored("-d", "a flow map");
         if (settings.start_picture != nullptr) ignored("-i", "a flow map");
+        if (settings.colour) ignored("-c", "a flow map");
     } else if (kind == output_kind::html) {
         if (settings.gave_frames) ignored("-f", "a viewer page");
         if (settings.arrow_spacing > 0) ignored("-a", "a viewer page");
+        if (settings.colour) ignored("-c", "a viewer page");
+        if (settings.still) ignored("-s", "a viewer page");
     } else {
         if (settings.gave_full_length) ignored("-n", "an animation");
         if (settings.arrow_spacing > 0) ignored("-a", "an animation");
+        if (settings.still) ignored("-s", "an animation");
     }
 }
 
@@ -137,18 +154,25 @@ input_problem read_table(const char* name, table_entries& table) {
     return {};
 }
 
-// Reads the start picture and leaves the file open, like read_table.
-input_problem read_start_picture(const char* name, row_order order, brightness_picture& picture) {
+// Opens the start picture, used or not: a file named on the command line
+// is an input either way, and the output must not replace it.
+input_problem open_start_picture(const char* name, bool used) {
     start_input = std::fopen(name, "rb");
-    if (start_input == nullptr) {
+    if (start_input == nullptr && used) {
         return problem("*** Failed to open start picture " + std::string(name) + "\n", PREVIEW_CANNOT_OPEN);
     }
-    grey_image image;
-    if (read_grey_png(start_input, image) != picture_read::ok) {
-        return problem("*** Start picture " + std::string(name) + " is no readable PNG (" + image.problem + ")\n",
+    return {};
+}
+
+// Reads the opened start picture into the grid, in the given order.
+input_problem read_start_picture(const char* name, row_order order, start_cells& cells) {
+    start_picture picture;
+    if (read_start_picture_file(start_input, order, picture) != picture_read::ok) {
+        const char* kind = picture.kind == picture_kind::jpeg ? "JPEG" : "PNG";
+        return problem("*** Start picture " + std::string(name) + " is no readable " + kind + " (" + picture.problem + ")\n",
                        PREVIEW_CANNOT_OPEN);
     }
-    picture = scale_to_grid(image.pixels, image.width, image.height, order);
+    cells = std::move(picture.cells);
     return {};
 }
 
@@ -213,22 +237,54 @@ int finish_run(bool written) {
     return PREVIEW_WRITTEN;
 }
 
-int write_animation(const table_entries& table, const preview_settings& settings, const brightness_picture* start) {
+// What an animation starts from: the picture as palette indices, the
+// palette, and whether the wave form burns (no start picture).
+struct animation_start {
+    brightness_picture picture;
+    palette colours;
+    bool burning;
+};
+
+int write_animation(const table_entries& table, const preview_settings& settings, animation_start start) {
     const int width = TABLE_WIDTH * settings.zoom;
     const int height = TABLE_HEIGHT * settings.zoom;
-    gif_animation* gif =
-        open_gif_animation(output_place.fd, width, height, start != nullptr ? grey_palette() : fire_palette());
+    gif_animation* gif = open_gif_animation(output_place.fd, width, height, start.colours);
     if (gif == nullptr) return finish_run(false);
-    brightness_picture picture = start != nullptr ? *start : brightness_picture(static_cast<size_t>(TABLE_CELLS), 0);
+    brightness_picture& picture = start.picture;
     brightness_picture scratch(picture.size());
     std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int frame = 0; frame < settings.frames; ++frame) {
         print_frame_line(frame + 1, settings.frames);
-        step_animation(table, picture, scratch, frame, start == nullptr);
+        step_animation(table, picture, scratch, frame, start.burning);
         zoom_picture(picture, settings.zoom, settings.order, indices);
         if (!add_gif_frame(gif, indices, settings.delay)) break;
     }
     return finish_run(close_gif_animation(gif));
+}
+
+// The picture after -f frames: the animation's frame through its palette,
+// or with -c the start picture's own colours moved as often.
+int write_still(const table_entries& table, const preview_settings& settings, animation_start start,
+                const colour_cells* colours) {
+    colour_cells cells;
+    if (colours != nullptr) {
+        cells = *colours;
+        colour_cells scratch(cells.size());
+        for (int frame = 0; frame < settings.frames; ++frame) {
+            print_frame_line(frame + 1, settings.frames);
+            move_colours(table, cells, scratch);
+            cells.swap(scratch);
+        }
+    } else {
+        brightness_picture scratch(start.picture.size());
+        for (int frame = 0; frame < settings.frames; ++frame) {
+            print_frame_line(frame + 1, settings.frames);
+            step_animation(table, start.picture, scratch, frame, start.burning);
+        }
+        cells = through_palette(start.picture, start.colours);
+    }
+    const std::vector<uint8_t> pixels = zoom_colours(cells, settings.zoom, settings.order);
+    return finish_run(write_rgb_png(output_place.fd, TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom, pixels));
 }
 
 int write_flow_map(const table_entries& table, const preview_settings& settings, double full_length) {
@@ -257,17 +313,37 @@ int run_preview(char** argv, const preview_settings& settings) {
         return PREVIEW_UNUSABLE;
     }
 
+    if (settings.colour && settings.start_picture == nullptr) {
+        std::printf("*** Switch -c keeps the colours of a start picture: give one with -i\n");
+        return PREVIEW_UNUSABLE;
+    }
+
     table_entries table;
     if (const input_problem found = read_table(table_name, table); !no_problem(found)) return found.status;
-    brightness_picture start;
-    const bool has_start = kind != output_kind::png && settings.start_picture != nullptr;
+    const bool flow_map = kind == output_kind::png && !settings.still;
+    const bool has_start = !flow_map && settings.start_picture != nullptr;
+    const bool in_colour = has_start && settings.colour && kind != output_kind::html;
+    if (settings.start_picture != nullptr) {
+        if (const input_problem found = open_start_picture(settings.start_picture, has_start); !no_problem(found)) {
+            return found.status;
+        }
+    }
+    if (output_names_an_input(output_name)) return PREVIEW_CANNOT_OPEN;
+    start_cells start;
     // The viewer page keeps the picture upright itself, in either order.
     const row_order picture_order = kind == output_kind::html ? row_order::top_down : settings.order;
     if (has_start) {
         const input_problem found = read_start_picture(settings.start_picture, picture_order, start);
         if (!no_problem(found)) return found.status;
     }
-    if (output_names_an_input(output_name)) return PREVIEW_CANNOT_OPEN;
+    const table_summary summary = summarise_table(table);
+    // The palette of a colour GIF is made once from the start picture; a
+    // colour still picture needs none.
+    quantised_picture quantised;
+    if (in_colour && kind == output_kind::gif && !quantise_colours(start.colour, summary.outside_entries > 0, quantised)) {
+        std::printf("*** Start picture %s gives no palette (%s)\n", settings.start_picture, quantised.problem.c_str());
+        return PREVIEW_CANNOT_OPEN;
+    }
     if (!create_output(output_place, output_name)) {
         print_failed_to_create(output_name);
         return PREVIEW_CANNOT_OPEN;
@@ -275,7 +351,6 @@ int run_preview(char** argv, const preview_settings& settings) {
     close_inputs();
 
     print_ignored_switches(settings, kind);
-    const table_summary summary = summarise_table(table);
     const int width = TABLE_WIDTH * settings.zoom;
     const int height = TABLE_HEIGHT * settings.zoom;
     if (kind == output_kind::html) {
@@ -295,16 +370,32 @@ int run_preview(char** argv, const preview_settings& settings) {
         viewer.zoom = settings.zoom;
         viewer.frames_per_second = fps;
         viewer.full_length = settings.full_length;  // 0: the page finds the default as this program does
-        viewer.start = has_start ? &start : nullptr;
+        viewer.start = has_start ? &start.grey : nullptr;
         return write_viewer(table, viewer);
     }
+    animation_start first{brightness_picture(static_cast<size_t>(TABLE_CELLS), 0), fire_palette(), true};
+    if (has_start) first = animation_start{start.grey, grey_palette(), false};
+    std::string colours_line;
+    if (in_colour && kind == output_kind::gif) {
+        first = animation_start{quantised.indices, quantised.colours, false};
+        colours_line = " in " + std::to_string(quantised.count) + " colours";
+    } else if (in_colour) {
+        colours_line = " in colour";
+    }
     if (kind == output_kind::gif) {
-        std::printf("Animating table %s into %s: %d frame%s of %dx%d pixels, %d/100 s apart, from %s%s, row 0 at the %s\n",
+        std::printf("Animating table %s into %s: %d frame%s of %dx%d pixels, %d/100 s apart, from %s%s%s, row 0 at the %s\n",
                     table_name, output_name, settings.frames, settings.frames == 1 ? "" : "s", width, height,
                     settings.delay, has_start ? "picture " : "the burning wave form",
-                    has_start ? settings.start_picture : "", bottom_or_top(settings.order));
+                    has_start ? settings.start_picture : "", colours_line.c_str(), bottom_or_top(settings.order));
         print_summary(summary);
-        return write_animation(table, settings, has_start ? &start : nullptr);
+        return write_animation(table, settings, std::move(first));
+    }
+    if (settings.still) {
+        std::printf("Drawing frame %d of table %s into %s: %dx%d pixels, from %s%s%s, row 0 at the %s\n", settings.frames,
+                    table_name, output_name, width, height, has_start ? "picture " : "the burning wave form",
+                    has_start ? settings.start_picture : "", colours_line.c_str(), bottom_or_top(settings.order));
+        print_summary(summary);
+        return write_still(table, settings, std::move(first), in_colour ? &start.colour : nullptr);
     }
     const double full_length = full_colour_length(settings, summary);
     std::printf("Drawing the flow map of table %s into %s: %dx%d pixels, full colour at an offset of %.2f cells, "

@@ -136,6 +136,36 @@ void zoom_picture(const brightness_picture& picture, int zoom, row_order order, 
     }
 }
 
+void move_colours(const table_entries& table, const colour_cells& from, colour_cells& to) {
+    for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
+        const uint16_t entry = table[cell];
+        for (size_t c = 0; c < 3; ++c) to[cell * 3 + c] = entry < TABLE_CELLS ? from[size_t{entry} * 3 + c] : 0;
+    }
+}
+
+colour_cells through_palette(const brightness_picture& picture, const palette& colours) {
+    colour_cells cells(picture.size() * 3);
+    for (size_t cell = 0; cell < picture.size(); ++cell) {
+        for (size_t c = 0; c < 3; ++c) cells[cell * 3 + c] = colours[picture[cell]][c];
+    }
+    return cells;
+}
+
+std::vector<uint8_t> zoom_colours(const colour_cells& cells, int zoom, row_order order) {
+    const size_t size = static_cast<size_t>(zoom);
+    const size_t row_bytes = static_cast<size_t>(TABLE_WIDTH) * size * 3;
+    std::vector<uint8_t> pixels(row_bytes * static_cast<size_t>(TABLE_HEIGHT) * size);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        uint8_t* row = &pixels[static_cast<size_t>(screen_row(y, order)) * size * row_bytes];
+        const uint8_t* colours = &cells[static_cast<size_t>(y) * static_cast<size_t>(TABLE_WIDTH) * 3];
+        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
+            for (size_t i = 0; i < size; ++i) std::memcpy(row + (x * size + i) * 3, colours + x * 3, 3);
+        }
+        for (size_t i = 1; i < size; ++i) std::memcpy(row + i * row_bytes, row, row_bytes);
+    }
+    return pixels;
+}
+
 palette fire_palette() {
     struct stop {
         int at;
@@ -163,24 +193,93 @@ palette grey_palette() {
     return colours;
 }
 
-brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order) {
-    brightness_picture picture(static_cast<size_t>(TABLE_CELLS));
-    for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        const long top = static_cast<long>(y) * height / TABLE_HEIGHT;
-        const long bottom = std::max(top + 1, static_cast<long>(y + 1) * height / TABLE_HEIGHT);
-        for (int x = 0; x < TABLE_WIDTH; ++x) {
-            const long left = static_cast<long>(x) * width / TABLE_WIDTH;
-            const long right = std::max(left + 1, static_cast<long>(x + 1) * width / TABLE_WIDTH);
-            unsigned long long sum = 0;
-            for (long sy = top; sy < bottom; ++sy) {
-                for (long sx = left; sx < right; ++sx) sum += grey[static_cast<size_t>(sy * width + sx)];
+uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
+    // The page computes this expression in this order, so both round alike.
+    const double luma = GREY_WEIGHTS[0] * r + GREY_WEIGHTS[1] * g + GREY_WEIGHTS[2] * b;
+    return static_cast<uint8_t>(std::lround(alpha / 255.0 * luma));
+}
+
+namespace {
+
+// The source range [first, last) of each of `cells` cells along `size` pixels.
+void source_ranges(long size, int cells, std::vector<long>& first, std::vector<long>& last) {
+    for (int i = 0; i < cells; ++i) {
+        const long from = static_cast<long>(i) * size / cells;
+        first.push_back(from);
+        last.push_back(std::max(from + 1, static_cast<long>(i + 1) * size / cells));
+    }
+}
+
+// Adds one source row, given as per-pixel grey and alpha x colour, to every
+// cell row that takes it.
+void add_row_sums(grid_scaler& scaler, long y, const std::vector<uint32_t>& grey, const std::vector<uint32_t>& colour) {
+    while (scaler.first_row < TABLE_HEIGHT && scaler.bottom[static_cast<size_t>(scaler.first_row)] <= y) ++scaler.first_row;
+    for (int row = scaler.first_row; row < TABLE_HEIGHT && scaler.top[static_cast<size_t>(row)] <= y; ++row) {
+        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
+            const size_t cell = static_cast<size_t>(row) * static_cast<size_t>(TABLE_WIDTH) + x;
+            for (long sx = scaler.left[x]; sx < scaler.right[x]; ++sx) {
+                const size_t at = static_cast<size_t>(sx);
+                scaler.grey_sums[cell] += grey[at];
+                for (size_t c = 0; c < 3; ++c) scaler.colour_sums[cell * 3 + c] += colour[at * 3 + c];
             }
-            const unsigned long long count = static_cast<unsigned long long>((bottom - top) * (right - left));
-            const size_t cell = static_cast<size_t>(screen_row(y, order) * TABLE_WIDTH + x);
-            picture[cell] = static_cast<uint8_t>((sum + count / 2) / count);
         }
     }
-    return picture;
+}
+
+}  // namespace
+
+grid_scaler start_scaling(int width, int height) {
+    grid_scaler scaler;
+    scaler.width = width;
+    scaler.height = height;
+    source_ranges(width, TABLE_WIDTH, scaler.left, scaler.right);
+    source_ranges(height, TABLE_HEIGHT, scaler.top, scaler.bottom);
+    scaler.grey_sums.assign(static_cast<size_t>(TABLE_CELLS), 0);
+    scaler.colour_sums.assign(static_cast<size_t>(TABLE_CELLS) * 3, 0);
+    return scaler;
+}
+
+void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba) {
+    const size_t width = static_cast<size_t>(scaler.width);
+    std::vector<uint32_t> grey(width), colour(width * 3);
+    for (size_t x = 0; x < width; ++x) {
+        const uint8_t* p = rgba + 4 * x;
+        grey[x] = grey_of(p[0], p[1], p[2], p[3]);
+        for (size_t c = 0; c < 3; ++c) colour[x * 3 + c] = static_cast<uint32_t>(p[c]) * p[3];
+    }
+    add_row_sums(scaler, y, grey, colour);
+}
+
+start_cells finish_scaling(const grid_scaler& scaler, row_order order) {
+    start_cells cells{brightness_picture(static_cast<size_t>(TABLE_CELLS)), colour_cells(static_cast<size_t>(TABLE_CELLS) * 3)};
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        const long rows = scaler.bottom[static_cast<size_t>(y)] - scaler.top[static_cast<size_t>(y)];
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const size_t from = static_cast<size_t>(y * TABLE_WIDTH + x);
+            const size_t to = static_cast<size_t>(screen_row(y, order) * TABLE_WIDTH + x);
+            const uint64_t count = static_cast<uint64_t>(rows * (scaler.right[static_cast<size_t>(x)] - scaler.left[static_cast<size_t>(x)]));
+            cells.grey[to] = static_cast<uint8_t>((scaler.grey_sums[from] + count / 2) / count);
+            for (size_t c = 0; c < 3; ++c) {
+                const uint64_t weight = count * 255;  // the colour sums hold alpha x value
+                cells.colour[to * 3 + c] = static_cast<uint8_t>((scaler.colour_sums[from * 3 + c] + weight / 2) / weight);
+            }
+        }
+    }
+    return cells;
+}
+
+brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order) {
+    grid_scaler scaler = start_scaling(width, height);
+    const size_t row_size = static_cast<size_t>(width);
+    std::vector<uint32_t> values(row_size), colour(row_size * 3);
+    for (int y = 0; y < height; ++y) {
+        for (size_t x = 0; x < row_size; ++x) {
+            values[x] = grey[static_cast<size_t>(y) * row_size + x];
+            for (size_t c = 0; c < 3; ++c) colour[x * 3 + c] = values[x] * 255;
+        }
+        add_row_sums(scaler, y, values, colour);
+    }
+    return finish_scaling(scaler, order).grey;
 }
 
 rgb flow_colour(double dx, double dy, double full_length) {

@@ -86,10 +86,50 @@ using palette = std::array<std::array<uint8_t, 3>, 256>;
 palette fire_palette();
 palette grey_palette();
 
-// Scales a grey picture of any size (rows top to bottom) to the grid, each
-// cell taking the mean of the source pixels that fall into it, rounded (or
-// the nearest one when enlarging). The picture stands upright on screen in
-// the given order.
+// The one grey of tablepreview and of its viewer page: Rec. 709 weights on
+// the stored (sRGB-encoded) values, as ImageMagick's -grayscale
+// Rec709Luma computes it, with transparent parts composed onto black, the
+// empty display: round(alpha / 255 (0.2126 R + 0.7152 G + 0.0722 B)).
+inline constexpr double GREY_WEIGHTS[3] = {0.2126, 0.7152, 0.0722};
+uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha);
+
+using colour_cells = std::vector<uint8_t>;  // TABLE_CELLS RGB triples in file order
+
+// A start picture in the grid: each cell the rounded mean of the source
+// pixels that fall into it (or the nearest one when enlarging), in grey and
+// in colour (composed onto black), standing upright on screen in the
+// order it was made for.
+struct start_cells {
+    brightness_picture grey;
+    colour_cells colour;
+};
+
+// Scales a picture to the grid row by row as it is decoded, so that no
+// picture is ever held whole.
+struct grid_scaler {
+    int width = 0;
+    int height = 0;
+    std::vector<long> left, right;  // the source columns of each cell column
+    std::vector<long> top, bottom;  // the source rows of each cell row
+    int first_row = 0;              // the first cell row still taking source rows
+    std::vector<uint64_t> grey_sums;    // per cell
+    std::vector<uint64_t> colour_sums;  // per cell and channel, of alpha x value
+};
+grid_scaler start_scaling(int width, int height);
+// Source row `y` (0 at the top; rows in order), RGBA, 8 bits a sample.
+void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba);
+start_cells finish_scaling(const grid_scaler& scaler, row_order order);
+
+// One frame of a colour picture, as move_picture moves brightness: every
+// cell takes the colour of the cell its entry names, black outside the grid.
+void move_colours(const table_entries& table, const colour_cells& from, colour_cells& to);
+// Palette indices in the colours of a palette.
+colour_cells through_palette(const brightness_picture& picture, const palette& colours);
+// Colour cells at zoom, each cell zoom x zoom pixels: RGB rows top to bottom on screen.
+std::vector<uint8_t> zoom_colours(const colour_cells& cells, int zoom, row_order order);
+
+// A grey picture of any size (rows top to bottom) scaled to the grid in
+// the same way.
 brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order);
 
 struct rgb {
