@@ -80,7 +80,7 @@ std::string model_json() {
     json += "],\"legendRadius\":" + std::to_string(LEGEND_RADIUS) + ",\"legendMargin\":" + std::to_string(LEGEND_MARGIN) +
             ",\"legendRing\":" + triple(LEGEND_RING.r, LEGEND_RING.g, LEGEND_RING.b) +
             ",\"flowDarker\":" + number(FLOW_DARKER) + ",\"fullColourShare\":" + number(FULL_COLOUR_SHARE) +
-            ",\"leastFullLength\":" + number(LEAST_FULL_LENGTH) + "}";
+            ",\"leastFullLength\":" + number(LEAST_FULL_LENGTH) + ",\"greyWeights\":" + triple({GREY_WEIGHTS[0], GREY_WEIGHTS[1], GREY_WEIGHTS[2]}) + "}";
     return json;
 }
 

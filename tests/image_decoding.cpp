@@ -22,9 +22,11 @@ decoded_gif decode_gif(const std::string& path) {
         const SavedImage& image = gif->SavedImages[i];
         for (int e = 0; e < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = image.ExtensionBlocks[e];
+            // The extension's data sub-block follows it: 1, then the count, low byte first.
             if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-                std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0) {
-                result.loops = true;
+                std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < image.ExtensionBlockCount) {
+                const ExtensionBlock& data = image.ExtensionBlocks[e + 1];
+                if (data.ByteCount == 3 && data.Bytes[0] == 1) result.loop_count = data.Bytes[1] | data.Bytes[2] << 8;
             }
         }
         GraphicsControlBlock control{};
@@ -40,6 +42,7 @@ decoded_gif decode_gif(const std::string& path) {
         result.indices.emplace_back(image.RasterBits, image.RasterBits + pixels);
     }
     DGifCloseFile(gif, &error);
+    result.loops = result.loop_count == 0;
     result.ok = true;
     return result;
 }
@@ -67,6 +70,18 @@ bool write_grey_png(const std::string& path, int width, int height, const std::v
     png.height = static_cast<png_uint_32>(height);
     png.format = PNG_FORMAT_GRAY;
     const bool ok = png_image_write_to_file(&png, path.c_str(), 0, grey.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return ok;
+}
+
+bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = PNG_FORMAT_RGB;
+    const bool ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&png);
     return ok;
 }

@@ -9,7 +9,8 @@ struct decoded_gif {
     bool ok = false;
     int width = 0;
     int height = 0;
-    bool loops = false;                       // has the NETSCAPE2.0 loop extension
+    bool loops = false;                       // loops forever: a NETSCAPE2.0 extension with loop count 0
+    int loop_count = -1;                      // the extension's count (0: forever), -1 without one
     std::vector<int> delays;                  // per frame, hundredths of a second
     std::vector<std::vector<uint8_t>> frames; // per frame, RGB rows top to bottom
     std::vector<std::vector<uint8_t>> indices; // per frame, palette indices rows top to bottom
@@ -26,5 +27,7 @@ struct decoded_png {
 
 decoded_png decode_png(const std::string& path);
 bool write_grey_png(const std::string& path, int width, int height, const std::vector<uint8_t>& grey);
+// An 8-bit RGB PNG (with libpng's sRGB chunk), rows top to bottom.
+bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 // A 16-bit grey PNG with no gamma chunk.
 bool write_plain_grey16_png(const std::string& path, int width, int height, const std::vector<uint16_t>& grey);

@@ -297,6 +297,11 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLEPREVIEW_PATH, {"a.tab", "LINK"}, "v.gif", "a.tab", true},
         {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "v.gif", "start.png", false},
         {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "w.gif", "start.png", true},
+        // A start picture that the output kind ignores is an input all the same.
+        {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "v.png", "start.png", false},
+        {TABLEPREVIEW_PATH, {"-istart.png", "-c", "a.tab", "LINK"}, "w.png", "start.png", true},
+        {TABLEPREVIEW_PATH, {"-istart.png", "-s", "a.tab", "LINK"}, "v.png", "start.png", false},
+        {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "v.html", "start.png", true},
         {TABLEMIX_PATH, {"a.tab", "b.tab", "LINK"}, "m.tab", "b.tab", false},
         {TABLEMIX_PATH, {"-a", "a.tab", "b.tab", "LINK"}, "m.tab", "a.tab", true},
         {TABLEGEN_PATH, {"-fwhirl.eff", "LINK"}, "g.tab", "whirl.eff", false},

@@ -1,9 +1,12 @@
 // tablepreview run as a program: what it writes, decoded with the same
 // libraries, what it prints, and its exit statuses.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,7 +38,7 @@ TEST(TablepreviewRuns, AnimationFramesSizeLoopAndDelay) {
     EXPECT_EQ(decoded.frames.size(), 5u);
     EXPECT_EQ(decoded.width, 960);
     EXPECT_EQ(decoded.height, 612);
-    EXPECT_TRUE(decoded.loops);
+    EXPECT_EQ(decoded.loop_count, 0) << "the NETSCAPE2.0 extension loops forever";
     EXPECT_EQ(decoded.delays, std::vector<int>(5, 7));
     const std::string ending = "Drawing frame 5 of 5...\r" + done_line();
     ASSERT_GE(run.output.size(), ending.size());
@@ -292,6 +295,8 @@ TEST(TablepreviewRuns, Failures) {
         {{f.dir.path.string(), out_gif}, 2, "*** Failed to open table file " + f.dir.path.string() + "\n", true},
         {{short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
         {{"-i" + missing, f.table, out_gif}, 2, "*** Failed to open start picture " + missing + "\n", true},
+        {{"-c", f.table, out_gif}, 1, "*** Switch -c keeps the colours of a start picture: give one with -i\n", true},
+        {{"-c", "-s", missing, out_gif}, 1, "*** Switch -c keeps the colours of a start picture: give one with -i\n", true},
         {{"-i" + not_png, f.table, out_gif}, 2, "*** Start picture " + not_png + " is no readable PNG (", false},
         {{f.table, f.dir.file("no/dir/out.png")}, 2, "*** Failed to create output file " + f.dir.file("no/dir/out.png") + "\n", false},
     };
@@ -474,3 +479,254 @@ TEST(TablepreviewRuns, WhatTheConsoleSaysOfFramesAndIgnoredSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of six colours in blocks, rows top to bottom, RGB.
+std::vector<uint8_t> coloured_blocks() {
+    const uint8_t colours[6][3] = {{200, 30, 40}, {20, 40, 220}, {250, 250, 10}, {10, 160, 60}, {255, 255, 255}, {90, 0, 120}};
+    std::vector<uint8_t> rgb(static_cast<size_t>(TABLE_CELLS) * 3);
+    for (size_t y = 0; y < 204; ++y) {
+        for (size_t x = 0; x < 320; ++x) {
+            const uint8_t* colour = colours[(x / 23 + y / 17 * 2) % 6];
+            std::memcpy(&rgb[(y * 320 + x) * 3], colour, 3);
+        }
+    }
+    return rgb;
+}
+
+// The colour of the picture's pixel (x, y) at zoom 1 after `moves` frames of
+// a table whose cells take the cell `dx` to the right: the picture moves
+// left; the rightmost columns keep their own.
+const uint8_t* moved_pixel(const std::vector<uint8_t>& rgb, int x, int y, int dx, int moves) {
+    const int from = std::min(x + dx * moves, 319);
+    return &rgb[(static_cast<size_t>(y) * 320 + static_cast<size_t>(from)) * 3];
+}
+
+}  // namespace
+
+// -c keeps the start picture's colours: a picture of six colours comes out
+// exactly, and moves as the grey one would; every frame uses the one
+// palette of the first, and entries outside the grid are black. -s writes
+// the picture after -f frames, in colour with -c, through the palette
+// otherwise, as the GIF's frame of the same number.
+TEST(TablepreviewRuns, ColourAndStillPicturesMoveThePicture) {
+    preview_files f(shifted_table(1, 0));
+    const std::vector<uint8_t> rgb = coloured_blocks();
+    const std::string start = f.dir.file("blocks.png");
+    ASSERT_TRUE(write_rgb_png(start, 320, 204, rgb));
+    const std::string gif = f.dir.file("a.gif");
+    const program_run run = run_program(TABLEPREVIEW, {"-f5", "-z1", "-c", "-i" + start, f.table, gif});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("from picture " + start + " in 6 colours, row 0 at the bottom\n"), std::string::npos) << run.output;
+    const decoded_gif decoded = decode_gif(gif);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.frames.size(), 5u);
+    for (size_t frame = 0; frame < 5; ++frame) {
+        for (int y = 0; y < 204; y += 7) {
+            for (int x = 0; x < 320; x += 3) {
+                const uint8_t* got = pixel(decoded.frames[frame], 320, x, y);
+                const uint8_t* wanted = moved_pixel(rgb, x, y, 1, static_cast<int>(frame) + 1);
+                ASSERT_TRUE(std::equal(got, got + 3, wanted)) << "frame " << frame + 1 << " at " << x << "," << y;
+            }
+        }
+    }
+    // Still pictures: -s -f5 is frame 5, in colour with -c and in grey without.
+    for (bool colour : {true, false}) {
+        const std::string still = f.dir.file("still.png");
+        std::vector<std::string> arguments{"-s", "-f5", "-z2", "-i" + start, f.table, still};
+        if (colour) arguments.push_back("-c");
+        const program_run still_run = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(still_run.status, 0) << still_run.output;
+        EXPECT_NE(still_run.output.find("Drawing frame 5 of table " + f.table + " into " + still + ": 640x408 pixels, from picture " +
+                                        start + (colour ? " in colour" : "") + ", row 0 at the bottom\n"),
+                  std::string::npos)
+            << still_run.output;
+        const decoded_png picture = decode_png(still);
+        ASSERT_TRUE(picture.ok);
+        ASSERT_EQ(picture.width, 640);
+        const std::string grey_gif = f.dir.file("grey.gif");
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-f5", "-z2", "-i" + start, f.table, grey_gif}).status, 0);
+        const decoded_gif grey = decode_gif(grey_gif);
+        ASSERT_TRUE(grey.ok);
+        for (int y = 0; y < 408; y += 5) {
+            for (int x = 0; x < 640; x += 3) {
+                const uint8_t* got = pixel(picture.rgb, 640, x, y);
+                const uint8_t* wanted = colour ? moved_pixel(rgb, x / 2, y / 2, 1, 5) : pixel(grey.frames.back(), 640, x, y);
+                ASSERT_TRUE(std::equal(got, got + 3, wanted)) << (colour ? "-c " : "") << x << "," << y;
+            }
+        }
+    }
+    // Entries outside the grid: black, one of the palette's colours (in
+    // file order, so that cell i is pixel i).
+    std::vector<uint16_t> holes = identity_table();
+    for (size_t i = 0; i < holes.size(); i += 5) holes[i] = 0xFFFF;
+    preview_files h(holes);
+    ASSERT_EQ(run_program(TABLEPREVIEW, {"-f1", "-z1", "-t", "-c", "-i" + start, h.table, gif}).status, 0);
+    const decoded_gif holed = decode_gif(gif);
+    ASSERT_TRUE(holed.ok);
+    const uint8_t black[3] = {0, 0, 0};
+    for (size_t i = 0; i < 400; ++i) {
+        const uint8_t* got = &holed.frames[0][i * 3];
+        const uint8_t* wanted = i % 5 == 0 ? black : &rgb[i * 3];
+        ASSERT_TRUE(std::equal(got, got + 3, wanted)) << "cell " << i;
+    }
+}
+
+// A photo of many colours: one palette of at most 256, close to the
+// colours themselves (the still picture at frame 1 of an identity table).
+TEST(TablepreviewRuns, AColourPhotoKeepsItsColours) {
+    preview_files f(identity_table());
+    const std::string photo = f.dir.file("photo.png");
+    ASSERT_EQ(std::system(("convert -size 640x408 -seed 4 plasma:red-blue PNG24:" + photo).c_str()), 0);
+    const std::string gif = f.dir.file("a.gif"), still = f.dir.file("still.png");
+    const program_run run = run_program(TABLEPREVIEW, {"-f2", "-z1", "-c", "-i" + photo, f.table, gif});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" in 256 colours, "), std::string::npos) << run.output;
+    ASSERT_EQ(run_program(TABLEPREVIEW, {"-s", "-f1", "-z1", "-c", "-i" + photo, f.table, still}).status, 0);
+    const decoded_gif decoded = decode_gif(gif);
+    const decoded_png exact = decode_png(still);
+    ASSERT_TRUE(decoded.ok && exact.ok);
+    double error = 0;
+    for (size_t i = 0; i < exact.rgb.size(); ++i) error += std::abs(decoded.frames[0][i] - exact.rgb[i]);
+    // Dithered once at the start: a few levels per channel on average.
+    EXPECT_LT(error / static_cast<double>(exact.rgb.size()), 6.0) << "the palette's colours are the photo's";
+    EXPECT_EQ(decoded.frames[0], decoded.frames[1]);
+}
+
+namespace {
+
+std::vector<uint8_t> image_magick_grey(const std::string& picture, const scratch_directory& dir) {
+    const std::string grey = dir.file("magick.gray");
+    const std::string command = "convert '" + picture + "' -grayscale Rec709Luma -depth 8 'gray:" + grey + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return read_file_bytes(grey);
+}
+
+}  // namespace
+
+// One grey: Rec. 709 weights on the stored values, as ImageMagick's
+// -grayscale Rec709Luma computes it (which truncates where tablepreview
+// rounds), for a coloured PNG and the same picture as a JPEG; a 320 x 204
+// picture is its own cells. Grey through libpng's linear-light conversion
+// is some 30 levels brighter on this red and blue picture.
+TEST(TablepreviewRuns, OneGreyAsImageMagickComputesIt) {
+    preview_files f(identity_table());
+    const std::string png = f.dir.file("photo.png"), jpeg = f.dir.file("photo.jpg");
+    ASSERT_EQ(std::system(("convert -size 320x204 -seed 5 plasma:red-blue PNG24:" + png).c_str()), 0);
+    ASSERT_EQ(std::system(("convert '" + png + "' -quality 85 '" + jpeg + "'").c_str()), 0);
+    for (const std::string& picture : {png, jpeg}) {
+        const std::string gif = f.dir.file("grey.gif");
+        const program_run run = run_program(TABLEPREVIEW, {"-f1", "-z1", "-i" + picture, f.table, gif});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        const std::vector<uint8_t> wanted = image_magick_grey(picture, f.dir);
+        ASSERT_EQ(wanted.size(), static_cast<size_t>(TABLE_CELLS)) << picture;
+        const std::vector<uint8_t>& got = decoded.indices.at(0);
+        int worst = 0;
+        double total = 0;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const int difference = got[i] - wanted[i];
+            worst = std::max(worst, std::abs(difference));
+            total += difference;
+        }
+        EXPECT_LE(worst, 1) << picture;
+        EXPECT_LT(total / static_cast<double>(wanted.size()), 0.6) << picture;
+    }
+}
+
+// Start pictures that lie about their size cost no more memory than a
+// small one: a tEXt chunk that claims 2 GB in a 44-byte file, a zTXt chunk
+// that inflates to 256 MB. The run says the same with and without a limit
+// of 300 MB on its address space, and its peak memory stays small.
+TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+    preview_files f(identity_table());
+    // The signature, an IHDR of one grey pixel with its CRC, and a tEXt
+    // chunk whose length says 0x7ffffff0 and whose data ends after 3 bytes.
+    const std::vector<uint8_t> lying{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 0x3a, 0x7e, 0x9b, 0x55,
+                                     0x7f, 0xff, 0xff, 0xf0, 't', 'E', 'X', 't', 'a', 'b', 'c'};
+    ASSERT_EQ(lying.size(), 44u);
+    const std::string small = f.dir.file("lying.png");
+    write_file_bytes(small, lying);
+    // 256 MB of zeros in a zTXt chunk, made by zlib itself.
+    const std::string inflating = f.dir.file("inflating.png");
+    const std::string script =
+        "import struct, sys, zlib\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "z = zlib.compressobj(9)\n"
+        "packed = b''.join(z.compress(bytes(1 << 20)) for _ in range(256)) + z.flush()\n"
+        "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 0, 0, 0, 0))\n"
+        "png += chunk(b'zTXt', b'Comment\\0\\0' + packed) + chunk(b'IDAT', zlib.compress(b'\\0\\0'))\n"
+        "open(sys.argv[1], 'wb').write(png + chunk(b'IEND', b''))\n";
+    write_file_bytes(f.dir.file("inflate.py"), std::vector<uint8_t>(script.begin(), script.end()));
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + f.dir.file("inflate.py") + "' '" + inflating + "'").c_str()), 0);
+    const struct {
+        std::string picture;
+        int status;
+        std::string output;  // what the run begins with
+    } cases[] = {
+        {small, 2, "*** Start picture " + small + " is no readable PNG ("},
+        {inflating, 0, "Animating table "},
+    };
+    for (const auto& c : cases) {
+        const std::string gif = f.dir.file("out.gif");
+        // Under a limit of the address space, where a large allocation fails...
+        const program_run limited = run_program(
+            "/bin/sh", {"-c", "ulimit -v 300000; exec \"$0\" \"$@\"", TABLEPREVIEW, "-f1", "-i" + c.picture, f.table, gif});
+        EXPECT_EQ(limited.status, c.status) << c.picture << "\n" << limited.output;
+        EXPECT_EQ(limited.output.rfind(c.output, 0), 0u) << limited.output;
+        // ... and without one, where it would succeed and be touched.
+        const program_run free = run_program(TABLEPREVIEW, {"-f1", "-i" + c.picture, f.table, gif});
+        EXPECT_EQ(free.output, limited.output);
+        struct rusage usage {};
+        ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        EXPECT_LT(usage.ru_maxrss, 64L * 1024) << "kB at the peak of the runs so far, " << c.picture;
+    }
+}
+
+// The page's placeholders are filled in one pass: a table named like one
+// of them (or holding '<') is only a name, in the title, the heading and
+// the data, and the page is no larger than for any other name.
+TEST(TablepreviewRuns, ATableNamedLikeAPlaceholderIsOnlyAName) {
+    scratch_directory dir;
+    const std::string start = dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 2, 2, {0, 80, 160, 240}));
+    const auto page_of = [&](const std::string& name, bool with_picture) {
+        write_file_bytes(dir.file(name), table_bytes(shifted_table(1, 1)));
+        const std::string page = dir.file("page.html");
+        std::vector<std::string> arguments{dir.file(name), page};
+        if (with_picture) arguments.insert(arguments.begin(), "-i" + start);
+        EXPECT_EQ(run_program(TABLEPREVIEW, arguments).status, 0) << name;
+        const std::vector<uint8_t> bytes = read_file_bytes(page);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const struct {
+        std::string name;
+        std::string in_html;  // as the title and the heading show it
+        std::string in_json;
+    } cases[] = {
+        {"@DATA@.tab", "@DATA@.tab", "\"@DATA@.tab\""},
+        {"@MODEL@.tab", "@MODEL@.tab", "\"@MODEL@.tab\""},
+        {"@TITLE@.tab", "@TITLE@.tab", "\"@TITLE@.tab\""},
+        {"@DATA@@TITLE@@DATA@.tab", "@DATA@@TITLE@@DATA@.tab", "\"@DATA@@TITLE@@DATA@.tab\""},
+        {"a<b>&.tab", "a&lt;b&gt;&amp;.tab", "\"a\\u003cb\\u003e\\u0026.tab\""},
+    };
+    for (bool with_picture : {false, true}) {
+        const std::string plain = page_of("plain.tab", with_picture);
+        for (const auto& c : cases) {
+            const std::string page = page_of(c.name, with_picture);
+            const long grown = static_cast<long>(page.size()) - static_cast<long>(plain.size());
+            const long name_grown = 3 * (static_cast<long>(c.in_html.size()) - 9);
+            EXPECT_LE(grown, name_grown + 20) << c.name;
+            EXPECT_NE(page.find("<title>VELUMIR table viewer: " + c.in_html + "</title>"), std::string::npos) << c.name;
+            EXPECT_NE(page.find("margin: 0\">" + c.in_html + "</h1>"), std::string::npos) << c.name;
+            EXPECT_NE(page.find("const DATA = {\"name\":" + c.in_json + ","), std::string::npos) << c.name;
+            EXPECT_NE(page.find("const MODEL = {\"width\":320,"), std::string::npos) << c.name;
+        }
+    }
+}

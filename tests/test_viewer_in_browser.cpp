@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -244,3 +246,81 @@ TEST(ViewerInBrowser, ThePageMakesNoRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string base64_of(const std::vector<uint8_t>& bytes) {
+    static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) chunk |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) chunk |= bytes[i + 2];
+        out += DIGITS[(chunk >> 18) & 63];
+        out += DIGITS[(chunk >> 12) & 63];
+        out += i + 1 < bytes.size() ? DIGITS[(chunk >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? DIGITS[chunk & 63] : '=';
+    }
+    return out;
+}
+
+std::vector<uint8_t> bytes_of_base64(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const char* at = std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", c);
+        if (c == '=' || at == nullptr) continue;
+        bits = bits << 6 | static_cast<uint32_t>(at - "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// One grey: a coloured picture dropped onto the page (read by the browser)
+// gives the cells that tablepreview -i gives (read by libpng and libjpeg),
+// scaled from 96 x 61 pixels; a JPEG within one level, as two decoders may
+// differ there.
+TEST(ViewerInBrowser, ADroppedPictureHasTheProgramsGrey) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    write_file_bytes(f.table, table_bytes(identity_table()));
+    ASSERT_EQ(run_program(TABLEPREVIEW, {f.table, f.page}).status, 0);
+    const std::string png = f.dir.file("photo.png"), jpeg = f.dir.file("photo.jpg");
+    std::vector<uint8_t> rgb(96 * 61 * 3);
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        // Red and blue, with some green, varying across the picture.
+        rgb[i * 3] = static_cast<uint8_t>(255 - (i * 7) % 200);
+        rgb[i * 3 + 1] = static_cast<uint8_t>((i * 13) % 90);
+        rgb[i * 3 + 2] = static_cast<uint8_t>((i * 29) % 256);
+    }
+    ASSERT_TRUE(write_rgb_png(png, 96, 61, rgb));
+    ASSERT_EQ(std::system(("convert '" + png + "' -quality 90 '" + jpeg + "'").c_str()), 0);
+    const struct {
+        std::string picture;
+        std::string type;
+        int tolerance;
+    } cases[] = {{png, "image/png", 0}, {jpeg, "image/jpeg", 1}};
+    for (const auto& c : cases) {
+        const std::string gif = f.dir.file("grey.gif");
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-f1", "-z1", "-i" + c.picture, f.table, gif}).status, 0);
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        std::string query = "type=" + c.type + "&cells=1&picture=" + base64_of(read_file_bytes(c.picture));
+        for (size_t at = query.find('+'); at != std::string::npos; at = query.find('+', at)) query.replace(at, 1, "%2B");
+        for (size_t at = query.find('/'); at != std::string::npos; at = query.find('/', at)) query.replace(at, 1, "%2F");
+        const auto answer = page_answer(run_browser(browser, f.page, query));
+        EXPECT_EQ(answer.count("accepted") ? answer.at("accepted") : "", "true") << c.picture;
+        const std::vector<uint8_t> cells = bytes_of_base64(answer.count("cells") ? answer.at("cells") : "");
+        ASSERT_EQ(cells.size(), static_cast<size_t>(TABLE_CELLS)) << c.picture;
+        const std::vector<uint8_t>& wanted = decoded.indices.at(0);
+        int worst = 0;
+        for (size_t i = 0; i < cells.size(); ++i) worst = std::max(worst, std::abs(cells[i] - wanted[i]));
+        EXPECT_LE(worst, c.tolerance) << c.picture;
+    }
+}
