@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Makes the flow maps that the README shows, under docs/, from the sample
-# tables: zoom 1, and one full-colour length for all so they compare.
+# Makes the pictures that the README shows, under docs/, from the sample
+# tables: flow maps at zoom 1 at their default full colour (the offset that
+# 95 % of the cells do not exceed), late frames of two animations, and a
+# colour start picture with a still picture of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/samples.sh build/docs-samples >/dev/null
 mkdir -p docs
-for table in space space-back smoke hurricane mixed averaged storm-mirrored storm-shifted storm-masked; do
-  build/release/tablepreview/tablepreview -z1 -n24 -a16 "build/docs-samples/$table.tab" "docs/$table-flow.png" >/dev/null
+preview=build/release/tablepreview/tablepreview
+# The smoke's wrap-around jumps are 7 % of its cells and the backward
+# flight's new stars 20 %: past the default's 5 %, so -n gives their bulk.
+# tablemath's storms at the storm's own default, 20 cells, to compare with it.
+for sample in space space-back:-n26 smoke:-n16 hurricane mixed averaged storm-mirrored:-n20 storm-shifted:-n20 \
+              storm-masked:-n20; do
+  table=${sample%%:*}
+  length=$([ "$sample" = "$table" ] || echo "${sample#*:}")
+  "$preview" -z1 -a16 $length "build/docs-samples/$table.tab" "docs/$table-flow.png" | grep '^Full colour at'
 done
-# The shipped effects of tablegen, at one full-colour length that suits them.
+# The shipped effects of tablegen.
 for effect in zoom rotation drift whirl wave tunnel; do
   build/release/tablegen/tablegen -f "effects/$effect.eff" "build/docs-samples/$effect.tab" >/dev/null
-  build/release/tablepreview/tablepreview -z1 -n6 -a16 "build/docs-samples/$effect.tab" "docs/effect-$effect-flow.png" >/dev/null
+  "$preview" -z1 -a16 "build/docs-samples/$effect.tab" "docs/effect-$effect-flow.png" | grep '^Full colour at'
 done
-echo "Effect flow maps written to docs/"
+echo "Flow maps written to docs/"
 # One late frame of two animations: the smoke rises, the storm turns.
 for table in smoke hurricane; do
-  build/release/tablepreview/tablepreview -z1 -f50 "build/docs-samples/$table.tab" "build/docs-samples/$table-frames.gif" >/dev/null
-  convert "build/docs-samples/$table-frames.gif[49]" "docs/$table-frame.png"
+  "$preview" -z1 -s -f50 "build/docs-samples/$table.tab" "docs/$table-frame.png" >/dev/null
 done
-echo "Animation frames written to docs/"
+# A colour picture (ImageMagick's plasma, the same for every run) and the
+# whirl effect's frame 24 of it, in its colours.
+convert -size 320x204 -seed 11 plasma:gold-navy -depth 8 PNG24:docs/colour-start.png
+"$preview" -z1 -s -f24 -c -idocs/colour-start.png build/docs-samples/whirl.tab docs/whirl-colour-frame.png >/dev/null
+echo "Animation frames and still pictures written to docs/"

@@ -24,6 +24,8 @@ hurricanegen storm.tab >/dev/null
 # A start picture: a bright disc right of the storm's center on a gradient.
 convert -size 320x204 gradient:gray20-gray60 -fill white -draw "circle 150,111 150,121" -depth 8 \
   -colorspace Gray start.png
+# A colour start picture: ImageMagick's plasma, the same for a seed.
+convert -size 320x204 -seed 3 plasma:red-blue -depth 8 PNG24:colour.png
 
 digest() {
   case "$1" in
