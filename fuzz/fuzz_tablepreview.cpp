@@ -1,5 +1,5 @@
 // tablepreview on arbitrary input: the first byte chooses between a start
-// picture (the rest read as a PNG) and a table (the rest as entries, repeated
+// picture (the rest read as a PNG or a JPEG, by its first bytes) and a table (the rest as entries, repeated
 // to fill the grid), which is summarised, animated and drawn as a flow map.
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +12,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     if (data[0] & 1) {
-        grey_image image;
-        if (read_grey_png_from_memory(data + 1, size - 1, image) == picture_read::ok) {
-            const row_order order = (data[0] & 2) ? row_order::top_down : row_order::bottom_up;
-            const brightness_picture picture = scale_to_grid(image.pixels, image.width, image.height, order);
-            if (picture.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
+        const row_order order = (data[0] & 2) ? row_order::top_down : row_order::bottom_up;
+        start_picture picture;
+        if (read_start_picture_bytes(data + 1, size - 1, order, picture) == picture_read::ok) {
+            if (picture.cells.grey.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
+            if (picture.cells.colour.size() != static_cast<size_t>(TABLE_CELLS) * 3) std::abort();
+            quantised_picture quantised;
+            if ((data[0] & 4) && quantise_colours(picture.cells.colour, (data[0] & 8) != 0, quantised) &&
+                (quantised.count > 256 || ((data[0] & 8) && quantised.colours[0] != palette::value_type{0, 0, 0}))) {
+                std::abort();
+            }
         }
         return 0;
     }

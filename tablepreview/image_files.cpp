@@ -88,12 +88,13 @@ bool read_png_header(png_reading& r, FILE* file) {
 }
 
 // Row by row into the scaler; `rows` holds one row, or every row of an
-// interlaced picture.
-bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& rows, bool interlaced) {
+// interlaced picture with `pointers` to each. Everything that lives across
+// the setjmp is made by the caller, so that a longjmp skips no destructor.
+bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& rows, std::vector<png_bytep>& pointers,
+                   bool interlaced) {
     if (setjmp(r.errors.jump) != 0) return false;
     const size_t row_bytes = static_cast<size_t>(scaler.width) * 4;
     if (interlaced) {
-        std::vector<png_bytep> pointers(static_cast<size_t>(scaler.height));
         for (size_t y = 0; y < pointers.size(); ++y) pointers[y] = &rows[y * row_bytes];
         png_read_image(r.png, pointers.data());
         for (int y = 0; y < scaler.height; ++y) add_source_row(scaler, y, &rows[static_cast<size_t>(y) * row_bytes]);
@@ -127,7 +128,8 @@ picture_read read_png_picture(FILE* file, row_order order, start_cells& cells, s
         } else {
             grid_scaler scaler = start_scaling(static_cast<int>(width), static_cast<int>(height));
             std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
-            if (read_png_rows(r, scaler, rows, interlaced)) {
+            std::vector<png_bytep> pointers(interlaced ? static_cast<size_t>(height) : 0);
+            if (read_png_rows(r, scaler, rows, pointers, interlaced)) {
                 cells = finish_scaling(scaler, order);
                 result = picture_read::ok;
             } else {
@@ -152,7 +154,12 @@ void jpeg_failed(j_common_ptr jpeg) {
     longjmp(errors->jump, 1);
 }
 
-void jpeg_warned(j_common_ptr, int) {}
+// libjpeg makes up the rest of a file that ends early and only warns:
+// such a picture is refused, as a PNG that ends early is. Other warnings
+// (stray bytes between markers) leave a picture that browsers show too.
+void jpeg_warned(j_common_ptr jpeg, int level) {
+    if (level < 0 && jpeg->err->msg_code == JWRN_JPEG_EOF) jpeg_failed(jpeg);
+}
 
 bool read_jpeg_header(jpeg_decompress_struct& jpeg, jpeg_errors& errors, FILE* file) {
     if (setjmp(errors.jump) != 0) return false;
@@ -222,7 +229,26 @@ picture_read read_start_picture_file(FILE* file, row_order order, start_picture&
                                               : read_png_picture(file, order, picture.cells, picture.problem);
 }
 
+picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture) {
+    FILE* file = size > 0 ? fmemopen(const_cast<void*>(bytes), size, "rb") : nullptr;
+    if (file == nullptr) {
+        picture.problem = "no bytes";
+        return picture_read::unreadable;
+    }
+    const picture_read result = read_start_picture_file(file, order, picture);
+    std::fclose(file);
+    return result;
+}
+
+// libimagequant runs in OpenMP threads; for the 65280 cells of one picture
+// their start and their spinning cost ten times the work (5 s of processor
+// time for a 0.4 s run on 15 cores). One thread does it all. The function
+// belongs to libgomp, which libimagequant loads; weak, so that a library
+// built without OpenMP leaves it unset.
+extern "C" void omp_set_num_threads(int threads) __attribute__((weak));
+
 bool quantise_colours(const colour_cells& cells, bool keep_black, quantised_picture& picture) {
+    if (omp_set_num_threads != nullptr) omp_set_num_threads(1);
     const size_t count = cells.size() / 3;
     std::vector<uint8_t> rgba(count * 4);
     for (size_t i = 0; i < count; ++i) {

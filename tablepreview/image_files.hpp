@@ -26,6 +26,8 @@ struct start_picture {
 // allocated, and no chunk or decoder buffer may take more than a few MB,
 // whatever the file claims.
 picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture);
+// The same from bytes in memory (for the fuzzer).
+picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture);
 
 // A colour picture in at most 256 colours, made once by libimagequant from
 // the cells of a start picture: every frame of a colour animation moves the

@@ -278,6 +278,14 @@ TEST(TablepreviewRuns, Failures) {
     write_file_bytes(short_table, std::vector<uint8_t>(130558, 0));
     const std::string not_png = f.dir.file("not.png");
     write_file_bytes(not_png, {'h', 'e', 'l', 'l', 'o'});
+    // A JPEG that ends early: libjpeg would make up the rest.
+    const std::string short_jpeg = f.dir.file("short.jpg");
+    EXPECT_EQ(std::system(("convert -size 64x64 plasma: '" + short_jpeg + "'").c_str()), 0);
+    std::vector<uint8_t> jpeg_bytes = read_file_bytes(short_jpeg);
+    jpeg_bytes.resize(jpeg_bytes.size() / 2);
+    write_file_bytes(short_jpeg, jpeg_bytes);
+    const std::string cmyk = f.dir.file("cmyk.jpg");
+    EXPECT_EQ(std::system(("convert -size 8x8 xc:red -colorspace CMYK '" + cmyk + "'").c_str()), 0);
     const std::string full_gif = f.dir.file("full.gif");
     const std::string full_png = f.dir.file("full.png");
     std::filesystem::create_symlink("/dev/full", full_gif);
@@ -298,6 +306,8 @@ TEST(TablepreviewRuns, Failures) {
         {{"-c", f.table, out_gif}, 1, "*** Switch -c keeps the colours of a start picture: give one with -i\n", true},
         {{"-c", "-s", missing, out_gif}, 1, "*** Switch -c keeps the colours of a start picture: give one with -i\n", true},
         {{"-i" + not_png, f.table, out_gif}, 2, "*** Start picture " + not_png + " is no readable PNG (", false},
+        {{"-i" + short_jpeg, f.table, out_gif}, 2, "*** Start picture " + short_jpeg + " is no readable JPEG (Premature end of JPEG file)\n", true},
+        {{"-i" + cmyk, f.table, out_gif}, 2, "*** Start picture " + cmyk + " is no readable JPEG (Unsupported color conversion request)\n", true},
         {{f.table, f.dir.file("no/dir/out.png")}, 2, "*** Failed to create output file " + f.dir.file("no/dir/out.png") + "\n", false},
     };
     for (const auto& c : cases) {
@@ -607,7 +617,8 @@ std::vector<uint8_t> image_magick_grey(const std::string& picture, const scratch
 
 // One grey: Rec. 709 weights on the stored values, as ImageMagick's
 // -grayscale Rec709Luma computes it (which truncates where tablepreview
-// rounds), for a coloured PNG and the same picture as a JPEG; a 320 x 204
+// rounds), for a coloured PNG, the same picture as a JPEG and as an
+// interlaced PNG; a 320 x 204
 // picture is its own cells. Grey through libpng's linear-light conversion
 // is some 30 levels brighter on this red and blue picture.
 TEST(TablepreviewRuns, OneGreyAsImageMagickComputesIt) {
@@ -615,7 +626,9 @@ TEST(TablepreviewRuns, OneGreyAsImageMagickComputesIt) {
     const std::string png = f.dir.file("photo.png"), jpeg = f.dir.file("photo.jpg");
     ASSERT_EQ(std::system(("convert -size 320x204 -seed 5 plasma:red-blue PNG24:" + png).c_str()), 0);
     ASSERT_EQ(std::system(("convert '" + png + "' -quality 85 '" + jpeg + "'").c_str()), 0);
-    for (const std::string& picture : {png, jpeg}) {
+    const std::string interlaced = f.dir.file("interlaced.png");
+    ASSERT_EQ(std::system(("convert '" + png + "' -interlace PNG PNG24:'" + interlaced + "'").c_str()), 0);
+    for (const std::string& picture : {png, jpeg, interlaced}) {
         const std::string gif = f.dir.file("grey.gif");
         const program_run run = run_program(TABLEPREVIEW, {"-f1", "-z1", "-i" + picture, f.table, gif});
         ASSERT_EQ(run.status, 0) << run.output;
