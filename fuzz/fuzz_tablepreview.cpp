@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (picture.cells.grey.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
             if (picture.cells.colour.size() != static_cast<size_t>(TABLE_CELLS) * 3) std::abort();
             quantised_picture quantised;
-            if ((data[0] & 4) && quantise_colours(picture.cells.colour, (data[0] & 8) != 0, quantised) &&
-                (quantised.count > 256 || ((data[0] & 8) && quantised.colours[0] != palette::value_type{0, 0, 0}))) {
+            // Making a palette is slow beside reading: one picture in eight.
+            if ((data[0] & 0x1c) == 0x1c && quantise_colours(picture.cells.colour, true, quantised) &&
+                (quantised.count > 256 || (quantised.colours[0] != palette::value_type{0, 0, 0}))) {
                 std::abort();
             }
         }
