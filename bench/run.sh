@@ -34,6 +34,9 @@ cd "$work"
 convert -size 320x204 xc:black -fill white -draw "circle 106,111 106,181" -depth 8 -colorspace Gray disc.png
 # Two statements that read nothing of the cell: a turn and a zoom.
 printf 'rot = 0.05\nzoom = 1.03\n' >turn-zoom.eff
+# A colour start picture of 640 x 408 pixels (ImageMagick's plasma), as PNG and JPEG.
+convert -size 640x408 -seed 3 plasma:red-blue -depth 8 PNG24:photo.png
+convert photo.png -quality 90 photo.jpg
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -49,8 +52,9 @@ wall_ms() {
 }
 
 names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averaging" "tablepreview GIF"
-  "tablepreview flow map" "tablepreview viewer page" "tablegen whirl" "tablegen rot = 0.05; zoom = 1.03"
-  "tableconvert tab to npy"
+  "tablepreview grey GIF of a picture" "tablepreview colour GIF of a picture" "tablepreview colour GIF of a JPEG"
+  "tablepreview flow map" "tablepreview still picture" "tablepreview colour still picture" "tablepreview viewer page"
+  "tablegen whirl" "tablegen rot = 0.05; zoom = 1.03" "tableconvert tab to npy"
   "tableconvert npy field to tab" "tableconvert tab to flo" "tableconvert tab to ST map" "tableconvert ST map to tab"
   "tableconvert tab to displacement map" "tableconvert displacement map to tab"
   "tablemath then storm identity (reading and writing)" "tablemath then storm smoke storm"
@@ -65,7 +69,12 @@ commands=(
   "$bin/tablemix/tablemix -t60 -l10:20 space.tab smoke.tab out.tab"
   "$bin/tablemix/tablemix -a space.tab smoke.tab out.tab"
   "$bin/tablepreview/tablepreview space.tab out.gif"
+  "$bin/tablepreview/tablepreview -iphoto.png space.tab out.gif"
+  "$bin/tablepreview/tablepreview -c -iphoto.png space.tab out.gif"
+  "$bin/tablepreview/tablepreview -c -iphoto.jpg space.tab out.gif"
   "$bin/tablepreview/tablepreview space.tab out.png"
+  "$bin/tablepreview/tablepreview -s space.tab out.png"
+  "$bin/tablepreview/tablepreview -s -c -iphoto.png space.tab out.png"
   "$bin/tablepreview/tablepreview space.tab out.html"
   "$bin/tablegen/tablegen -f $effects/whirl.eff out.tab"
   "$bin/tablegen/tablegen -f turn-zoom.eff out.tab"
@@ -94,7 +103,8 @@ echo
 echo "Made by \`bench/run.sh > BENCHMARKS.md\` on $(date -u +%Y-%m-%d), $(nproc) cores,"
 echo "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)."
 echo "Each program runs with its defaults (the mixer on a space and a smoke table; the"
-echo "previewer on a space table, 64 frames at zoom 2). Ratios are to the floor, a"
+echo "previewer on a space table, 64 frames at zoom 2, from the wave form or from a"
+echo "640 x 408 colour picture). Ratios are to the floor, a"
 echo "process that only starts and writes 130560 bytes, measured in the same run."
 echo "Targets: generators and tablemix under 4 million instructions, peak memory"
 echo "within 1.5 x the floor's; a preview well under a second."
