@@ -160,6 +160,19 @@ echo "each, 20 for the worst case of invert):"
 echo
 "$bin/bench/bench_tablemath_work" storm.tab smoke.tab space.tab
 
+# The PNG settings of the pictures that are looked at: a flow map and a
+# colour still picture at zoom 2, written at each level and filter choice.
+"$bin/tablepreview/tablepreview" space.tab flow.png >/dev/null
+"$bin/tablepreview/tablepreview" -s -c -iphoto.png space.tab still.png >/dev/null
+for picture in flow.png still.png; do
+  echo
+  echo "tablepreview's $picture (640 x 408) written at each deflate level and row filter choice:"
+  echo
+  echo "| level | filters | ms | bytes |"
+  echo "|---:|---|---:|---:|"
+  "$bin/bench/bench_png_settings" "$picture"
+done
+
 # The viewer page in headless chromium: one frame step of the model.
 "$bin/tablepreview/tablepreview" -ispace.png space.tab page.html >/dev/null 2>&1 ||
   "$bin/tablepreview/tablepreview" space.tab page.html >/dev/null
