@@ -55,6 +55,9 @@ TEST(PreviewSummary, PercentileAndMedianByRank) {
         {rank - 1, 0, 3, 0, 3},             // one fewer: on 3
         {TABLE_CELLS / 2, 0, 3, 1.5, 3},     // even count, half and half: the median between
         {TABLE_CELLS / 2 + 1, 0, 3, 0, 3},
+        // 65273 inside: the rank is ceil(62009.35) = 62010, not the floor.
+        {62010, 7, 0, 0, 1},
+        {62009, 7, 3, 0, 3},
         {0, TABLE_CELLS, 0, 0, 1},          // nothing inside the grid
         {0, TABLE_CELLS - 20, 3, 3, 3},      // only the 20 inside count
     };
