@@ -186,14 +186,12 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* engine_palette() {
 }
 
 // The flow map of the table, RGB rows top to bottom, 320 zoom x 204 zoom
-// pixels (zoom 1..4); full_length 0 takes the table's longest offset, as
-// tablepreview does; an arrow every arrow_spacing cells (4..64), or none (0).
+// pixels (zoom 1..4); full_length 0 takes tablepreview's default (the
+// offset that 95 % of the cells do not exceed, at least 1); an arrow every
+// arrow_spacing cells (4..64), or none (0).
 EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length, int top_down, int arrow_spacing) {
     engine_state& state = engine();
-    if (!(full_length > 0)) {
-        const double longest = summarise_table(state.table).longest_offset;
-        full_length = longest > 0 ? longest : 1;
-    }
+    if (!(full_length > 0)) full_length = default_full_length(summarise_table(state.table));
     state.flow = draw_flow_map(state.table, zoom_in_range(zoom), full_length, order_of(top_down),
                                spacing_in_range(arrow_spacing));
     return state.flow.data();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.hpp"
@@ -95,13 +96,15 @@ bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) 
         return false;
     }
     open_inputs.push_back(file);
-    grey_image image;
-    if (read_grey_png(file, image) != picture_read::ok) {
-        std::printf("*** Mask picture %s is no readable PNG (%s)\n", request.picture.c_str(), image.problem.c_str());
+    // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.
+    start_picture picture;
+    if (read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture) !=
+        picture_read::ok) {
+        std::printf("*** Mask picture %s is no readable %s (%s)\n", request.picture.c_str(),
+                    picture.kind == picture_kind::jpeg ? "JPEG" : "PNG", picture.problem.c_str());
         return false;
     }
-    grey = scale_to_grid(image.pixels, image.width, image.height,
-                         request.top_down ? row_order::top_down : row_order::bottom_up);
+    grey = std::move(picture.cells.grey);
     return true;
 }
 

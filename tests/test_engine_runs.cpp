@@ -221,8 +221,8 @@ TEST(EngineInNode, FramesAreTheAnimations) {
     }
 }
 
-// The engine's flow map is tablepreview's PNG, pixel for pixel: with the
-// table's own longest offset or a given one, with and without arrows.
+// The engine's flow map is tablepreview's PNG, pixel for pixel: at the
+// default full colour or a given one, with and without arrows.
 TEST(EngineInNode, FlowMapsAreThePngs) {
     REQUIRE_ENGINE();
     scratch_directory dir;
@@ -230,7 +230,7 @@ TEST(EngineInNode, FlowMapsAreThePngs) {
     const struct {
         const char* generator;
         int zoom;
-        int full_length;  // 0: the table's longest offset
+        int full_length;  // 0: the default
         bool top_down;
         int arrow_spacing;
     } cases[] = {{HURRICANEGEN_PATH, 1, 0, false, 0}, {HURRICANEGEN_PATH, 2, 20, true, 16},
