@@ -30,6 +30,6 @@ for table in smoke hurricane; do
 done
 # A colour picture (ImageMagick's plasma, the same for every run) and the
 # whirl effect's frame 24 of it, in its colours.
-convert -size 320x204 -seed 11 plasma:gold-navy -depth 8 PNG24:docs/colour-start.png
+convert -size 320x204 -seed 11 plasma:gold-navy -depth 8 -define png:exclude-chunks=date,time PNG24:docs/colour-start.png
 "$preview" -z1 -s -f24 -c -idocs/colour-start.png build/docs-samples/whirl.tab docs/whirl-colour-frame.png >/dev/null
 echo "Animation frames and still pictures written to docs/"
