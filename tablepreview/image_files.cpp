@@ -108,7 +108,7 @@ bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& ro
     return true;
 }
 
-picture_read read_png_picture(FILE* file, row_order order, start_cells& cells, std::string& problem) {
+picture_read read_png_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem) {
     png_reading r;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.errors, png_failed, png_warned);
     r.info = r.png != nullptr ? png_create_info_struct(r.png) : nullptr;
@@ -126,7 +126,7 @@ picture_read read_png_picture(FILE* file, row_order order, start_cells& cells, s
         } else if (interlaced && width * height > MAX_INTERLACED_PIXELS) {
             problem = "interlaced and larger than 16 million pixels";
         } else {
-            grid_scaler scaler = start_scaling(static_cast<int>(width), static_cast<int>(height));
+            grid_scaler scaler = start_scaling(static_cast<int>(width), static_cast<int>(height), colour);
             std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
             std::vector<png_bytep> pointers(interlaced ? static_cast<size_t>(height) : 0);
             if (read_png_rows(r, scaler, rows, pointers, interlaced)) {
@@ -185,7 +185,7 @@ bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, grid_scal
     return true;
 }
 
-picture_read read_jpeg_picture(FILE* file, row_order order, start_cells& cells, std::string& problem) {
+picture_read read_jpeg_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem) {
     jpeg_decompress_struct jpeg{};
     jpeg_errors errors{};
     jpeg.err = jpeg_std_error(&errors.manager);
@@ -199,7 +199,8 @@ picture_read read_jpeg_picture(FILE* file, row_order order, start_cells& cells, 
         if (pixels == 0 || pixels > MAX_START_PICTURE_PIXELS) {
             problem = too_large(pixels);
         } else {
-            grid_scaler scaler = start_scaling(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height));
+            grid_scaler scaler =
+                start_scaling(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height), colour);
             std::vector<uint8_t> row(static_cast<size_t>(jpeg.image_width) * 4);
             if (read_jpeg_rows(jpeg, errors, scaler, row)) {
                 cells = finish_scaling(scaler, order);
@@ -225,8 +226,9 @@ bool starts_like_jpeg(FILE* file) {
 
 picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture) {
     picture.kind = starts_like_jpeg(file) ? picture_kind::jpeg : picture_kind::png;
-    return picture.kind == picture_kind::jpeg ? read_jpeg_picture(file, order, picture.cells, picture.problem)
-                                              : read_png_picture(file, order, picture.cells, picture.problem);
+    return picture.kind == picture_kind::jpeg
+               ? read_jpeg_picture(file, order, picture.colour, picture.cells, picture.problem)
+               : read_png_picture(file, order, picture.colour, picture.cells, picture.problem);
 }
 
 picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture) {

@@ -14,6 +14,7 @@ enum class picture_read { ok, unreadable };
 enum class picture_kind { png, jpeg };
 
 struct start_picture {
+    bool colour = false;                    // asked for: the colours are kept too
     picture_kind kind = picture_kind::png;  // by the file's first bytes
     start_cells cells;
     std::string problem;  // what the decoder said when it could not read

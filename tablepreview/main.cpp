@@ -165,8 +165,9 @@ input_problem open_start_picture(const char* name, bool used) {
 }
 
 // Reads the opened start picture into the grid, in the given order.
-input_problem read_start_picture(const char* name, row_order order, start_cells& cells) {
+input_problem read_start_picture(const char* name, row_order order, bool colour, start_cells& cells) {
     start_picture picture;
+    picture.colour = colour;
     if (read_start_picture_file(start_input, order, picture) != picture_read::ok) {
         const char* kind = picture.kind == picture_kind::jpeg ? "JPEG" : "PNG";
         return problem("*** Start picture " + std::string(name) + " is no readable " + kind + " (" + picture.problem + ")\n",
@@ -333,7 +334,7 @@ int run_preview(char** argv, const preview_settings& settings) {
     // The viewer page keeps the picture upright itself, in either order.
     const row_order picture_order = kind == output_kind::html ? row_order::top_down : settings.order;
     if (has_start) {
-        const input_problem found = read_start_picture(settings.start_picture, picture_order, start);
+        const input_problem found = read_start_picture(settings.start_picture, picture_order, in_colour, start);
         if (!no_problem(found)) return found.status;
     }
     const table_summary summary = summarise_table(table);

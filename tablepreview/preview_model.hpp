@@ -96,12 +96,12 @@ uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha);
 using colour_cells = std::vector<uint8_t>;  // TABLE_CELLS RGB triples in file order
 
 // A start picture in the grid: each cell the rounded mean of the source
-// pixels that fall into it (or the nearest one when enlarging), in grey and
-// in colour (composed onto black), standing upright on screen in the
-// order it was made for.
+// pixels that fall into it (or the nearest one when enlarging), in grey and,
+// when asked for, in colour (composed onto black), standing upright on
+// screen in the order it was made for.
 struct start_cells {
     brightness_picture grey;
-    colour_cells colour;
+    colour_cells colour;  // empty unless asked for
 };
 
 // Scales a picture to the grid row by row as it is decoded, so that no
@@ -112,10 +112,12 @@ struct grid_scaler {
     std::vector<long> left, right;  // the source columns of each cell column
     std::vector<long> top, bottom;  // the source rows of each cell row
     int first_row = 0;              // the first cell row still taking source rows
+    bool colour = false;            // the colour sums are kept too
     std::vector<uint64_t> grey_sums;    // per cell
     std::vector<uint64_t> colour_sums;  // per cell and channel, of alpha x value
+    std::vector<uint32_t> row_grey, row_colour;  // one source row's values
 };
-grid_scaler start_scaling(int width, int height);
+grid_scaler start_scaling(int width, int height, bool colour);
 // Source row `y` (0 at the top; rows in order), RGBA, 8 bits a sample.
 void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba);
 start_cells finish_scaling(const grid_scaler& scaler, row_order order);
