@@ -310,7 +310,15 @@ int run_preview(char** argv, const preview_settings& settings) {
     }
     const output_kind kind = kind_of(output_name);
     if (kind == output_kind::none) {
-        std::printf("*** Output file %s must end in .gif, .png or .html\n", output_name);
+        // ".gif" is a name without an extension, as the shared rule has it:
+        // say so rather than that it must end in what it ends in.
+        const char* slash = std::strrchr(output_name, '/');
+        const std::string named = std::string("a") + (slash != nullptr ? slash + 1 : output_name);
+        if (named[1] == '.' && kind_of(named.c_str()) != output_kind::none) {
+            std::printf("*** Output file %s is a name without an extension (a leading dot starts none)\n", output_name);
+        } else {
+            std::printf("*** Output file %s must end in .gif, .png or .html\n", output_name);
+        }
         return PREVIEW_UNUSABLE;
     }
 

@@ -299,6 +299,10 @@ TEST(TablepreviewRuns, Failures) {
     } cases[] = {
         {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .png or .html\n", true},
         {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif, .png or .html\n", true},
+        {{f.table, ".gif"}, 1, "*** Output file .gif is a name without an extension (a leading dot starts none)\n", true},
+        {{f.table, f.dir.file(".HTML")}, 1,
+         "*** Output file " + f.dir.file(".HTML") + " is a name without an extension (a leading dot starts none)\n", true},
+        {{f.table, f.dir.file(".jpg")}, 1, "*** Output file " + f.dir.file(".jpg") + " must end in .gif, .png or .html\n", true},
         {{missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
         {{f.dir.path.string(), out_gif}, 2, "*** Failed to open table file " + f.dir.path.string() + "\n", true},
         {{short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
