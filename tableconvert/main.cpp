@@ -198,8 +198,12 @@ int convert(const char* input_name, const char* output_name, const convert_setti
     }
     print_done_line();
     const source_counts& counts = placer.counts;
-    std::printf("Cells rounded: %ld, wrapped: %ld, clamped: %ld, not finite: %ld\n", counts.rounded, counts.wrapped,
+    std::printf("Cells rounded: %ld, wrapped: %ld, clamped: %ld, not finite: %ld", counts.rounded, counts.wrapped,
                 counts.clamped, counts.not_finite);
+    // The cells that -w zero or self gave up on, as tablegen names them.
+    if (settings.rules.edges == edge_rule::zero) std::printf(", sent to cell 0: %ld", counts.zeroed);
+    if (settings.rules.edges == edge_rule::self) std::printf(", kept in place: %ld", counts.kept_self);
+    std::putchar('\n');
     return CONVERT_WRITTEN;
 }
 

@@ -32,11 +32,22 @@ TEST(TableconvertRuns, AnnounceDoneAndSummary) {
     EXPECT_EQ(read_file_bytes(back), read_file_bytes(table));
 
     // An entry outside the grid cannot go into an ST map: -w decides, and
-    // the summary counts it.
-    const program_run map = run_program(TABLECONVERT, {"-w", "clamp", table, dir.file("map.png")});
-    ASSERT_EQ(map.status, 0) << map.output;
-    EXPECT_NE(map.output.find("Cells rounded: 0, wrapped: 0, clamped: 1, not finite: 0\n"), std::string::npos)
-        << map.output;
+    // the summary counts it under every rule (zero and self name the cells
+    // they gave up on, as tablegen does).
+    const struct {
+        const char* rule;
+        std::string summary;
+    } rules[] = {
+        {"wrap", "Cells rounded: 0, wrapped: 1, clamped: 0, not finite: 0\n"},
+        {"clamp", "Cells rounded: 0, wrapped: 0, clamped: 1, not finite: 0\n"},
+        {"zero", "Cells rounded: 0, wrapped: 0, clamped: 0, not finite: 0, sent to cell 0: 1\n"},
+        {"self", "Cells rounded: 0, wrapped: 0, clamped: 0, not finite: 0, kept in place: 1\n"},
+    };
+    for (const auto& r : rules) {
+        const program_run map = run_program(TABLECONVERT, {"-w", r.rule, table, dir.file("map.png")});
+        ASSERT_EQ(map.status, 0) << map.output;
+        EXPECT_NE(map.output.find(r.summary), std::string::npos) << r.rule << "\n" << map.output;
+    }
 }
 
 // The lines that say a switch does not apply, and the kinds the announce
