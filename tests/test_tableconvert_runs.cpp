@@ -163,10 +163,9 @@ std::vector<uint8_t> png_start(uint32_t width, uint32_t height) {
     return png;
 }
 
-// A keyword, then 128 MB of zeros deflated into some 130 KB.
-std::vector<uint8_t> compressed_bomb(const std::string& keyword) {
-    std::vector<uint8_t> data(keyword.begin(), keyword.end());
-    data.insert(data.end(), {0, 0});  // the keyword's end, then the deflate method
+// 128 MB of zeros deflated into some 130 KB.
+std::vector<uint8_t> deflated_zeros() {
+    std::vector<uint8_t> data;
     std::vector<uint8_t> zeros(1u << 20, 0);
     z_stream stream{};
     deflateInit(&stream, 9);
@@ -183,6 +182,15 @@ std::vector<uint8_t> compressed_bomb(const std::string& keyword) {
         } while (stream.avail_out == 0);
     }
     deflateEnd(&stream);
+    return data;
+}
+
+// A keyword, then 128 MB of zeros deflated.
+std::vector<uint8_t> compressed_bomb(const std::string& keyword) {
+    std::vector<uint8_t> data(keyword.begin(), keyword.end());
+    data.insert(data.end(), {0, 0});  // the keyword's end, then the deflate method
+    const std::vector<uint8_t> zeros = deflated_zeros();
+    data.insert(data.end(), zeros.begin(), zeros.end());
     return data;
 }
 
@@ -215,6 +223,11 @@ TEST(TableconvertRuns, PngsThatClaimMuchAreReadInLittleMemory) {
     std::vector<uint8_t> text_bomb = png_start(320, 204), profile_bomb = png_start(320, 204);
     add_png_chunk(text_bomb, "zTXt", compressed_bomb("Comment"));
     add_png_chunk(profile_bomb, "iCCP", compressed_bomb("profile"));
+    // The picture's rows of zeros, then far more zeros in the same stream:
+    // libpng would inflate all of it after the last row.
+    std::vector<uint8_t> pixels_bomb = png_start(320, 204);
+    add_png_chunk(pixels_bomb, "IDAT", deflated_zeros());
+    add_png_chunk(pixels_bomb, "IEND", {});
     std::vector<uint8_t> huge = png_start(1000000, 1000000);
     add_png_chunk(huge, "IDAT", std::vector<uint8_t>(1000, 0));
     const struct {
@@ -226,6 +239,7 @@ TEST(TableconvertRuns, PngsThatClaimMuchAreReadInLittleMemory) {
         {"text-bomb.png", text_bomb, 0},
         {"profile-bomb.png", profile_bomb, 0},
         {"huge.png", huge, 0},
+        {"pixels-bomb.png", pixels_bomb, 0},
     };
     for (const auto& c : cases) {
         if (c.file_size != 0) {
