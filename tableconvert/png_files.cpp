@@ -82,7 +82,10 @@ constexpr size_t MAX_ROW_BYTES = static_cast<size_t>(TABLE_WIDTH) * 4 * 2;
 // below also hold for any chunk that is still read.
 void limit_png_memory(png_structp png) {
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_user_limits(png, 4096, 4096);
+    // No row is read unless the picture has the table's size, so any
+    // width and height libpng takes may be stated: a photo-sized map is
+    // named by its size, not called unreadable.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_cache_max(png, 64);
     png_set_chunk_malloc_max(png, 1u << 20);
 }

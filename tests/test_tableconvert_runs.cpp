@@ -234,12 +234,13 @@ TEST(TableconvertRuns, PngsThatClaimMuchAreReadInLittleMemory) {
         const char* name;
         std::vector<uint8_t> bytes;
         size_t file_size;
+        std::string says;  // after "*** NAME "
     } cases[] = {
-        {"text-claim.png", text_claim, 44},
-        {"text-bomb.png", text_bomb, 0},
-        {"profile-bomb.png", profile_bomb, 0},
-        {"huge.png", huge, 0},
-        {"pixels-bomb.png", pixels_bomb, 0},
+        {"text-claim.png", text_claim, 44, "is no readable PNG (the file ends early)\n"},
+        {"text-bomb.png", text_bomb, 0, "is no readable PNG (the file ends early)\n"},
+        {"profile-bomb.png", profile_bomb, 0, "is no readable PNG (the file ends early)\n"},
+        {"huge.png", huge, 0, "is 1000000 x 1000000 pixels, not 320 x 204\n"},
+        {"pixels-bomb.png", pixels_bomb, 0, "is no readable PNG (more image data than its pixels take)\n"},
     };
     for (const auto& c : cases) {
         if (c.file_size != 0) {
@@ -254,14 +255,13 @@ TEST(TableconvertRuns, PngsThatClaimMuchAreReadInLittleMemory) {
             command.insert(command.end(), {path, dir.file("out.tab")});
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves far more address space
             const program_run limited = run_measured(bound_kib, command);
-            EXPECT_EQ(limited.output.rfind("*** " + path + " is no readable PNG (", 0), 0u) << limited.output;
-            EXPECT_NE(limited.output.find(")\nstatus 2 peak "), std::string::npos) << limited.output;
+            EXPECT_EQ(limited.output.rfind("*** " + path + " " + c.says + "status 2 peak ", 0), 0u) << limited.output;
 #endif
             const program_run free = run_measured(0, command);
-            const size_t peak = free.output.find(")\nstatus 2 peak ");
-            ASSERT_NE(peak, std::string::npos) << free.output;
+            const std::string start = "*** " + path + " " + c.says + "status 2 peak ";
+            ASSERT_EQ(free.output.rfind(start, 0), 0u) << free.output;
             EXPECT_EQ(std::count(free.output.begin(), free.output.end(), '\n'), 2) << free.output;
-            EXPECT_LT(std::stoll(free.output.substr(peak + 16)), bound_kib) << c.name << ": " << free.output;
+            EXPECT_LT(std::stoll(free.output.substr(start.size())), bound_kib) << c.name << ": " << free.output;
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.tab")));
