@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <vector>
 
 namespace {
 
@@ -311,9 +310,12 @@ void take_access_list(int from, int to, mode_t mode) {
         return;
     }
     if (size <= 0) return;  // a file system without such lists
-    std::vector<char> list(static_cast<size_t>(size));
-    const ssize_t got = fgetxattr(from, name, list.data(), list.size());
-    if (got > 0) fsetxattr(to, name, list.data(), static_cast<size_t>(got), 0);
+    // A static buffer of the largest attribute the kernel keeps, not a
+    // vector: the programs load nothing of libstdc++ at run time, which
+    // halves the cost of a generator's run.
+    static char list[65536];
+    const ssize_t got = fgetxattr(from, name, list, sizeof list);
+    if (got > 0) fsetxattr(to, name, list, static_cast<size_t>(got), 0);
 }
 
 // The replacement takes the existing file's owner where allowed, else its

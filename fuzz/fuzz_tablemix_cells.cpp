@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.x < 0 || p.x >= TABLE_WIDTH || p.y < 0 || p.y > TABLE_HEIGHT) std::abort();
         if (settings.averaging && p.y >= TABLE_HEIGHT) std::abort();
     }
-    if (!settings.averaging && mixing_report(counters).empty()) std::abort();
+    if (!settings.averaging && mixing_report(counters).text[0] == '\0') std::abort();
     return 0;
 }

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         const bool closed = close_table_stream(output);
         if (finish_output(output_place, closed)) {
             print_done_line();
-            if (!settings.averaging) std::fputs(mixing_report(counters).c_str(), stdout);
+            if (!settings.averaging) std::fputs(mixing_report(counters).text, stdout);
             status = MIX_WRITTEN;
         } else {
             print_write_error();

@@ -57,14 +57,14 @@ cell_position mix_cell(const mix_map& map, mixing_counters& counters, uint16_t e
     return position;
 }
 
-std::string mixing_report(mixing_counters counters) {
-    char text[96];
-    const int ratio_length =
-        std::snprintf(text, sizeof text, "Actual tables ratio: %ld.\n", static_cast<long>(counters.cells_1 * 100 / TABLE_CELLS));
+mixing_report_text mixing_report(mixing_counters counters) {
+    mixing_report_text report;
+    const int ratio_length = std::snprintf(report.text, sizeof report.text, "Actual tables ratio: %ld.\n",
+                                           static_cast<long>(counters.cells_1 * 100 / TABLE_CELLS));
     if (counters.cells_1 == 0) counters.cells_1 = 1;
     if (counters.cells_2 == 0) counters.cells_2 = 1;
-    std::snprintf(text + ratio_length, sizeof text - static_cast<size_t>(ratio_length), "Actual leak percentage: %ld, %ld.\n",
-                  static_cast<long>(counters.leaked_1 * 100 / counters.cells_1),
+    std::snprintf(report.text + ratio_length, sizeof report.text - static_cast<size_t>(ratio_length),
+                  "Actual leak percentage: %ld, %ld.\n", static_cast<long>(counters.leaked_1 * 100 / counters.cells_1),
                   static_cast<long>(counters.leaked_2 * 100 / counters.cells_2));
-    return text;
+    return report;
 }

@@ -340,7 +340,7 @@ TEST(MixingReport, NeverDividesByZero) {
         {{33731, 31549, 3373, 9465}, "Actual tables ratio: 51.\nActual leak percentage: 9, 30.\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(mixing_report(c.counters), c.text);
+        EXPECT_STREQ(mixing_report(c.counters).text, c.text);
     }
 }
 
