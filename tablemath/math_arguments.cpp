@@ -40,29 +40,33 @@ bool all_digits(const char* text) {
 std::string quoted(const char* word) { return std::string("\"") + word + "\""; }
 
 bool read_options(int argc, char** argv, math_request& request, std::string& problem) {
+    problem.clear();
     opterr = 0;  // every message goes to standard output, in our words
     optind = 0;  // a fresh start of getopt for every reading
     source_rules rules;
     bool gave_seed = false;
     int option;
     // "+": options stop at the operation, so that "shift -5 3" keeps its numbers.
+    // After a bad option the rest are still passed over, so that the caller
+    // sees the operation: compare's trouble is status 2, not "differ".
     while ((option = getopt(argc, argv, "+:w:s:t")) != -1) {
+        std::string this_problem;
         switch (option) {
             case 'w':
             case 's':
                 request.gave_edges = request.gave_edges || option == 'w';
                 gave_seed = gave_seed || option == 's';
-                problem = read_source_switch(static_cast<char>(option), optarg, rules);
-                if (!problem.empty()) return false;
+                this_problem = read_source_switch(static_cast<char>(option), optarg, rules);
                 break;
             case 't': request.top_down = true; break;
-            default: problem = option_problem(option, optopt); return false;
+            default: this_problem = option_problem(option, optopt); break;
         }
+        if (problem.empty()) problem = this_problem;  // the first one is said
     }
     request.edges = rules.edges;
     request.seed = rules.seed;
     request.soft = gave_seed;
-    return true;
+    return problem.empty();
 }
 
 bool read_operation_words(const operation_shape& shape, char** words, math_request& request, std::string& problem) {
@@ -175,10 +179,14 @@ bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor)
 
 argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem) {
     if (argc < 2) return argument_verdict::usage;
-    if (!read_options(argc, argv, request, problem)) return argument_verdict::refused;
+    const bool options_read = read_options(argc, argv, request, problem);
+    const operation_shape* shape = optind < argc ? find_shape(argv[optind]) : nullptr;
+    if (!options_read) {
+        if (shape != nullptr) request.operation_word = shape->word;
+        return argument_verdict::refused;
+    }
     if (optind >= argc) return argument_verdict::usage;
     const char* word = argv[optind];
-    const operation_shape* shape = find_shape(word);
     if (shape == nullptr) {
         problem = "*** Unknown operation " + quoted(word) +
                   ": then, repeat, invert, mirror, shift, scale, blend, mask or compare\n";

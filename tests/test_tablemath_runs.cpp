@@ -122,6 +122,9 @@ TEST(TablemathRuns, CompareAnswersLikeCmp) {
         {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file {M}\n"},
         {{"compare", "a.tab"}, 2, "USAGE"},
         {{"-w", "clamp", "compare", "a.tab", "b.tab", "c.tab"}, 2, "USAGE"},
+        {{"-w", "torus", "compare", "a.tab", "a.tab"}, 2,
+         "*** Unknown edge rule \"torus\" for -w: wrap, clamp, zero or self\n"},
+        {{"-q", "-t", "compare", "a.tab", "identity"}, 2, "*** Unknown option -q\n"},
         {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file {M}\n"},
     };
     for (const auto& c : cases) {
@@ -165,6 +168,8 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
          "*** Factor \"1.5x\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
         {{"mirror", "z", "a.tab", "out.tab"}, 1, "*** Unknown axis \"z\" for mirror: x, y or xy\n"},
         {{"-w", "edge", "invert", "a.tab", "out.tab"}, 1,
+         "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
+        {{"-w", "edge", "-q", "invert", "a.tab", "out.tab"}, 1,
          "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
         {{"-s", "x", "mask", "p.png", "a.tab", "b.tab", "out.tab"}, 1,
          "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\n"},
