@@ -515,15 +515,39 @@ bool close_and_finish_output(output_file& output, bool complete) {
     return finish_output(output, complete && closed);
 }
 
-bool names_an_open_file(const char* name, const int* fds, int count) {
+bool identify_open_file(int fd, file_identity& identity) {
+    struct stat source {};
+    if (fd < 0 || fstat(fd, &source) != 0) return false;
+    identity = file_identity{source.st_dev, source.st_ino};
+    return true;
+}
+
+// The status of the existing file that the name leads to; false when there
+// is none (creating it fails, or it is not there yet: nothing to overwrite).
+static bool existing_target(const char* name, struct stat& status) {
     target_file target;
-    if (!find_target(name, target)) return false;  // creating it fails, or it is not there yet
+    if (!find_target(name, target)) return false;
     close(target.folder);
-    if (!target.exists) return false;  // not there yet: nothing to overwrite
+    if (!target.exists) return false;
+    status = target.status;
+    return true;
+}
+
+bool names_one_of_files(const char* name, const file_identity* files, int count) {
+    struct stat target {};
+    if (!existing_target(name, target)) return false;
     for (int i = 0; i < count; ++i) {
-        struct stat source {};
-        if (fds[i] >= 0 && fstat(fds[i], &source) == 0 && source.st_dev == target.status.st_dev &&
-            source.st_ino == target.status.st_ino) {
+        if (files[i].device == target.st_dev && files[i].inode == target.st_ino) return true;
+    }
+    return false;
+}
+
+bool names_an_open_file(const char* name, const int* fds, int count) {
+    struct stat target {};
+    if (!existing_target(name, target)) return false;
+    for (int i = 0; i < count; ++i) {
+        file_identity source{};
+        if (identify_open_file(fds[i], source) && source.device == target.st_dev && source.inode == target.st_ino) {
             return true;
         }
     }

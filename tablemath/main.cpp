@@ -52,12 +52,17 @@ void print_usage(const char* base_name) {
                stdout);
 }
 
-// The inputs stay open until the output has been checked against them.
-std::vector<FILE*> open_inputs;
+// Every input's device and inode, taken while it was open: then may have
+// thousands of inputs, more than a process may keep open at once.
+std::vector<file_identity> input_files;
 
-void close_inputs() {
-    for (FILE* file : open_inputs) std::fclose(file);
-    open_inputs.clear();
+// Notes the input's identity and closes it; false when it cannot be known.
+bool note_and_close(FILE* file) {
+    file_identity identity{};
+    const bool known = identify_open_file(fileno(file), identity);
+    std::fclose(file);
+    if (known) input_files.push_back(identity);
+    return known;
 }
 
 // A whole table, or the identity for its word; false after saying why not.
@@ -76,7 +81,10 @@ bool read_input_table(const std::string& name, math_table& table) {
             std::printf("*** %s is no table: more than 130560 bytes\n", name.c_str());
             return false;
     }
-    open_inputs.push_back(file);
+    if (!note_and_close(file)) {
+        std::printf("*** Failed to read input file %s\n", name.c_str());
+        return false;
+    }
     if (bytes.size() != TABLE_BYTES) {
         std::printf("*** %s is no table: %zu bytes, not 130560\n", name.c_str(), bytes.size());
         return false;
@@ -95,11 +103,15 @@ bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) 
         std::printf("*** Failed to open mask picture %s\n", request.picture.c_str());
         return false;
     }
-    open_inputs.push_back(file);
     // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.
     start_picture picture;
-    if (read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture) !=
-        picture_read::ok) {
+    const picture_read read =
+        read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
+    if (!note_and_close(file)) {
+        std::printf("*** Failed to open mask picture %s\n", request.picture.c_str());
+        return false;
+    }
+    if (read != picture_read::ok) {
         std::printf("*** Mask picture %s is no readable %s (%s)\n", request.picture.c_str(),
                     picture.kind == picture_kind::jpeg ? "JPEG" : "PNG", picture.problem.c_str());
         return false;
@@ -145,12 +157,10 @@ made_table compute(const math_request& request, const std::vector<math_table>& t
     long outside = 0;
     const edge_rule rule = request.edges;
     switch (request.operation) {
-        case math_operation::then: {
+        case math_operation::then:  // composed while the tables were read
             made.table = tables[0];
-            for (size_t i = 1; i < tables.size(); ++i) made.table = compose(made.table, tables[i]);
-            made.what = "Composed " + plural(static_cast<long>(tables.size()), "table", "tables");
+            made.what = "Composed " + plural(static_cast<long>(request.tables.size()), "table", "tables");
             break;
-        }
         case math_operation::repeat: {
             int compositions = 0;
             made.table = repeat_table(tables[0], request.times, compositions);
@@ -237,21 +247,28 @@ int run(const math_request& request) {
     const bool comparing = request.operation == math_operation::compare;
     const int cannot_use = comparing ? static_cast<int>(COMPARE_CANNOT_READ) : static_cast<int>(MATH_CANNOT_USE);
     for (const std::string& line : request.ignored) std::printf("%s\n", line.c_str());
-    // Every input is read and checked whole before any work.
-    std::vector<math_table> tables(request.tables.size());
+    // Every input is read and checked whole before any work. then's tables
+    // are composed as they come (nothing is written before all are read),
+    // so that thousands of them take the memory of two.
+    const bool composing = request.operation == math_operation::then;
+    std::vector<math_table> tables;
+    long outside_inputs = 0;
     std::vector<uint8_t> grey;
     if (request.operation == math_operation::mask && !read_mask_picture(request, grey)) return cannot_use;
-    for (size_t i = 0; i < tables.size(); ++i) {
-        if (!read_input_table(request.tables[i], tables[i])) return cannot_use;
+    for (const std::string& name : request.tables) {
+        math_table table;
+        if (!read_input_table(name, table)) return cannot_use;
+        if (composing) outside_inputs += bring_into_grid(table, request.edges);
+        if (composing && !tables.empty()) {
+            tables[0] = compose(tables[0], table);
+        } else {
+            tables.push_back(std::move(table));
+        }
     }
     if (comparing) return compare_run(request, tables);
 
     const char* output_name = request.output.c_str();
-    std::vector<int> inputs;
-    for (FILE* file : open_inputs) inputs.push_back(fileno(file));
-    const bool overwrites = names_an_open_file(output_name, inputs.data(), static_cast<int>(inputs.size()));
-    close_inputs();
-    if (overwrites) {
+    if (names_one_of_files(output_name, input_files.data(), static_cast<int>(input_files.size()))) {
         print_would_overwrite(output_name);
         return MATH_CANNOT_USE;
     }
@@ -260,7 +277,7 @@ int run(const math_request& request) {
         print_failed_to_create(output_name);
         return MATH_CANNOT_USE;
     }
-    long outside_inputs = 0;
+    // (then's tables are in the grid already.)
     for (math_table& table : tables) outside_inputs += bring_into_grid(table, request.edges);
     std::printf("Making %s by %s, edges %s\n", output_name, operation_words(request).c_str(),
                 edge_rule_word(request.edges));
@@ -295,7 +312,5 @@ int main(int argc, char** argv) {
         std::fputs(problem.c_str(), stdout);
         return refused;
     }
-    const int status = run(request);
-    close_inputs();
-    return status;
+    return run(request);
 }

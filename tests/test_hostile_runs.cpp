@@ -818,22 +818,30 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
 
 // As many words as the argument count holds (32767, the program's own
 // included) are all read: a run that uses them all still writes its output.
+// tablemath's then reads a table for each: more files than a process may
+// keep open at once, and more tables than fit in memory side by side.
 TEST(HostileRuns, AsManyArgumentsAsTheCountHolds) {
     const struct {
         std::string path;
-        std::string repeated;  // a switch given again and again
+        std::string repeated;  // a switch given again and again, or a file in the folder
         std::vector<std::string> files;
         std::string output;
+        std::string operation = "";  // a word before the repeated ones
     } cases[] = {
         {TABLEMIX_PATH, "-t10", {"a.tab", "b.tab", "m.tab"}, "m.tab"},
         {HURRICANEGEN_PATH, "-r", {"h.tab"}, "h.tab"},
         {TABLEPREVIEW_PATH, "-t", {"a.tab", "v.png"}, "v.png"},
+        {TABLEMATH_PATH, "a.tab", {"m.tab"}, "m.tab", "then"},
     };
     for (const auto& c : cases) {
         program_directory files;
-        std::vector<std::string> words(32767 - 1 - c.files.size(), c.repeated);
+        std::vector<std::string> words;
+        if (!c.operation.empty()) words.push_back(c.operation);
+        words.resize(32767 - 1 - c.files.size(), c.repeated);
         for (const std::string& file : paths_in(files.dir, c.files)) words.push_back(file);
-        const program_run run = run_program(c.path, words);
+        run_options options;
+        options.working_directory = files.dir.path.string();
+        const program_run run = run_program(c.path, words, options);
         EXPECT_EQ(run.status, 0) << c.path << ": " << run.output.substr(0, 200);
         EXPECT_EQ(read_file_bytes(files.dir.file(c.output)).empty(), false) << c.path;
     }
