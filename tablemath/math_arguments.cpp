@@ -141,10 +141,19 @@ void note_ignored_options(math_request& request, math_operation operation, const
 
 }  // namespace
 
+// The digits past any leading zeros but the last, which say nothing and
+// must not count against the length that keeps the value from overflowing.
+const char* significant_digits(const char* digits) {
+    while (digits[0] == '0' && digits[1] >= '0' && digits[1] <= '9') ++digits;
+    return digits;
+}
+
 bool read_strict_integer(const char* text, long low, long high, long& value) {
     const bool negative = *text == '-';
-    const char* digits = (*text == '-' || *text == '+') ? text + 1 : text;
-    if (!all_digits(digits) || std::strlen(digits) > 9) return false;
+    const char* sign_free = (*text == '-' || *text == '+') ? text + 1 : text;
+    if (!all_digits(sign_free)) return false;
+    const char* digits = significant_digits(sign_free);
+    if (std::strlen(digits) > 9) return false;
     long magnitude = 0;
     for (const char* p = digits; *p != '\0'; ++p) magnitude = magnitude * 10 + (*p - '0');
     const long result = negative ? -magnitude : magnitude;
@@ -157,7 +166,8 @@ bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor)
     const bool negative = *text == '-';
     const char* p = (*text == '-' || *text == '+') ? text + 1 : text;
     const char* point = std::strchr(p, '.');
-    const std::string whole = point != nullptr ? std::string(p, point) : std::string(p);
+    const std::string written_whole = point != nullptr ? std::string(p, point) : std::string(p);
+    const std::string whole = written_whole.empty() ? written_whole : significant_digits(written_whole.c_str());
     const std::string fraction = point != nullptr ? std::string(point + 1) : std::string();
     if (whole.empty() && fraction.empty()) return false;
     if ((!whole.empty() && !all_digits(whole.c_str())) || (!fraction.empty() && !all_digits(fraction.c_str()))) {
