@@ -48,6 +48,8 @@ TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
         {{"then", "a.tab", "b.tab", "identity"}, "then {A} {B} identity, edges wrap", "Composed 3 tables; 0 cells wrapped"},
         {{"repeat", "10000", "a.tab"}, "repeat 10000 {A}, edges wrap",
          "Repeated 1 table 10000 times in 17 compositions; 0 cells wrapped"},
+        {{"repeat", "8191", "a.tab"}, "repeat 8191 {A}, edges wrap",
+         "Repeated 1 table 8191 times in 24 compositions; 0 cells wrapped"},
         {{"-w", "clamp", "invert", "a.tab"}, "invert {A}, edges clamp",
          "Inverted 1 table: 65076 cells named, 204 cells took a neighbour's offset; 204 cells clamped"},
         {{"mirror", "xy", "a.tab"}, "mirror xy {A}, edges wrap", "Mirrored 1 table in xy; 0 cells wrapped"},
