@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,23 +87,29 @@ TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
 }
 
 // The picture stands as the display shows it: its top row is row 203; with
-// -t it is row 0.
+// -t it is row 0. A JPEG (made by ImageMagick, named .png as well) is read
+// like a PNG.
 TEST(TablemathRuns, AMaskPictureStandsAsTheDisplayShowsIt) {
     math_files f;
     std::vector<uint8_t> top_light(40 * 20, 0);
     std::fill(top_light.begin(), top_light.begin() + 40 * 5, 200);  // the top quarter
     ASSERT_TRUE(write_grey_png(f.dir.file("top.png"), 40, 20, top_light));
-    for (bool file_order : {false, true}) {
-        std::vector<std::string> words = f.words({"mask", "top.png", "a.tab", "identity", "out.tab"});
-        if (file_order) words.insert(words.begin(), "-t");
-        const program_run run = run_program(TABLEMATH, words);
-        ASSERT_EQ(run.status, 0) << run.output;
-        const auto out = f.table("out.tab");
-        const auto a = shifted_table(1, 0);
-        for (int y : {0, 50, 152, 153, 203}) {
-            const bool light = file_order ? y < 51 : y >= 153;
-            EXPECT_EQ(entry_at(out, 7, y), light ? entry_at(a, 7, y) : cell_index(7, static_cast<int16_t>(y)))
-                << "row " << y << (file_order ? " with -t" : "");
+    ASSERT_EQ(std::system(("convert -size 40x20 xc:black -fill 'gray(200)' -draw 'rectangle 0,0 39,4' jpeg:'" +
+                           f.dir.file("top-jpeg.png") + "'").c_str()),
+              0);
+    for (const std::string picture : {"top.png", "top-jpeg.png"}) {
+        for (bool file_order : {false, true}) {
+            std::vector<std::string> words = f.words({"mask", picture, "a.tab", "identity", "out.tab"});
+            if (file_order) words.insert(words.begin(), "-t");
+            const program_run run = run_program(TABLEMATH, words);
+            ASSERT_EQ(run.status, 0) << run.output;
+            const auto out = f.table("out.tab");
+            const auto a = shifted_table(1, 0);
+            for (int y : {0, 50, 152, 153, 203}) {
+                const bool light = file_order ? y < 51 : y >= 153;
+                EXPECT_EQ(entry_at(out, 7, y), light ? entry_at(a, 7, y) : cell_index(7, static_cast<int16_t>(y)))
+                    << picture << ", row " << y << (file_order ? " with -t" : "");
+            }
         }
     }
 }
@@ -151,6 +158,11 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
     write_file_bytes(f.dir.file("long.tab"), longer);
     write_file_bytes(f.dir.file("empty.tab"), {});
     write_file_bytes(f.dir.file("text.png"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+    // A JPEG that ends halfway: libjpeg would make up the rest.
+    ASSERT_EQ(std::system(("convert -size 64x64 plasma: jpeg:'" + f.dir.file("cut.png") + "'").c_str()), 0);
+    std::vector<uint8_t> cut = read_file_bytes(f.dir.file("cut.png"));
+    cut.resize(cut.size() / 2);
+    write_file_bytes(f.dir.file("cut.png"), cut);
     std::filesystem::create_directory(f.dir.file("folder.tab"));
     write_file_bytes(f.dir.file("out.tab"), {'o', 'l', 'd'});
     const std::vector<std::string> before = f.dir.names();
@@ -183,6 +195,8 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"mask", "missing.png", "a.tab", "b.tab", "out.tab"}, 2, "*** Failed to open mask picture {D}/missing.png\n"},
         {{"mask", "text.png", "a.tab", "b.tab", "out.tab"}, 2,
          "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
+        {{"mask", "cut.png", "a.tab", "b.tab", "out.tab"}, 2,
+         "*** Mask picture {D}/cut.png is no readable JPEG (Premature end of JPEG file)\n"},
         {{"mask", "text.png", "short.tab", "b.tab", "out.tab"}, 2,
          "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
         {{"then", "a.tab", "b.tab", "a.tab"}, 2, "*** Output file {D}/a.tab would overwrite an input file\n"},
