@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case math_operation::repeat: {
             const math_table repeated = repeat_table(a, request.times, compositions);
             require_in_grid(repeated);
-            if (compositions > 28) std::abort();  // squaring: at most two a bit
+            if (compositions > 24) std::abort();  // squaring: at most 24 for N up to 10000 (8191)
             break;
         }
         case math_operation::invert: {
