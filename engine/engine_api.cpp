@@ -5,7 +5,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,16 +52,6 @@ constexpr long long MAX_PICTURE_PIXELS = 64ll * 1024 * 1024;
 int zoom_in_range(int zoom) { return std::clamp(zoom, 1, MAX_ZOOM); }
 int spacing_in_range(int spacing) {
     return spacing <= 0 ? 0 : std::clamp(spacing, MIN_ARROW_SPACING, MAX_ARROW_SPACING);
-}
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-    char line[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    return line;
 }
 
 // The switches in the words tablegen takes; the line it prints for a word
@@ -113,14 +102,7 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         compute_effect_row(*compiled, placer, y, &state.table[static_cast<size_t>(y) * TABLE_WIDTH], figures);
     }
-    // The summary line as tablegen prints it after the table.
-    const source_counts& counts = placer.counts;
-    state.text += formatted("Cells wrapped: %ld, clamped: %ld, not finite: %ld", counts.wrapped, counts.clamped,
-                            counts.not_finite);
-    if (rules.edges == edge_rule::zero) state.text += formatted(", sent to cell 0: %ld", counts.zeroed);
-    if (rules.edges == edge_rule::self) state.text += formatted(", kept in place: %ld", counts.kept_self);
-    state.text += "; mean motion " + motion_mean_text(figures) + " cells, longest " + motion_longest_text(figures) +
-                  " cells\n";
+    state.text += summary_line(placer.counts, rules.edges, figures);
     return 0;
 }
 

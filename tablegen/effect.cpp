@@ -836,6 +836,24 @@ std::string motion_mean_text(const motion_figures& figures) {
 
 std::string motion_longest_text(const motion_figures& figures) { return motion_text(figures.longest); }
 
+std::string summary_line(const source_counts& counts, edge_rule edges, const motion_figures& figures) {
+    char part[160];
+    std::snprintf(part, sizeof part, "Cells wrapped: %ld, clamped: %ld, not finite: %ld", counts.wrapped, counts.clamped,
+                  counts.not_finite);
+    std::string line = part;
+    // The cells that -w zero or self gave up on: sent to cell 0, or kept.
+    if (edges == edge_rule::zero) {
+        std::snprintf(part, sizeof part, ", sent to cell 0: %ld", counts.zeroed);
+        line += part;
+    }
+    if (edges == edge_rule::self) {
+        std::snprintf(part, sizeof part, ", kept in place: %ld", counts.kept_self);
+        line += part;
+    }
+    return line + "; mean motion " + motion_mean_text(figures) + " cells, longest " + motion_longest_text(figures) +
+           " cells\n";
+}
+
 void compute_effect_row(effect& compiled, source_placer& placer, int y, uint16_t* entries, motion_figures& figures) {
     start_source_row(placer);
     for (int x = 0; x < TABLE_WIDTH; ++x) {

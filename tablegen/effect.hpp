@@ -111,5 +111,10 @@ constexpr double MOTION_UNIT = 4294967296.0;
 std::string motion_mean_text(const motion_figures& figures);
 std::string motion_longest_text(const motion_figures& figures);
 
+// The line tablegen prints after the table, with its line feed: the cells
+// wrapped, clamped and not finite (and those -w zero or self gave up on),
+// the mean and longest motion.
+std::string summary_line(const source_counts& counts, edge_rule edges, const motion_figures& figures);
+
 // Every cell of one row, placed by the placer, into entries (320 of them).
 void compute_effect_row(effect& compiled, source_placer& placer, int y, uint16_t* entries, motion_figures& figures);

@@ -14,7 +14,9 @@
 #include "effect.hpp"
 #include "exit_status.hpp"
 #include "generator.hpp"
+#include "safe_output.hpp"
 #include "source_cells.hpp"
+#include "studio_page.hpp"
 #include "table.hpp"
 #include "whole_file.hpp"
 
@@ -22,8 +24,16 @@ namespace {
 
 constexpr size_t MAX_EFFECT_FILE = 64 * 1024;
 
+// A text of statements as it was given, for the page: one -e, or an
+// effect file by its name.
+struct statement_source {
+    std::string text;
+    const char* file_name = nullptr;  // null: an -e
+};
+
 struct formula_settings {
     std::vector<statement_text> statements;
+    std::vector<statement_source> sources;
     std::vector<FILE*> effect_files;  // kept open until the output is checked against them
     source_rules rules;
     const char* output_name = nullptr;
@@ -36,7 +46,7 @@ void print_usage(const char* base_name) {
                "\n",
                stdout);
     std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE] [-w wrap|clamp|zero|self]\n"
-                "        [-r nearest|dither] [-s SEED] output.tab\n",
+                "        [-r nearest|dither] [-s SEED] output.tab|output.html\n",
                 base_name);
     std::fputs("  -e    - Statements, separated by ';' or new lines; '#' starts a comment\n"
                "  -f    - An effect file of statements, at most 64 KiB\n"
@@ -44,6 +54,8 @@ void print_usage(const char* base_name) {
                "          clamp to the edge, cell 0 (zero) or the cell itself (self)\n"
                "  -r    - Rounding of the source: nearest (default) or dither\n"
                "  -s    - Seed of rand() and of the dithering (default 1)\n"
+               "  An output ending in .html is a page that holds the statements and\n"
+               "  switches, computes the table as you edit them and runs it live.\n"
                "  Variables: x y w h rad ang (read-only), zoom zoomexp rot cx cy dx dy\n"
                "  sx sy warp, srcx srcy, and names of your own. See tablegen(1).\n",
                stdout);
@@ -102,6 +114,7 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
                 if (!usable_text(optarg, origin, false)) return false;
                 const auto found = split_statements(optarg, origin, false);
                 settings.statements.insert(settings.statements.end(), found.begin(), found.end());
+                settings.sources.push_back({optarg, nullptr});
                 break;
             }
             case 'f': {
@@ -110,6 +123,7 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
                 if (!usable_text(text, optarg, true)) return false;
                 const auto found = split_statements(text, optarg, true);
                 settings.statements.insert(settings.statements.end(), found.begin(), found.end());
+                settings.sources.push_back({text, optarg});
                 break;
             }
             case 'w':
@@ -148,13 +162,74 @@ int write_table(effect& compiled, const formula_settings& settings) {
     };
     const int status = write_generator_table(settings.output_name, announce, compute_cell);
     if (status != STATUS_WRITTEN) return status;
-    const source_counts& counts = placer.counts;
-    std::printf("Cells wrapped: %ld, clamped: %ld, not finite: %ld", counts.wrapped, counts.clamped, counts.not_finite);
-    // The cells that -w zero or self gave up on: sent to cell 0, or kept.
-    if (settings.rules.edges == edge_rule::zero) std::printf(", sent to cell 0: %ld", counts.zeroed);
-    if (settings.rules.edges == edge_rule::self) std::printf(", kept in place: %ld", counts.kept_self);
-    std::printf("; mean motion %s cells, longest %s cells\n", motion_mean_text(figures).c_str(),
-                motion_longest_text(figures).c_str());
+    std::fputs(summary_line(placer.counts, settings.rules.edges, figures).c_str(), stdout);
+    return FORMULA_WRITTEN;
+}
+
+bool ends_in_html(const char* name) {
+    const size_t length = std::strlen(name);
+    return length >= 5 && strcasecmp(name + length - 5, ".html") == 0;
+}
+
+const char* base_name_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// The statements as the page holds them: an effect file given alone stays
+// a file, read by lines under its name; anything else becomes one text,
+// the pieces one line after another, computed as one -e. Either way the
+// page computes the same statements, so the same table.
+page_effect effect_for_page(const formula_settings& settings) {
+    page_effect effect;
+    if (settings.sources.size() == 1 && settings.sources[0].file_name != nullptr) {
+        effect.text = settings.sources[0].text;
+        effect.origin = base_name_of(settings.sources[0].file_name);
+        effect.by_line = true;
+    } else {
+        for (const statement_source& source : settings.sources) {
+            if (!effect.text.empty()) effect.text += "\n";
+            effect.text += source.text;
+        }
+    }
+    effect.edges = edge_rule_word(settings.rules.edges);
+    effect.rounding = rounding_rule_word(settings.rules.rounding);
+    effect.seed = std::to_string(settings.rules.seed);
+    return effect;
+}
+
+// The page that holds the statements and switches; the table's summary
+// line is computed here too, so that the run says what the page will.
+int write_page(effect& compiled, const formula_settings& settings) {
+    std::printf("Writing the page %s with %zu statement%s, edges %s, rounding %s, seed %llu\n", settings.output_name,
+                settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
+                edge_rule_word(settings.rules.edges), rounding_rule_word(settings.rules.rounding),
+                static_cast<unsigned long long>(settings.rules.seed));
+    source_placer placer = make_source_placer(settings.rules);
+    motion_figures figures;
+    uint16_t row[TABLE_WIDTH];
+    for (int y = 0; y < TABLE_HEIGHT; ++y) compute_effect_row(compiled, placer, y, row, figures);
+    std::fputs(summary_line(placer.counts, settings.rules.edges, figures).c_str(), stdout);
+
+    const page_effect effect = effect_for_page(settings);
+    page_settings page;
+    // Named by the page's own file name: the folders are nobody's business.
+    std::string name = base_name_of(settings.output_name);
+    name.replace(name.size() - 5, 5, ".tab");
+    page.name = name;
+    page.effect = &effect;
+    const std::string text = studio_page(page);
+    output_file output;
+    if (!create_output(output, settings.output_name)) {
+        print_failed_to_create(settings.output_name);
+        return FORMULA_CANNOT_CREATE;
+    }
+    const bool written = write_all(output.fd, text.data(), text.size());
+    if (!close_and_finish_output(output, written)) {
+        print_write_error();
+        return FORMULA_WRITE_FAILED;
+    }
+    print_done_line();
     return FORMULA_WRITTEN;
 }
 
@@ -195,6 +270,12 @@ int main(int argc, char** argv) {
         return FORMULA_CANNOT_CREATE;
     }
 
+    const bool page = ends_in_html(settings.output_name);
+    if (page && !page_is_built()) {
+        std::fputs(page_not_built_line("tablegen").c_str(), stdout);
+        return FORMULA_REFUSED;
+    }
+
     effect_problem problem;
     const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, problem);
     if (compiled == nullptr) {
@@ -202,5 +283,5 @@ int main(int argc, char** argv) {
         return FORMULA_REFUSED;
     }
     for (const effect_warning& warning : effect_warnings(*compiled)) std::printf("%s\n", warning_text(warning).c_str());
-    return write_table(*compiled, settings);
+    return page ? write_page(*compiled, settings) : write_table(*compiled, settings);
 }

@@ -16,7 +16,7 @@
 #include "preview_model.hpp"
 #include "safe_output.hpp"
 #include "table.hpp"
-#include "viewer_page.hpp"
+#include "studio_page.hpp"
 
 namespace {
 
@@ -294,8 +294,8 @@ int write_flow_map(const table_entries& table, const preview_settings& settings,
     return finish_run(write_rgb_png(output_place.fd, TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom, pixels));
 }
 
-int write_viewer(const table_entries& table, const viewer_settings& settings) {
-    const std::string page = viewer_page(table, settings);
+int write_viewer(const page_settings& settings) {
+    const std::string page = studio_page(settings);
     const bool written = write_all(output_place.fd, page.data(), page.size());
     return finish_run(close(output_place.fd) == 0 && written);
 }
@@ -324,6 +324,10 @@ int run_preview(char** argv, const preview_settings& settings) {
 
     if (settings.colour && settings.start_picture == nullptr) {
         std::printf("*** Switch -c keeps the colours of a start picture: give one with -i\n");
+        return PREVIEW_UNUSABLE;
+    }
+    if (kind == output_kind::html && !page_is_built()) {
+        std::fputs(page_not_built_line("tablepreview").c_str(), stdout);
         return PREVIEW_UNUSABLE;
     }
 
@@ -370,17 +374,18 @@ int run_preview(char** argv, const preview_settings& settings) {
                     has_start ? settings.start_picture : "", bottom_or_top(settings.order));
         print_summary(summary);
         print_full_colour(settings, summary);
-        viewer_settings viewer;
+        page_settings viewer;
         // The page names the table by its file name alone: it may be sent
         // to someone, and the folders it came from are nobody's business.
         const char* slash = std::strrchr(table_name, '/');
-        viewer.table_name = slash != nullptr ? slash + 1 : table_name;
+        viewer.name = slash != nullptr ? slash + 1 : table_name;
+        viewer.table = &table;
         viewer.order = settings.order;
         viewer.zoom = settings.zoom;
         viewer.frames_per_second = fps;
         viewer.full_length = settings.full_length;  // 0: the page finds the default as this program does
         viewer.start = has_start ? &start.grey : nullptr;
-        return write_viewer(table, viewer);
+        return write_viewer(viewer);
     }
     animation_start first{brightness_picture(static_cast<size_t>(TABLE_CELLS), 0), fire_palette(), true};
     if (has_start) first = animation_start{start.grey, grey_palette(), false};

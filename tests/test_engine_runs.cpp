@@ -1,9 +1,10 @@
 // The page's engine, the project's own C++ compiled to WebAssembly, run in
 // node through the functions the page calls (tests/engine_cli.js): its
 // tables are tablegen's, byte for byte, with tablegen's lines; its frames
-// and flow maps are those of tablepreview's GIF and PNG. And the prototype
-// page with the engine inside, in headless chromium under the page's
-// policy: the same tables and lines.
+// and flow maps are those of tablepreview's GIF and PNG. And the page
+// that tablegen writes, with the engine inside, in headless chromium under
+// the page's policy: the same tables and lines, and a command line that
+// makes the same table.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,7 +26,6 @@ namespace {
 const std::string ENGINE = TABLES_ENGINE_JS;  // empty: not built here
 const std::string NODE = TABLES_NODE_PROGRAM;
 const std::string DRIVER = ENGINE_CLI_JS;
-const std::string PAGE = TABLES_ENGINE_PAGE;
 
 bool asked_to_skip(const char* variable) {
     const char* value = std::getenv(variable);
@@ -280,13 +280,14 @@ std::string from_hex(const std::string& hex) {
 
 // The words name=value of the page's <pre id="result">, after the browser
 // ran the page with the query and dumped its DOM.
-std::map<std::string, std::string> page_answer(const std::string& browser, const std::string& query) {
+std::map<std::string, std::string> page_answer(const std::string& browser, const std::string& page,
+                                               const std::string& query) {
     scratch_directory profile;
     std::string command = "'" + browser + "' --headless --disable-gpu --no-first-run --disable-background-networking"
                           " --disable-component-update --disable-sync --virtual-time-budget=10000"
                           " --user-data-dir='" + profile.path.string() + "'";
     if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root otherwise
-    command += " --dump-dom 'file://" + PAGE + "?" + query + "' 2>/dev/null";
+    command += " --dump-dom 'file://" + page + "?" + query + "' 2>/dev/null";
     std::string dom;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[65536];
@@ -322,30 +323,41 @@ std::string query_value(const std::string& text) {
     return out;
 }
 
-// The prototype page, typed into as a user would, computes tablegen's
-// tables and says tablegen's lines: in one page, one statement set after
-// another, so that an unusable one leaves the last good table in place.
-TEST(EngineInBrowser, ThePrototypePageMakesTablegensTables) {
-    REQUIRE_ENGINE();
-    if (asked_to_skip("TABLES_SKIP_BROWSER_TESTS")) GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1";
-    const std::string browser = find_chromium();
-    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)";
+#define REQUIRE_ENGINE_AND_BROWSER(browser)                                                      \
+    REQUIRE_ENGINE();                                                                             \
+    if (asked_to_skip("TABLES_SKIP_BROWSER_TESTS")) GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1"; \
+    const std::string browser = find_chromium();                                                  \
+    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
+
+// The page tablegen writes, typed into as a user would, computes
+// tablegen's tables and says tablegen's lines: in one page, one statement
+// set after another, so that an unusable one leaves the last good table in
+// place. Effect files are read by lines under their name, as the page does
+// with an effect file it was given.
+TEST(EngineInBrowser, ThePageMakesTablegensTables) {
+    REQUIRE_ENGINE_AND_BROWSER(browser);
     scratch_directory dir;
-    const std::string native = dir.file("native.tab");
+    const std::string native = dir.file("native.tab"), page = dir.file("studio.html");
+    const std::string effect_file = dir.file("effect.eff");
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", "rot = 0.05", page}).status, 0);
     std::string query;
     std::vector<const effect_case*> used;
     for (const effect_case& c : EFFECT_CASES) {
-        // The prototype has one -e, and its choices offer only the words.
+        // The page's choices offer only the words.
         const std::string edges = c.edges, rounding = c.rounding;
         const bool offered = (edges == "wrap" || edges == "clamp" || edges == "zero" || edges == "self") &&
                              (rounding == "nearest" || rounding == "dither");
-        if (c.from_file || !offered) continue;
+        // A text area holds no carriage return alone (the browser makes it
+        // a line feed), and tablegen writes no page of such a file.
+        if (!offered || std::strchr(c.statements, '\r') != nullptr) continue;
         query += std::string(query.empty() ? "" : "&") + "statements=" + query_value(c.statements) +
                  "&edges=" + query_value(c.edges) + "&rounding=" + query_value(c.rounding) +
-                 "&seed=" + query_value(c.seed);
+                 "&seed=" + query_value(c.seed) + "&origin=" + query_value(c.from_file ? effect_file : "-e 1") +
+                 "&bylines=" + (c.from_file ? "1" : "0");
         used.push_back(&c);
     }
-    const auto answer = page_answer(browser, query + "&csp=1");
+    ASSERT_GE(used.size(), 20u);
+    const auto answer = page_answer(browser, page, query + "&csp=1");
     // The engine compiled under the policy and nothing but the probe's
     // request was refused.
     EXPECT_EQ(answer.count("blocked") ? answer.at("blocked") : "", "1");
@@ -353,8 +365,13 @@ TEST(EngineInBrowser, ThePrototypePageMakesTablegensTables) {
     for (size_t i = 0; i < used.size(); ++i) {
         const effect_case& c = *used[i];
         std::remove(native.c_str());
-        const program_run expected =
-            run_program(TABLEGEN_PATH, {"-e", c.statements, "-w", c.edges, "-r", c.rounding, "-s", c.seed, native});
+        std::vector<std::string> arguments{"-e", c.statements};
+        if (c.from_file) {
+            write_file_bytes(effect_file, std::vector<uint8_t>(c.statements, c.statements + std::strlen(c.statements)));
+            arguments = {"-f", effect_file};
+        }
+        arguments.insert(arguments.end(), {"-w", c.edges, "-r", c.rounding, "-s", c.seed, native});
+        const program_run expected = run_program(TABLEGEN_PATH, arguments);
         if (expected.status == 0) last_good = fnv1a(read_file_bytes(native));
         const std::string key = "case" + std::to_string(i);
         ASSERT_EQ(answer.count(key), 1u) << c.what;
@@ -369,4 +386,53 @@ TEST(EngineInBrowser, ThePrototypePageMakesTablegensTables) {
     }
 }
 
+// The page starts from the statements and switches tablegen wrote into it,
+// and the command line it offers, run by the shell, makes the very table
+// the page shows: statements with quotes, dollars, backslashes, comments
+// and lines; and an effect file given alone, which the page keeps by name.
+TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
+    REQUIRE_ENGINE_AND_BROWSER(browser);
+    scratch_directory dir;
+    const std::string page = dir.file("studio.html"), native = dir.file("native.tab");
+    const std::string effect_file = dir.file("it's.eff");
+    write_file_bytes(effect_file, std::vector<uint8_t>{'r', 'o', 't', ' ', '=', ' ', '0', '.', '1', '\n'});
+    const std::vector<std::string> cases[] = {
+        {"-e", "a = 2 # it's 'x', $HOME, \\n, `date` and \"q\"\nzoom = 1 + a / 100", "-e", "rot = rad / 900", "-w", "self", "-r",
+         "dither", "-s", "77"},
+        {"-f", effect_file, "-w", "zero"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c;
+        arguments.push_back(page);
+        const program_run written = run_program(TABLEGEN_PATH, arguments);
+        ASSERT_EQ(written.status, 0) << written.output;
+        const auto answer = page_answer(browser, page, "command=1");
+        const std::string command = from_hex(answer.count("command") ? answer.at("command") : "");
+        // The command names the table after the page; it is run in the
+        // scratch folder, where the effect file is.
+        EXPECT_EQ(command.rfind("tablegen ", 0), 0u) << command;
+        EXPECT_NE(command.find(" studio.tab"), std::string::npos) << command;
+        const std::string script = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";
+        ASSERT_EQ(std::system(script.c_str()), 0) << script;
+        EXPECT_EQ(fnv1a(read_file_bytes(dir.file("studio.tab"))), answer.count("table") ? answer.at("table") : "")
+            << command;
+        std::remove(dir.file("studio.tab").c_str());
+    }
+}
+
+// The time from an edit of rot = 0.05; zoom = 1.03 to the first frame of
+// its table, as the page measures it (BENCHMARKS.md has the figures, from
+// bench/run.sh): the edits go through the debounce to tablegen's table.
+TEST(EngineInBrowser, ThePageTimesAnEdit) {
+    REQUIRE_ENGINE_AND_BROWSER(browser);
+    scratch_directory dir;
+    const std::string page = dir.file("studio.html");
+    const std::string native = dir.file("native.tab");
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", "rot = 0.05; zoom = 1.03", page}).status, 0);
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", "rot = 0.05; zoom = 1.03", native}).status, 0);
+    const auto answer = page_answer(browser, page, "edits=4&command=1");
+    EXPECT_EQ(answer.count("edit-median-ms"), 1u);
+    EXPECT_EQ(answer.count("debounce-ms") ? answer.at("debounce-ms") : "", "10");
+    EXPECT_EQ(answer.count("table") ? answer.at("table") : "", fnv1a(read_file_bytes(native)));
+}
 }  // namespace

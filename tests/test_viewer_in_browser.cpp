@@ -126,7 +126,7 @@ TEST(ViewerInBrowser, FramesMatchTheAnimation) {
         std::vector<std::string> page_arguments = switches;
         page_arguments.insert(page_arguments.end(), {f.table, f.page});
         ASSERT_EQ(run_program(TABLEPREVIEW, page_arguments).status, 0) << what;
-        EXPECT_LT(std::filesystem::file_size(f.page), 400u * 1000) << what;
+        EXPECT_LT(std::filesystem::file_size(f.page), 1000u * 1000) << what;  // the engine inside
         std::vector<std::string> gif_arguments = switches;
         const std::string gif = f.dir.file("t.gif");
         gif_arguments.insert(gif_arguments.end(), {"-z1", "-f40", f.table, gif});

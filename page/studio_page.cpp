@@ -1,0 +1,114 @@
+#include "studio_page.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// The page itself with the engine inside, embedded at build time by
+// embed_page.cmake; empty, and STUDIO_PAGE_BUILT false, without emscripten.
+extern "C" const char STUDIO_TEMPLATE[];
+extern "C" const bool STUDIO_PAGE_BUILT;
+
+bool page_is_built() { return STUDIO_PAGE_BUILT && STUDIO_TEMPLATE[0] != '\0'; }
+
+std::string page_not_built_line(const char* program) {
+    return std::string("*** This ") + program + " was built without emscripten, so it has no page to write\n";
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string html_text(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string fill_placeholders(const std::string& page, const std::vector<placeholder>& values) {
+    std::string out;
+    out.reserve(page.size());
+    size_t at = 0;
+    for (size_t mark = page.find('@'); mark != std::string::npos; mark = page.find('@', at)) {
+        out.append(page, at, mark - at);
+        const placeholder* found = nullptr;
+        for (const placeholder& value : values) {
+            if (page.compare(mark, std::strlen(value.name), value.name) == 0) found = &value;
+        }
+        out += found != nullptr ? found->value : "@";
+        at = mark + (found != nullptr ? std::strlen(found->name) : 1);
+    }
+    out.append(page, at, std::string::npos);
+    return out;
+}
+
+std::string base64(const uint8_t* bytes, size_t size) {
+    static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    for (size_t i = 0; i < size; i += 3) {
+        const uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16 |
+                               (i + 1 < size ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0u) |
+                               (i + 2 < size ? static_cast<uint32_t>(bytes[i + 2]) : 0u);
+        out += DIGITS[(chunk >> 18) & 63];
+        out += DIGITS[(chunk >> 12) & 63];
+        out += i + 1 < size ? DIGITS[(chunk >> 6) & 63] : '=';
+        out += i + 2 < size ? DIGITS[chunk & 63] : '=';
+    }
+    return out;
+}
+
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string effect_json(const page_effect& effect) {
+    return "{\"text\":" + json_string(effect.text) + ",\"origin\":" + json_string(effect.origin) +
+           ",\"byLine\":" + (effect.by_line ? "true" : "false") + ",\"edges\":" + json_string(effect.edges) +
+           ",\"rounding\":" + json_string(effect.rounding) + ",\"seed\":" + json_string(effect.seed) + "}";
+}
+
+std::string table_base64(const table_entries& table) {
+    std::vector<uint8_t> bytes(table.size() * 2);
+    for (size_t i = 0; i < table.size(); ++i) store_entry_bytes(&bytes[2 * i], table[i]);
+    return base64(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+std::string studio_page(const page_settings& settings) {
+    std::string data = "{\"name\":" + json_string(settings.name);
+    data += ",\"table\":" + (settings.table != nullptr ? "\"" + table_base64(*settings.table) + "\"" : std::string("null"));
+    data += ",\"effect\":" + (settings.effect != nullptr ? effect_json(*settings.effect) : std::string("null"));
+    data += ",\"picture\":";
+    data += settings.start != nullptr ? "\"" + base64(settings.start->data(), settings.start->size()) + "\"" : "null";
+    data += ",\"order\":\"" + std::string(settings.order == row_order::bottom_up ? "bottom" : "top") + "\"";
+    data += ",\"zoom\":" + std::to_string(settings.zoom) + ",\"fps\":" + std::to_string(settings.frames_per_second) +
+            ",\"fullLength\":" + number(settings.full_length) + "}";
+    return fill_placeholders(STUDIO_TEMPLATE, {{"@TITLE@", html_text(settings.name)}, {"@DATA@", data}});
+}
