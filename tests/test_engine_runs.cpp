@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "image_decoding.hpp"
+#include "table_support.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -435,4 +436,71 @@ TEST(EngineInBrowser, ThePageTimesAnEdit) {
     EXPECT_EQ(answer.count("debounce-ms") ? answer.at("debounce-ms") : "", "10");
     EXPECT_EQ(answer.count("table") ? answer.at("table") : "", fnv1a(read_file_bytes(native)));
 }
+}  // namespace
+
+namespace {
+
+// Without the engine (no emscripten at build time) both programs say in
+// one line that they have no page and write nothing, status 1; with it,
+// both write the page, tablegen with the summary line of the table.
+TEST(EnginePage, TheProgramsWriteThePageOnlyWithTheEngine) {
+    scratch_directory dir;
+    const std::string table = dir.file("t.tab"), page = dir.file("p.html");
+    write_file_bytes(table, table_bytes(identity_table()));
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+        const char* name;
+        const char* summary;  // a line that the page's run prints
+    } cases[] = {
+        {TABLEGEN_PATH, {"-e", "zoom = 0.5", "-w", "zero", page}, "tablegen",
+         "Cells wrapped: 0, clamped: 0, not finite: 0, sent to cell 0: 48960; mean motion 101.73 cells, longest 189.75 cells\n"},
+        {TABLEPREVIEW_PATH, {table, page}, "tablepreview", "Cells naming themselves:  65280\n"},
+    };
+    for (const auto& c : cases) {
+        std::remove(page.c_str());
+        const program_run run = run_program(c.program, c.arguments);
+        if (ENGINE.empty()) {
+            EXPECT_EQ(run.status, 1) << c.name;
+            EXPECT_EQ(run.output, "*** This " + std::string(c.name) +
+                                      " was built without emscripten, so it has no page to write\n");
+            EXPECT_FALSE(std::filesystem::exists(page)) << c.name;
+        } else {
+            EXPECT_EQ(run.status, 0) << c.name << run.output;
+            EXPECT_NE(run.output.find(c.summary), std::string::npos) << run.output;
+            EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.name;
+        }
+    }
+}
+
+// Names are the page's text, never its code: a table or effect called
+// like a placeholder, or holding markup, fills nothing and breaks nothing;
+// the page still runs (its frame is the GIF's) and its title is the name.
+TEST(EngineInBrowser, NamesFillNoPlaceholder) {
+    REQUIRE_ENGINE_AND_BROWSER(browser);
+    scratch_directory dir;
+    const std::vector<std::string> names{"@DATA@.tab", "@TITLE@<script>&amp;<b>.tab", "@ENGINE@\".tab"};
+    for (const std::string& name : names) {
+        const std::string table = dir.file(name), page = dir.file("view.html"), gif = dir.file("t.gif");
+        ASSERT_EQ(run_program(SMOKEGEN_PATH, {table}).status, 0);
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {table, page}).status, 0) << name;
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {"-z1", "-f5", table, gif}).status, 0) << name;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        const auto answer = page_answer(browser, page, "frames=5");
+        EXPECT_EQ(from_hex(answer.count("title") ? answer.at("title") : ""), "VELUMIR table studio: " + name);
+        EXPECT_EQ(answer.count("frame5") ? answer.at("frame5") : "", fnv1a(decoded.indices.at(4))) << name;
+        // An effect file of that name, given to tablegen alone, is kept by name.
+        const std::string effect = dir.file(name + ".eff"), effect_page = dir.file("@DATA@.html");
+        write_file_bytes(effect, std::vector<uint8_t>{'r', 'o', 't', '=', '1', '\n'});
+        ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", effect, effect_page}).status, 0) << name;
+        const auto effect_answer = page_answer(browser, effect_page, "command=1");
+        EXPECT_EQ(from_hex(effect_answer.count("title") ? effect_answer.at("title") : ""),
+                  "VELUMIR table studio: @DATA@.tab");
+        EXPECT_NE(from_hex(effect_answer.count("command") ? effect_answer.at("command") : "").find(name + ".eff"),
+                  std::string::npos);
+        std::remove(table.c_str());
+    }
+}
+
 }  // namespace
