@@ -33,3 +33,9 @@ done
 convert -size 320x204 -seed 11 plasma:gold-navy -depth 8 -define png:exclude-chunks=date,time PNG24:docs/colour-start.png
 "$preview" -z1 -s -f24 -c -idocs/colour-start.png build/docs-samples/whirl.tab docs/whirl-colour-frame.png >/dev/null
 echo "Animation frames and still pictures written to docs/"
+# The effect page of the whirl in headless chromium, 60 frames in.
+root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox
+chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
+  --user-data-dir="$PWD/build/docs-samples/profile" --virtual-time-budget=5000 --window-size=1330,600 \
+  --screenshot="$PWD/docs/studio-page.png" "file://$PWD/build/docs-samples/whirl-effect.html?frames=60&result=0" 2>/dev/null
+echo "The effect page's screenshot written to docs/studio-page.png"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds, and writes sample tables of every generator, of the
 # mixer, of one tablegen effect and of each tablemath operation, with a flow
-# map, an animation and a live viewer page of each, into samples/ (or the
-# folder given as the first argument).
+# map, an animation and a live viewer page of each, and the effect page of
+# the whirl (its statements to edit live), into samples/ (or the folder
+# given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,4 +46,7 @@ for table in space space-back smoke hurricane mixed averaged whirl smoky-storm s
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.gif" >/dev/null
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.html" >/dev/null
 done
+# The effect page: the whirl's statements, computed and run as they are edited.
+run "$bin/tablegen/tablegen" -f effects/whirl.eff "$out/whirl-effect.html" >/dev/null
 echo "Sample tables, their flow maps (*-flow.png), animations (*.gif) and viewers (*.html) are in $(cd "$out" && pwd)"
+echo "The whirl's effect page, to edit its statements live: $(cd "$out" && pwd)/whirl-effect.html"
