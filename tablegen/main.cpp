@@ -198,9 +198,27 @@ page_effect effect_for_page(const formula_settings& settings) {
     return effect;
 }
 
-// The page that holds the statements and switches; the table's summary
-// line is computed here too, so that the run says what the page will.
+// The table's name in the page, for its title and downloads: from the
+// effect file given alone (whirl.eff gives whirl.tab), else effect.tab.
+// Never from the page's own name, so that a page is the same whatever it
+// is called.
+std::string table_name_for_page(const page_effect& effect) {
+    if (!effect.by_line) return "effect.tab";
+    std::string name = effect.origin;
+    const size_t length = name.size();
+    if (length >= 4 && strcasecmp(name.c_str() + length - 4, ".eff") == 0) name.resize(length - 4);
+    return name + ".tab";
+}
+
+// The page that holds the statements and switches, created before any
+// work; the table's summary line is computed here too, so that the run
+// says what the page will.
 int write_page(effect& compiled, const formula_settings& settings) {
+    output_file output;
+    if (!create_output(output, settings.output_name)) {
+        print_failed_to_create(settings.output_name);
+        return FORMULA_CANNOT_CREATE;
+    }
     std::printf("Writing the page %s with %zu statement%s, edges %s, rounding %s, seed %llu\n", settings.output_name,
                 settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
                 edge_rule_word(settings.rules.edges), rounding_rule_word(settings.rules.rounding),
@@ -213,17 +231,9 @@ int write_page(effect& compiled, const formula_settings& settings) {
 
     const page_effect effect = effect_for_page(settings);
     page_settings page;
-    // Named by the page's own file name: the folders are nobody's business.
-    std::string name = base_name_of(settings.output_name);
-    name.replace(name.size() - 5, 5, ".tab");
-    page.name = name;
+    page.name = table_name_for_page(effect);
     page.effect = &effect;
     const std::string text = studio_page(page);
-    output_file output;
-    if (!create_output(output, settings.output_name)) {
-        print_failed_to_create(settings.output_name);
-        return FORMULA_CANNOT_CREATE;
-    }
     const bool written = write_all(output.fd, text.data(), text.size());
     if (!close_and_finish_output(output, written)) {
         print_write_error();

@@ -397,27 +397,28 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
     const std::string page = dir.file("studio.html"), native = dir.file("native.tab");
     const std::string effect_file = dir.file("it's.eff");
     write_file_bytes(effect_file, std::vector<uint8_t>{'r', 'o', 't', ' ', '=', ' ', '0', '.', '1', '\n'});
-    const std::vector<std::string> cases[] = {
-        {"-e", "a = 2 # it's 'x', $HOME, \\n, `date` and \"q\"\nzoom = 1 + a / 100", "-e", "rot = rad / 900", "-w", "self", "-r",
-         "dither", "-s", "77"},
-        {"-f", effect_file, "-w", "zero"},
+    const struct {
+        std::vector<std::string> arguments;
+        std::string table;  // the name the page gives the table
+    } cases[] = {
+        {{"-e", "a = 2 # it's 'x', $HOME, \\n, `date` and \"q\"\nzoom = 1 + a / 100", "-e", "rot = rad / 900", "-w",
+          "self", "-r", "dither", "-s", "77"}, "effect.tab"},
+        {{"-f", effect_file, "-w", "zero"}, "it's.tab"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> arguments = c;
+        std::vector<std::string> arguments = c.arguments;
         arguments.push_back(page);
         const program_run written = run_program(TABLEGEN_PATH, arguments);
         ASSERT_EQ(written.status, 0) << written.output;
         const auto answer = page_answer(browser, page, "command=1");
         const std::string command = from_hex(answer.count("command") ? answer.at("command") : "");
-        // The command names the table after the page; it is run in the
-        // scratch folder, where the effect file is.
+        // It is run in the scratch folder, where the effect file is.
         EXPECT_EQ(command.rfind("tablegen ", 0), 0u) << command;
-        EXPECT_NE(command.find(" studio.tab"), std::string::npos) << command;
         const std::string script = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";
         ASSERT_EQ(std::system(script.c_str()), 0) << script;
-        EXPECT_EQ(fnv1a(read_file_bytes(dir.file("studio.tab"))), answer.count("table") ? answer.at("table") : "")
+        EXPECT_EQ(fnv1a(read_file_bytes(dir.file(c.table))), answer.count("table") ? answer.at("table") : "")
             << command;
-        std::remove(dir.file("studio.tab").c_str());
+        std::remove(dir.file(c.table).c_str());
     }
 }
 
@@ -475,7 +476,8 @@ TEST(EnginePage, TheProgramsWriteThePageOnlyWithTheEngine) {
 
 // Names are the page's text, never its code: a table or effect called
 // like a placeholder, or holding markup, fills nothing and breaks nothing;
-// the page still runs (its frame is the GIF's) and its title is the name.
+// the page still runs (its frame is the GIF's) and its title is the name
+// (an effect file's with .tab for .eff).
 TEST(EngineInBrowser, NamesFillNoPlaceholder) {
     REQUIRE_ENGINE_AND_BROWSER(browser);
     scratch_directory dir;
@@ -496,7 +498,7 @@ TEST(EngineInBrowser, NamesFillNoPlaceholder) {
         ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", effect, effect_page}).status, 0) << name;
         const auto effect_answer = page_answer(browser, effect_page, "command=1");
         EXPECT_EQ(from_hex(effect_answer.count("title") ? effect_answer.at("title") : ""),
-                  "VELUMIR table studio: @DATA@.tab");
+                  "VELUMIR table studio: " + name + ".tab");
         EXPECT_NE(from_hex(effect_answer.count("command") ? effect_answer.at("command") : "").find(name + ".eff"),
                   std::string::npos);
         std::remove(table.c_str());

@@ -39,8 +39,16 @@ struct program_case {
     int write_failed;      // the status of a failed write
 };
 
+// The pages need the engine: without emscripten the programs refuse them
+// in one line (test_engine_runs.cpp), so their rows are left out.
+std::vector<program_case> with_pages_only_when_built(std::vector<program_case> cases) {
+    if (!std::string(TABLES_ENGINE_JS).empty()) return cases;
+    std::erase_if(cases, [](const program_case& c) { return c.output.ends_with(".html"); });
+    return cases;
+}
+
 const std::vector<program_case>& programs() {
-    static const std::vector<program_case> cases = {
+    static const std::vector<program_case> cases = with_pages_only_when_built({
         {"spacegen", SPACEGEN_PATH, {"OUT"}, "out.tab", 3},
         {"smokegen", SMOKEGEN_PATH, {"OUT"}, "out.tab", 3},
         {"hurricanegen", HURRICANEGEN_PATH, {"OUT"}, "out.tab", 3},
@@ -49,11 +57,12 @@ const std::vector<program_case>& programs() {
         {"tablepreview png", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.png", 3},
         {"tablepreview html", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.html", 3},
         {"tablegen", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.tab", 3},
+        {"tablegen html", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.html", 3},
         {"tableconvert npy", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.npy", 3},
         {"tableconvert png", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.png", 3},
         {"tablemath then", TABLEMATH_PATH, {"=then", "a.tab", "b.tab", "OUT"}, "out.tab", 3},
         {"tablemath invert", TABLEMATH_PATH, {"-wclamp", "=invert", "a.tab", "OUT"}, "out.tab", 3},
-    };
+    });
     return cases;
 }
 
