@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@ struct engine_state {
     table_entries table = table_entries(static_cast<size_t>(TABLE_CELLS), 0);
     std::string text;  // what the last computation says, lines ending in '\n'
     std::vector<uint8_t> grey;  // the start picture as given, rows top to bottom
+    std::vector<uint8_t> rgba;  // a picture as the browser decoded it, before its grey
+    int rgba_width = 0;
+    int rgba_height = 0;
     int grey_width = 0;
     int grey_height = 0;
     bool has_start = false;
@@ -56,6 +60,13 @@ int spacing_in_range(int spacing) {
 
 // The switches in the words tablegen takes; the line it prints for a word
 // it cannot use.
+// tablepreview's grey of a pixel: Rec. 709 weights on the stored values,
+// transparent parts composed onto black, the empty display.
+uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
+    const double grey = (alpha / 255.0) * (0.2126 * r + 0.7152 * g + 0.0722 * b);
+    return static_cast<uint8_t>(std::lround(grey));
+}
+
 bool read_switch_words(const char* edges, const char* rounding, const char* seed, source_rules& rules, std::string& text) {
     text = read_source_switch('w', edges, rules);
     if (text.empty()) text = read_source_switch('r', rounding, rules);
@@ -119,6 +130,37 @@ EMSCRIPTEN_KEEPALIVE uint8_t* engine_grey_buffer(int width, int height) {
     state.grey_width = usable ? width : 0;
     state.grey_height = usable ? height : 0;
     return usable ? state.grey.data() : nullptr;
+}
+
+// A buffer of width x height RGBA pixels (8 bits a sample, rows top to
+// bottom), for the page to fill with a picture it decoded before
+// engine_use_rgba_picture(); null for a size tablepreview would refuse.
+EMSCRIPTEN_KEEPALIVE uint8_t* engine_rgba_buffer(int width, int height) {
+    engine_state& state = engine();
+    const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
+    const bool usable = width > 0 && height > 0 && pixels <= MAX_PICTURE_PIXELS;
+    state.rgba.assign(usable ? static_cast<size_t>(pixels) * 4 : 0, 0);
+    state.rgba_width = usable ? width : 0;
+    state.rgba_height = usable ? height : 0;
+    return usable ? state.rgba.data() : nullptr;
+}
+
+// The RGBA picture in tablepreview's grey becomes the start picture: 1, or
+// 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int engine_use_rgba_picture() {
+    engine_state& state = engine();
+    if (state.rgba.empty()) return 0;
+    state.grey.resize(state.rgba.size() / 4);
+    for (size_t i = 0; i < state.grey.size(); ++i) {
+        const uint8_t* p = &state.rgba[i * 4];
+        state.grey[i] = grey_of(p[0], p[1], p[2], p[3]);
+    }
+    state.grey_width = state.rgba_width;
+    state.grey_height = state.rgba_height;
+    state.rgba.clear();
+    state.rgba.shrink_to_fit();
+    state.has_start = true;
+    return 1;
 }
 
 // From now on the animation starts from the grey picture (1) or burns (0).
