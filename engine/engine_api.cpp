@@ -5,7 +5,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -60,13 +59,6 @@ int spacing_in_range(int spacing) {
 
 // The switches in the words tablegen takes; the line it prints for a word
 // it cannot use.
-// tablepreview's grey of a pixel: Rec. 709 weights on the stored values,
-// transparent parts composed onto black, the empty display.
-uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
-    const double grey = (alpha / 255.0) * (0.2126 * r + 0.7152 * g + 0.0722 * b);
-    return static_cast<uint8_t>(std::lround(grey));
-}
-
 bool read_switch_words(const char* edges, const char* rounding, const char* seed, source_rules& rules, std::string& text) {
     text = read_source_switch('w', edges, rules);
     if (text.empty()) text = read_source_switch('r', rounding, rules);
@@ -153,7 +145,7 @@ EMSCRIPTEN_KEEPALIVE int engine_use_rgba_picture() {
     state.grey.resize(state.rgba.size() / 4);
     for (size_t i = 0; i < state.grey.size(); ++i) {
         const uint8_t* p = &state.rgba[i * 4];
-        state.grey[i] = grey_of(p[0], p[1], p[2], p[3]);
+        state.grey[i] = grey_of(p[0], p[1], p[2], p[3]);  // tablepreview's one grey
     }
     state.grey_width = state.rgba_width;
     state.grey_height = state.rgba_height;
@@ -209,13 +201,20 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* engine_palette() {
     return state.colours[0].data();
 }
 
+// The full-colour length tablepreview takes for the table when -n is not
+// given, in cells: the offset that 95 % of the cells do not exceed, at
+// least 1.
+EMSCRIPTEN_KEEPALIVE double engine_default_full_length() {
+    return default_full_length(summarise_table(engine().table));
+}
+
 // The flow map of the table, RGB rows top to bottom, 320 zoom x 204 zoom
-// pixels (zoom 1..4); full_length 0 takes tablepreview's default (the
-// offset that 95 % of the cells do not exceed, at least 1); an arrow every
-// arrow_spacing cells (4..64), or none (0).
+// pixels (zoom 1..4); full_length 0 takes tablepreview's default
+// (engine_default_full_length); an arrow every arrow_spacing cells
+// (4..64), or none (0).
 EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length, int top_down, int arrow_spacing) {
     engine_state& state = engine();
-    if (!(full_length > 0)) full_length = default_full_length(summarise_table(state.table));
+    if (!(full_length > 0)) full_length = engine_default_full_length();
     state.flow = draw_flow_map(state.table, zoom_in_range(zoom), full_length, order_of(top_down),
                                spacing_in_range(arrow_spacing));
     return state.flow.data();
