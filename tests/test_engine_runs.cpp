@@ -389,7 +389,7 @@ TEST(EngineInBrowser, ThePageMakesTablegensTables) {
 
 // The page starts from the statements and switches tablegen wrote into it,
 // and the command line it offers, run by the shell, makes the very table
-// the page shows: statements with quotes, dollars, backslashes, comments
+// the page shows, which is the table of the run that wrote the page: statements with quotes, dollars, backslashes, comments
 // and lines; and an effect file given alone, which the page keeps by name.
 TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
     REQUIRE_ENGINE_AND_BROWSER(browser);
@@ -418,6 +418,11 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
         ASSERT_EQ(std::system(script.c_str()), 0) << script;
         EXPECT_EQ(fnv1a(read_file_bytes(dir.file(c.table))), answer.count("table") ? answer.at("table") : "")
             << command;
+        // And it is the table of the run that wrote the page, had it written a table.
+        std::vector<std::string> original = c.arguments;
+        original.push_back(native);
+        ASSERT_EQ(run_program(TABLEGEN_PATH, original).status, 0);
+        EXPECT_EQ(read_file_bytes(native), read_file_bytes(dir.file(c.table))) << command;
         std::remove(dir.file(c.table).c_str());
     }
 }
