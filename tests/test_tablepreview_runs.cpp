@@ -710,6 +710,8 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
 // of them (or holding '<') is only a name, in the title, the heading and
 // the data, and the page is no larger than for any other name.
 TEST(TablepreviewRuns, ATableNamedLikeAPlaceholderIsOnlyAName) {
+    // Without the engine there is no page (EnginePage checks what is said).
+    if (std::string(TABLES_ENGINE_JS).empty()) GTEST_SKIP() << "built without emscripten: no page";
     scratch_directory dir;
     const std::string start = dir.file("start.png");
     ASSERT_TRUE(write_grey_png(start, 2, 2, {0, 80, 160, 240}));
@@ -740,10 +742,10 @@ TEST(TablepreviewRuns, ATableNamedLikeAPlaceholderIsOnlyAName) {
             const long grown = static_cast<long>(page.size()) - static_cast<long>(plain.size());
             const long name_grown = 3 * (static_cast<long>(c.in_html.size()) - 9);
             EXPECT_LE(grown, name_grown + 20) << c.name;
-            EXPECT_NE(page.find("<title>VELUMIR table viewer: " + c.in_html + "</title>"), std::string::npos) << c.name;
-            EXPECT_NE(page.find("margin: 0\">" + c.in_html + "</h1>"), std::string::npos) << c.name;
+            EXPECT_NE(page.find("<title>VELUMIR table studio: " + c.in_html + "</title>"), std::string::npos) << c.name;
+            EXPECT_NE(page.find("0.5em 0\">" + c.in_html + "</h1>"), std::string::npos) << c.name;
             EXPECT_NE(page.find("const DATA = {\"name\":" + c.in_json + ","), std::string::npos) << c.name;
-            EXPECT_NE(page.find("const MODEL = {\"width\":320,"), std::string::npos) << c.name;
+            EXPECT_NE(page.find("var createVelumirEngine"), std::string::npos) << c.name;
         }
     }
 }
