@@ -53,6 +53,12 @@ while IFS= read -r line; do
   command=$(echo "$command" | sed 's/^ *//; s/ *$//')
   expected=$(echo "$expected" | xargs)
   read -r -a words <<<"${command//EFFECTS/$effects}"
+  # A build without emscripten has no page (its programs say so).
+  if [[ "$output" == *.html && ! -f "$build/engine/velumir_engine.js" ]]; then
+    echo "skipped without the engine: $command"
+    updated+=("$line")
+    continue
+  fi
   if ! "${words[@]}" >/dev/null; then
     echo "FAILED to run: $command"
     failed=$((failed + 1))

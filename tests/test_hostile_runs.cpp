@@ -321,6 +321,8 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLEMATH_PATH, {"=mask", "start.png", "a.tab", "=identity", "LINK"}, "t.tab", "start.png", true},
     };
     for (const auto& c : cases) {
+        // Without the engine a page is refused before its inputs are read.
+        if (std::string(TABLES_ENGINE_JS).empty() && c.link.ends_with(".html")) continue;
         program_directory files;
         ASSERT_TRUE(write_grey_png(files.dir.file("start.png"), 1, 1, {128}));
         write_file_bytes(files.dir.file("whirl.eff"), {'r', 'o', 't', '=', '1', '\n'});

@@ -34,12 +34,20 @@ std::string find_chromium() {
     return "";
 }
 
-// A missing browser fails the checks (scripts/setup.sh installs one); they
-// are skipped only when TABLES_SKIP_BROWSER_TESTS=1 asks for it.
+// A missing browser or engine fails the checks (scripts/setup.sh installs
+// both); they are skipped only when TABLES_SKIP_BROWSER_TESTS=1 or
+// TABLES_SKIP_WASM_TESTS=1 asks for it.
 #define REQUIRE_BROWSER(browser)                                                                        \
     const char* skip_browser = std::getenv("TABLES_SKIP_BROWSER_TESTS");                               \
     if (skip_browser != nullptr && std::string(skip_browser) == "1") {                                  \
         GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1: the viewer's browser checks are skipped";         \
+    }                                                                                                   \
+    const char* skip_engine = std::getenv("TABLES_SKIP_WASM_TESTS");                                   \
+    if (skip_engine != nullptr && std::string(skip_engine) == "1") {                                    \
+        GTEST_SKIP() << "TABLES_SKIP_WASM_TESTS=1: the page needs the engine";                          \
+    }                                                                                                   \
+    if (std::string(TABLES_ENGINE_JS).empty()) {                                                        \
+        FAIL() << "no emscripten, so no page (scripts/setup.sh, or TABLES_SKIP_WASM_TESTS=1 to skip)";  \
     }                                                                                                   \
     const std::string browser = find_chromium();                                                        \
     if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
