@@ -22,9 +22,16 @@ constexpr long MAX_JPEG_MEMORY = 64l * 1024 * 1024;
 // An interlaced PNG is decoded whole (its passes fill the rows in turn):
 // RGBA at 4 bytes a pixel within 64 MB.
 constexpr unsigned long long MAX_INTERLACED_PIXELS = 16ull * 1024 * 1024;
+// A side longer than JPEG allows costs a row buffer of its own length in
+// libpng and in the scaler (8 KB of PNG made a 64-million-pixel row of 1.6
+// GB), and a picture one pixel high adds that row to every one of the 204
+// rows of cells: 13 s. Below this, a row costs at most 512 KB.
+constexpr unsigned long long MAX_START_PICTURE_SIDE = 65535;
 
-const char* too_large(unsigned long long pixels) {
-    return pixels == 0 ? "a picture without pixels" : "larger than 64 million pixels";
+const char* too_large(unsigned long long width, unsigned long long height) {
+    if (width * height == 0) return "a picture without pixels";
+    if (width > MAX_START_PICTURE_SIDE || height > MAX_START_PICTURE_SIDE) return "wider or taller than 65535 pixels";
+    return width * height > MAX_START_PICTURE_PIXELS ? "larger than 64 million pixels" : nullptr;
 }
 
 // libpng reports an error by calling this, which returns to the setjmp of
@@ -81,6 +88,13 @@ bool read_png_header(png_reading& r, FILE* file) {
     png_init_io(r.png, file);
     limit_png(r.png);
     png_read_info(r.png, r.info);
+    return true;
+}
+
+// Sets the transforms, which makes libpng allocate its row buffers: only
+// once the picture's sides are known to be within bounds.
+bool prepare_png_rows(png_reading& r) {
+    if (setjmp(r.errors.jump) != 0) return false;
     transform_to_rgba(r.png, r.info);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
@@ -121,10 +135,12 @@ picture_read read_png_picture(FILE* file, row_order order, bool colour, start_ce
         const unsigned long long width = png_get_image_width(r.png, r.info);
         const unsigned long long height = png_get_image_height(r.png, r.info);
         const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
-        if (width * height == 0 || width * height > MAX_START_PICTURE_PIXELS) {
-            problem = too_large(width * height);
+        if (too_large(width, height) != nullptr) {
+            problem = too_large(width, height);
         } else if (interlaced && width * height > MAX_INTERLACED_PIXELS) {
             problem = "interlaced and larger than 16 million pixels";
+        } else if (!prepare_png_rows(r)) {
+            problem = r.errors.message;
         } else {
             grid_scaler scaler = start_scaling(static_cast<int>(width), static_cast<int>(height), colour);
             std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
@@ -195,9 +211,8 @@ picture_read read_jpeg_picture(FILE* file, row_order order, bool colour, start_c
     if (!read_jpeg_header(jpeg, errors, file)) {
         problem = errors.message;
     } else {
-        const unsigned long long pixels = static_cast<unsigned long long>(jpeg.image_width) * jpeg.image_height;
-        if (pixels == 0 || pixels > MAX_START_PICTURE_PIXELS) {
-            problem = too_large(pixels);
+        if (too_large(jpeg.image_width, jpeg.image_height) != nullptr) {
+            problem = too_large(jpeg.image_width, jpeg.image_height);
         } else {
             grid_scaler scaler =
                 start_scaling(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height), colour);

@@ -655,8 +655,9 @@ TEST(TablepreviewRuns, OneGreyAsImageMagickComputesIt) {
 
 // Start pictures that lie about their size cost no more memory than a
 // small one: a tEXt chunk that claims 2 GB in a 44-byte file, a zTXt chunk
-// that inflates to 256 MB. The run says the same with and without a limit
-// of 300 MB on its address space, and its peak memory stays small.
+// that inflates to 256 MB, a row of 64 million pixels in 8 KB. The run
+// says the same with and without a limit of 300 MB on its address space,
+// and its peak memory stays small.
 TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
@@ -679,9 +680,17 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
         "packed = b''.join(z.compress(bytes(1 << 20)) for _ in range(256)) + z.flush()\n"
         "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 0, 0, 0, 0))\n"
         "png += chunk(b'zTXt', b'Comment\\0\\0' + packed) + chunk(b'IDAT', zlib.compress(b'\\0\\0'))\n"
-        "open(sys.argv[1], 'wb').write(png + chunk(b'IEND', b''))\n";
+        "open(sys.argv[1], 'wb').write(png + chunk(b'IEND', b''))\n"
+        "z = zlib.compressobj(9)\n"
+        "row = z.compress(b'\\0' + bytes(1 << 23)) + z.flush()\n"
+        "wide = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1 << 26, 1, 1, 0, 0, 0, 0))\n"
+        "open(sys.argv[2], 'wb').write(wide + chunk(b'IDAT', row) + chunk(b'IEND', b''))\n";
     write_file_bytes(f.dir.file("inflate.py"), std::vector<uint8_t>(script.begin(), script.end()));
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + f.dir.file("inflate.py") + "' '" + inflating + "'").c_str()), 0);
+    // An 8 KB picture of one row of 64 million pixels, which costs a row
+    // buffer of that length and, being one pixel high, every cell row's work.
+    const std::string wide = f.dir.file("wide.png");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + f.dir.file("inflate.py") + "' '" + inflating + "' '" + wide + "'").c_str()),
+              0);
     const struct {
         std::string picture;
         int status;
@@ -689,6 +698,7 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
     } cases[] = {
         {small, 2, "*** Start picture " + small + " is no readable PNG ("},
         {inflating, 0, "Animating table "},
+        {wide, 2, "*** Start picture " + wide + " is no readable PNG (wider or taller than 65535 pixels)\n"},
     };
     for (const auto& c : cases) {
         const std::string gif = f.dir.file("out.gif");
