@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "arguments.hpp"
 #include "console.hpp"
@@ -27,6 +28,7 @@ struct preview_settings {
     int16_t zoom = 2;
     int16_t delay = 4;
     const char* start_picture = nullptr;
+    std::vector<const char*> earlier_pictures;  // -i given more than once: all but the last, unused
     bool colour = false;        // -c: the start picture in its colours
     bool still = false;         // -s: a .png is the picture after -f frames
     int16_t full_length = 0;    // 0: the default, default_full_length()
@@ -40,6 +42,7 @@ struct preview_settings {
 
 table_stream table_input;
 FILE* start_input = nullptr;
+std::vector<FILE*> earlier_inputs;  // opened only so that the output cannot replace them
 output_file output_place;
 
 void print_usage(const char* base_name) {
@@ -86,6 +89,11 @@ preview_settings read_preview_switches(int16_t& count, char** arguments) {
     extract_switch(count, arguments, 'd', text);
     settings.gave_delay = text != nullptr;
     if (text != nullptr) settings.delay = clamp_number(read_number(text), 1, 100);
+    // The last -i is the start picture; the earlier ones name files too.
+    for (int16_t index = 1; index < count; ++index) {
+        if (arguments[index][0] == '-' && arguments[index][1] == 'i') settings.earlier_pictures.push_back(arguments[index] + 2);
+    }
+    if (!settings.earlier_pictures.empty()) settings.earlier_pictures.pop_back();
     extract_switch(count, arguments, 'i', text);
     settings.start_picture = text;
     extract_switch(count, arguments, 'n', text);
@@ -164,6 +172,14 @@ input_problem open_start_picture(const char* name, bool used) {
     return {};
 }
 
+// Opens the pictures of -i switches that a later one overrides, whichever
+// can be opened: inputs as much as the one used.
+void open_earlier_pictures(const std::vector<const char*>& names) {
+    for (const char* name : names) {
+        if (FILE* file = std::fopen(name, "rb"); file != nullptr) earlier_inputs.push_back(file);
+    }
+}
+
 // Reads the opened start picture into the grid, in the given order.
 input_problem read_start_picture(const char* name, row_order order, bool colour, start_cells& cells) {
     start_picture picture;
@@ -188,14 +204,17 @@ void close_inputs() {
     if (table_input.file != nullptr) close_table_stream(table_input);
     if (start_input != nullptr) std::fclose(start_input);
     start_input = nullptr;
+    for (FILE* file : earlier_inputs) std::fclose(file);
+    earlier_inputs.clear();
 }
 
 // True (after saying so) when the output would replace the table or the
 // start picture, whatever name or link it goes by.
 bool output_names_an_input(const char* output_name) {
-    const int inputs[] = {table_input.file != nullptr ? fileno(table_input.file) : -1,
-                          start_input != nullptr ? fileno(start_input) : -1};
-    if (!names_an_open_file(output_name, inputs, 2)) return false;
+    std::vector<int> inputs{table_input.file != nullptr ? fileno(table_input.file) : -1,
+                            start_input != nullptr ? fileno(start_input) : -1};
+    for (FILE* file : earlier_inputs) inputs.push_back(fileno(file));
+    if (!names_an_open_file(output_name, inputs.data(), static_cast<int>(inputs.size()))) return false;
     print_would_overwrite(output_name);
     return true;
 }
@@ -341,6 +360,7 @@ int run_preview(char** argv, const preview_settings& settings) {
             return found.status;
         }
     }
+    open_earlier_pictures(settings.earlier_pictures);
     if (output_names_an_input(output_name)) return PREVIEW_CANNOT_OPEN;
     start_cells start;
     // The viewer page keeps the picture upright itself, in either order.

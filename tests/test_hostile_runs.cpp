@@ -311,6 +311,9 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLEPREVIEW_PATH, {"-istart.png", "-c", "a.tab", "LINK"}, "w.png", "start.png", true},
         {TABLEPREVIEW_PATH, {"-istart.png", "-s", "a.tab", "LINK"}, "v.png", "start.png", false},
         {TABLEPREVIEW_PATH, {"-istart.png", "a.tab", "LINK"}, "v.html", "start.png", true},
+        // So is one that a later -i overrides.
+        {TABLEPREVIEW_PATH, {"-istart.png", "-iwhirl.eff", "a.tab", "LINK"}, "w.png", "start.png", true},
+        {TABLEPREVIEW_PATH, {"-istart.png", "-iwhirl.eff", "-s", "a.tab", "LINK"}, "v.png", "start.png", false},
         {TABLEMIX_PATH, {"a.tab", "b.tab", "LINK"}, "m.tab", "b.tab", false},
         {TABLEMIX_PATH, {"-a", "a.tab", "b.tab", "LINK"}, "m.tab", "a.tab", true},
         {TABLEGEN_PATH, {"-fwhirl.eff", "LINK"}, "g.tab", "whirl.eff", false},
