@@ -2,11 +2,13 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -18,7 +20,19 @@ constexpr unsigned long long MAX_START_PICTURE_PIXELS = 64ull * 1024 * 1024;
 // What a picture file may make the decoders allocate besides its rows: no
 // chunk or decoder buffer beyond this, whatever the file's lengths claim.
 constexpr size_t MAX_DECODER_BYTES = 8u * 1024 * 1024;
+// libjpeg holds a progressive picture's coefficients whole, 3 to 6 bytes a
+// pixel, and a photo's file has well under a byte a pixel: a bound that grows
+// with the file takes the progressive photos of any camera, but not a 1 MB
+// file of 64 million flat pixels.
 constexpr long MAX_JPEG_MEMORY = 64l * 1024 * 1024;
+constexpr long JPEG_MEMORY_PER_FILE_BYTE = 16;
+
+long jpeg_memory_for(FILE* file) {
+    struct stat status {};
+    const int fd = fileno(file);
+    const long size = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? static_cast<long>(status.st_size) : 0;
+    return MAX_JPEG_MEMORY + std::min(size, MAX_JPEG_MEMORY) * JPEG_MEMORY_PER_FILE_BYTE;
+}
 // An interlaced PNG is decoded whole (its passes fill the rows in turn):
 // RGBA at 4 bytes a pixel within 64 MB.
 constexpr unsigned long long MAX_INTERLACED_PIXELS = 16ull * 1024 * 1024;
@@ -180,7 +194,7 @@ void jpeg_warned(j_common_ptr jpeg, int level) {
 bool read_jpeg_header(jpeg_decompress_struct& jpeg, jpeg_errors& errors, FILE* file) {
     if (setjmp(errors.jump) != 0) return false;
     jpeg_create_decompress(&jpeg);
-    jpeg.mem->max_memory_to_use = MAX_JPEG_MEMORY;
+    jpeg.mem->max_memory_to_use = jpeg_memory_for(file);
     jpeg_stdio_src(&jpeg, file);
     jpeg_save_markers(&jpeg, JPEG_COM, 0);  // comments and the like are skipped, not kept
     for (int marker = 0; marker < 16; ++marker) jpeg_save_markers(&jpeg, JPEG_APP0 + marker, 0);
@@ -220,6 +234,8 @@ picture_read read_jpeg_picture(FILE* file, row_order order, bool colour, start_c
             if (read_jpeg_rows(jpeg, errors, scaler, row)) {
                 cells = finish_scaling(scaler, order);
                 result = picture_read::ok;
+            } else if (errors.manager.msg_code == JERR_NO_BACKING_STORE) {
+                problem = "progressive and needing more memory than 64 MB and 16 times its size";
             } else {
                 problem = errors.message;
             }

@@ -655,7 +655,8 @@ TEST(TablepreviewRuns, OneGreyAsImageMagickComputesIt) {
 
 // Start pictures that lie about their size cost no more memory than a
 // small one: a tEXt chunk that claims 2 GB in a 44-byte file, a zTXt chunk
-// that inflates to 256 MB, a row of 64 million pixels in 8 KB. The run
+// that inflates to 256 MB, a row of 64 million pixels in 8 KB, a
+// progressive JPEG of 16 million flat pixels. The run
 // says the same with and without a limit of 300 MB on its address space,
 // and its peak memory stays small.
 TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
@@ -691,6 +692,17 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
     const std::string wide = f.dir.file("wide.png");
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + f.dir.file("inflate.py") + "' '" + inflating + "' '" + wide + "'").c_str()),
               0);
+    // A progressive JPEG is held whole: one of 8 x 8 pixels whose frame
+    // header says 4000 x 4000 asks for 96 MB before it reads any data.
+    const std::string progressive = f.dir.file("progressive.jpg");
+    ASSERT_EQ(std::system(("convert -size 8x8 xc:red -interlace JPEG '" + progressive + "'").c_str()), 0);
+    std::vector<uint8_t> jpeg = read_file_bytes(progressive);
+    const uint8_t progressive_frame[2] = {0xFF, 0xC2};
+    const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(progressive_frame), std::end(progressive_frame));
+    ASSERT_LT(frame + 9, jpeg.end());
+    const uint8_t sides[4] = {0x0F, 0xA0, 0x0F, 0xA0};  // height and width, 4000 each
+    std::copy(std::begin(sides), std::end(sides), frame + 5);
+    write_file_bytes(progressive, jpeg);
     const struct {
         std::string picture;
         int status;
@@ -699,6 +711,9 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
         {small, 2, "*** Start picture " + small + " is no readable PNG ("},
         {inflating, 0, "Animating table "},
         {wide, 2, "*** Start picture " + wide + " is no readable PNG (wider or taller than 65535 pixels)\n"},
+        {progressive, 2,
+         "*** Start picture " + progressive +
+             " is no readable JPEG (progressive and needing more memory than 64 MB and 16 times its size)\n"},
     };
     for (const auto& c : cases) {
         const std::string gif = f.dir.file("out.gif");
