@@ -412,7 +412,7 @@ int run_preview(char** argv, const preview_settings& settings) {
     std::string colours_line;
     if (in_colour && kind == output_kind::gif) {
         first = animation_start{quantised.indices, quantised.colours, false};
-        colours_line = " in " + std::to_string(quantised.count) + " colours";
+        colours_line = " in " + std::to_string(quantised.count) + (quantised.count == 1 ? " colour" : " colours");
     } else if (in_colour) {
         colours_line = " in colour";
     }

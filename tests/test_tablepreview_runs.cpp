@@ -533,6 +533,10 @@ TEST(TablepreviewRuns, ColourAndStillPicturesMoveThePicture) {
     const program_run run = run_program(TABLEPREVIEW, {"-f5", "-z1", "-c", "-i" + start, f.table, gif});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("from picture " + start + " in 6 colours, row 0 at the bottom\n"), std::string::npos) << run.output;
+    const std::string flat = f.dir.file("flat.png");
+    ASSERT_TRUE(write_rgb_png(flat, 1, 1, {200, 30, 40}));
+    const program_run one = run_program(TABLEPREVIEW, {"-f1", "-c", "-i" + flat, f.table, f.dir.file("flat.gif")});
+    EXPECT_NE(one.output.find("from picture " + flat + " in 1 colour, row 0 at the bottom\n"), std::string::npos) << one.output;
     const decoded_gif decoded = decode_gif(gif);
     ASSERT_TRUE(decoded.ok);
     ASSERT_EQ(decoded.frames.size(), 5u);
