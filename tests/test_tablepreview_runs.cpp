@@ -659,7 +659,8 @@ TEST(TablepreviewRuns, OneGreyAsImageMagickComputesIt) {
 
 // Start pictures that lie about their size cost no more memory than a
 // small one: a tEXt chunk that claims 2 GB in a 44-byte file, a zTXt chunk
-// that inflates to 256 MB, a row of 64 million pixels in 8 KB, a
+// that inflates to 256 MB, a row of 64 million pixels in 8 KB, a pixel
+// followed by 128 MB of deflated zeros, a
 // progressive JPEG of 16 million flat pixels. The run
 // says the same with and without a limit of 300 MB on its address space,
 // and its peak memory stays small.
@@ -689,12 +690,20 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
         "z = zlib.compressobj(9)\n"
         "row = z.compress(b'\\0' + bytes(1 << 23)) + z.flush()\n"
         "wide = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1 << 26, 1, 1, 0, 0, 0, 0))\n"
-        "open(sys.argv[2], 'wb').write(wide + chunk(b'IDAT', row) + chunk(b'IEND', b''))\n";
+        "open(sys.argv[2], 'wb').write(wide + chunk(b'IDAT', row) + chunk(b'IEND', b''))\n"
+        "z = zlib.compressobj(9)\n"
+        "pixel = z.compress(b'\\0\\x80') + b''.join(z.compress(bytes(1 << 20)) for _ in range(128)) + z.flush()\n"
+        "open(sys.argv[3], 'wb').write(png[:33] + chunk(b'IDAT', pixel) + chunk(b'IEND', b''))\n";
     write_file_bytes(f.dir.file("inflate.py"), std::vector<uint8_t>(script.begin(), script.end()));
     // An 8 KB picture of one row of 64 million pixels, which costs a row
     // buffer of that length and, being one pixel high, every cell row's work.
     const std::string wide = f.dir.file("wide.png");
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + f.dir.file("inflate.py") + "' '" + inflating + "' '" + wide + "'").c_str()),
+    // One grey pixel, then 128 MB of zeros in the same deflate stream, which
+    // libpng inflates to its end after the last row.
+    const std::string extra = f.dir.file("extra.png");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + f.dir.file("inflate.py") + "' '" + inflating + "' '" + wide + "' '" + extra +
+                           "'")
+                              .c_str()),
               0);
     // A progressive JPEG is held whole: one of 8 x 8 pixels whose frame
     // header says 4000 x 4000 asks for 96 MB before it reads any data.
@@ -715,6 +724,7 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
         {small, 2, "*** Start picture " + small + " is no readable PNG ("},
         {inflating, 0, "Animating table "},
         {wide, 2, "*** Start picture " + wide + " is no readable PNG (wider or taller than 65535 pixels)\n"},
+        {extra, 2, "*** Start picture " + extra + " is no readable PNG (more image data than its pixels take)\n"},
         {progressive, 2,
          "*** Start picture " + progressive +
              " is no readable JPEG (progressive and needing more memory than 64 MB and 16 times its size)\n"},
