@@ -7,52 +7,25 @@
 #include <cstdio>
 
 #include "format_parts.hpp"
+#include "png_image_data.hpp"
 
 namespace {
 
 struct png_memory {
     const std::vector<uint8_t>* bytes;
     size_t at;
-    size_t image_data = 0;                   // bytes of IDAT chunks read so far
-    size_t image_data_limit = SIZE_MAX;      // set once the picture's size is known
-    size_t row_data = 0;                     // a stored row's bytes, its filter byte included
-    int last_pass = 0;
-    png_uint_32 height = 0;
+    png_image_data_bound image_data{};
 };
-
-constexpr png_uint_32 IDAT_TYPE = 0x49444154;  // "IDAT"
-
-// The compressed pixels that a picture can take: every row stored as it is
-// (the worst a deflate encoder does, in practice) and a quarter more. libpng
-// inflates all of the image data to its end after the last row, so without
-// a bound a file of a few MB holding gigabytes of extra zeros keeps it busy
-// for a minute.
-// for a minute. Near the end the bound is tightened to the rows still to
-// come (and one read of libpng's ahead), so that what follows the last row
-// costs little to inflate.
-void limit_image_data(png_structp png, png_infop info, png_memory& source) {
-    source.height = png_get_image_height(png, info);
-    source.row_data = png_get_rowbytes(png, info) + 1;
-    source.last_pass = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7 ? 6 : 0;
-    const size_t raw = static_cast<size_t>(source.height) * source.row_data;
-    source.image_data_limit = raw + raw / 4 + 4096;
-}
 
 // Called by libpng after each row it read (rows of other passes skipped).
 void tighten_near_the_end(png_structp png, png_uint_32 next_row, int pass) {
-    auto* source = static_cast<png_memory*>(png_get_io_ptr(png));
-    if (pass != source->last_pass || next_row + 2 < source->height) return;
-    const size_t rest = source->image_data + 3 * source->row_data + 16384;
-    if (rest < source->image_data_limit) source->image_data_limit = rest;
+    tighten_image_data_bound(static_cast<png_memory*>(png_get_io_ptr(png))->image_data, next_row, pass);
 }
 
 void read_from_memory(png_structp png, png_bytep data, size_t length) {
     auto* source = static_cast<png_memory*>(png_get_io_ptr(png));
     if (length > source->bytes->size() - source->at) png_error(png, "the file ends early");
-    if ((png_get_io_state(png) & PNG_IO_CHUNK_DATA) != 0 && png_get_io_chunk_type(png) == IDAT_TYPE) {
-        source->image_data += length;
-        if (source->image_data > source->image_data_limit) png_error(png, "more image data than its pixels take");
-    }
+    count_image_data(png, source->image_data, length);
     std::memcpy(data, source->bytes->data() + source->at, length);
     source->at += length;
 }
@@ -114,7 +87,7 @@ bool read_png_rows(const std::vector<uint8_t>* bytes, png_picture* picture, uint
         const bool table_sized = picture->width == static_cast<png_uint_32>(TABLE_WIDTH) &&
                                  picture->height == static_cast<png_uint_32>(TABLE_HEIGHT);
         if (table_sized) {
-            limit_image_data(png, info, source);
+            start_image_data_bound(png, info, source.image_data);
             png_set_read_status_fn(png, tighten_near_the_end);
             png_set_palette_to_rgb(png);
             png_set_expand_gray_1_2_4_to_8(png);

@@ -15,6 +15,8 @@
 #include <jpeglib.h>
 #include <libimagequant.h>
 
+#include "png_image_data.hpp"
+
 namespace {
 
 constexpr unsigned long long MAX_START_PICTURE_PIXELS = 64ull * 1024 * 1024;
@@ -94,11 +96,7 @@ void transform_to_rgba(png_structp png, png_infop info) {
 // The file and what it has given of the image data so far.
 struct png_source {
     FILE* file = nullptr;
-    size_t image_data = 0;               // bytes of IDAT chunks read so far
-    size_t image_data_limit = SIZE_MAX;  // set once the picture's size is known
-    size_t row_data = 0;                 // a stored row's bytes, its filter byte included
-    int last_pass = 0;
-    png_uint_32 height = 0;
+    png_image_data_bound image_data{};
 };
 
 struct png_reading {
@@ -108,37 +106,15 @@ struct png_reading {
     png_source source{};
 };
 
-constexpr png_uint_32 IDAT_TYPE = 0x49444154;  // "IDAT"
-
 void read_png_bytes(png_structp png, png_bytep data, size_t length) {
     auto* source = static_cast<png_source*>(png_get_io_ptr(png));
     if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
-    if ((png_get_io_state(png) & PNG_IO_CHUNK_DATA) != 0 && png_get_io_chunk_type(png) == IDAT_TYPE) {
-        source->image_data += length;
-        if (source->image_data > source->image_data_limit) png_error(png, "more image data than its pixels take");
-    }
+    count_image_data(png, source->image_data, length);
 }
 
-// The compressed pixels that a picture can take: every row stored as it is
-// and a quarter more. libpng inflates all of the image data to its end
-// after the last row, so without a bound 1 MB of extra deflated zeros kept
-// it busy for 2.4 s (and 16 MB for 40 s), as tableconvert's reader found.
-void limit_image_data(png_structp png, png_infop info, png_source& source) {
-    source.height = png_get_image_height(png, info);
-    source.row_data = png_get_rowbytes(png, info) + 1;
-    source.last_pass = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7 ? 6 : 0;
-    const size_t raw = static_cast<size_t>(source.height) * source.row_data;
-    source.image_data_limit = raw + raw / 4 + 4096;
-}
-
-// Called by libpng after each row it read: near the end the bound is
-// tightened to the rows still to come (and one read of libpng's ahead),
-// so that what follows the last row costs little to inflate.
+// Called by libpng after each row it read.
 void tighten_near_the_end(png_structp png, png_uint_32 next_row, int pass) {
-    auto* source = static_cast<png_source*>(png_get_io_ptr(png));
-    if (pass != source->last_pass || next_row + 2 < source->height) return;
-    const size_t rest = source->image_data + 3 * source->row_data + 16384;
-    if (rest < source->image_data_limit) source->image_data_limit = rest;
+    tighten_image_data_bound(static_cast<png_source*>(png_get_io_ptr(png))->image_data, next_row, pass);
 }
 
 // Reads the header; false with the message when libpng stopped.
@@ -155,7 +131,7 @@ bool read_png_header(png_reading& r, FILE* file) {
 // once the picture's sides are known to be within bounds.
 bool prepare_png_rows(png_reading& r) {
     if (setjmp(r.errors.jump) != 0) return false;
-    limit_image_data(r.png, r.info, r.source);
+    start_image_data_bound(r.png, r.info, r.source.image_data);
     png_set_read_status_fn(r.png, tighten_near_the_end);
     transform_to_rgba(r.png, r.info);
     png_set_interlace_handling(r.png);
