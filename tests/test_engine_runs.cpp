@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "browser_support.hpp"
 #include "image_decoding.hpp"
-#include "table_support.hpp"
 #include "run_program.hpp"
+#include "table_support.hpp"
 
 namespace {
 
@@ -257,22 +258,6 @@ TEST(EngineInNode, FlowMapsAreThePngs) {
     }
 }
 
-std::string find_chromium() {
-    if (const char* given = std::getenv("CHROMIUM")) return given;
-    for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
-        if (access(path, X_OK) == 0) return path;
-    }
-    return "";
-}
-
-std::string fnv1a(const std::vector<uint8_t>& bytes) {
-    uint32_t hash = 0x811c9dc5u;
-    for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x01000193u;
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", hash);
-    return text;
-}
-
 std::string from_hex(const std::string& hex) {
     std::string text;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
@@ -283,30 +268,7 @@ std::string from_hex(const std::string& hex) {
 // ran the page with the query and dumped its DOM.
 std::map<std::string, std::string> page_answer(const std::string& browser, const std::string& page,
                                                const std::string& query) {
-    scratch_directory profile;
-    std::string command = "'" + browser + "' --headless --disable-gpu --no-first-run --disable-background-networking"
-                          " --disable-component-update --disable-sync --virtual-time-budget=10000"
-                          " --user-data-dir='" + profile.path.string() + "'";
-    if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root otherwise
-    command += " --dump-dom 'file://" + page + "?" + query + "' 2>/dev/null";
-    std::string dom;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) dom.append(buffer, got);
-        pclose(pipe);
-    }
-    std::map<std::string, std::string> words;
-    const std::string start = "<pre id=\"result\">";
-    const size_t at = dom.find(start);
-    if (at == std::string::npos) return words;
-    std::istringstream text(dom.substr(at + start.size(), dom.find("</pre>", at) - at - start.size()));
-    std::string word;
-    while (text >> word) {
-        const size_t equals = word.find('=');
-        if (equals != std::string::npos) words[word.substr(0, equals)] = word.substr(equals + 1);
-    }
-    return words;
+    return ::page_answer(run_browser(browser, page, query));
 }
 
 std::string query_value(const std::string& text) {
