@@ -8,35 +8,16 @@ Run by CTest with Debian's python3 as: check_tableconvert_porting.py BUILD_DIREC
 """
 import os
 import subprocess
-import sys
 import tempfile
 
 import cv2
 import numpy as np
 
-BUILD = os.path.abspath(sys.argv[1])
-checks = 0
-
-
-def program(name):
-    return os.path.join(BUILD, name, name)
-
-
-def run(*words):
-    done = subprocess.run([str(w) for w in words], capture_output=True, text=True)
-    if done.returncode != 0 or done.stderr:
-        raise AssertionError(f"{words}: status {done.returncode}\n{done.stdout}{done.stderr}")
-    return done.stdout
+from tool_checks import check, checks_made, grey_of, program, run
 
 
 def magick(*words):
     subprocess.run(["convert", *[str(w) for w in words]], check=True)
-
-
-def grey_of(path, frame=0):
-    raw = subprocess.run(["convert", f"{path}[{frame}]", "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, check=True).stdout
-    return np.frombuffer(raw, np.uint8).reshape(204, 320)
 
 
 def save_grey(path, pixels):
@@ -60,13 +41,6 @@ def shown_after_one_move(table, photo, *switches):
     """What the display shows after one move of the table over the photo."""
     run(program("tablepreview"), *switches, "-f1", "-z1", f"-i{photo}", table, "moved.gif")
     return grey_of("moved.gif")
-
-
-def check(condition, what):
-    global checks
-    checks += 1
-    if not condition:
-        raise AssertionError(what)
 
 
 def differing(a, b):
@@ -182,4 +156,4 @@ for table, scale in [("turn.tab", "100"), ("storm.tab", "320"), ("space.tab", "3
 out = run(program("tableconvert"), "-d", "10", "storm.tab", "out-map.png")
 check("clamped: 0," not in out, f"a storm does not fit a scale of 10\n{out}")
 
-print(f"tableconvert porting recipes against ImageMagick and OpenCV: {checks} passed, 0 failed")
+print(f"tableconvert porting recipes against ImageMagick and OpenCV: {checks_made()} passed, 0 failed")

@@ -9,46 +9,18 @@ python3-opencv) as: check_tableconvert_tools.py BUILD_DIRECTORY
 """
 import os
 import subprocess
-import sys
 import tempfile
 
 import cv2
 import numpy as np
 
-BUILD = os.path.abspath(sys.argv[1])
-
-
-def program(name):
-    return os.path.join(BUILD, name, name)
-
-
-def run(*words):
-    done = subprocess.run([str(w) for w in words], capture_output=True, text=True)
-    if done.returncode != 0 or done.stderr:
-        raise AssertionError(f"{words}: status {done.returncode}\n{done.stdout}{done.stderr}")
-    return done.stdout
+from tool_checks import check, checks_made, grey_of, program, run
 
 
 def table_of(path):
     data = np.fromfile(path, dtype="<u2")
     assert data.size == 65280, path
     return data.reshape(204, 320)
-
-
-def grey_of(path, frame=0):
-    raw = subprocess.run(["convert", f"{path}[{frame}]", "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, check=True).stdout
-    return np.frombuffer(raw, np.uint8).reshape(204, 320)
-
-
-checks = 0
-
-
-def check(condition, what):
-    global checks
-    checks += 1
-    if not condition:
-        raise AssertionError(what)
 
 
 work = tempfile.mkdtemp(prefix="tableconvert-tools-")
@@ -143,4 +115,4 @@ subprocess.run(["convert", "red.png", "green.png", "-size", "320x204", "xc:black
 run(program("tableconvert"), "identity.png", "identity.tab")
 check(np.array_equal(table_of("identity.tab").ravel(), np.arange(65280)), "identity map made by ImageMagick")
 
-print(f"tableconvert against numpy, OpenCV and ImageMagick: {checks} passed, 0 failed")
+print(f"tableconvert against numpy, OpenCV and ImageMagick: {checks_made()} passed, 0 failed")

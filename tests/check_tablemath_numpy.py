@@ -7,30 +7,18 @@ check_tablemath_numpy.py BUILD_DIRECTORY
 """
 import os
 import struct
-import subprocess
-import sys
 import tempfile
 import zlib
 
 import numpy as np
 
-BUILD = os.path.abspath(sys.argv[1])
+from tool_checks import check, checks_made, program, run
+
 W, H = 320, 204
 N = W * H
 CELLS = np.arange(N, dtype=np.int64)
 CX, CY = CELLS % W, CELLS // W
 RULES = ["wrap", "clamp", "zero", "self"]
-
-
-def program(name):
-    return os.path.join(BUILD, name, name)
-
-
-def run(*words, status=0):
-    done = subprocess.run([str(w) for w in words], capture_output=True, text=True)
-    if done.returncode != status or done.stderr:
-        raise AssertionError(f"{words}: status {done.returncode}\n{done.stdout}{done.stderr}")
-    return done.stdout
 
 
 def save(name, table):
@@ -42,18 +30,6 @@ def load(name):
     assert data.size == N, name
     return data.astype(np.int64)
 
-
-checks = 0
-
-
-def check(condition, what):
-    global checks
-    checks += 1
-    if not condition:
-        raise AssertionError(what)
-
-
-# --- numpy's own reading of every operation ---------------------------------
 
 def fit(x, y, rule):
     """Positions into the grid by the edge rule; and how many had left it."""
@@ -312,4 +288,4 @@ for a, b in [("storm", "smoke"), ("space", "outside"), ("random", "random")]:
                      f"and {tb[c]} in {b}.tab")
     check(out == "\n".join(lines) + "\n", f"compare {a} {b}:\n{out}")
 
-print(f"tablemath against numpy: {checks} passed, 0 failed")
+print(f"tablemath against numpy: {checks_made()} passed, 0 failed")
