@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "arguments.hpp"
 #include "safe_output.hpp"
+#include "shown_piece.hpp"
 
 #ifndef TABLES_VERSION
 #define TABLES_VERSION "unknown"
@@ -24,7 +26,46 @@ void open_closed_standard_descriptors() {
     }
 }
 
+// True when every byte of the name shows as itself.
+bool shows_as_it_is(const char* name, size_t length) {
+    for (size_t at = 0; at < length;) {
+        const shown_piece piece = show_piece(name, length, at);
+        if (piece.size != piece.consumed || std::memcmp(piece.text, name + at, piece.size) != 0) return false;
+        at += piece.consumed;
+    }
+    return true;
+}
+
 }  // namespace
+
+const char* shown_name(const char* name) {
+    // Four at a time: a message may show two names, and its caller may
+    // hold two more.
+    static char* shown[4] = {};
+    static size_t sizes[4] = {};
+    static int next = 0;
+    const size_t length = std::strlen(name);
+    if (shows_as_it_is(name, length)) return name;
+    char*& slot = shown[next];
+    size_t& size = sizes[next];
+    next = (next + 1) % 4;
+    const size_t needed = length * 4 + 1;  // no byte shows as more than four
+    if (size < needed) {
+        char* larger = static_cast<char*>(std::realloc(slot, needed));
+        if (larger == nullptr) return "(a name too long to show)";
+        slot = larger;
+        size = needed;
+    }
+    size_t filled = 0;
+    for (size_t at = 0; at < length;) {
+        const shown_piece piece = show_piece(name, length, at);
+        std::memcpy(slot + filled, piece.text, piece.size);
+        filled += piece.size;
+        at += piece.consumed;
+    }
+    slot[filled] = '\0';
+    return slot;
+}
 
 void prepare_console() {
     open_closed_standard_descriptors();
@@ -76,15 +117,15 @@ void print_done_line() { std::printf("Done.%26s\n", ""); }
 
 void print_write_error() {
     std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout);
-    if (const char* lost = output_with_lost_content()) std::printf("*** The old content of output file %s is lost\n", lost);
+    if (const char* lost = output_with_lost_content()) std::printf("*** The old content of output file %s is lost\n", shown_name(lost));
 }
 
-void print_failed_to_create(const char* name) { std::printf("*** Failed to create output file %s\n", name); }
+void print_failed_to_create(const char* name) { std::printf("*** Failed to create output file %s\n", shown_name(name)); }
 
 void print_premature_end(const char* name, bool after_progress_line) {
-    std::printf("%s*** Premature end of file on %s\n", after_progress_line ? "\n" : "", name);
+    std::printf("%s*** Premature end of file on %s\n", after_progress_line ? "\n" : "", shown_name(name));
 }
 
 void print_would_overwrite(const char* name) {
-    std::printf("*** Output file %s would overwrite an input file\n", name);
+    std::printf("*** Output file %s would overwrite an input file\n", shown_name(name));
 }

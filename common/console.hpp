@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+// A file name as the console shows it: exactly as given unless it holds
+// control characters, bytes that are no UTF-8 or marks that hide or reorder
+// text, which show as escapes (\x1b, \r, ...): a planted name must not act
+// on the terminal. Every line that echoes a name shows it through this. The
+// text stays valid until the fourth call after this one.
+const char* shown_name(const char* name);
+
 // Run first thing in main: any of descriptors 0, 1 and 2 that is closed is
 // opened on /dev/null (so no file a program opens can take its place),
 // SIGPIPE and SIGXFSZ are ignored and the interrupt signals remove an

@@ -27,3 +27,18 @@ bool create_output_table(table_stream& stream, output_file& file, const char* na
     start_table_writing(stream, file.fd);
     return true;
 }
+
+outcome report_table_written(table_written result, const char* output_name) {
+    switch (result) {
+        case table_written::cannot_create:
+            print_failed_to_create(output_name);
+            return outcome::cannot_use;
+        case table_written::write_failed:
+            print_write_error();
+            return outcome::write_failed;
+        case table_written::written:
+            break;
+    }
+    print_done_line();
+    return outcome::written;
+}

@@ -1,6 +1,6 @@
-// The run frame that the three generators share: positional arguments,
-// defaults and clamps, the usage text's common lines, and the write loop
-// with its exit statuses.
+// The run frame that the three generators (and tablegen) share: positional
+// arguments, defaults and clamps, the usage text's common lines, and the
+// write loop, which says what happened: report_table_written() prints it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "exit_status.hpp"
 #include "safe_output.hpp"
 #include "speed_jitter.hpp"
-#include "table.hpp"
+#include "table_stream.hpp"
 
 inline constexpr int16_t DEFAULT_SPEED = 100;
 inline constexpr int16_t MIN_SPEED = 30;
@@ -42,35 +42,33 @@ extern output_file generator_file;
 // cannot be created.
 bool create_output_table(table_stream& stream, output_file& file, const char* name);
 
-// Creates the output, prints the announce line, writes every cell from
-// compute_cell(x, y) row by row, puts the file in place and returns the exit
-// status. A failed run leaves no part of a table behind.
+enum class table_written { written, cannot_create, write_failed };
+
+// Creates the output, calls announce() (which prints the announce line),
+// writes every cell from compute_cell(x, y) row by row under the progress
+// lines, and puts the file in place. A failed run leaves no part of a table
+// behind.
 template <class Announce, class ComputeCell>
-int write_generator_table(const char* output_name, Announce announce, ComputeCell compute_cell) {
+table_written write_generator_table(const char* output_name, Announce announce, ComputeCell compute_cell) {
     table_stream& output = generator_output;
-    if (!create_output_table(output, generator_file, output_name)) {
-        print_failed_to_create(output_name);
-        return STATUS_CANNOT_CREATE;
-    }
+    if (!create_output_table(output, generator_file, output_name)) return table_written::cannot_create;
     announce();
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
         print_generating_line(y);
         for (int16_t x = 0; x < TABLE_WIDTH; ++x) {
             if (!write_table_entry(output, compute_cell(x, y))) {
-                print_write_error();
                 close_table_stream(output);
                 finish_output(generator_file, false);
-                return STATUS_WRITE_FAILED;
+                return table_written::write_failed;
             }
         }
     }
     // The last buffer is written only on closing: a failure there is a write
     // failure like any other, so it is checked before success is reported.
     const bool closed = close_table_stream(output);
-    if (!finish_output(generator_file, closed)) {
-        print_write_error();
-        return STATUS_WRITE_FAILED;
-    }
-    print_done_line();
-    return STATUS_WRITTEN;
+    return finish_output(generator_file, closed) ? table_written::written : table_written::write_failed;
 }
+
+// Prints what happened to the table (the create failure, the write error,
+// or the completion line) and gives the run's outcome.
+outcome report_table_written(table_written result, const char* output_name);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "image_files.hpp"
+#include "start_pictures.hpp"
 #include "preview_model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

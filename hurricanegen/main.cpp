@@ -4,6 +4,7 @@
 #include "arguments.hpp"
 #include "generator.hpp"
 #include "hurricane_cell.hpp"
+#include "program_frame.hpp"
 #include "table.hpp"
 
 namespace {
@@ -28,11 +29,7 @@ void print_usage(const char* base_name) {
     std::fputs("  -r reverses the direction of rotation.\n", stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepare_console();
-    if (answer_standard_option(argc, argv, "hurricanegen", print_usage)) return STATUS_ANSWERED;
+int run(int argc, char** argv, const char* base_name) {
     int16_t count = argument_count(argc);
     hurricane_switches switches;
     const char* text = nullptr;
@@ -44,17 +41,24 @@ int main(int argc, char** argv) {
     switches.reverse = text != nullptr;
 
     if (count < 2 || count > 4) {
-        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
-        return STATUS_USAGE;
+        print_usage(base_name);
+        return exit_status(RULE_STATUSES, outcome::usage);
     }
     const generator_settings frame = read_generator_settings(count, argv);
     const hurricane_settings settings = make_hurricane_settings(switches, frame.speed, frame.randomness);
     const auto announce = [&] {
-        std::printf("Generating table %s with speed=%d and randomness=%d around %d:%d\n", frame.output_name,
+        std::printf("Generating table %s with speed=%d and randomness=%d around %d:%d\n", shown_name(frame.output_name),
                     settings.speed, settings.randomness, switches.center_x, switches.center_y);
     };
     // The slowing is chosen once, not tested at every cell.
-    return with_hurricane_formula(settings, [&](auto compute_cell) {
+    const table_written result = with_hurricane_formula(settings, [&](auto compute_cell) {
         return write_generator_table(frame.output_name, announce, compute_cell);
     });
+    return exit_status(RULE_STATUSES, report_table_written(result, frame.output_name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return run_program(argc, argv, {"hurricanegen", print_usage, 0, RULE_STATUSES}, run);
 }

@@ -3,6 +3,7 @@
 
 #include "arguments.hpp"
 #include "generator.hpp"
+#include "program_frame.hpp"
 #include "space_cell.hpp"
 
 namespace {
@@ -16,23 +17,24 @@ void print_usage(const char* base_name) {
     std::fputs("  Adding a fourth argument will create a backward movement.\n", stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepare_console();
-    if (answer_standard_option(argc, argv, "spacegen", print_usage)) return STATUS_ANSWERED;
+int run(int argc, char** argv, const char* base_name) {
     const int16_t count = argument_count(argc);
     if (count < 2 || count > 5) {
-        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
-        return STATUS_USAGE;
+        print_usage(base_name);
+        return exit_status(RULE_STATUSES, outcome::usage);
     }
     const generator_settings frame = read_generator_settings(count, argv);
     const space_settings settings = make_space_settings(frame.speed, frame.randomness, count == 5);
-    return write_generator_table(
+    const table_written result = write_generator_table(
         frame.output_name,
         [&] {
-            std::printf("Generating table %s with %sspeed=%d and randomness=%d\n", frame.output_name,
+            std::printf("Generating table %s with %sspeed=%d and randomness=%d\n", shown_name(frame.output_name),
                         settings.reverse ? "reverse " : "", settings.speed, settings.randomness);
         },
         [&](int16_t x, int16_t y) { return space_cell(settings, x, y); });
+    return exit_status(RULE_STATUSES, report_table_written(result, frame.output_name));
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_program(argc, argv, {"spacegen", print_usage, 0, RULE_STATUSES}, run); }

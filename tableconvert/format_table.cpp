@@ -66,6 +66,12 @@ std::string extension_list() {
     return text;
 }
 
+void start_positions(cell_field& field) {
+    field.exact = false;
+    field.column.assign(CELLS, 0);
+    field.row.assign(CELLS, 0);
+}
+
 std::vector<uint16_t> table_from_field(const cell_field& field, source_placer& placer) {
     if (field.exact) return field.entries;
     placer.counts.rounded += field.rounded_entries;

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "arguments.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "file_identity.hpp"
 #include "file_names.hpp"
 #include "formats.hpp"
+#include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
 #include "whole_file.hpp"
@@ -118,9 +119,11 @@ bool read_input(const char* name, FILE*& file, std::vector<uint8_t>& bytes) {
         case whole_file_read::ok:
             bytes.assign(text.begin(), text.end());
             return true;
-        case whole_file_read::cannot_open: std::printf("*** Failed to open input file %s\n", name); break;
-        case whole_file_read::too_large: std::printf("*** %s is larger than any file a table can come from\n", name); break;
-        case whole_file_read::failed: std::printf("*** Failed to read input file %s\n", name); break;
+        case whole_file_read::cannot_open: std::printf("*** Failed to open input file %s\n", shown_name(name)); break;
+        case whole_file_read::too_large:
+            std::printf("*** %s is larger than any file a table can come from\n", shown_name(name));
+            break;
+        case whole_file_read::failed: std::printf("*** Failed to read input file %s\n", shown_name(name)); break;
     }
     return false;
 }
@@ -128,28 +131,26 @@ bool read_input(const char* name, FILE*& file, std::vector<uint8_t>& bytes) {
 // The format of a name, or nullptr after printing why there is none.
 const file_format* format_or_say_why(const char* name, bool displacement) {
     if (const file_format* format = format_of_name(name, displacement)) return format;
-    if (extension_of(name).empty()) {
-        const char* slash = std::strrchr(name, '/');
-        const char* base = slash == nullptr ? name : slash + 1;
-        if (base[0] == '.' && format_of_name((std::string("a") + base).c_str(), displacement) != nullptr) {
-            std::printf("*** %s is a name without an extension (a leading dot starts none)\n", name);
+    for (const file_format& format : file_formats()) {
+        if (is_only_extension(name, format.extension)) {
+            std::printf("*** %s is a name without an extension (a leading dot starts none)\n", shown_name(name));
             return nullptr;
         }
     }
-    std::printf("*** %s must end in %s\n", name, extension_list().c_str());
+    std::printf("*** %s must end in %s\n", shown_name(name), extension_list().c_str());
     return nullptr;
 }
 
-int convert(const char* input_name, const char* output_name, const convert_settings& settings) {
+outcome convert(const char* input_name, const char* output_name, const convert_settings& settings) {
     // No name: nothing can be made, whatever the input (checked before its kind).
     if (output_name[0] == '\0') {
         print_failed_to_create(output_name);
-        return CONVERT_WRITE_FAILED;
+        return outcome::cannot_use;
     }
     const file_format* input_format = format_or_say_why(input_name, settings.displacement);
-    if (input_format == nullptr) return CONVERT_USAGE;
+    if (input_format == nullptr) return outcome::refused;
     const file_format* output_format = format_or_say_why(output_name, settings.displacement);
-    if (output_format == nullptr) return CONVERT_USAGE;
+    if (output_format == nullptr) return outcome::refused;
     format_choices choices = settings.choices;
     choices.rounding = settings.rules.rounding;
     FILE* input = nullptr;
@@ -158,23 +159,24 @@ int convert(const char* input_name, const char* output_name, const convert_setti
     cell_field field;
     std::string problem;
     if (read) problem = input_format->read(bytes, choices, field);
-    if (!problem.empty()) std::printf("*** %s %s\n", input_name, problem.c_str());
+    if (!problem.empty()) std::printf("*** %s %s\n", shown_name(input_name), problem.c_str());
     if (!read || !problem.empty()) {
         if (input != nullptr) std::fclose(input);
-        return CONVERT_CANNOT_READ;
+        return outcome::cannot_use;
     }
-    const int inputs[] = {fileno(input)};
-    const bool overwrites = names_an_open_file(output_name, inputs, 1);
+    file_identity identity{};
+    const bool known = identify_open_file(fileno(input), identity);
+    const bool overwrites = known && names_one_of_files(output_name, &identity, 1);
     std::fclose(input);
     if (overwrites) {
         print_would_overwrite(output_name);
-        return CONVERT_CANNOT_READ;
+        return outcome::cannot_use;
     }
     // Created before any work, so that a place that cannot take the output
     // is known at once.
     if (!create_output(output_place, output_name)) {
         print_failed_to_create(output_name);
-        return CONVERT_WRITE_FAILED;
+        return outcome::cannot_use;
     }
     if (settings.gave_kind && !has_extension(output_name, ".npy")) {
         std::puts("Switch -k applies to a .npy output only and is ignored");
@@ -185,7 +187,7 @@ int convert(const char* input_name, const char* output_name, const convert_setti
     if (settings.gave_order && !field.picture_like && !output_format->picture_like(choices)) {
         std::puts("Switch -t applies to pictures, flows and fields only and is ignored");
     }
-    std::printf("Converting %s (%s) into %s (%s)\n", input_name, input_format->word, output_name,
+    std::printf("Converting %s (%s) into %s (%s)\n", shown_name(input_name), input_format->word, shown_name(output_name),
                 output_format->description(choices).c_str());
 
     source_placer placer = make_source_placer(settings.rules);
@@ -194,7 +196,7 @@ int convert(const char* input_name, const char* output_name, const convert_setti
     const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
     if (!close_and_finish_output(output_place, written)) {
         print_write_error();
-        return CONVERT_WRITE_FAILED;
+        return outcome::write_failed;
     }
     print_done_line();
     const source_counts& counts = placer.counts;
@@ -204,24 +206,19 @@ int convert(const char* input_name, const char* output_name, const convert_setti
     if (settings.rules.edges == edge_rule::zero) std::printf(", sent to cell 0: %ld", counts.zeroed);
     if (settings.rules.edges == edge_rule::self) std::printf(", kept in place: %ld", counts.kept_self);
     std::putchar('\n');
-    return CONVERT_WRITTEN;
+    return outcome::written;
+}
+
+int run(int argc, char** argv, const char* base_name) {
+    convert_settings settings;
+    if (!read_options(argc, argv, settings)) return exit_status(RULE_STATUSES, outcome::refused);
+    if (argc - optind != 2) {
+        print_usage(base_name);
+        return exit_status(RULE_STATUSES, outcome::usage);
+    }
+    return exit_status(RULE_STATUSES, convert(argv[optind], argv[optind + 1], settings));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    prepare_console();
-    if (answer_standard_option(argc, argv, "tableconvert", print_usage)) return STATUS_ANSWERED;
-    const char* base_name = program_base_name(argc > 0 ? argv[0] : "");
-    if (argument_count(argc) == 0 || argc < 3) {
-        print_usage(base_name);
-        return CONVERT_USAGE;
-    }
-    convert_settings settings;
-    if (!read_options(argc, argv, settings)) return CONVERT_USAGE;
-    if (argc - optind != 2) {
-        print_usage(base_name);
-        return CONVERT_USAGE;
-    }
-    return convert(argv[optind], argv[optind + 1], settings);
-}
+int main(int argc, char** argv) { return run_program(argc, argv, {"tableconvert", print_usage, 2, RULE_STATUSES}, run); }

@@ -3,17 +3,18 @@
 #include <strings.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "arguments.hpp"
 #include "console.hpp"
 #include "effect.hpp"
 #include "exit_status.hpp"
+#include "file_identity.hpp"
+#include "file_names.hpp"
 #include "generator.hpp"
+#include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
 #include "studio_page.hpp"
@@ -95,12 +96,6 @@ bool usable_text(const std::string& text, const std::string& origin, bool by_lin
     return false;
 }
 
-// True for an output name that ends in ".eff", in any case: a forgotten -f.
-bool looks_like_effect_file(const char* name) {
-    const size_t length = std::strlen(name);
-    return length >= 4 && strcasecmp(name + length - 4, ".eff") == 0;
-}
-
 // POSIX options, in the order given; false (after saying why) on a bad one.
 bool read_options(int argc, char** argv, formula_settings& settings) {
     opterr = 0;  // every message goes to standard output, in our words
@@ -146,13 +141,13 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
 // The generators' frame writes the table: announce, progress, a checked
 // close, whole or not at all. The cells come a row at a time, so that the
 // dithering runs along each row.
-int write_table(effect& compiled, const formula_settings& settings) {
+outcome write_table(effect& compiled, const formula_settings& settings) {
     source_placer placer = make_source_placer(settings.rules);
     motion_figures figures;
     uint16_t row[TABLE_WIDTH];
     const auto announce = [&] {
         std::printf("Generating table %s from %zu statement%s, edges %s, rounding %s, seed %llu\n",
-                    settings.output_name, settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
+                    shown_name(settings.output_name), settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
                     edge_rule_word(settings.rules.edges), rounding_rule_word(settings.rules.rounding),
                     static_cast<unsigned long long>(settings.rules.seed));
     };
@@ -160,15 +155,10 @@ int write_table(effect& compiled, const formula_settings& settings) {
         if (x == 0) compute_effect_row(compiled, placer, y, row, figures);
         return row[x];
     };
-    const int status = write_generator_table(settings.output_name, announce, compute_cell);
-    if (status != STATUS_WRITTEN) return status;
-    std::fputs(summary_line(placer.counts, settings.rules.edges, figures).c_str(), stdout);
-    return FORMULA_WRITTEN;
-}
-
-bool ends_in_html(const char* name) {
-    const size_t length = std::strlen(name);
-    return length >= 5 && strcasecmp(name + length - 5, ".html") == 0;
+    const outcome result = report_table_written(write_generator_table(settings.output_name, announce, compute_cell),
+                                                settings.output_name);
+    if (result == outcome::written) std::fputs(summary_line(placer.counts, settings.rules.edges, figures).c_str(), stdout);
+    return result;
 }
 
 const char* base_name_of(const char* path) {
@@ -213,13 +203,14 @@ std::string table_name_for_page(const page_effect& effect) {
 // The page that holds the statements and switches, created before any
 // work; the table's summary line is computed here too, so that the run
 // says what the page will.
-int write_page(effect& compiled, const formula_settings& settings) {
+outcome write_page(effect& compiled, const formula_settings& settings) {
     output_file output;
     if (!create_output(output, settings.output_name)) {
         print_failed_to_create(settings.output_name);
-        return FORMULA_CANNOT_CREATE;
+        return outcome::cannot_use;
     }
-    std::printf("Writing the page %s with %zu statement%s, edges %s, rounding %s, seed %llu\n", settings.output_name,
+    std::printf("Writing the page %s with %zu statement%s, edges %s, rounding %s, seed %llu\n",
+                shown_name(settings.output_name),
                 settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
                 edge_rule_word(settings.rules.edges), rounding_rule_word(settings.rules.rounding),
                 static_cast<unsigned long long>(settings.rules.seed));
@@ -237,61 +228,69 @@ int write_page(effect& compiled, const formula_settings& settings) {
     const bool written = write_all(output.fd, text.data(), text.size());
     if (!close_and_finish_output(output, written)) {
         print_write_error();
-        return FORMULA_WRITE_FAILED;
+        return outcome::write_failed;
     }
     print_done_line();
-    return FORMULA_WRITTEN;
+    return outcome::written;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepare_console();
-    if (answer_standard_option(argc, argv, "tablegen", print_usage)) return STATUS_ANSWERED;
-    const char* base_name = program_base_name(argc > 0 ? argv[0] : "");
-    if (argument_count(argc) == 0 || argc < 2) {
-        print_usage(base_name);
-        return FORMULA_REFUSED;
-    }
+// The run once the console is ready and the command line has words.
+outcome generate(int argc, char** argv, const char* base_name) {
     formula_settings settings;
     const bool read = read_options(argc, argv, settings);
     if (read && argc - optind != 1) print_usage(base_name);
     const bool one_output = read && argc - optind == 1;
     settings.output_name = one_output ? argv[optind] : nullptr;
     // The table must never replace an effect file it was made from.
-    std::vector<int> inputs;
-    for (FILE* file : settings.effect_files) inputs.push_back(fileno(file));
-    const bool overwrites =
-        one_output && names_an_open_file(settings.output_name, inputs.data(), static_cast<int>(inputs.size()));
+    std::vector<file_identity> inputs;
+    for (FILE* file : settings.effect_files) {
+        file_identity identity{};
+        if (identify_open_file(fileno(file), identity)) inputs.push_back(identity);
+    }
+    const bool overwrites = one_output && names_one_of_files(settings.output_name, inputs.data(), static_cast<int>(inputs.size()));
     for (FILE* file : settings.effect_files) std::fclose(file);
-    if (!one_output) return FORMULA_REFUSED;
-    if (looks_like_effect_file(settings.output_name)) {
-        std::printf("*** Output file %s looks like an effect file; use -f to read it\n",
-                    shown_text(settings.output_name).c_str());
-        return FORMULA_CANNOT_CREATE;
+    if (!read) return outcome::refused;
+    if (!one_output) return outcome::usage;
+    const char* name = settings.output_name;
+    // ".html" is a name without an extension, as the shared rule has it.
+    for (const char* extension : {".html", ".tab", ".eff"}) {
+        if (is_only_extension(name, extension)) {
+            std::printf("*** Output file %s is a name without an extension (a leading dot starts none)\n", shown_name(name));
+            return outcome::refused;
+        }
+    }
+    if (has_extension(name, ".eff")) {
+        std::printf("*** Output file %s looks like an effect file; use -f to read it\n", shown_name(name));
+        return outcome::cannot_use;
     }
     if (overwrites) {
-        print_would_overwrite(settings.output_name);
-        return FORMULA_CANNOT_CREATE;
+        print_would_overwrite(name);
+        return outcome::cannot_use;
     }
     // No name: nothing can be made, whatever the statements.
-    if (settings.output_name[0] == '\0') {
-        print_failed_to_create(settings.output_name);
-        return FORMULA_CANNOT_CREATE;
+    if (name[0] == '\0') {
+        print_failed_to_create(name);
+        return outcome::cannot_use;
     }
 
-    const bool page = ends_in_html(settings.output_name);
+    const bool page = has_extension(name, ".html");
     if (page && !page_is_built()) {
         std::fputs(page_not_built_line("tablegen").c_str(), stdout);
-        return FORMULA_REFUSED;
+        return outcome::refused;
     }
 
     effect_problem problem;
     const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, problem);
     if (compiled == nullptr) {
         print_problem(problem);
-        return FORMULA_REFUSED;
+        return outcome::refused;
     }
     for (const effect_warning& warning : effect_warnings(*compiled)) std::printf("%s\n", warning_text(warning).c_str());
     return page ? write_page(*compiled, settings) : write_table(*compiled, settings);
 }
+
+int run(int argc, char** argv, const char* base_name) { return exit_status(RULE_STATUSES, generate(argc, argv, base_name)); }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_program(argc, argv, {"tablegen", print_usage, 1, RULE_STATUSES}, run); }

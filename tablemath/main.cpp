@@ -8,20 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "arguments.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
-#include "image_files.hpp"
+#include "file_identity.hpp"
 #include "math_arguments.hpp"
 #include "preview_model.hpp"
+#include "program_frame.hpp"
 #include "safe_output.hpp"
+#include "start_pictures.hpp"
 #include "table.hpp"
 #include "table_algebra.hpp"
-#include "whole_file.hpp"
+#include "table_files.hpp"
 
 namespace {
-
-constexpr size_t TABLE_BYTES = static_cast<size_t>(TABLE_CELLS) * 2;
 
 output_file output_place;
 
@@ -71,28 +70,19 @@ bool read_input_table(const std::string& name, math_table& table) {
         table = identity_entries();
         return true;
     }
-    std::string bytes;
-    FILE* file = nullptr;
-    switch (read_whole_file(name.c_str(), TABLE_BYTES, bytes, &file)) {
-        case whole_file_read::ok: break;
-        case whole_file_read::cannot_open: std::printf("*** Failed to open input file %s\n", name.c_str()); return false;
-        case whole_file_read::failed: std::printf("*** Failed to read input file %s\n", name.c_str()); return false;
-        case whole_file_read::too_large:
-            std::printf("*** %s is no table: more than 130560 bytes\n", name.c_str());
+    size_t bytes = 0;
+    file_identity identity{};
+    const char* shown = shown_name(name.c_str());
+    switch (read_whole_table(name.c_str(), table, bytes, identity)) {
+        case whole_table_read::ok: input_files.push_back(identity); return true;
+        case whole_table_read::cannot_open: std::printf("*** Failed to open input file %s\n", shown); return false;
+        case whole_table_read::failed: std::printf("*** Failed to read input file %s\n", shown); return false;
+        case whole_table_read::long_file: std::printf("*** %s is no table: more than 130560 bytes\n", shown); return false;
+        case whole_table_read::short_file:
+            std::printf("*** %s is no table: %zu bytes, not 130560\n", shown, bytes);
             return false;
     }
-    if (!note_and_close(file)) {
-        std::printf("*** Failed to read input file %s\n", name.c_str());
-        return false;
-    }
-    if (bytes.size() != TABLE_BYTES) {
-        std::printf("*** %s is no table: %zu bytes, not 130560\n", name.c_str(), bytes.size());
-        return false;
-    }
-    table.resize(static_cast<size_t>(TABLE_CELLS));
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (size_t i = 0; i < table.size(); ++i) table[i] = load_entry_bytes(data + 2 * i);
-    return true;
+    return false;
 }
 
 // The mask picture as grey per cell in file order, scaled as tablepreview
@@ -100,7 +90,7 @@ bool read_input_table(const std::string& name, math_table& table) {
 bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) {
     FILE* file = std::fopen(request.picture.c_str(), "rb");
     if (file == nullptr) {
-        std::printf("*** Failed to open mask picture %s\n", request.picture.c_str());
+        std::printf("*** Failed to open mask picture %s\n", shown_name(request.picture.c_str()));
         return false;
     }
     // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.
@@ -108,11 +98,11 @@ bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) 
     const picture_read read =
         read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
     if (!note_and_close(file)) {
-        std::printf("*** Failed to open mask picture %s\n", request.picture.c_str());
+        std::printf("*** Failed to open mask picture %s\n", shown_name(request.picture.c_str()));
         return false;
     }
     if (read != picture_read::ok) {
-        std::printf("*** Mask picture %s is no readable %s (%s)\n", request.picture.c_str(),
+        std::printf("*** Mask picture %s is no readable %s (%s)\n", shown_name(request.picture.c_str()),
                     picture.kind == picture_kind::jpeg ? "JPEG" : "PNG", picture.problem.c_str());
         return false;
     }
@@ -208,15 +198,16 @@ made_table compute(const math_request& request, const std::vector<math_table>& t
     return made;
 }
 
+// compare's status: 0 equal, COMPARE_DIFFERENT when they differ.
 int compare_run(const math_request& request, const std::vector<math_table>& tables) {
-    const char* a = request.tables[0].c_str();
-    const char* b = request.tables[1].c_str();
+    const char* a = shown_name(request.tables[0].c_str());
+    const char* b = shown_name(request.tables[1].c_str());
     std::printf("Comparing %s with %s\n", a, b);
     const table_comparison comparison = compare_tables(tables[0], tables[1]);
     std::printf("Cells that differ: %ld of %d\n", comparison.differing, TABLE_CELLS);
     if (comparison.differing == 0) {
         std::puts("The tables are equal.");
-        return COMPARE_EQUAL;
+        return exit_status(COMPARE_STATUSES, outcome::written);
     }
     std::printf("Distance between the cells they name: mean %.2f cells, longest %.2f cells\n",
                 comparison.mean_distance, comparison.longest_distance);
@@ -225,13 +216,6 @@ int compare_run(const math_request& request, const std::vector<math_table>& tabl
                 static_cast<int>(comparison.first % TABLE_WIDTH), static_cast<int>(comparison.first / TABLE_WIDTH),
                 static_cast<unsigned>(tables[0][first]), a, static_cast<unsigned>(tables[1][first]), b);
     return COMPARE_DIFFERENT;
-}
-
-bool write_result(const math_table& table) {
-    std::vector<unsigned char> bytes(TABLE_BYTES);
-    for (size_t i = 0; i < table.size(); ++i) store_entry_bytes(bytes.data() + 2 * i, table[i]);
-    const bool written = write_all(output_place.fd, bytes.data(), bytes.size());
-    return close_and_finish_output(output_place, written);
 }
 
 std::string operation_words(const math_request& request) {
@@ -243,9 +227,14 @@ std::string operation_words(const math_request& request) {
     return words;
 }
 
-int run(const math_request& request) {
+// Trouble in compare's words or files is status 2, as cmp has it: 1 means "differ".
+const program_statuses& statuses_of(const math_request& request) {
+    return std::strcmp(request.operation_word, "compare") == 0 ? COMPARE_STATUSES : RULE_STATUSES;
+}
+
+int run_request(const math_request& request) {
     const bool comparing = request.operation == math_operation::compare;
-    const int cannot_use = comparing ? static_cast<int>(COMPARE_CANNOT_READ) : static_cast<int>(MATH_CANNOT_USE);
+    const int cannot_use = exit_status(statuses_of(request), outcome::cannot_use);
     for (const std::string& line : request.ignored) std::printf("%s\n", line.c_str());
     // Every input is read and checked whole before any work. then's tables
     // are composed as they come (nothing is written before all are read),
@@ -270,47 +259,42 @@ int run(const math_request& request) {
     const char* output_name = request.output.c_str();
     if (names_one_of_files(output_name, input_files.data(), static_cast<int>(input_files.size()))) {
         print_would_overwrite(output_name);
-        return MATH_CANNOT_USE;
+        return cannot_use;
     }
     // An output that cannot be created is said before any work is done.
     if (!create_output(output_place, output_name)) {
         print_failed_to_create(output_name);
-        return MATH_CANNOT_USE;
+        return cannot_use;
     }
     // (then's tables are in the grid already.)
     for (math_table& table : tables) outside_inputs += bring_into_grid(table, request.edges);
-    std::printf("Making %s by %s, edges %s\n", output_name, operation_words(request).c_str(),
+    std::printf("Making %s by %s, edges %s\n", shown_name(output_name), operation_words(request).c_str(),
                 edge_rule_word(request.edges));
     const made_table made = compute(request, tables, grey, outside_inputs);
-    if (!write_result(made.table)) {
+    if (!write_whole_table(output_place, made.table)) {
         print_write_error();
-        return MATH_WRITE_FAILED;
+        return exit_status(RULE_STATUSES, outcome::write_failed);
     }
     print_done_line();
     std::printf("%s\n", made.what.c_str());
-    return MATH_WRITTEN;
+    return exit_status(RULE_STATUSES, outcome::written);
+}
+
+int run(int argc, char** argv, const char* base_name) {
+    math_request request;
+    std::string problem;
+    const argument_verdict verdict = read_math_arguments(argc, argv, request, problem);
+    if (verdict == argument_verdict::usage) {
+        print_usage(base_name);
+        return exit_status(statuses_of(request), outcome::usage);
+    }
+    if (verdict == argument_verdict::refused) {
+        std::fputs(problem.c_str(), stdout);
+        return exit_status(statuses_of(request), outcome::refused);
+    }
+    return run_request(request);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    prepare_console();
-    if (answer_standard_option(argc, argv, "tablemath", print_usage)) return STATUS_ANSWERED;
-    const char* base_name = program_base_name(argc > 0 ? argv[0] : "");
-    math_request request;
-    std::string problem;
-    const argument_verdict verdict =
-        argument_count(argc) == 0 ? argument_verdict::usage : read_math_arguments(argc, argv, request, problem);
-    // Trouble in compare's words is status 2, as cmp has it: 1 means "differ".
-    const bool comparing = std::strcmp(request.operation_word, "compare") == 0;
-    const int refused = comparing ? static_cast<int>(COMPARE_CANNOT_READ) : static_cast<int>(MATH_USAGE);
-    if (verdict == argument_verdict::usage) {
-        print_usage(base_name);
-        return refused;
-    }
-    if (verdict == argument_verdict::refused) {
-        std::fputs(problem.c_str(), stdout);
-        return refused;
-    }
-    return run(request);
-}
+int main(int argc, char** argv) { return run_program(argc, argv, {"tablemath", print_usage, 0, RULE_STATUSES}, run); }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "program_frame.hpp"
+
 namespace {
 
 struct operation_shape {

@@ -6,11 +6,13 @@
 #include "arguments.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "file_identity.hpp"
 #include "mix_cell.hpp"
 #include "mix_map.hpp"
 #include "mixer_settings.hpp"
+#include "program_frame.hpp"
 #include "safe_output.hpp"
-#include "table.hpp"
+#include "table_stream.hpp"
 
 namespace {
 
@@ -43,18 +45,20 @@ void print_usage(const char* base_name) {
 // True when the output name already names the file that one of the open
 // inputs reads (the same file under another path or a link included).
 bool output_names_an_input(const char* output_name) {
-    const int inputs[] = {fileno(input1.file), fileno(input2.file)};
-    return names_an_open_file(output_name, inputs, 2);
+    file_identity inputs[2]{};
+    const int known = identify_open_file(fileno(input1.file), inputs[0]) ? 1 : 0;
+    const int both = known + (identify_open_file(fileno(input2.file), inputs[known]) ? 1 : 0);
+    return names_one_of_files(output_name, inputs, both);
 }
 
 // Opens the three files in order; on a failure closes what was opened.
 bool open_files(const char* name1, const char* name2, const char* output_name) {
     if (!open_table_for_reading(input1, name1)) {
-        std::printf("*** Failed to open 1st input file %s\n", name1);
+        std::printf("*** Failed to open 1st input file %s\n", shown_name(name1));
         return false;
     }
     if (!open_table_for_reading(input2, name2)) {
-        std::printf("*** Failed to open 2nd input file %s\n", name2);
+        std::printf("*** Failed to open 2nd input file %s\n", shown_name(name2));
         close_table_stream(input1);
         return false;
     }
@@ -102,25 +106,21 @@ bool combine_tables(const char* mode_word, const char* name1, const char* name2,
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepare_console();
-    if (answer_standard_option(argc, argv, "tablemix", print_usage)) return STATUS_ANSWERED;
+int run(int argc, char** argv, const char* base_name) {
     int16_t count = argument_count(argc);
     const mixer_settings settings = read_mixer_switches(count, argv);
     if (count != 4) {
-        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
-        return MIX_FAILED;
+        print_usage(base_name);
+        return exit_status(TABLEMIX_STATUSES, outcome::usage);
     }
     const char* name1 = argv[1];
     const char* name2 = argv[2];
     const char* output_name = argv[3];
-    if (!open_files(name1, name2, output_name)) return MIX_CANNOT_OPEN;
+    if (!open_files(name1, name2, output_name)) return exit_status(TABLEMIX_STATUSES, outcome::cannot_use);
 
     const char* mode_word = settings.averaging ? "Averaging" : "Mixing";
     std::printf("%s %d%% of %s with %d%% of %s into %s\nRandomness:              %3d%%\n", mode_word, settings.ratio,
-                name1, 100 - settings.ratio, name2, output_name, settings.randomness);
+                shown_name(name1), 100 - settings.ratio, shown_name(name2), shown_name(output_name), settings.randomness);
     if (!settings.averaging) {
         std::printf("Leakage from 1st to 2nd: %3d%%\nLeakage from 2nd to 1st: %3d%%\n", settings.leak_1_to_2,
                     settings.leak_2_to_1);
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     }
 
     mixing_counters counters;
-    int status = MIX_FAILED;
+    outcome result = outcome::write_failed;  // or a short input: tablemix says 1 for either
     const bool complete =
         settings.averaging
             ? combine_tables(mode_word, name1, name2,
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         if (finish_output(output_place, closed)) {
             print_done_line();
             if (!settings.averaging) std::fputs(mixing_report(counters).text, stdout);
-            status = MIX_WRITTEN;
+            result = outcome::written;
         } else {
             print_write_error();
         }
@@ -156,5 +156,9 @@ int main(int argc, char** argv) {
     }
     close_table_stream(input1);
     close_table_stream(input2);
-    return status;
+    return exit_status(TABLEMIX_STATUSES, result);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_program(argc, argv, {"tablemix", print_usage, 0, TABLEMIX_STATUSES}, run); }

@@ -12,12 +12,18 @@
 #include "arguments.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "file_identity.hpp"
 #include "file_names.hpp"
-#include "image_files.hpp"
+#include "gif_writing.hpp"
+#include "palette.hpp"
+#include "png_writing.hpp"
 #include "preview_model.hpp"
+#include "program_frame.hpp"
 #include "safe_output.hpp"
-#include "table.hpp"
+#include "start_pictures.hpp"
 #include "studio_page.hpp"
+#include "table.hpp"
+#include "table_files.hpp"
 
 namespace {
 
@@ -40,7 +46,8 @@ struct preview_settings {
     bool gave_full_length = false;
 };
 
-table_stream table_input;
+file_identity table_identity{};
+bool table_was_read = false;
 FILE* start_input = nullptr;
 std::vector<FILE*> earlier_inputs;  // opened only so that the output cannot replace them
 output_file output_place;
@@ -138,28 +145,28 @@ void print_ignored_switches(const preview_settings& settings, output_kind kind) 
     }
 }
 
-// Why an input cannot be used: the line to print and the run's status.
+// Why an input cannot be used: the line to print and the run's outcome.
 struct input_problem {
     std::string line;  // empty: the input was read
-    int status = PREVIEW_WRITTEN;
+    outcome result = outcome::written;
 };
 
-input_problem problem(std::string line, int status) { return input_problem{std::move(line), status}; }
+input_problem problem(std::string line, outcome result) { return input_problem{std::move(line), result}; }
 
-// Reads the whole table and leaves the file open (the output is checked
-// against it).
+// Reads the whole table (the first table of a longer file) and notes the
+// file, which the output is checked against.
 input_problem read_table(const char* name, table_entries& table) {
-    if (!open_table_for_reading(table_input, name)) {
-        return problem("*** Failed to open table file " + std::string(name) + "\n", PREVIEW_CANNOT_OPEN);
+    size_t bytes = 0;
+    switch (read_whole_table(name, table, bytes, table_identity)) {
+        case whole_table_read::ok:
+        case whole_table_read::long_file: table_was_read = true; return {};
+        case whole_table_read::cannot_open:
+            return problem("*** Failed to open table file " + std::string(shown_name(name)) + "\n", outcome::cannot_use);
+        case whole_table_read::failed:
+        case whole_table_read::short_file: break;
     }
-    table.resize(static_cast<size_t>(TABLE_CELLS));
-    for (uint16_t& entry : table) {
-        if (!read_table_entry(table_input, entry)) {
-            close_table_stream(table_input);
-            return problem("*** Premature end of file on " + std::string(name) + "\n", PREVIEW_UNUSABLE);
-        }
-    }
-    return {};
+    table_was_read = true;  // a table file all the same: the output must not replace it
+    return problem("*** Premature end of file on " + std::string(shown_name(name)) + "\n", outcome::input_short);
 }
 
 // Opens the start picture, used or not: a file named on the command line
@@ -167,7 +174,7 @@ input_problem read_table(const char* name, table_entries& table) {
 input_problem open_start_picture(const char* name, bool used) {
     start_input = std::fopen(name, "rb");
     if (start_input == nullptr && used) {
-        return problem("*** Failed to open start picture " + std::string(name) + "\n", PREVIEW_CANNOT_OPEN);
+        return problem("*** Failed to open start picture " + std::string(shown_name(name)) + "\n", outcome::cannot_use);
     }
     return {};
 }
@@ -186,22 +193,22 @@ input_problem read_start_picture(const char* name, row_order order, bool colour,
     picture.colour = colour;
     if (read_start_picture_file(start_input, order, picture) != picture_read::ok) {
         const char* kind = picture.kind == picture_kind::jpeg ? "JPEG" : "PNG";
-        return problem("*** Start picture " + std::string(name) + " is no readable " + kind + " (" + picture.problem + ")\n",
-                       PREVIEW_CANNOT_OPEN);
+        return problem("*** Start picture " + std::string(shown_name(name)) + " is no readable " + kind + " (" +
+                           picture.problem + ")\n",
+                       outcome::cannot_use);
     }
     cells = std::move(picture.cells);
     return {};
 }
 
-// Prints the problem, if there is one; true when there was none.
-bool no_problem(const input_problem& found) {
-    if (found.line.empty()) return true;
+// Prints the problem, if there is one; true when there was one.
+bool said_problem(const input_problem& found) {
+    if (found.line.empty()) return false;
     std::fputs(found.line.c_str(), stdout);
-    return false;
+    return true;
 }
 
 void close_inputs() {
-    if (table_input.file != nullptr) close_table_stream(table_input);
     if (start_input != nullptr) std::fclose(start_input);
     start_input = nullptr;
     for (FILE* file : earlier_inputs) std::fclose(file);
@@ -211,10 +218,15 @@ void close_inputs() {
 // True (after saying so) when the output would replace the table or the
 // start picture, whatever name or link it goes by.
 bool output_names_an_input(const char* output_name) {
-    std::vector<int> inputs{table_input.file != nullptr ? fileno(table_input.file) : -1,
-                            start_input != nullptr ? fileno(start_input) : -1};
-    for (FILE* file : earlier_inputs) inputs.push_back(fileno(file));
-    if (!names_an_open_file(output_name, inputs.data(), static_cast<int>(inputs.size()))) return false;
+    std::vector<file_identity> inputs;
+    if (table_was_read) inputs.push_back(table_identity);
+    std::vector<FILE*> pictures = earlier_inputs;
+    if (start_input != nullptr) pictures.push_back(start_input);
+    for (FILE* file : pictures) {
+        file_identity identity{};
+        if (identify_open_file(fileno(file), identity)) inputs.push_back(identity);
+    }
+    if (!names_one_of_files(output_name, inputs.data(), static_cast<int>(inputs.size()))) return false;
     print_would_overwrite(output_name);
     return true;
 }
@@ -248,13 +260,13 @@ const char* bottom_or_top(row_order order) { return order == row_order::bottom_u
 
 void print_frame_line(int frame, int frames) { std::printf("Drawing frame %d of %d...\r", frame, frames); }
 
-int finish_run(bool written) {
+outcome finish_run(bool written) {
     if (!finish_output(output_place, written)) {
         print_write_error();
-        return PREVIEW_WRITE_FAILED;
+        return outcome::write_failed;
     }
     print_done_line();
-    return PREVIEW_WRITTEN;
+    return outcome::written;
 }
 
 // What an animation starts from: the picture as palette indices, the
@@ -265,17 +277,38 @@ struct animation_start {
     bool burning;
 };
 
-int write_animation(const table_entries& table, const preview_settings& settings, animation_start start) {
-    const int width = TABLE_WIDTH * settings.zoom;
-    const int height = TABLE_HEIGHT * settings.zoom;
-    gif_animation* gif = open_gif_animation(output_place.fd, width, height, start.colours);
+// What every output kind is made from, once the inputs are read and the
+// output is created.
+struct preview_run {
+    const char* table_name;
+    const char* output_name;
+    const preview_settings& settings;
+    const table_entries& table;
+    const table_summary& summary;
+    bool has_start;
+    start_cells& start;
+    const quantised_picture& quantised;
+    bool in_colour;
+    int width;
+    int height;
+};
+
+// "from the burning wave form" or "from picture NAME", with the colours.
+std::string start_words(const preview_run& run, const std::string& colours) {
+    if (!run.has_start) return "from the burning wave form" + colours;
+    return std::string("from picture ") + shown_name(run.settings.start_picture) + colours;
+}
+
+outcome write_animation(const preview_run& run, animation_start start) {
+    const preview_settings& settings = run.settings;
+    gif_animation* gif = open_gif_animation(output_place.fd, run.width, run.height, start.colours);
     if (gif == nullptr) return finish_run(false);
     brightness_picture& picture = start.picture;
     brightness_picture scratch(picture.size());
-    std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<uint8_t> indices(static_cast<size_t>(run.width) * static_cast<size_t>(run.height));
     for (int frame = 0; frame < settings.frames; ++frame) {
         print_frame_line(frame + 1, settings.frames);
-        step_animation(table, picture, scratch, frame, start.burning);
+        step_animation(run.table, picture, scratch, frame, start.burning);
         zoom_picture(picture, settings.zoom, settings.order, indices);
         if (!add_gif_frame(gif, indices, settings.delay)) break;
     }
@@ -284,176 +317,206 @@ int write_animation(const table_entries& table, const preview_settings& settings
 
 // The picture after -f frames: the animation's frame through its palette,
 // or with -c the start picture's own colours moved as often.
-int write_still(const table_entries& table, const preview_settings& settings, animation_start start,
-                const colour_cells* colours) {
+outcome write_still(const preview_run& run, animation_start start, const colour_cells* colours) {
+    const preview_settings& settings = run.settings;
     colour_cells cells;
     if (colours != nullptr) {
         cells = *colours;
         colour_cells scratch(cells.size());
         for (int frame = 0; frame < settings.frames; ++frame) {
             print_frame_line(frame + 1, settings.frames);
-            move_colours(table, cells, scratch);
+            move_colours(run.table, cells, scratch);
             cells.swap(scratch);
         }
     } else {
         brightness_picture scratch(start.picture.size());
         for (int frame = 0; frame < settings.frames; ++frame) {
             print_frame_line(frame + 1, settings.frames);
-            step_animation(table, start.picture, scratch, frame, start.burning);
+            step_animation(run.table, start.picture, scratch, frame, start.burning);
         }
         cells = through_palette(start.picture, start.colours);
     }
     const std::vector<uint8_t> pixels = zoom_colours(cells, settings.zoom, settings.order);
-    return finish_run(write_rgb_png(output_place.fd, TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom, pixels));
+    return finish_run(write_rgb_png(output_place.fd, run.width, run.height, pixels));
 }
 
-int write_flow_map(const table_entries& table, const preview_settings& settings, double full_length) {
+outcome write_flow_map(const preview_run& run, double full_length) {
     const std::vector<uint8_t> pixels =
-        draw_flow_map(table, settings.zoom, full_length, settings.order, settings.arrow_spacing);
-    return finish_run(write_rgb_png(output_place.fd, TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom, pixels));
+        draw_flow_map(run.table, run.settings.zoom, full_length, run.settings.order, run.settings.arrow_spacing);
+    return finish_run(write_rgb_png(output_place.fd, run.width, run.height, pixels));
 }
 
-int write_viewer(const page_settings& settings) {
-    const std::string page = studio_page(settings);
+outcome run_viewer_page(const preview_run& run) {
+    const preview_settings& settings = run.settings;
+    const int fps = std::max(1, std::min(120, (100 + settings.delay / 2) / settings.delay));
+    std::printf("Writing a viewer of table %s into %s: %dx%d pixels at %d frames per second, %s, row 0 at the %s\n",
+                shown_name(run.table_name), shown_name(run.output_name), run.width, run.height, fps,
+                start_words(run, "").c_str(), bottom_or_top(settings.order));
+    print_summary(run.summary);
+    print_full_colour(settings, run.summary);
+    page_settings viewer;
+    // The page names the table by its file name alone: it may be sent
+    // to someone, and the folders it came from are nobody's business.
+    const char* slash = std::strrchr(run.table_name, '/');
+    viewer.name = slash != nullptr ? slash + 1 : run.table_name;
+    viewer.table = &run.table;
+    viewer.order = settings.order;
+    viewer.zoom = settings.zoom;
+    viewer.frames_per_second = fps;
+    viewer.full_length = settings.full_length;  // 0: the page finds the default as this program does
+    viewer.start = run.has_start ? &run.start.grey : nullptr;
+    const std::string page = studio_page(viewer);
     const bool written = write_all(output_place.fd, page.data(), page.size());
     return finish_run(close(output_place.fd) == 0 && written);
 }
 
-int run_preview(char** argv, const preview_settings& settings) {
+// The animation's first frame: burning, the start picture in grey, or its
+// palette of colours.
+animation_start first_frame(const preview_run& run, std::string& colours_line) {
+    animation_start first{brightness_picture(static_cast<size_t>(TABLE_CELLS), 0), fire_palette(), true};
+    if (run.has_start) first = animation_start{run.start.grey, grey_palette(), false};
+    if (run.in_colour && run.quantised.count > 0) {
+        first = animation_start{run.quantised.indices, run.quantised.colours, false};
+        colours_line = " in " + std::to_string(run.quantised.count) + (run.quantised.count == 1 ? " colour" : " colours");
+    } else if (run.in_colour) {
+        colours_line = " in colour";
+    }
+    return first;
+}
+
+outcome run_animation(const preview_run& run) {
+    const preview_settings& settings = run.settings;
+    std::string colours_line;
+    animation_start first = first_frame(run, colours_line);
+    std::printf("Animating table %s into %s: %d frame%s of %dx%d pixels, %d/100 s apart, %s, row 0 at the %s\n",
+                shown_name(run.table_name), shown_name(run.output_name), settings.frames,
+                settings.frames == 1 ? "" : "s", run.width, run.height, settings.delay,
+                start_words(run, colours_line).c_str(), bottom_or_top(settings.order));
+    print_summary(run.summary);
+    return write_animation(run, std::move(first));
+}
+
+outcome run_still(const preview_run& run) {
+    const preview_settings& settings = run.settings;
+    std::string colours_line;
+    animation_start first = first_frame(run, colours_line);
+    std::printf("Drawing frame %d of table %s into %s: %dx%d pixels, %s, row 0 at the %s\n", settings.frames,
+                shown_name(run.table_name), shown_name(run.output_name), run.width, run.height,
+                start_words(run, colours_line).c_str(), bottom_or_top(settings.order));
+    print_summary(run.summary);
+    return write_still(run, std::move(first), run.in_colour ? &run.start.colour : nullptr);
+}
+
+outcome run_flow_map(const preview_run& run) {
+    const preview_settings& settings = run.settings;
+    const double full_length = full_colour_length(settings, run.summary);
+    std::printf("Drawing the flow map of table %s into %s: %dx%d pixels, full colour at an offset of %.2f cells, "
+                "row 0 at the %s",
+                shown_name(run.table_name), shown_name(run.output_name), run.width, run.height, full_length,
+                bottom_or_top(settings.order));
+    if (settings.arrow_spacing > 0) std::printf(", an arrow every %d cells", settings.arrow_spacing);
+    std::fputs("\n", stdout);
+    print_summary(run.summary);
+    print_full_colour(settings, run.summary);
+    return write_flow_map(run, full_length);
+}
+
+// The output's kind, or none after saying why the name gives none.
+output_kind output_kind_or_say_why(const char* output_name) {
+    const output_kind kind = kind_of(output_name);
+    if (kind != output_kind::none) return kind;
+    // ".gif" is a name without an extension, as the shared rule has it:
+    // say so rather than that it must end in what it ends in.
+    bool only_extension = false;
+    for (const char* extension : {".gif", ".png", ".html"}) only_extension = only_extension || is_only_extension(output_name, extension);
+    if (only_extension) {
+        std::printf("*** Output file %s is a name without an extension (a leading dot starts none)\n",
+                    shown_name(output_name));
+    } else {
+        std::printf("*** Output file %s must end in .gif, .png or .html\n", shown_name(output_name));
+    }
+    return output_kind::none;
+}
+
+outcome run_preview(char** argv, const preview_settings& settings) {
     const char* table_name = argv[1];
     const char* output_name = argv[2];
     // No name: nothing can be made, whatever the kind (checked before it).
     if (output_name[0] == '\0') {
         print_failed_to_create(output_name);
-        return PREVIEW_CANNOT_OPEN;
+        return outcome::cannot_use;
     }
-    const output_kind kind = kind_of(output_name);
-    if (kind == output_kind::none) {
-        // ".gif" is a name without an extension, as the shared rule has it:
-        // say so rather than that it must end in what it ends in.
-        const char* slash = std::strrchr(output_name, '/');
-        const std::string named = std::string("a") + (slash != nullptr ? slash + 1 : output_name);
-        if (named[1] == '.' && kind_of(named.c_str()) != output_kind::none) {
-            std::printf("*** Output file %s is a name without an extension (a leading dot starts none)\n", output_name);
-        } else {
-            std::printf("*** Output file %s must end in .gif, .png or .html\n", output_name);
-        }
-        return PREVIEW_UNUSABLE;
-    }
-
+    const output_kind kind = output_kind_or_say_why(output_name);
+    if (kind == output_kind::none) return outcome::refused;
     if (settings.colour && settings.start_picture == nullptr) {
         std::printf("*** Switch -c keeps the colours of a start picture: give one with -i\n");
-        return PREVIEW_UNUSABLE;
+        return outcome::refused;
     }
     if (kind == output_kind::html && !page_is_built()) {
         std::fputs(page_not_built_line("tablepreview").c_str(), stdout);
-        return PREVIEW_UNUSABLE;
+        return outcome::refused;
     }
 
     table_entries table;
-    if (const input_problem found = read_table(table_name, table); !no_problem(found)) return found.status;
+    if (const input_problem found = read_table(table_name, table); said_problem(found)) return found.result;
     const bool flow_map = kind == output_kind::png && !settings.still;
     const bool has_start = !flow_map && settings.start_picture != nullptr;
     const bool in_colour = has_start && settings.colour && kind != output_kind::html;
     if (settings.start_picture != nullptr) {
-        if (const input_problem found = open_start_picture(settings.start_picture, has_start); !no_problem(found)) {
-            return found.status;
+        if (const input_problem found = open_start_picture(settings.start_picture, has_start); said_problem(found)) {
+            return found.result;
         }
     }
     open_earlier_pictures(settings.earlier_pictures);
-    if (output_names_an_input(output_name)) return PREVIEW_CANNOT_OPEN;
+    if (output_names_an_input(output_name)) return outcome::cannot_use;
     start_cells start;
     // The viewer page keeps the picture upright itself, in either order.
     const row_order picture_order = kind == output_kind::html ? row_order::top_down : settings.order;
     if (has_start) {
         const input_problem found = read_start_picture(settings.start_picture, picture_order, in_colour, start);
-        if (!no_problem(found)) return found.status;
+        if (said_problem(found)) return found.result;
     }
     const table_summary summary = summarise_table(table);
     // The palette of a colour GIF is made once from the start picture; a
     // colour still picture needs none.
     quantised_picture quantised;
     if (in_colour && kind == output_kind::gif && !quantise_colours(start.colour, summary.outside_entries > 0, quantised)) {
-        std::printf("*** Start picture %s gives no palette (%s)\n", settings.start_picture, quantised.problem.c_str());
-        return PREVIEW_CANNOT_OPEN;
+        std::printf("*** Start picture %s gives no palette (%s)\n", shown_name(settings.start_picture),
+                    quantised.problem.c_str());
+        return outcome::cannot_use;
     }
     if (!create_output(output_place, output_name)) {
         print_failed_to_create(output_name);
-        return PREVIEW_CANNOT_OPEN;
+        return outcome::cannot_use;
     }
     close_inputs();
 
     print_ignored_switches(settings, kind);
-    const int width = TABLE_WIDTH * settings.zoom;
-    const int height = TABLE_HEIGHT * settings.zoom;
-    if (kind == output_kind::html) {
-        const int fps = std::max(1, std::min(120, (100 + settings.delay / 2) / settings.delay));
-        std::printf("Writing a viewer of table %s into %s: %dx%d pixels at %d frames per second, from %s%s, row 0 at "
-                    "the %s\n",
-                    table_name, output_name, width, height, fps, has_start ? "picture " : "the burning wave form",
-                    has_start ? settings.start_picture : "", bottom_or_top(settings.order));
-        print_summary(summary);
-        print_full_colour(settings, summary);
-        page_settings viewer;
-        // The page names the table by its file name alone: it may be sent
-        // to someone, and the folders it came from are nobody's business.
-        const char* slash = std::strrchr(table_name, '/');
-        viewer.name = slash != nullptr ? slash + 1 : table_name;
-        viewer.table = &table;
-        viewer.order = settings.order;
-        viewer.zoom = settings.zoom;
-        viewer.frames_per_second = fps;
-        viewer.full_length = settings.full_length;  // 0: the page finds the default as this program does
-        viewer.start = has_start ? &start.grey : nullptr;
-        return write_viewer(viewer);
+    const preview_run run{table_name, output_name, settings, table, summary, has_start, start, quantised, in_colour,
+                          TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom};
+    switch (kind) {
+        case output_kind::html: return run_viewer_page(run);
+        case output_kind::gif: return run_animation(run);
+        case output_kind::png: return settings.still ? run_still(run) : run_flow_map(run);
+        case output_kind::none: break;
     }
-    animation_start first{brightness_picture(static_cast<size_t>(TABLE_CELLS), 0), fire_palette(), true};
-    if (has_start) first = animation_start{start.grey, grey_palette(), false};
-    std::string colours_line;
-    if (in_colour && kind == output_kind::gif) {
-        first = animation_start{quantised.indices, quantised.colours, false};
-        colours_line = " in " + std::to_string(quantised.count) + (quantised.count == 1 ? " colour" : " colours");
-    } else if (in_colour) {
-        colours_line = " in colour";
+    return outcome::refused;
+}
+
+int run(int argc, char** argv, const char* base_name) {
+    int16_t count = argument_count(argc);
+    const preview_settings settings = read_preview_switches(count, argv);
+    if (count != 3) {
+        print_usage(base_name);
+        return exit_status(TABLEPREVIEW_STATUSES, outcome::usage);
     }
-    if (kind == output_kind::gif) {
-        std::printf("Animating table %s into %s: %d frame%s of %dx%d pixels, %d/100 s apart, from %s%s%s, row 0 at the %s\n",
-                    table_name, output_name, settings.frames, settings.frames == 1 ? "" : "s", width, height,
-                    settings.delay, has_start ? "picture " : "the burning wave form",
-                    has_start ? settings.start_picture : "", colours_line.c_str(), bottom_or_top(settings.order));
-        print_summary(summary);
-        return write_animation(table, settings, std::move(first));
-    }
-    if (settings.still) {
-        std::printf("Drawing frame %d of table %s into %s: %dx%d pixels, from %s%s%s, row 0 at the %s\n", settings.frames,
-                    table_name, output_name, width, height, has_start ? "picture " : "the burning wave form",
-                    has_start ? settings.start_picture : "", colours_line.c_str(), bottom_or_top(settings.order));
-        print_summary(summary);
-        return write_still(table, settings, std::move(first), in_colour ? &start.colour : nullptr);
-    }
-    const double full_length = full_colour_length(settings, summary);
-    std::printf("Drawing the flow map of table %s into %s: %dx%d pixels, full colour at an offset of %.2f cells, "
-                "row 0 at the %s",
-                table_name, output_name, width, height, full_length, bottom_or_top(settings.order));
-    if (settings.arrow_spacing > 0) std::printf(", an arrow every %d cells", settings.arrow_spacing);
-    std::fputs("\n", stdout);
-    print_summary(summary);
-    print_full_colour(settings, summary);
-    return write_flow_map(table, settings, full_length);
+    const outcome result = run_preview(argv, settings);
+    close_inputs();
+    return exit_status(TABLEPREVIEW_STATUSES, result);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    prepare_console();
-    if (answer_standard_option(argc, argv, "tablepreview", print_usage)) return STATUS_ANSWERED;
-    int16_t count = argument_count(argc);
-    const preview_settings settings = read_preview_switches(count, argv);
-    if (count != 3) {
-        print_usage(program_base_name(argc > 0 ? argv[0] : ""));
-        return PREVIEW_UNUSABLE;
-    }
-    const int status = run_preview(argv, settings);
-    close_inputs();
-    return status;
+    return run_program(argc, argv, {"tablepreview", print_usage, 0, TABLEPREVIEW_STATUSES}, run);
 }

@@ -21,6 +21,7 @@
 #include "random15.hpp"
 #include "run_program.hpp"
 #include "table.hpp"
+#include "table_stream.hpp"
 #include "table_support.hpp"
 
 namespace {

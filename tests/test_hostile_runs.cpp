@@ -176,8 +176,9 @@ struct program_directory {
     }
 };
 
-// The status of an output that cannot be created.
-int create_failed(const program_case& program) { return program.name.rfind("tableconvert", 0) == 0 ? 3 : 2; }
+// The status of an output that cannot be created: 2 in every program (the
+// four oldest have always said so, and the rest follow the rule).
+int create_failed(const program_case&) { return 2; }
 
 // What an undisturbed run writes.
 std::vector<uint8_t> reference_output(const program_case& program) {
@@ -459,7 +460,7 @@ TEST(HostileRuns, AReadOnlyOutputIsRefused) {
         run_options options;
         options.as_nobody = true;
         const program_run run = run_program(program.path, files.arguments(program), options);
-        EXPECT_EQ(run.status, program.name.rfind("tableconvert", 0) == 0 ? 3 : 2) << program.name << ": " << run.output;
+        EXPECT_EQ(run.status, create_failed(program)) << program.name << ": " << run.output;
         EXPECT_TRUE(ends_with(run.output, "*** Failed to create output file " + output + "\n")) << run.output;
         EXPECT_EQ(read_file_bytes(output), (std::vector<uint8_t>{'o', 'l', 'd'})) << program.name;
         EXPECT_EQ(files.dir.names(), files.names_with_output(program)) << program.name;

@@ -17,3 +17,13 @@ bool has_extension(std::string_view name, std::string_view extension) {
     return !found.empty() && found.size() == extension.size() &&
            strncasecmp(found.data(), extension.data(), found.size()) == 0;
 }
+
+bool is_only_extension(std::string_view name, std::string_view extension) {
+    if (!extension_of(name).empty()) return false;
+    const size_t slash = name.rfind('/');
+    const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (base.empty() || base[0] != '.' || dot == std::string_view::npos) return false;
+    const std::string_view last = base.substr(dot);
+    return last.size() == extension.size() && strncasecmp(last.data(), extension.data(), last.size()) == 0;
+}

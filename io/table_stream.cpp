@@ -1,4 +1,4 @@
-#include "table.hpp"
+#include "table_stream.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <deque>
 #include <random>
 #include <set>
@@ -21,15 +19,8 @@
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-// Half the grid's diagonal: the distance at which a zoom with any exponent
-// is exactly `zoom`.
-const double ZOOM_REFERENCE = std::hypot(160.0, 102.0);
-constexpr double WARP_PERIOD_X = 64;  // cells, the sine along columns
-constexpr double WARP_PERIOD_Y = 48;  // cells, the sine along rows
 // The longest expression the library takes: it refuses MaxLenExpression.
 constexpr size_t LONGEST_EXPRESSION = static_cast<size_t>(mu::MaxLenExpression) - 1;
-// A statement longer than this is shown as a window around the place.
-constexpr size_t LONGEST_SHOWN = 100;
 
 // rand() has no user data in the expression library: the effect being
 // evaluated lends its generator for the length of a run.
@@ -303,116 +294,6 @@ std::vector<std::string> join_in_groups(const std::vector<const std::string*>& t
     return groups;
 }
 
-// One shown character of a text: the escape or the UTF-8 sequence, and the
-// columns it takes.
-struct shown_piece {
-    std::string text;
-    size_t columns;
-};
-
-std::string hex_escape(unsigned char byte) {
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-    return escape;
-}
-
-// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
-size_t utf8_length(const std::string& text, size_t at) {
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    const unsigned lead = byte(at);
-    const auto continues = [&](size_t i, unsigned low, unsigned high) { return byte(i) >= low && byte(i) <= high; };
-    if (lead >= 0xc2 && lead <= 0xdf) return continues(at + 1, 0x80, 0xbf) ? 2 : 0;
-    if (lead >= 0xe0 && lead <= 0xef) {
-        const unsigned low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
-        return continues(at + 1, low, high) && continues(at + 2, 0x80, 0xbf) ? 3 : 0;
-    }
-    if (lead >= 0xf0 && lead <= 0xf4) {
-        const unsigned low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
-        return continues(at + 1, low, high) && continues(at + 2, 0x80, 0xbf) && continues(at + 3, 0x80, 0xbf) ? 4 : 0;
-    }
-    return 0;
-}
-
-// Code points a terminal would act on or not show: the C1 controls, the
-// byte-order mark, and the marks that reorder or hide text.
-bool is_invisible(uint32_t code) {
-    return (code >= 0x80 && code <= 0x9f) || code == 0x61c || (code >= 0x200b && code <= 0x200f) ||
-           (code >= 0x2028 && code <= 0x202e) || (code >= 0x2060 && code <= 0x2069) || code == 0xfeff;
-}
-
-// The columns a terminal gives a visible code point, as the C library's
-// wcwidth says in a UTF-8 locale: none for the marks that combine with the
-// character before, two for wide characters (East Asian scripts, emoji).
-// One when the library knows no width for it.
-size_t terminal_columns(uint32_t code) {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (utf8 == static_cast<locale_t>(nullptr)) return 1;
-    const locale_t before = uselocale(utf8);
-    const int columns = wcwidth(static_cast<wchar_t>(code));
-    uselocale(before);
-    return columns < 0 ? 1 : static_cast<size_t>(columns);
-}
-
-uint32_t code_point(const std::string& text, size_t at, size_t length) {
-    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[at + i])); };
-    if (length == 2) return ((byte(0) & 0x1f) << 6) | (byte(1) & 0x3f);
-    if (length == 3) return ((byte(0) & 0x0f) << 12) | ((byte(1) & 0x3f) << 6) | (byte(2) & 0x3f);
-    return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3f) << 12) | ((byte(2) & 0x3f) << 6) | (byte(3) & 0x3f);
-}
-
-// One piece per byte of the text: a character's piece stands at its first
-// byte, its other bytes have empty pieces.
-std::vector<shown_piece> shown_pieces(const std::string& text) {
-    std::vector<shown_piece> pieces;
-    pieces.reserve(text.size());
-    size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x20 && byte < 0x7f) {
-            pieces.push_back({std::string(1, text[at]), 1});
-            ++at;
-            continue;
-        }
-        std::string escape;
-        switch (byte) {
-            case 0: escape = "\\0"; break;
-            case '\t': escape = "\\t"; break;
-            case '\n': escape = "\\n"; break;
-            case '\r': escape = "\\r"; break;
-            default: break;
-        }
-        if (!escape.empty() || byte < 0x80) {
-            if (escape.empty()) escape = hex_escape(byte);
-            pieces.push_back({escape, escape.size()});
-            ++at;
-            continue;
-        }
-        const size_t length = utf8_length(text, at);
-        if (length == 0) {
-            pieces.push_back({hex_escape(byte), 4});
-            ++at;
-            continue;
-        }
-        const uint32_t code = code_point(text, at, length);
-        if (is_invisible(code)) {
-            std::string escapes;
-            for (size_t i = 0; i < length; ++i) escapes += hex_escape(static_cast<unsigned char>(text[at + i]));
-            pieces.push_back({escapes, escapes.size()});
-        } else {
-            pieces.push_back({text.substr(at, length), terminal_columns(code)});
-        }
-        for (size_t i = 1; i < length; ++i) pieces.push_back({"", 0});
-        at += length;
-    }
-    return pieces;
-}
-
-size_t shown_columns(const std::string& text) {
-    size_t columns = 0;
-    for (const shown_piece& piece : shown_pieces(text)) columns += piece.columns;
-    return columns;
-}
-
 }  // namespace
 
 struct effect {
@@ -431,163 +312,12 @@ struct effect {
     bool uses_rad = false;  // worked out per cell only when a statement reads it
     bool uses_ang = false;
     bool reuse_rotation = true;
-    double rotation = 0;  // the last rot turned by, and its cosine and sine
-    double rotation_cos = 1;
-    double rotation_sin = 0;
-    bool rotation_known = false;
+    rotation_memory turning;  // the last rot turned by, and its cosine and sine
     std::mt19937_64 random;
     std::vector<effect_warning> warnings;
 };
 
 void effect_deleter::operator()(effect* compiled) const { delete compiled; }
-
-std::vector<statement_text> split_statements(const std::string& text, const std::string& origin, bool by_line) {
-    std::vector<statement_text> statements;
-    int line = 1;
-    std::string current;
-    bool in_comment = false;
-    // The blanks the library skips, so that one of them alone is no
-    // statement ("Expression is empty").
-    const char* const blanks = " \t\r\v\f";
-    auto finish = [&] {
-        const size_t first = current.find_first_not_of(blanks);
-        if (first != std::string::npos) {
-            const size_t last = current.find_last_not_of(blanks);
-            statements.push_back({current.substr(first, last - first + 1),
-                                  by_line ? origin + " line " + std::to_string(line) : origin});
-        }
-        current.clear();
-    };
-    for (char c : text) {
-        if (c == '\n') {
-            finish();
-            in_comment = false;
-            ++line;
-        } else if (in_comment) {
-            continue;
-        } else if (c == '#') {
-            in_comment = true;
-        } else if (c == ';') {
-            finish();
-        } else {
-            current += c;
-        }
-    }
-    finish();
-    return statements;
-}
-
-effect_problem text_problem(const std::string& text, const std::string& origin, bool by_line) {
-    size_t line_start = 0;
-    int line = 1;
-    for (size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        const char* message = nullptr;
-        if (at == 0 && text.compare(0, 3, "\xef\xbb\xbf") == 0) {
-            message = "UTF-8 byte-order mark";
-        } else if (c == '\0') {
-            message = "NUL byte";
-        } else if (c == '\r' && at + 1 < text.size() && text[at + 1] != '\n') {
-            message = "Carriage return without a line feed";
-        }
-        if (message != nullptr) {
-            const size_t line_end = std::min(text.find('\n', at), text.size());
-            return effect_problem{message, text.substr(line_start, line_end - line_start),
-                                  by_line ? origin + " line " + std::to_string(line) : origin,
-                                  static_cast<int>(at - line_start)};
-        }
-        if (c == '\n') {
-            ++line;
-            line_start = at + 1;
-        }
-    }
-    return effect_problem{};
-}
-
-std::string shown_text(const std::string& text) {
-    std::string shown;
-    for (const shown_piece& piece : shown_pieces(text)) shown += piece.text;
-    return shown;
-}
-
-std::string problem_lines(const effect_problem& problem) {
-    const bool placed = problem.position >= 0;
-    const std::string head = "*** " + shown_text(problem.message) +
-                             (placed ? " at position " + std::to_string(problem.position + 1) + " of " : " in ") +
-                             shown_text(problem.origin) + ": ";
-    const std::vector<shown_piece> pieces = shown_pieces(problem.statement);
-    const size_t place = placed ? std::min(static_cast<size_t>(problem.position), pieces.size()) : 0;
-    size_t total = 0;
-    for (const shown_piece& piece : pieces) total += piece.columns;
-    // A long statement shows a window, a third of it before the place.
-    size_t first = 0, last = pieces.size();
-    if (total > LONGEST_SHOWN) {
-        size_t columns = 0;
-        first = place;
-        while (first > 0 && columns + pieces[first - 1].columns <= LONGEST_SHOWN / 3) columns += pieces[--first].columns;
-        while (first > 0 && first < pieces.size() && pieces[first].columns == 0) --first;  // not inside a character
-        last = first;
-        columns = 0;
-        while (last < pieces.size() && columns + pieces[last].columns <= LONGEST_SHOWN) columns += pieces[last++].columns;
-    }
-    std::string shown = first > 0 ? "..." : "";
-    size_t caret = shown_columns(head) + shown.size();
-    for (size_t i = first; i < last; ++i) {
-        if (i < place) caret += pieces[i].columns;
-        shown += pieces[i].text;
-    }
-    if (last < pieces.size()) shown += "...";
-    std::string lines = head + shown + "\n";
-    if (placed && static_cast<size_t>(problem.position) <= problem.statement.size()) lines += std::string(caret, ' ') + "^\n";
-    return lines;
-}
-
-source_position motion_source_turning(const effect_variables& v, effect* turning) {
-    // Each step is skipped at its neutral value, where it changes nothing.
-    double u = v.x - v.cx;
-    double w = v.y - v.cy;
-    // Zoom about the center: the picture grows by `zoom` per frame, so the
-    // source lies nearer the center; zoomexp weights it by the distance.
-    if (v.zoom != 1) {
-        const double r = std::sqrt(u * u + w * w);
-        if (r > 0) {
-            const double zoom = v.zoomexp == 1 ? v.zoom : std::pow(v.zoom, std::pow(r / ZOOM_REFERENCE, v.zoomexp - 1));
-            u /= zoom;
-            w /= zoom;
-        }
-    }
-    u /= v.sx;
-    w /= v.sy;
-    if (v.warp != 0) {
-        const double warped_u = u + v.warp * std::sin(2 * PI * w / WARP_PERIOD_Y);
-        const double warped_w = w + v.warp * std::sin(2 * PI * u / WARP_PERIOD_X);
-        u = warped_u;
-        w = warped_w;
-    }
-    // The picture turns counterclockwise by rot: the source lies at -rot.
-    if (v.rot != 0) {
-        double c, s;
-        if (turning != nullptr && turning->rotation_known && turning->rotation == v.rot) {
-            c = turning->rotation_cos;
-            s = turning->rotation_sin;
-        } else {
-            c = std::cos(v.rot);
-            s = std::sin(v.rot);
-            if (turning != nullptr) {
-                turning->rotation = v.rot;
-                turning->rotation_cos = c;
-                turning->rotation_sin = s;
-                turning->rotation_known = true;
-            }
-        }
-        const double turned_u = c * u + s * w;
-        w = -s * u + c * w;
-        u = turned_u;
-    }
-    return source_position{v.cx + u - v.dx, v.cy + w - v.dy};
-}
-
-source_position motion_source(const effect_variables& v) { return motion_source_turning(v, nullptr); }
 
 namespace {
 
@@ -803,55 +533,8 @@ source_position evaluate_cell(effect& compiled, int x, int y) {
     // variable is writable in principle: the motion uses the cell's own.
     v.x = x;
     v.y = y;
-    const source_position motion = motion_source_turning(v, compiled.reuse_rotation ? &compiled : nullptr);
+    const source_position motion = motion_source(v, compiled.reuse_rotation ? &compiled.turning : nullptr);
     return source_position{compiled.sets_srcx ? v.srcx : motion.x, compiled.sets_srcy ? v.srcy : motion.y};
-}
-
-namespace {
-
-std::string motion_text(double in_units) {
-    const double cells = in_units * MOTION_UNIT;
-    char text[64];
-    if (cells < 1e7) {
-        std::snprintf(text, sizeof text, "%.2f", cells);
-        return text;
-    }
-    // Beyond the largest double only in cells: print it from 10^10 cells.
-    if (std::isfinite(cells)) {
-        std::snprintf(text, sizeof text, "%.3g", cells);
-        return text;
-    }
-    std::snprintf(text, sizeof text, "%.3g", in_units * (MOTION_UNIT / 1e10));
-    std::string shown = text;
-    const size_t e = shown.find('e');
-    if (e == std::string::npos) return shown + "e+10";
-    return shown.substr(0, e) + "e+" + std::to_string(std::atoi(shown.c_str() + e + 1) + 10);
-}
-
-}  // namespace
-
-std::string motion_mean_text(const motion_figures& figures) {
-    return motion_text(figures.cells > 0 ? figures.total / static_cast<double>(figures.cells) : 0.0);
-}
-
-std::string motion_longest_text(const motion_figures& figures) { return motion_text(figures.longest); }
-
-std::string summary_line(const source_counts& counts, edge_rule edges, const motion_figures& figures) {
-    char part[160];
-    std::snprintf(part, sizeof part, "Cells wrapped: %ld, clamped: %ld, not finite: %ld", counts.wrapped, counts.clamped,
-                  counts.not_finite);
-    std::string line = part;
-    // The cells that -w zero or self gave up on: sent to cell 0, or kept.
-    if (edges == edge_rule::zero) {
-        std::snprintf(part, sizeof part, ", sent to cell 0: %ld", counts.zeroed);
-        line += part;
-    }
-    if (edges == edge_rule::self) {
-        std::snprintf(part, sizeof part, ", kept in place: %ld", counts.kept_self);
-        line += part;
-    }
-    return line + "; mean motion " + motion_mean_text(figures) + " cells, longest " + motion_longest_text(figures) +
-           " cells\n";
 }
 
 void compute_effect_row(effect& compiled, source_placer& placer, int y, uint16_t* entries, motion_figures& figures) {
@@ -859,18 +542,6 @@ void compute_effect_row(effect& compiled, source_placer& placer, int y, uint16_t
     for (int x = 0; x < TABLE_WIDTH; ++x) {
         const source_position source = evaluate_cell(compiled, x, y);
         entries[x] = place_source(placer, x, y, source.x, source.y);
-        const double dx = x - source.x, dy = y - source.y;
-        const double square = dx * dx + dy * dy;
-        double length;  // in MOTION_UNIT cells
-        if (std::isfinite(square)) {
-            length = std::sqrt(square) / MOTION_UNIT;
-        } else if (std::isfinite(dx) && std::isfinite(dy)) {
-            length = std::hypot(dx / MOTION_UNIT, dy / MOTION_UNIT);
-        } else {
-            continue;
-        }
-        figures.total += length;
-        figures.longest = std::max(figures.longest, length);
-        ++figures.cells;
+        add_motion(figures, x - source.x, y - source.y);
     }
 }

@@ -1,13 +1,16 @@
-// PNG through libpng's own reader and writer, in memory, for the ST map and
-// the displacement map.
+// PNG through libpng's own reader and writer, in memory, for pictures whose
+// values are numbers: tableconvert's ST maps and displacement maps.
+#include "map_pictures.hpp"
+
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-#include "format_parts.hpp"
 #include "png_image_data.hpp"
+#include "png_library.hpp"
 
 namespace {
 
@@ -37,48 +40,33 @@ void write_to_memory(png_structp png, png_bytep data, size_t length) {
 
 void flush_nothing(png_structp) {}
 
-char png_problem[200];
-
-void note_png_error(png_structp png, png_const_charp message) {
-    std::snprintf(png_problem, sizeof png_problem, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void ignore_png_warning(png_structp, png_const_charp) {}
+constexpr size_t CELLS = static_cast<size_t>(TABLE_CELLS);
 
 // The most bytes a row can take once read: RGBA, 16 bits a channel.
 constexpr size_t MAX_ROW_BYTES = static_cast<size_t>(TABLE_WIDTH) * 4 * 2;
 
-// Bounds on what a hostile file can make libpng allocate. No ancillary
-// chunk is needed (the values are not colours), so none is read: libpng
-// skips them, text and profiles included, without a buffer. The limits
-// below also hold for any chunk that is still read.
-void limit_png_memory(png_structp png) {
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    // No row is read unless the picture has the table's size, so any
-    // width and height libpng takes may be stated: a photo-sized map is
-    // named by its size, not called unreadable.
-    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_cache_max(png, 64);
-    png_set_chunk_malloc_max(png, 1u << 20);
-}
 
 // Reads the header, and the pixels of a picture of the table's size,
 // every colour type and depth brought to RGB of 8 or 16 bits. Only plain
 // data crosses the jump: the caller owns every buffer, so that
 // nothing allocated after setjmp can be lost by a longjmp.
-bool read_png_rows(const std::vector<uint8_t>* bytes, png_picture* picture, uint16_t* rgb, png_bytep row_bytes) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, note_png_error, ignore_png_warning);
+bool read_png_rows(const std::vector<uint8_t>* bytes, png_picture* picture, uint16_t* rgb, png_bytep row_bytes,
+                   png_errors& errors) {
+    png_structp png = create_png_reader(errors);
     if (png == nullptr) {
-        std::snprintf(png_problem, sizeof png_problem, "out of memory");
+        std::snprintf(errors.message, sizeof errors.message, "out of memory");
         return false;
     }
     png_infop info = png_create_info_struct(png);
     png_memory source{bytes, 0};
     volatile bool read = false;
-    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    if (info != nullptr && setjmp(errors.jump) == 0) {
         png_set_read_fn(png, &source, read_from_memory);
-        limit_png_memory(png);
+        // No ancillary chunk is needed (the values are not colours). No row
+        // is read unless the picture has the table's size, so any width and
+        // height libpng takes may be stated: a photo-sized map is named by
+        // its size, not called unreadable.
+        limit_png_reading(png, png_chunks::values, 1u << 20, 64);
         png_read_info(png, info);
         picture->width = png_get_image_width(png, info);
         picture->height = png_get_image_height(png, info);
@@ -119,11 +107,12 @@ bool read_png_rows(const std::vector<uint8_t>* bytes, png_picture* picture, uint
 }
 
 bool write_png_rows(const uint16_t* rgb, png_bytep row, int filter, std::vector<uint8_t>* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, note_png_error, ignore_png_warning);
+    png_errors errors{};
+    png_structp png = create_png_writer(errors);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     volatile bool ok = false;
-    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    if (info != nullptr && setjmp(errors.jump) == 0) {
         png_set_write_fn(png, out, write_to_memory, flush_nothing);
         // A map is read once by a tool: zlib's fastest level, and the one
         // row filter that suits the map; the slower levels, and libpng
@@ -151,17 +140,12 @@ bool write_png_rows(const uint16_t* rgb, png_bytep row, int filter, std::vector<
 
 }  // namespace
 
-void start_positions(cell_field& field) {
-    field.exact = false;
-    field.column.assign(CELLS, 0);
-    field.row.assign(CELLS, 0);
-}
-
 std::string read_png(const std::vector<uint8_t>& bytes, png_picture& picture) {
     picture.rgb.assign(CELLS * 3, 0);
     std::vector<png_byte> row_bytes(MAX_ROW_BYTES * static_cast<size_t>(TABLE_HEIGHT));
-    if (!read_png_rows(&bytes, &picture, picture.rgb.data(), row_bytes.data())) {
-        return std::string("is no readable PNG (") + png_problem + ")";
+    png_errors errors{};
+    if (!read_png_rows(&bytes, &picture, picture.rgb.data(), row_bytes.data(), errors)) {
+        return std::string("is no readable PNG (") + errors.message + ")";
     }
     return "";
 }

@@ -11,3 +11,9 @@ std::string_view extension_of(std::string_view name);
 
 // Whether the name's extension is `extension` (dot included), in either case.
 bool has_extension(std::string_view name, std::string_view extension);
+
+// Whether the name has no extension by the rule above only because its
+// last part starts with a dot: ".gif", "dir/.GIF", "..gif" for ".gif". A
+// program that chooses what to read or write by the extension says so
+// rather than that the name must end in what it ends in.
+bool is_only_extension(std::string_view name, std::string_view extension);

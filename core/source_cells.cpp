@@ -70,14 +70,6 @@ std::string read_source_switch(char letter, const char* word, source_rules& rule
     }
 }
 
-std::string option_problem(int result, int option) {
-    const char letter = static_cast<char>(option);
-    if (result == ':') return std::string("*** Option -") + letter + " needs a value\n";
-    return std::string("*** Unknown option -") + letter + "\n";
-}
-
-
-
 source_placer make_source_placer(edge_rule edges, rounding_rule rounding, uint64_t seed) {
     source_placer placer;
     placer.edges = edges;

@@ -33,10 +33,6 @@ struct source_rules {
 // the word was taken).
 std::string read_source_switch(char letter, const char* word, source_rules& rules);
 
-// What getopt's ':' (a switch without its value) or '?' (an unknown
-// switch) means, as one line.
-std::string option_problem(int result, int option);
-
 // What happened to the cells, for the summary line.
 struct source_counts {
     long rounded = 0;     // the source was not a whole cell

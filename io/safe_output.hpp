@@ -77,18 +77,3 @@ bool write_all(int fd, const void* bytes, size_t size);
 // Closes the descriptor and finishes the output: the verdict of the whole
 // write, for writers that leave the descriptor open.
 bool close_and_finish_output(output_file& output, bool complete);
-
-// True when `name` already names one of the open files in fds (by device
-// and inode, whatever the spelling or link). An output must never replace
-// one of its run's inputs.
-bool names_an_open_file(const char* name, const int* fds, int count);
-
-// An input's device and inode, taken while it was open: a run with more
-// inputs than it may keep open closes each once it has been read.
-struct file_identity {
-    dev_t device;
-    ino_t inode;
-};
-bool identify_open_file(int fd, file_identity& identity);
-// True when `name` already names one of the files, as names_an_open_file.
-bool names_one_of_files(const char* name, const file_identity* files, int count);

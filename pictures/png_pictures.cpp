@@ -1,0 +1,135 @@
+// Start pictures from PNG files, decoded row by row into the grid.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "picture_readers.hpp"
+#include "png_image_data.hpp"
+#include "png_library.hpp"
+
+namespace {
+
+// An interlaced PNG is decoded whole (its passes fill the rows in turn):
+// RGBA at 4 bytes a pixel within 64 MB.
+constexpr unsigned long long MAX_INTERLACED_PIXELS = 16ull * 1024 * 1024;
+
+// To 8-bit sRGB-encoded RGBA: palettes, low bit depths and tRNS expanded,
+// grey made RGB, opaque pictures given alpha. The file's gamma (gAMA or
+// sRGB) is honoured; without one the values are taken as sRGB-encoded, 16
+// bits too, as every painting program writes them.
+void transform_to_rgba(png_structp png, png_infop info) {
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_scale_16(png);
+    const png_byte colour = png_get_color_type(png, info);
+    if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0) {
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    }
+}
+
+// The file and what it has given of the image data so far.
+struct png_source {
+    FILE* file = nullptr;
+    png_image_data_bound image_data{};
+};
+
+struct png_reading {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_errors errors{};
+    png_source source{};
+};
+
+void read_png_bytes(png_structp png, png_bytep data, size_t length) {
+    auto* source = static_cast<png_source*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
+    count_image_data(png, source->image_data, length);
+}
+
+// Called by libpng after each row it read.
+void tighten_near_the_end(png_structp png, png_uint_32 next_row, int pass) {
+    tighten_image_data_bound(static_cast<png_source*>(png_get_io_ptr(png))->image_data, next_row, pass);
+}
+
+// Reads the header; false with the message when libpng stopped.
+bool read_png_header(png_reading& r, FILE* file) {
+    if (setjmp(r.errors.jump) != 0) return false;
+    r.source.file = file;
+    png_set_read_fn(r.png, &r.source, read_png_bytes);
+    limit_png_reading(r.png, png_chunks::colours, MAX_DECODER_BYTES, 16);
+    png_read_info(r.png, r.info);
+    return true;
+}
+
+// Sets the transforms, which makes libpng allocate its row buffers: only
+// once the picture's sides are known to be within bounds.
+bool prepare_png_rows(png_reading& r) {
+    if (setjmp(r.errors.jump) != 0) return false;
+    start_image_data_bound(r.png, r.info, r.source.image_data);
+    png_set_read_status_fn(r.png, tighten_near_the_end);
+    transform_to_rgba(r.png, r.info);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    return true;
+}
+
+// Row by row into the scaler; `rows` holds one row, or every row of an
+// interlaced picture with `pointers` to each. Everything that lives across
+// the setjmp is made by the caller, so that a longjmp skips no destructor.
+bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& rows, std::vector<png_bytep>& pointers,
+                   bool interlaced) {
+    if (setjmp(r.errors.jump) != 0) return false;
+    const size_t row_bytes = static_cast<size_t>(scaler.width) * 4;
+    if (interlaced) {
+        for (size_t y = 0; y < pointers.size(); ++y) pointers[y] = &rows[y * row_bytes];
+        png_read_image(r.png, pointers.data());
+        for (int y = 0; y < scaler.height; ++y) add_source_row(scaler, y, &rows[static_cast<size_t>(y) * row_bytes]);
+    } else {
+        for (int y = 0; y < scaler.height; ++y) {
+            png_read_row(r.png, rows.data(), nullptr);
+            add_source_row(scaler, y, rows.data());
+        }
+    }
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+picture_read read_png_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem) {
+    png_reading r;
+    r.png = create_png_reader(r.errors);
+    r.info = r.png != nullptr ? png_create_info_struct(r.png) : nullptr;
+    picture_read result = picture_read::unreadable;
+    if (r.info == nullptr) {
+        problem = "out of memory";
+    } else if (!read_png_header(r, file)) {
+        problem = r.errors.message;
+    } else {
+        const unsigned long long width = png_get_image_width(r.png, r.info);
+        const unsigned long long height = png_get_image_height(r.png, r.info);
+        const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+        if (too_large(width, height) != nullptr) {
+            problem = too_large(width, height);
+        } else if (interlaced && width * height > MAX_INTERLACED_PIXELS) {
+            problem = "interlaced and larger than 16 million pixels";
+        } else if (!prepare_png_rows(r)) {
+            problem = r.errors.message;
+        } else {
+            grid_scaler scaler = start_scaling(static_cast<int>(width), static_cast<int>(height), colour);
+            std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
+            std::vector<png_bytep> pointers(interlaced ? static_cast<size_t>(height) : 0);
+            if (read_png_rows(r, scaler, rows, pointers, interlaced)) {
+                cells = finish_scaling(scaler, order);
+                result = picture_read::ok;
+            } else {
+                problem = r.errors.message;
+            }
+        }
+    }
+    png_destroy_read_struct(&r.png, &r.info, nullptr);
+    return result;
+}
