@@ -194,7 +194,8 @@ palette grey_palette() {
 }
 
 uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
-    // The page computes this expression in this order, so both round alike.
+    // One expression in one order, in the programs and in the page's engine
+    // (the same code), so that every grey rounds alike.
     const double luma = GREY_WEIGHTS[0] * r + GREY_WEIGHTS[1] * g + GREY_WEIGHTS[2] * b;
     return static_cast<uint8_t>(std::lround(alpha / 255.0 * luma));
 }

@@ -59,7 +59,7 @@ std::string read_displacement_map(const std::vector<uint8_t>& bytes, const forma
         }
         const size_t cell = cell_of_file_index(i, choices.file_order);
         field.column[cell] = column;
-        field.row[cell] = row_between(row, choices.file_order);
+        field.row[cell] = upright_row(row, choices.file_order);
     }
     return "";
 }
@@ -74,9 +74,9 @@ std::vector<uint8_t> write_displacement_map(const std::vector<uint16_t>& table, 
             const size_t i = static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x);
             uint16_t entry = table[i];
             if (entry >= TABLE_CELLS) entry = place_source(placer, x, y, entry_column(entry), entry_row(entry));
-            const int file_row = row_between(y, choices.file_order);
+            const int file_row = upright_row(y, choices.file_order);
             const double across = static_cast<double>(cell_column(entry) - x);
-            const double down = static_cast<double>(row_between(static_cast<int>(cell_row(entry)), choices.file_order) - file_row);
+            const double down = static_cast<double>(upright_row(static_cast<int>(cell_row(entry)), choices.file_order) - file_row);
             bool reached_across = true, reached_down = true;
             const size_t at = static_cast<size_t>(file_row) * TABLE_WIDTH + static_cast<size_t>(x);
             rgb[3 * at] = value_for(across, scale, reached_across);

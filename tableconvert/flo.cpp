@@ -34,7 +34,7 @@ std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& ch
     field.picture_like = true;
     field.carries_row_204 = true;
     for (int r = 0; r < TABLE_HEIGHT; ++r) {
-        const size_t row_start = static_cast<size_t>(row_between(r, choices.file_order)) * TABLE_WIDTH;
+        const size_t row_start = static_cast<size_t>(upright_row(r, choices.file_order)) * TABLE_WIDTH;
         for (int x = 0; x < TABLE_WIDTH; ++x) {
             const size_t i = static_cast<size_t>(r) * TABLE_WIDTH + static_cast<size_t>(x);
             const double u = load_f32(&bytes[12 + 8 * i]);
@@ -42,7 +42,7 @@ std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& ch
             const bool unknown = !(std::fabs(u) <= FLO_UNKNOWN) || !(std::fabs(v) <= FLO_UNKNOWN);
             const size_t cell = row_start + static_cast<size_t>(x);
             field.column[cell] = unknown ? NAN : x + u;
-            field.row[cell] = unknown ? NAN : row_between(r + v, choices.file_order);
+            field.row[cell] = unknown ? NAN : upright_row(r + v, choices.file_order);
         }
     }
     return "";
@@ -55,12 +55,12 @@ std::vector<uint8_t> write_flo(const std::vector<uint16_t>& table, const format_
     store_u32(bytes, static_cast<uint32_t>(TABLE_HEIGHT));
     bytes.resize(12 + CELLS * 8);
     for (int r = 0; r < TABLE_HEIGHT; ++r) {
-        const uint16_t* entries = &table[static_cast<size_t>(row_between(r, choices.file_order)) * TABLE_WIDTH];
+        const uint16_t* entries = &table[static_cast<size_t>(upright_row(r, choices.file_order)) * TABLE_WIDTH];
         for (int x = 0; x < TABLE_WIDTH; ++x) {
             const size_t i = static_cast<size_t>(r) * TABLE_WIDTH + static_cast<size_t>(x);
             const uint16_t entry = entries[x];
             put_f32(&bytes[12 + 8 * i], static_cast<float>(cell_column(entry) - x));
-            put_f32(&bytes[16 + 8 * i], static_cast<float>(row_between(static_cast<int>(cell_row(entry)), choices.file_order) - r));
+            put_f32(&bytes[16 + 8 * i], static_cast<float>(upright_row(static_cast<int>(cell_row(entry)), choices.file_order) - r));
         }
     }
     return bytes;

@@ -50,15 +50,16 @@ inline double entry_row(uint16_t entry) { return cell_row(entry); }
 
 void start_positions(cell_field& field);
 
-// The upright rule of the picture-like forms: the file's row `file_row`
-// (0 first) is the table's row this gives, and a row coordinate in the
-// file's values turns into the table's the same way (it is its own
-// inverse). With -t (file_order) rows are the table's.
-inline double row_between(double row, bool file_order) { return file_order ? row : (TABLE_HEIGHT - 1) - row; }
-inline int row_between(int row, bool file_order) { return file_order ? row : (TABLE_HEIGHT - 1) - row; }
+// The upright rule of the picture-like forms, a flip of the rows: the
+// file's row `row` (0 first, the top of the picture) is the table's row
+// 203 - row, and a row coordinate in the file's values turns into the
+// table's the same way (the flip is its own inverse). With -t (file_order)
+// there is no flip: rows are the table's.
+inline double upright_row(double row, bool file_order) { return file_order ? row : (TABLE_HEIGHT - 1) - row; }
+inline int upright_row(int row, bool file_order) { return file_order ? row : (TABLE_HEIGHT - 1) - row; }
 // The table cell of the file's cell i (row by row, first row first).
 inline size_t cell_of_file_index(size_t i, bool file_order) {
     const int x = static_cast<int>(i % static_cast<size_t>(TABLE_WIDTH));
-    const int y = row_between(static_cast<int>(i / static_cast<size_t>(TABLE_WIDTH)), file_order);
+    const int y = upright_row(static_cast<int>(i / static_cast<size_t>(TABLE_WIDTH)), file_order);
     return static_cast<size_t>(y) * static_cast<size_t>(TABLE_WIDTH) + static_cast<size_t>(x);
 }

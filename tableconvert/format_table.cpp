@@ -2,6 +2,7 @@
 // own (see formats.hpp).
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "file_names.hpp"
 #include "format_parts.hpp"
@@ -26,17 +27,17 @@ bool always(const format_choices&) { return true; }
 
 const std::vector<file_format>& file_formats() {
     static const std::vector<file_format> formats = {
-        {".tab", false, "table", [](const format_choices&) { return std::string("table"); }, read_table_file,
-         write_table_file, never},
-        {".npy", false, "numpy array", npy_description, read_npy, write_npy,
+        {".tab", false, "table", "a table", [](const format_choices&) { return std::string("table"); },
+         read_table_file, write_table_file, never},
+        {".npy", false, "numpy array", "numpy", npy_description, read_npy, write_npy,
          [](const format_choices& choices) { return choices.npy == npy_kind::field; }},
-        {".flo", false, "optical-flow file",
+        {".flo", false, "optical-flow file", "optical flow, the offset to each cell's source",
          [](const format_choices&) { return std::string("optical-flow file, offsets to the sources"); }, read_flo,
          write_flo, always},
-        {".png", false, "ST map", [](const format_choices&) { return std::string("16-bit ST map"); }, read_st_map,
-         write_st_map, always},
-        {".png", true, "displacement map", displacement_description, read_displacement_map, write_displacement_map,
-         always},
+        {".png", false, "ST map", "16-bit ST map", [](const format_choices&) { return std::string("16-bit ST map"); },
+         read_st_map, write_st_map, always},
+        {".png", true, "displacement map", "with -d a displacement map", displacement_description,
+         read_displacement_map, write_displacement_map, always},
     };
     return formats;
 }
@@ -70,6 +71,24 @@ void start_positions(cell_field& field) {
     field.exact = false;
     field.column.assign(CELLS, 0);
     field.row.assign(CELLS, 0);
+}
+
+std::string kinds_of_file() {
+    // One entry per extension, its rows' words joined in the table's order.
+    std::vector<std::pair<std::string, std::string>> kinds;
+    for (const file_format& format : file_formats()) {
+        if (!kinds.empty() && kinds.back().first == format.extension) {
+            kinds.back().second += std::string(", or ") + format.help;
+        } else {
+            kinds.emplace_back(format.extension, format.help);
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) text += i + 1 == kinds.size() ? " or " : ", ";
+        text += kinds[i].first + " (" + kinds[i].second + ")";
+    }
+    return text;
 }
 
 std::vector<uint16_t> table_from_field(const cell_field& field, source_placer& placer) {

@@ -63,6 +63,7 @@ struct file_format {
     const char* extension;  // with its dot, matched in either case
     bool displacement;      // the row for this extension when -d is given
     const char* word;       // an input's kind in the announce line
+    const char* help;       // what the file is, in the usage text
     std::string (*description)(const format_choices& choices);  // an output's
     format_reader read;
     format_writer write;
@@ -78,6 +79,10 @@ const file_format* format_of_name(const char* name, bool displacement);
 
 // ".tab, .npy, .flo or .png": the extensions of every row, for messages.
 std::string extension_list();
+
+// The usage text's sentence on the kinds of file, from every row: ".tab (a
+// table), ..., or .png (16-bit ST map, or with -d a displacement map)".
+std::string kinds_of_file();
 
 // The table a field gives: exact entries as they are; positions rounded by
 // the placer's rule, outside the grid or not finite by its edge rule. In

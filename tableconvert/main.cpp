@@ -45,11 +45,12 @@ void print_usage(const char* base_name) {
     std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-r nearest|dither] [-s SEED]\n"
                 "        [-k entries|field] [-t] [-d SCALE] input output\n",
                 base_name);
-    std::fputs("  The kind of each file comes from its extension: .tab (a table), .npy\n"
-               "  (numpy), .flo (optical flow, the offset to each cell's source) or .png\n"
-               "  (16-bit ST map, or with -d a displacement map). Pictures, flows and\n"
-               "  fields are upright: their first row is the display's top row.\n"
-               "  -w    - A source outside the grid or not finite: wrap (default), clamp,\n"
+    std::fputs(wrapped_lines("The kind of each file comes from its extension: " + kinds_of_file() +
+                                 ". Pictures, flows and fields are upright: their first row is the display's top row.",
+                             2, 72)
+                   .c_str(),
+               stdout);
+    std::fputs("  -w    - A source outside the grid or not finite: wrap (default), clamp,\n"
                "          zero (cell 0) or self (the cell itself)\n"
                "  -r    - Rounding of fractional sources: nearest (default) or dither\n"
                "  -s    - Seed of the dithering (default 1)\n"

@@ -306,11 +306,11 @@ void read_sources(npy_type type, const uint8_t* p, bool file_order, cell_field& 
     field.picture_like = true;
     field.carries_row_204 = true;
     for (int r = 0; r < TABLE_HEIGHT; ++r) {
-        const size_t row_start = static_cast<size_t>(row_between(r, file_order)) * TABLE_WIDTH;
+        const size_t row_start = static_cast<size_t>(upright_row(r, file_order)) * TABLE_WIDTH;
         for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
             const size_t i = static_cast<size_t>(r) * TABLE_WIDTH + x;
             field.column[row_start + x] = load_item(type, p + (2 * i) * size);
-            field.row[row_start + x] = row_between(load_item(type, p + (2 * i + 1) * size), file_order);
+            field.row[row_start + x] = upright_row(load_item(type, p + (2 * i + 1) * size), file_order);
         }
     }
 }
@@ -385,9 +385,9 @@ std::vector<uint8_t> write_npy(const std::vector<uint16_t>& table, const format_
             store_entry_bytes(data + 2 * i, table[i]);
         } else {
             const size_t x = i % TABLE_WIDTH, r = i / TABLE_WIDTH;
-            const uint16_t entry = table[static_cast<size_t>(row_between(static_cast<int>(r), choices.file_order)) * TABLE_WIDTH + x];
+            const uint16_t entry = table[static_cast<size_t>(upright_row(static_cast<int>(r), choices.file_order)) * TABLE_WIDTH + x];
             put_f32(data + 8 * i, static_cast<float>(cell_column(entry)));
-            put_f32(data + 8 * i + 4, static_cast<float>(row_between(static_cast<int>(cell_row(entry)), choices.file_order)));
+            put_f32(data + 8 * i + 4, static_cast<float>(upright_row(static_cast<int>(cell_row(entry)), choices.file_order)));
         }
     }
     return bytes;

@@ -31,7 +31,7 @@ std::string read_st_map(const std::vector<uint8_t>& bytes, const format_choices&
     for (size_t i = 0; i < CELLS; ++i) {
         const size_t cell = cell_of_file_index(i, choices.file_order);
         field.column[cell] = snap_to_whole(picture.rgb[3 * i] * columns / ST_MAP_LEVELS, ST_MAP_LEVELS / columns);
-        field.row[cell] = row_between(snap_to_whole(picture.rgb[3 * i + 1] * rows / ST_MAP_LEVELS, ST_MAP_LEVELS / rows),
+        field.row[cell] = upright_row(snap_to_whole(picture.rgb[3 * i + 1] * rows / ST_MAP_LEVELS, ST_MAP_LEVELS / rows),
                                       choices.file_order);
     }
     return "";
@@ -46,10 +46,10 @@ std::vector<uint8_t> write_st_map(const std::vector<uint16_t>& table, const form
             const size_t i = static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x);
             uint16_t entry = table[i];
             if (entry >= TABLE_CELLS) entry = place_source(placer, x, y, entry_column(entry), entry_row(entry));
-            const size_t at = static_cast<size_t>(row_between(y, choices.file_order)) * TABLE_WIDTH + static_cast<size_t>(x);
+            const size_t at = static_cast<size_t>(upright_row(y, choices.file_order)) * TABLE_WIDTH + static_cast<size_t>(x);
             rgb[3 * at] = static_cast<uint16_t>(round_half_away(cell_column(entry) * ST_MAP_LEVELS / (TABLE_WIDTH - 1)));
             rgb[3 * at + 1] = static_cast<uint16_t>(
-                round_half_away(row_between(static_cast<int>(cell_row(entry)), choices.file_order) * ST_MAP_LEVELS /
+                round_half_away(upright_row(static_cast<int>(cell_row(entry)), choices.file_order) * ST_MAP_LEVELS /
                                 (TABLE_HEIGHT - 1)));
         }
     }

@@ -77,6 +77,14 @@ while IFS= read -r line; do
   fi
 done <"$list"
 
+# Every program of the build has a reference run: a new one gets its row.
+while IFS= read -r program; do
+  if ! grep -qE "^[^#|]*\| *$program " "$list"; then
+    echo "MISSING: no reference run of $program in tests/reference_runs.txt"
+    failed=$((failed + 1))
+  fi
+done <"$build/programs.txt"
+
 if [ "$update" = "--update" ]; then
   printf '%s\n' "${updated[@]}" >"$list"
   echo "Digests written to $list"

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "image_decoding.hpp"
+#include "program_list.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
 
@@ -790,44 +791,47 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
     }
 }
 
+// Every program of the list, without a row of its own: --help anywhere
+// shows the usage text (a title line "... for VELUMIR." first), the same
+// text as no arguments at all; --version says the program and the suite's
+// version; 32768 arguments are too many to count and show the usage.
 TEST(HostileRuns, HelpVersionAndTooManyArguments) {
-    const struct {
-        std::string path;
-        std::string program;
-        std::string usage_start;
-        int usage_status;
-    } cases[] = {
-        {SPACEGEN_PATH, "spacegen", "\"Space flight\" table generator for VELUMIR.\n", 1},
-        {SMOKEGEN_PATH, "smokegen", "Smoke table generator for VELUMIR.\n", 1},
-        {HURRICANEGEN_PATH, "hurricanegen", "Hurricane table generator for VELUMIR.\n", 1},
-        {TABLEMIX_PATH, "tablemix", "Table mixer for VELUMIR.\n", 1},
-        {TABLEPREVIEW_PATH, "tablepreview", "Table previewer for VELUMIR.\n", 1},
-        {TABLEGEN_PATH, "tablegen", "Formula table generator for VELUMIR.\n", 1},
-        {TABLECONVERT_PATH, "tableconvert", "Table converter for VELUMIR.\n", 1},
-        {TABLEMATH_PATH, "tablemath", "Table algebra for VELUMIR.\n", 1},
-    };
-    for (const auto& c : cases) {
+    for (const listed_program& program : PROGRAM_LIST) {
         scratch_directory dir;
         run_options options;
         options.working_directory = dir.path.string();
-        const program_run help = run_program(c.path, {"a.tab", "--help"}, options);
-        EXPECT_EQ(help.status, 0) << c.program;
-        EXPECT_EQ(help.output.rfind(c.usage_start, 0), 0u) << help.output;
-        const program_run no_arguments = run_program(c.path, {}, options);
-        EXPECT_EQ(help.output, no_arguments.output) << c.program << ": --help shows the usage text";
+        const program_run help = run_program(program.path, {"a.tab", "--help"}, options);
+        EXPECT_EQ(help.status, 0) << program.name;
+        const std::string title = help.output.substr(0, help.output.find('\n') + 1);
+        EXPECT_TRUE(title.ends_with(" for VELUMIR.\n")) << program.name << ": " << title;
+        const program_run no_arguments = run_program(program.path, {}, options);
+        EXPECT_EQ(help.output, no_arguments.output) << program.name << ": --help shows the usage text";
+        EXPECT_EQ(no_arguments.status, 1) << program.name;
 
-        const program_run version = run_program(c.path, {"--version"}, options);
-        EXPECT_EQ(version.status, 0) << c.program;
-        EXPECT_EQ(version.output, c.program + " 1.0\n");
+        const program_run version = run_program(program.path, {"--version"}, options);
+        EXPECT_EQ(version.status, 0) << program.name;
+        EXPECT_EQ(version.output, program.name + " 1.0\n");
 
         // 32768 arguments that would otherwise make a good run once the
         // first ones are dropped: the usage text, never a shortened list.
         std::vector<std::string> many(32768 - 3, "-t10");
         for (const char* word : {"a.tab", "b.tab", "m.tab"}) many.push_back(word);
-        const program_run crowded = run_program(c.path, many, options);
-        EXPECT_EQ(crowded.status, c.usage_status) << c.program;
-        EXPECT_EQ(crowded.output, no_arguments.output) << c.program;
-        EXPECT_EQ(dir.names(), std::vector<std::string>{}) << c.program << ": nothing created";
+        const program_run crowded = run_program(program.path, many, options);
+        EXPECT_EQ(crowded.status, 1) << program.name;
+        EXPECT_EQ(crowded.output, no_arguments.output) << program.name;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{}) << program.name << ": nothing created";
+    }
+}
+
+// Every program of the list has an ordinary run in programs(), the table
+// that most of the runs above go through: a new program without its row
+// fails here rather than going untested.
+TEST(HostileRuns, EveryProgramHasAnOrdinaryRun) {
+    for (const listed_program& program : PROGRAM_LIST) {
+        const bool has_row = std::any_of(programs().begin(), programs().end(), [&](const program_case& row) {
+            return row.name == program.name || row.name.rfind(program.name + " ", 0) == 0;
+        });
+        EXPECT_TRUE(has_row) << program.name << " has no row in programs()";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -315,3 +316,23 @@ TEST(ConvertFormats, KindsComeFromTheExtensionInEitherCase) {
 }
 
 }  // namespace
+
+// The manual page describes every format of the table, each in a section
+// of its own named by its extension (".png with -d" for the displacement
+// row), and no format the table lacks: a new row without its section, or a
+// section left behind by a removed row, fails here.
+TEST(ConvertFormats, TheManualPageHasASectionForEveryFormat) {
+    std::ifstream manual(std::string(TABLES_SOURCE_DIR) + "/man/tableconvert.1");
+    ASSERT_TRUE(manual.good());
+    std::vector<std::string> sections;
+    for (std::string line; std::getline(manual, line);) {
+        if (line.rfind(".SS .", 0) == 0) sections.push_back(line.substr(4));
+    }
+    std::vector<std::string> expected;
+    for (const file_format& format : file_formats()) {
+        expected.push_back(std::string(format.extension) + (format.displacement ? " with \\-d" : ""));
+    }
+    std::sort(sections.begin(), sections.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sections, expected);
+}
