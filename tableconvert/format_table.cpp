@@ -27,16 +27,16 @@ bool always(const format_choices&) { return true; }
 
 const std::vector<file_format>& file_formats() {
     static const std::vector<file_format> formats = {
-        {".tab", false, "table", "a table", [](const format_choices&) { return std::string("table"); },
+        {".tab", false, "table", "a table", true, [](const format_choices&) { return std::string("table"); },
          read_table_file, write_table_file, never},
-        {".npy", false, "numpy array", "numpy", npy_description, read_npy, write_npy,
+        {".npy", false, "numpy array", "numpy", true, npy_description, read_npy, write_npy,
          [](const format_choices& choices) { return choices.npy == npy_kind::field; }},
-        {".flo", false, "optical-flow file", "optical flow, the offset to each cell's source",
+        {".flo", false, "optical-flow file", "optical flow, the offset to each cell's source", true,
          [](const format_choices&) { return std::string("optical-flow file, offsets to the sources"); }, read_flo,
          write_flo, always},
-        {".png", false, "ST map", "16-bit ST map", [](const format_choices&) { return std::string("16-bit ST map"); },
+        {".png", false, "ST map", "16-bit ST map", false, [](const format_choices&) { return std::string("16-bit ST map"); },
          read_st_map, write_st_map, always},
-        {".png", true, "displacement map", "with -d a displacement map", displacement_description,
+        {".png", true, "displacement map", "with -d a displacement map", false, displacement_description,
          read_displacement_map, write_displacement_map, always},
     };
     return formats;

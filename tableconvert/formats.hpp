@@ -64,6 +64,7 @@ struct file_format {
     bool displacement;      // the row for this extension when -d is given
     const char* word;       // an input's kind in the announce line
     const char* help;       // what the file is, in the usage text
+    bool exact;             // a round trip gives every entry back, 65280 and above included
     std::string (*description)(const format_choices& choices);  // an output's
     format_reader read;
     format_writer write;

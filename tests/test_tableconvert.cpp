@@ -40,14 +40,9 @@ std::vector<uint16_t> through(const std::vector<uint8_t>& bytes, format_reader r
     return table_from_field(field, placer);
 }
 
-const file_format& format_named(const char* name, bool displacement = false) {
-    const file_format* format = format_of_name(name, displacement);
-    EXPECT_NE(format, nullptr) << name;
-    return *format;
-}
-
-// Every format reads back what it wrote, upright and in file order: the
-// exact forms give every entry back, the ST map every cell of the grid.
+// Every exact format (a row of the table that says so) reads back what it
+// wrote, upright and in file order, every entry; the ST map gives every
+// cell of the grid back (below).
 TEST(ConvertFormats, RoundTripsGiveTheSameTable) {
     for (const std::vector<uint16_t>& table : {awkward_table(), identity_table(), shifted_table(-3, 2)}) {
         for (rounding_rule rounding : {rounding_rule::nearest, rounding_rule::dither}) {
@@ -57,11 +52,11 @@ TEST(ConvertFormats, RoundTripsGiveTheSameTable) {
                     choices.file_order = file_order;
                     choices.npy = npy;
                     choices.rounding = rounding;
-                    for (const char* name : {"a.tab", "a.npy", "a.flo"}) {
+                    for (const file_format& format : file_formats()) {
+                        if (!format.exact) continue;
                         source_placer placer = make_source_placer(edge_rule::zero, rounding, 7);
-                        const file_format& format = format_named(name);
                         EXPECT_EQ(through(format.write(table, choices, placer), format.read, placer, choices), table)
-                            << name << " file order " << file_order;
+                            << format.extension << " file order " << file_order;
                         EXPECT_EQ(placer.counts.rounded + placer.counts.wrapped + placer.counts.clamped +
                                       placer.counts.not_finite,
                                   0);
