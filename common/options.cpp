@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "shown_piece.hpp"
+
 std::string option_problem(int result, int option) {
-    const char letter = static_cast<char>(option);
-    if (result == ':') return std::string("*** Option -") + letter + " needs a value\n";
-    return std::string("*** Unknown option -") + letter + "\n";
+    const char letter[1] = {static_cast<char>(option)};
+    const shown_piece shown = show_piece(letter, 1, 0);
+    if (result == ':') return std::string("*** Option -") + shown.text + " needs a value\n";
+    return std::string("*** Unknown option -") + shown.text + "\n";
 }
 
 std::string wrapped_lines(const std::string& text, size_t indent, size_t width) {

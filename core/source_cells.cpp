@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shown_text.hpp"
 #include "table.hpp"
 
 bool read_edge_rule(const char* word, edge_rule& rule) {
@@ -54,7 +55,7 @@ bool read_seed(const char* text, uint64_t& seed) {
 }
 
 std::string read_source_switch(char letter, const char* word, source_rules& rules) {
-    const std::string quoted = "\"" + std::string(word) + "\"";
+    const std::string quoted = "\"" + shown_text(word) + "\"";
     switch (letter) {
         case 'w':
             if (read_edge_rule(word, rules.edges)) return "";

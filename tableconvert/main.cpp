@@ -89,7 +89,7 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
                 } else if (std::strcmp(optarg, "field") == 0) {
                     settings.choices.npy = npy_kind::field;
                 } else {
-                    std::printf("*** Unknown kind \"%s\" for -k: entries or field\n", optarg);
+                    std::printf("*** Unknown kind \"%s\" for -k: entries or field\n", shown_name(optarg));
                     return false;
                 }
                 break;
@@ -100,7 +100,7 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
             case 'd':
                 settings.displacement = true;
                 if (!read_scale(optarg, settings.choices.displacement_scale)) {
-                    std::printf("*** Scale \"%s\" for -d is no number above 0 and at most 32768\n", optarg);
+                    std::printf("*** Scale \"%s\" for -d is no number above 0 and at most 32768\n", shown_name(optarg));
                     return false;
                 }
                 break;

@@ -222,7 +222,7 @@ std::string operation_words(const math_request& request) {
     std::string words;
     for (const std::string& word : request.words) {
         if (!words.empty()) words += ' ';
-        words += word;
+        words += shown_name(word.c_str());
     }
     return words;
 }

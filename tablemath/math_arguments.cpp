@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "program_frame.hpp"
+#include "shown_text.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool all_digits(const char* text) {
     return true;
 }
 
-std::string quoted(const char* word) { return std::string("\"") + word + "\""; }
+std::string quoted(const char* word) { return "\"" + shown_text(word) + "\""; }
 
 bool read_options(int argc, char** argv, math_request& request, std::string& problem) {
     problem.clear();

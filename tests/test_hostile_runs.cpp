@@ -791,6 +791,68 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
     }
 }
 
+// Names that would act on a terminal (an escape that sets its title, a
+// bell, a carriage return that hides what came before, invalid UTF-8) are
+// echoed as escapes in every line of every program, the announce line and
+// the failures alike: the run's output holds no control character but the
+// line feeds and the progress lines' carriage returns.
+TEST(HostileRuns, EchoedNamesNeverReachTheTerminalRaw) {
+    const std::string planted = "x\x1b]2;owned\x07\r\xff";
+    const std::string shown = "x\\x1b]2;owned\\x07\\r\\xff";
+    const auto expect_no_controls = [](const program_run& run, const std::string& what) {
+        for (size_t i = 0; i < run.output.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(run.output[i]);
+            const bool progress_return = byte == '\r' && i + 1 < run.output.size() && run.output[i + 1] != '\n';
+            EXPECT_TRUE(byte == '\n' || progress_return || (byte >= 0x20 && byte != 0x7f && byte != 0xff))
+                << what << ": byte " << static_cast<int>(byte) << " at " << i;
+        }
+    };
+    for (const program_case& program : programs()) {
+        program_directory files;
+        files.output = planted + program.output;
+        run_options options;
+        options.working_directory = files.dir.path.string();
+        const program_run run = run_program(program.path, files.arguments(program), options);
+        EXPECT_EQ(run.status, 0) << program.name << ": " << run.output;
+        EXPECT_NE(run.output.find(shown), std::string::npos) << program.name << ": " << run.output;
+        expect_no_controls(run, program.name);
+    }
+    // An input that is not there, named in the failure line.
+    const struct {
+        std::string path;
+        std::vector<std::string> arguments;  // MISSING: the planted name
+    } failures[] = {
+        {TABLEMIX_PATH, {"MISSING", "b.tab", "m.tab"}},
+        {TABLEMIX_PATH, {"a.tab", "MISSING", "m.tab"}},
+        {TABLEPREVIEW_PATH, {"MISSING", "v.gif"}},
+        {TABLEPREVIEW_PATH, {"-iMISSING", "a.tab", "v.gif"}},
+        {TABLEGEN_PATH, {"-f", "MISSING", "g.tab"}},
+        {TABLECONVERT_PATH, {"MISSING", "c.npy"}},
+        {TABLEMATH_PATH, {"then", "a.tab", "MISSING", "t.tab"}},
+        {TABLEMATH_PATH, {"compare", "a.tab", "MISSING"}},
+        {TABLEMATH_PATH, {"mask", "MISSING", "a.tab", "b.tab", "t.tab"}},
+        // A word that cannot be used, quoted in the refusal.
+        {TABLEGEN_PATH, {"-w", "MISSING", "-e", "dx = 1", "g.tab"}},
+        {TABLECONVERT_PATH, {"-k", "MISSING", "a.tab", "c.npy"}},
+        {TABLEMATH_PATH, {"mirror", "MISSING", "a.tab", "t.tab"}},
+        {TABLEMATH_PATH, {"MISSING", "a.tab", "t.tab"}},
+    };
+    for (const auto& c : failures) {
+        program_directory files;
+        std::vector<std::string> words;
+        for (const std::string& word : c.arguments) {
+            const size_t at = word.find("MISSING");
+            words.push_back(at == std::string::npos ? word : word.substr(0, at) + planted + ".tab");
+        }
+        run_options options;
+        options.working_directory = files.dir.path.string();
+        const program_run run = run_program(c.path, words, options);
+        EXPECT_NE(run.status, 0) << c.path;
+        EXPECT_NE(run.output.find(shown), std::string::npos) << c.path << ": " << run.output;
+        expect_no_controls(run, c.path + " " + c.arguments[0]);
+    }
+}
+
 // Every program of the list, without a row of its own: --help anywhere
 // shows the usage text (a title line "... for VELUMIR." first), the same
 // text as no arguments at all; --version says the program and the suite's

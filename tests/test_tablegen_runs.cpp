@@ -250,6 +250,24 @@ TEST(TablegenRuns, AnOutputThatLooksLikeAnEffectFileIsRefused) {
     }
 }
 
+// A name that is only an extension has none, by the rule of every program
+// (a leading dot starts none): refused as tablepreview refuses ".gif",
+// before anything is made, rather than written as a page or a table named
+// like a kind.
+TEST(TablegenRuns, ANameThatIsOnlyAnExtensionIsRefused) {
+    for (const char* name : {".html", ".HTML", ".tab", ".eff", "..html"}) {
+        scratch_directory dir;
+        const std::string output = dir.file(name);
+        const program_run run = run_program(TABLEGEN, {"-e", "dx = 1", output});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.output, "*** Output file " + output + " is a name without an extension (a leading dot starts none)\n");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{}) << name;
+    }
+    // A hidden file of another extension is an ordinary table's name.
+    scratch_directory dir;
+    EXPECT_EQ(run_program(TABLEGEN, {"-e", "dx = 1", dir.file(".whirl.tab")}).status, 0);
+}
+
 // A file that cannot be opened: the message says why in the system's words.
 TEST(TablegenRuns, AFailedOpenNamesTheSystemsReason) {
     scratch_directory dir;
