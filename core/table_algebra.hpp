@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "source_cells.hpp"
@@ -109,3 +110,27 @@ struct table_comparison {
 
 // Compares entry by entry as they are (65280 and above: row 204).
 table_comparison compare_tables(const math_table& a, const math_table& b);
+
+// After how many frames a table's animation repeats, whatever the start
+// picture: from frame `lead_in` on, frame n + `cycle` is frame n, and no
+// smaller pair does that. Frame n shows at cell c what the start picture
+// had at table^n[c], so the lead-in is the longest run of a cell into a
+// cycle of the table's map and the cycle is the least common multiple of
+// the lengths of its cycles. An entry of 65280 or more names no cell: the
+// cell turns black and stays black, as tablepreview and the page draw it.
+// Both numbers are exact decimal texts: the cycle of a permutation can
+// have hundreds of digits.
+struct table_period {
+    std::string lead_in;  // frames, "0" when the start picture is on the loop
+    std::string cycle;    // frames, "1" for a table whose every cell runs into a still cell
+    long cycles = 0;           // cycles of cells (the black of outside entries is none)
+    long cells_on_cycles = 0;  // cells that come back to themselves
+    long longest_cycle = 0;    // cells in the longest cycle, 0 when there is none
+    // True when the cycle is at most `limit` frames; frames then holds it.
+    bool fits_frames(long limit, long& frames) const;
+    // True when the start picture comes back: a loop of `cycle` frames from
+    // the first one on is seamless.
+    bool loops_from_start() const { return lead_in == "0"; }
+};
+
+table_period period_of(const std::vector<uint16_t>& table);

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t rest_size = size - static_cast<size_t>(rest - data);
     math_table a = table_of(rest, rest_size, 0);
     math_table b = table_of(rest, rest_size, 1);
+    const math_table raw_a = a;
     const long outside_a = bring_into_grid(a, request.edges);
     bring_into_grid(b, request.edges);
     if (outside_a < 0) std::abort();
@@ -117,6 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case math_operation::compare: {
             const table_comparison comparison = compare_tables(a, b);
             if ((comparison.differing == 0) != (a == b)) std::abort();
+            break;
+        }
+        case math_operation::period: {
+            const table_period raw = period_of(raw_a);  // entries outside the grid as they are
+            if (raw.cells_on_cycles < raw.cycles || raw.longest_cycle > raw.cells_on_cycles) std::abort();
+            // In the grid, a short period is checked by its definition:
+            // lead-in + cycle frames make the table of lead-in frames.
+            const table_period period = period_of(a);
+            long cycle = 0, lead_in = 0;
+            if (period.fits_frames(300, cycle) && period.lead_in.size() <= 3 && (lead_in = std::stol(period.lead_in)) <= 300) {
+                const math_table at_lead_in = repeat_table(a, static_cast<int>(lead_in), compositions);
+                if (repeat_table(a, static_cast<int>(lead_in + cycle), compositions) != at_lead_in) std::abort();
+            }
             break;
         }
     }

@@ -39,6 +39,7 @@ run "$math" scale -1 "$out/smoke.tab" "$out/smoke-falling.tab"
 run "$math" blend 50 "$out/hurricane.tab" "$out/smoke.tab" "$out/storm-smoke-blend.tab"
 run "$math" mask "$out/half-disc.png" "$out/hurricane.tab" identity "$out/storm-masked.tab"
 run "$math" compare "$out/hurricane.tab" "$out/storm-mirrored.tab" || [ $? -eq 1 ]
+run "$math" period "$out/hurricane.tab"
 # A flow map, an animation and a live viewer page of every sample table.
 for table in space space-back smoke hurricane mixed averaged whirl smoky-storm storm-x8 storm-undone \
              storm-mirrored storm-shifted smoke-falling storm-smoke-blend storm-masked; do

@@ -32,8 +32,9 @@ void print_usage(const char* base_name) {
                stdout);
     std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-s SEED] [-t]\n"
                 "        OPERATION ARGUMENTS... output.tab\n"
-                "        %s compare A B\n",
-                base_name, base_name);
+                "        %s compare A B\n"
+                "        %s period A\n",
+                base_name, base_name, base_name);
     std::fputs("  then A B [C ...]     - A's frame, then B's, ... in one table\n"
                "  repeat N A           - N frames of A in one table, N = 1..10000\n"
                "  invert A             - undoes A where it can\n"
@@ -43,6 +44,7 @@ void print_usage(const char* base_name) {
                "  blend P A B          - P% of A's motion and (100 - P)% of B's, P = 0..100\n"
                "  mask PICTURE.png A B - A where the picture is light, B elsewhere\n"
                "  compare A B          - how two tables differ: status 0 equal, 1 not, 2 trouble\n"
+               "  period A             - after how many frames A's animation repeats\n"
                "  The word identity in place of a table stands for the identity table.\n"
                "  -w    - A position outside the grid: wrap around (default), clamp to the\n"
                "          edge, cell 0 (zero) or the cell itself (self)\n"
@@ -192,7 +194,8 @@ made_table compute(const math_request& request, const std::vector<math_table>& t
                         std::to_string(TABLE_CELLS - from_a) + " from the second";
             break;
         }
-        case math_operation::compare: break;
+        case math_operation::compare:
+        case math_operation::period: break;
     }
     made.what += "; " + outside_words(outside + outside_inputs, rule);
     return made;
@@ -216,6 +219,18 @@ int compare_run(const math_request& request, const std::vector<math_table>& tabl
                 static_cast<int>(comparison.first % TABLE_WIDTH), static_cast<int>(comparison.first / TABLE_WIDTH),
                 static_cast<unsigned>(tables[0][first]), a, static_cast<unsigned>(tables[1][first]), b);
     return COMPARE_DIFFERENT;
+}
+
+// The period of the table as it is: an entry outside the grid turns its
+// cell black for good, as the previews draw it.
+int period_run(const math_request& request, const math_table& table) {
+    const table_period period = period_of(table);
+    std::printf("Period of %s\n", shown_name(request.tables[0].c_str()));
+    std::printf("Lead-in: %s %s\n", period.lead_in.c_str(), period.lead_in == "1" ? "frame" : "frames");
+    std::printf("Cycle: %s %s\n", period.cycle.c_str(), period.cycle == "1" ? "frame" : "frames");
+    std::printf("Cycles of the cells: %ld, holding %ld of %d cells, the longest %s long\n", period.cycles,
+                period.cells_on_cycles, TABLE_CELLS, plural(period.longest_cycle, "cell", "cells").c_str());
+    return exit_status(RULE_STATUSES, outcome::written);
 }
 
 std::string operation_words(const math_request& request) {
@@ -255,6 +270,7 @@ int run_request(const math_request& request) {
         }
     }
     if (comparing) return compare_run(request, tables);
+    if (request.operation == math_operation::period) return period_run(request, tables[0]);
 
     const char* output_name = request.output.c_str();
     if (names_one_of_files(output_name, input_files.data(), static_cast<int>(input_files.size()))) {

@@ -22,7 +22,7 @@ constexpr operation_shape SHAPES[] = {
     {"invert", math_operation::invert, 1, 0, true},  {"mirror", math_operation::mirror, 1, 1, true},
     {"shift", math_operation::shift, 1, 2, true},    {"scale", math_operation::scale, 1, 1, true},
     {"blend", math_operation::blend, 2, 1, true},    {"mask", math_operation::mask, 2, 1, true},
-    {"compare", math_operation::compare, 2, 0, false},
+    {"compare", math_operation::compare, 2, 0, false}, {"period", math_operation::period, 1, 0, false},
 };
 
 const operation_shape* find_shape(const char* word) {
@@ -127,7 +127,8 @@ bool read_operation_words(const operation_shape& shape, char** words, math_reque
         case math_operation::mask: request.picture = word; return true;
         case math_operation::then:
         case math_operation::invert:
-        case math_operation::compare: return true;
+        case math_operation::compare:
+        case math_operation::period: return true;
     }
     return true;
 }
@@ -139,7 +140,9 @@ void note_ignored_options(math_request& request, math_operation operation, const
         if (request.soft) ignored.push_back("Option -s" + tail);
         if (request.top_down) ignored.push_back("Option -t" + tail);
     }
-    if (operation == math_operation::compare && request.gave_edges) ignored.push_back("Option -w" + tail);
+    if ((operation == math_operation::compare || operation == math_operation::period) && request.gave_edges) {
+        ignored.push_back("Option -w" + tail);
+    }
 }
 
 }  // namespace
@@ -202,7 +205,7 @@ argument_verdict read_math_arguments(int argc, char** argv, math_request& reques
     const char* word = argv[optind];
     if (shape == nullptr) {
         problem = "*** Unknown operation " + quoted(word) +
-                  ": then, repeat, invert, mirror, shift, scale, blend, mask or compare\n";
+                  ": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n";
         return argument_verdict::refused;
     }
     request.operation = shape->operation;

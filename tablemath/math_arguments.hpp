@@ -10,7 +10,7 @@
 #include "source_cells.hpp"
 #include "table_algebra.hpp"
 
-enum class math_operation { then, repeat, invert, mirror, shift, scale, blend, mask, compare };
+enum class math_operation { then, repeat, invert, mirror, shift, scale, blend, mask, compare, period };
 
 inline constexpr int MAX_REPEAT = 10000;
 inline constexpr int MAX_SCALE_DECIMALS = 6;
@@ -32,7 +32,7 @@ struct math_request {
     bool top_down = false;  // -t: the picture's top row is row 0
     std::vector<std::string> tables;  // in the operation's order; IDENTITY_WORD allowed
     std::string picture;              // mask
-    std::string output;               // empty for compare
+    std::string output;               // empty for compare and period
     int times = 1;                    // repeat
     mirror_axis axis = mirror_axis::x;
     int dx = 0, dy = 0;               // shift

@@ -293,6 +293,101 @@ TEST(TableAlgebra, ComparingCountsMeasuresAndFindsTheFirst) {
     EXPECT_DOUBLE_EQ(comparison.longest_distance, 40);
 }
 
+// Cells laid out in cycles of the given lengths one after another, each
+// naming the next cell of its cycle; the cells left over name themselves.
+math_table cycles_of(const std::vector<int>& lengths) {
+    math_table table = identity_entries();
+    size_t start = 0;
+    for (int length : lengths) {
+        for (int i = 0; i < length; ++i) table[start + static_cast<size_t>(i)] = static_cast<uint16_t>(start + static_cast<size_t>((i + 1) % length));
+        start += static_cast<size_t>(length);
+    }
+    return table;
+}
+
+// The primes whose sum still fits the grid: 2, 3, 5, ..., 911.
+std::vector<int> primes_to_911() {
+    std::vector<int> primes;
+    for (int n = 2; n <= 911; ++n) {
+        bool prime = true;
+        for (int d = 2; d * d <= n; ++d) prime = prime && n % d != 0;
+        if (prime) primes.push_back(n);
+    }
+    return primes;
+}
+
+TEST(TableAlgebra, PeriodIsTheLongestRunInAndTheLcmOfTheCycles) {
+    // A run of five cells into a cycle of three: 10 -> 11 -> ... -> 14 -> 20 -> 21 -> 22 -> 20.
+    math_table run_in = identity_entries();
+    for (uint16_t cell = 10; cell < 14; ++cell) run_in[cell] = static_cast<uint16_t>(cell + 1);
+    run_in[14] = 20;
+    run_in[20] = 21;
+    run_in[21] = 22;
+    run_in[22] = 20;
+    math_table outside = identity_entries();
+    outside[5] = 65280;
+    outside[6] = 5;  // two frames to black
+    // The product of the primes up to 911 (computed apart, by Python).
+    const std::string primorial_911 =
+        "3236503418561802001071699151395865976708294323669493572932890613655186337807262569856454966466200255355138"
+        "2345074856987881103473255815956621387223447804841155658305239172609952384690477550897152816216908432126258"
+        "5454163315581372405813010423396078416113090557449410104722002079038597083526790079083224245712687780549263"
+        "84062108162417863979176373973320401208882140740392521915282470";
+    const struct {
+        std::string name;
+        math_table table;
+        std::string lead_in, cycle;
+        long cycles, on_cycles, longest;
+    } cases[] = {
+        {"identity", identity_entries(), "0", "1", TABLE_CELLS, TABLE_CELLS, 1},
+        {"one column round the edges", wrapping_shift(1, 0), "0", "320", TABLE_HEIGHT, TABLE_CELLS, 320},
+        {"one column and one row round the edges", wrapping_shift(1, 1), "0", "16320", 4, TABLE_CELLS, 16320},
+        {"every cell naming cell 0", math_table(TABLE_CELLS, 0), "1", "1", 1, 1, 1},
+        {"every entry outside the grid", math_table(TABLE_CELLS, 65535), "1", "1", 0, 0, 0},
+        {"two frames to black", outside, "2", "1", TABLE_CELLS - 2, TABLE_CELLS - 2, 1},
+        {"a run of five into a cycle of three", run_in, "5", "3", TABLE_CELLS - 8 + 1, TABLE_CELLS - 8 + 3, 3},
+        {"cycles of 4 and 6: 12, not 24", cycles_of({4, 6}), "0", "12", TABLE_CELLS - 10 + 2, TABLE_CELLS, 6},
+        {"cycles of 8 and 4: 8", cycles_of({8, 4}), "0", "8", TABLE_CELLS - 12 + 2, TABLE_CELLS, 8},
+        {"cycles of 65280 cells", cycles_of({TABLE_CELLS}), "0", "65280", 1, TABLE_CELLS, TABLE_CELLS},
+        {"cycles of every prime to 911", cycles_of(primes_to_911()), "0", primorial_911, TABLE_CELLS - 64615 + 156,
+         TABLE_CELLS, 911},
+    };
+    for (const auto& c : cases) {
+        const table_period period = period_of(c.table);
+        EXPECT_EQ(period.lead_in, c.lead_in) << c.name;
+        EXPECT_EQ(period.cycle, c.cycle) << c.name;
+        EXPECT_EQ(period.cycles, c.cycles) << c.name;
+        EXPECT_EQ(period.cells_on_cycles, c.on_cycles) << c.name;
+        EXPECT_EQ(period.longest_cycle, c.longest) << c.name;
+    }
+}
+
+TEST(TableAlgebra, APeriodSaysWhetherItFitsAFrameCount) {
+    const struct {
+        std::string lead_in, cycle;
+        long limit;
+        bool fits, loops;
+    } cases[] = {
+        {"0", "1000", 1000, true, true},      {"0", "1001", 1000, false, true},
+        {"3", "1", 1000, true, false},        {"0", "999999999999999999", 1000, false, true},
+        {"0", "5", 3, false, true},           {"0", "12", 0, false, true},
+        {"0", "1000000000000000000000", 1000, false, true},
+        {"0", "9223372036854775807", 9223372036854775807, true, true},
+        {"0", "9223372036854775808", 9223372036854775807, false, true},
+    };
+    for (const auto& c : cases) {
+        table_period period;
+        period.lead_in = c.lead_in;
+        period.cycle = c.cycle;
+        long frames = -1;
+        EXPECT_EQ(period.fits_frames(c.limit, frames), c.fits) << c.cycle;
+        if (c.fits) {
+            EXPECT_EQ(frames, std::stol(c.cycle)) << c.cycle;
+        }
+        EXPECT_EQ(period.loops_from_start(), c.loops) << c.lead_in;
+    }
+}
+
 // --- the argument reader ---------------------------------------------------
 
 struct read_result {
@@ -355,7 +450,7 @@ TEST(MathArguments, NumbersAreReadStrictly) {
         {{"-q", "then", "a", "b", "o"}, "*** Unknown option -q\n"},
         {{"-w"}, "*** Option -w needs a value\n"},
         {{"rotate", "a", "o"},
-         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask or compare\n"},
+         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n"},
     };
     for (const auto& c : cases) {
         const read_result result = read_words(c.words);
@@ -379,6 +474,8 @@ TEST(MathArguments, WordsThatDoNotFitShowTheUsage) {
         {"mask", "p.png", "a", "o"},
         {"compare", "a"},
         {"compare", "a", "b", "o"},
+        {"period"},
+        {"period", "a", "o"},
     };
     for (const auto& words : cases) {
         EXPECT_EQ(read_words(words).verdict, argument_verdict::usage) << (words.empty() ? "" : words[0]);

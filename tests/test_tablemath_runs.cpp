@@ -147,6 +147,29 @@ TEST(TablemathRuns, CompareAnswersLikeCmp) {
     }
 }
 
+// The period: a.tab moves every cell one column right until column 319,
+// which stays: 319 frames of lead-in, then nothing moves.
+TEST(TablemathRuns, PeriodSaysTheLeadInAndTheCycle) {
+    math_files f;
+    const struct {
+        std::vector<std::string> words;
+        std::string output;  // {A} the path of a.tab
+    } cases[] = {
+        {{"period", "a.tab"},
+         "Period of {A}\nLead-in: 319 frames\nCycle: 1 frame\n"
+         "Cycles of the cells: 204, holding 204 of 65280 cells, the longest 1 cell long\n"},
+        {{"-w", "zero", "period", "identity"},
+         "Option -w does not apply to period and is ignored\nPeriod of identity\nLead-in: 0 frames\n"
+         "Cycle: 1 frame\nCycles of the cells: 65280, holding 65280 of 65280 cells, the longest 1 cell long\n"},
+    };
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLEMATH, f.words(c.words));
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, replaced(c.output, "{A}", f.dir.file("a.tab")));
+        EXPECT_EQ(f.dir.names().size(), 2u) << "no file made";
+    }
+}
+
 // Bad input: one line (or the usage text), its status, and no file made or
 // touched.
 TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
@@ -176,7 +199,10 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"then", "a.tab", "out.tab"}, 1, "USAGE"},
         {{"repeat", "a.tab", "out.tab"}, 1, "USAGE"},
         {{"rotate", "90", "a.tab", "out.tab"}, 1,
-         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask or compare\n"},
+         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n"},
+        {{"period", "a.tab", "out.tab"}, 1, "USAGE"},
+        {{"period", "missing.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
+        {{"period", "short.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},
         {{"repeat", "abc", "a.tab", "out.tab"}, 1, "*** Count \"abc\" for repeat is no whole number from 1 to 10000\n"},
         {{"scale", "1.5x", "a.tab", "out.tab"}, 1,
          "*** Factor \"1.5x\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
