@@ -13,12 +13,16 @@
 #include <deque>
 #include <random>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "maths/maths.hpp"
 #include "table.hpp"
 
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+constexpr double E = 2.71828182845904523536;
 // The longest expression the library takes: it refuses MaxLenExpression.
 constexpr size_t LONGEST_EXPRESSION = static_cast<size_t>(mu::MaxLenExpression) - 1;
 
@@ -30,13 +34,13 @@ double uniform_draw() {
     if (current_random == nullptr) return 0;
     return static_cast<double>((*current_random)() >> 11) * (1.0 / 9007199254740992.0);
 }
-double floor_of(double v) { return std::floor(v); }
-double ceil_of(double v) { return std::ceil(v); }
-double trunc_of(double v) { return std::trunc(v); }
+double floor_of(double v) { return maths::floor(v); }
+double ceil_of(double v) { return maths::ceil(v); }
+double trunc_of(double v) { return maths::trunc(v); }
 double round_of(double v) { return round_half_away(v); }
 // The remainder with the divisor's sign, so mod(-1, 320) is 319.
-double mod_of(double a, double b) { return a - b * std::floor(a / b); }
-double hypot_of(double a, double b) { return std::hypot(a, b); }
+double mod_of(double a, double b) { return a - b * maths::floor(a / b); }
+double hypot_of(double a, double b) { return maths::hypot(a, b); }
 double clamp_of(double v, double low, double high) { return v < low ? low : (v > high ? high : v); }
 // The idioms of music visualisers' per-pixel equations: truth is 1 or 0,
 // and any value other than 0 is true.
@@ -48,8 +52,61 @@ double band_of(double a, double b) { return a != 0 && b != 0 ? 1 : 0; }
 double bor_of(double a, double b) { return a != 0 || b != 0 ? 1 : 0; }
 double bnot_of(double a) { return a == 0 ? 1 : 0; }
 double sqr_of(double a) { return a * a; }
-double pow_of(double a, double b) { return std::pow(a, b); }
-double sigmoid_of(double a, double b) { return 1 / (1 + std::exp(-a * b)); }
+double pow_of(double a, double b) { return maths::pow(a, b); }
+double sigmoid_of(double a, double b) { return 1 / (1 + maths::exp(-a * b)); }
+
+// The expression library's own functions, by its own formulas (asinh is
+// the logarithm of x + sqrt(x x + 1), log2 the natural logarithm over
+// ln 2, rint rounds half up), over our maths: the library would call the
+// C library's, which differs between the programs and the page.
+double sin_of(double v) { return maths::sin(v); }
+double cos_of(double v) { return maths::cos(v); }
+double tan_of(double v) { return maths::tan(v); }
+double asin_of(double v) { return maths::asin(v); }
+double acos_of(double v) { return maths::acos(v); }
+double atan_of(double v) { return maths::atan(v); }
+double atan2_of(double a, double b) { return maths::atan2(a, b); }
+double sinh_of(double v) { return maths::sinh(v); }
+double cosh_of(double v) { return maths::cosh(v); }
+double tanh_of(double v) { return maths::tanh(v); }
+double asinh_of(double v) { return maths::log(v + maths::sqrt(v * v + 1)); }
+double acosh_of(double v) { return maths::log(v + maths::sqrt(v * v - 1)); }
+double atanh_of(double v) { return 0.5 * maths::log((1 + v) / (1 - v)); }
+double ln_of(double v) { return maths::log(v); }
+double log2_of(double v) { return maths::log(v) / maths::log(2.0); }
+double log10_of(double v) { return maths::log10(v); }
+double exp_of(double v) { return maths::exp(v); }
+double sqrt_of(double v) { return maths::sqrt(v); }
+double abs_of(double v) { return v >= 0 ? v : -v; }
+double sign_of(double v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+double rint_of(double v) { return maths::floor(v + 0.5); }
+// The library checks the count when it parses; its message, should one
+// ever get this far.
+void need_arguments(int count, const char* name) {
+    if (count == 0) throw mu::ParserError(std::string("too few arguments for function ") + name + ".");
+}
+double sum_of(const double* values, int count) {
+    need_arguments(count, "sum");
+    double sum = 0;
+    for (int i = 0; i < count; ++i) sum += values[i];
+    return sum;
+}
+double avg_of(const double* values, int count) {
+    need_arguments(count, "avg");
+    return sum_of(values, count) / static_cast<double>(count);
+}
+double min_of(const double* values, int count) {
+    need_arguments(count, "min");
+    double least = values[0];
+    for (int i = 0; i < count; ++i) least = values[i] < least ? values[i] : least;
+    return least;
+}
+double max_of(const double* values, int count) {
+    need_arguments(count, "max");
+    double most = values[0];
+    for (int i = 0; i < count; ++i) most = most < values[i] ? values[i] : most;
+    return most;
+}
 
 bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -88,16 +145,62 @@ std::string problem_text(const mu::Parser::exception_type& error) {
 
 using named_variables = std::vector<std::pair<std::string, double*>>;
 
+// The power operator's stand-in in the text a parser evaluates. The
+// library computes its own "^" with the C library's pow (and folds
+// constants with it), and lets no operator of ours take that name, so the
+// statements it evaluates have "#" in its place, an operator of ours at
+// the same precedence and associativity. "#" starts a comment: no checked
+// statement holds one. Statements are checked as written, with the
+// library's "^", so that every message stays the library's.
+constexpr char POWER_STANDIN = '#';
+
+std::string evaluated_text(std::string text) {
+    std::replace(text.begin(), text.end(), '^', POWER_STANDIN);
+    return text;
+}
+
+// How a parser is used: to check a statement as written, or to evaluate
+// the text evaluated_text() made of it.
+enum class parser_use { checking, evaluating };
+
 // A parser that knows only what the statements may use: the variables, pi
 // and e (none of the library's own constants), and the functions the
-// manual lists. Parsing happens on the first evaluation.
-std::unique_ptr<mu::Parser> make_parser(const named_variables& named, const named_variables& own) {
+// manual lists, all over our maths. Parsing happens on the first
+// evaluation.
+std::unique_ptr<mu::Parser> make_parser(const named_variables& named, const named_variables& own, parser_use use) {
     auto parser = std::make_unique<mu::Parser>();
     parser->ClearConst();
     parser->DefineConst("pi", PI);
-    parser->DefineConst("e", std::exp(1.0));
+    parser->DefineConst("e", E);
     for (const auto& [name, address] : named) parser->DefineVar(name, address);
     for (const auto& [name, address] : own) parser->DefineVar(name, address);
+    parser->ClearFun();
+    parser->DefineFun("sin", sin_of);
+    parser->DefineFun("cos", cos_of);
+    parser->DefineFun("tan", tan_of);
+    parser->DefineFun("asin", asin_of);
+    parser->DefineFun("acos", acos_of);
+    parser->DefineFun("atan", atan_of);
+    parser->DefineFun("atan2", atan2_of);
+    parser->DefineFun("sinh", sinh_of);
+    parser->DefineFun("cosh", cosh_of);
+    parser->DefineFun("tanh", tanh_of);
+    parser->DefineFun("asinh", asinh_of);
+    parser->DefineFun("acosh", acosh_of);
+    parser->DefineFun("atanh", atanh_of);
+    parser->DefineFun("log2", log2_of);
+    parser->DefineFun("log10", log10_of);
+    parser->DefineFun("log", ln_of);
+    parser->DefineFun("ln", ln_of);
+    parser->DefineFun("exp", exp_of);
+    parser->DefineFun("sqrt", sqrt_of);
+    parser->DefineFun("sign", sign_of);
+    parser->DefineFun("rint", rint_of);
+    parser->DefineFun("abs", abs_of);
+    parser->DefineFun("sum", sum_of);
+    parser->DefineFun("avg", avg_of);
+    parser->DefineFun("min", min_of);
+    parser->DefineFun("max", max_of);
     parser->DefineFun("rand", uniform_draw, false);
     parser->DefineFun("floor", floor_of);
     parser->DefineFun("ceil", ceil_of);
@@ -118,6 +221,7 @@ std::unique_ptr<mu::Parser> make_parser(const named_variables& named, const name
     parser->DefineFun("pow", pow_of);
     parser->DefineFun("sigmoid", sigmoid_of);
     parser->DefineOprt("%", mod_of, mu::prMUL_DIV, mu::oaLEFT, true);
+    if (use == parser_use::evaluating) parser->DefineOprt(std::string(1, POWER_STANDIN), pow_of, mu::prPOW, mu::oaRIGHT, true);
     parser->DefineInfixOprt("!", bnot_of);
     return parser;
 }
@@ -300,6 +404,8 @@ struct effect {
     effect_variables variables;
     std::deque<double> own_variables;  // the user's names; a deque keeps addresses
     std::vector<std::string> own_names;
+    std::unordered_map<std::string, size_t> own_index;  // a name's place in both
+    size_t longest_own_name = 0;
     // The variables as every cell starts: neutral, after the statements that
     // read nothing of the cell ran once for the table.
     effect_variables start_variables;
@@ -326,6 +432,37 @@ struct compiled_statement {
     statement_facts facts;
 };
 
+// The user's names that the library could read in a text: every run of
+// name characters, and every end of one that starts with a letter or '_'
+// (a number read at its start, "2e3x", may leave a name behind) and is no
+// longer than the longest name. More names than the text uses do no harm;
+// giving a parser only these keeps each statement's cost its own, where
+// every name so far made statements cost the square of their number.
+named_variables names_in_text(const std::string& text, effect& compiled) {
+    named_variables found;
+    std::unordered_set<size_t> taken;
+    const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    size_t at = 0;
+    while (at < text.size()) {
+        if (!is_name_char(text[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && is_name_char(text[end])) ++end;
+        const size_t first = end - at > compiled.longest_own_name ? end - compiled.longest_own_name : at;
+        for (size_t start = first; start < end; ++start) {
+            if (!starts_name(text[start])) continue;
+            const auto known = compiled.own_index.find(text.substr(start, end - start));
+            if (known != compiled.own_index.end() && taken.insert(known->second).second) {
+                found.emplace_back(compiled.own_names[known->second], &compiled.own_variables[known->second]);
+            }
+        }
+        at = end;
+    }
+    return found;
+}
+
 // Reads one statement with the library, learns its new names and checks
 // that it may be used; false with the problem when not.
 bool check_statement(const statement_text& statement, const named_variables& named, effect& compiled,
@@ -343,9 +480,7 @@ bool check_statement(const statement_text& statement, const named_variables& nam
         problem.position = static_cast<int>(nul);
         return false;
     }
-    named_variables own;
-    for (size_t i = 0; i < compiled.own_names.size(); ++i) own.emplace_back(compiled.own_names[i], &compiled.own_variables[i]);
-    const auto parser = make_parser(named, own);
+    const auto parser = make_parser(named, names_in_text(statement.text, compiled), parser_use::checking);
     const size_t known_own = compiled.own_variables.size();
     try {
         read_tokens(*parser, statement.text, compiled.own_variables, facts);
@@ -373,7 +508,12 @@ bool check_statement(const statement_text& statement, const named_variables& nam
             return false;
         }
     }
-    for (size_t i = known_own; i < compiled.own_variables.size(); ++i) compiled.own_names.push_back(facts.new_names[i - known_own]);
+    for (size_t i = known_own; i < compiled.own_variables.size(); ++i) {
+        const std::string& name = facts.new_names[i - known_own];
+        compiled.own_names.push_back(name);
+        compiled.own_index.emplace(name, i);
+        compiled.longest_own_name = std::max(compiled.longest_own_name, name.size());
+    }
     // The library parses on the first evaluation, and finds the rest there;
     // the trial takes no draw: rand() gives 0 while nothing is lent.
     try {
@@ -478,22 +618,20 @@ effect_handle compile_effect(const std::vector<statement_text>& statements, uint
         }
     }
     compiled->statements_per_cell = for_cells.size();
-    named_variables own;
-    for (size_t i = 0; i < compiled->own_names.size(); ++i) own.emplace_back(compiled->own_names[i], &compiled->own_variables[i]);
     // The trial evaluations above may have changed what they assigned.
     v = effect_variables{};
     for (double& value : compiled->own_variables) value = 0;
     try {
         for (const std::string& group : join_in_groups(for_table)) {
-            const auto parser = make_parser(named, own);
-            parser->SetExpr(group);
+            const auto parser = make_parser(named, names_in_text(group, *compiled), parser_use::evaluating);
+            parser->SetExpr(evaluated_text(group));
             parser->Eval();
         }
         compiled->start_variables = v;
         compiled->start_own.assign(compiled->own_variables.begin(), compiled->own_variables.end());
         for (const std::string& group : join_in_groups(for_cells)) {
-            compiled->cell_statements.push_back(make_parser(named, own));
-            compiled->cell_statements.back()->SetExpr(group);
+            compiled->cell_statements.push_back(make_parser(named, names_in_text(group, *compiled), parser_use::evaluating));
+            compiled->cell_statements.back()->SetExpr(evaluated_text(group));
             compiled->cell_statements.back()->Eval();
         }
     } catch (const mu::Parser::exception_type& error) {
@@ -518,8 +656,8 @@ source_position evaluate_cell(effect& compiled, int x, int y) {
     v = compiled.start_variables;
     v.x = x;
     v.y = y;
-    if (compiled.uses_rad) v.rad = std::sqrt((x - 160.0) * (x - 160.0) + (y - 102.0) * (y - 102.0));
-    if (compiled.uses_ang) v.ang = std::atan2(y - 102.0, x - 160.0);
+    if (compiled.uses_rad) v.rad = maths::sqrt((x - 160.0) * (x - 160.0) + (y - 102.0) * (y - 102.0));
+    if (compiled.uses_ang) v.ang = maths::atan2(y - 102.0, x - 160.0);
     v.srcx = x;
     v.srcy = y;
     if (!compiled.cell_statements.empty()) {

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "maths/maths.hpp"
+
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
 // Half the grid's diagonal: the distance at which a zoom with any exponent
 // is exactly `zoom`.
-const double ZOOM_REFERENCE = std::hypot(160.0, 102.0);
+const double ZOOM_REFERENCE = maths::hypot(160.0, 102.0);
 constexpr double WARP_PERIOD_X = 64;  // cells, the sine along columns
 constexpr double WARP_PERIOD_Y = 48;  // cells, the sine along rows
 
@@ -45,9 +47,9 @@ source_position motion_source(const effect_variables& v, rotation_memory* turnin
     // Zoom about the center: the picture grows by `zoom` per frame, so the
     // source lies nearer the center; zoomexp weights it by the distance.
     if (v.zoom != 1) {
-        const double r = std::sqrt(u * u + w * w);
+        const double r = maths::sqrt(u * u + w * w);
         if (r > 0) {
-            const double zoom = v.zoomexp == 1 ? v.zoom : std::pow(v.zoom, std::pow(r / ZOOM_REFERENCE, v.zoomexp - 1));
+            const double zoom = v.zoomexp == 1 ? v.zoom : maths::pow(v.zoom, maths::pow(r / ZOOM_REFERENCE, v.zoomexp - 1));
             u /= zoom;
             w /= zoom;
         }
@@ -55,8 +57,8 @@ source_position motion_source(const effect_variables& v, rotation_memory* turnin
     u /= v.sx;
     w /= v.sy;
     if (v.warp != 0) {
-        const double warped_u = u + v.warp * std::sin(2 * PI * w / WARP_PERIOD_Y);
-        const double warped_w = w + v.warp * std::sin(2 * PI * u / WARP_PERIOD_X);
+        const double warped_u = u + v.warp * maths::sin(2 * PI * w / WARP_PERIOD_Y);
+        const double warped_w = w + v.warp * maths::sin(2 * PI * u / WARP_PERIOD_X);
         u = warped_u;
         w = warped_w;
     }
@@ -67,8 +69,8 @@ source_position motion_source(const effect_variables& v, rotation_memory* turnin
             c = turning->cosine;
             s = turning->sine;
         } else {
-            c = std::cos(v.rot);
-            s = std::sin(v.rot);
+            c = maths::cos(v.rot);
+            s = maths::sin(v.rot);
             if (turning != nullptr) {
                 turning->rotation = v.rot;
                 turning->cosine = c;
@@ -111,9 +113,9 @@ void add_motion(motion_figures& figures, double dx, double dy) {
     const double square = dx * dx + dy * dy;
     double length;  // in MOTION_UNIT cells
     if (std::isfinite(square)) {
-        length = std::sqrt(square) / MOTION_UNIT;
+        length = maths::sqrt(square) / MOTION_UNIT;
     } else if (std::isfinite(dx) && std::isfinite(dy)) {
-        length = std::hypot(dx / MOTION_UNIT, dy / MOTION_UNIT);
+        length = maths::hypot(dx / MOTION_UNIT, dy / MOTION_UNIT);
     } else {
         return;
     }

@@ -233,6 +233,9 @@ TEST(EffectTables, OwnVariablesAndTheFunctions) {
         {"srcy = round(atan2(1, 0) * 2 / pi * 10)", 0, 0, cell_index(0, 10)},
         {"srcx = e > 2.7 && e < 2.8 ? 50 : 0", 0, 0, cell_index(50, 0)},
         {"srcx = rad; srcy = round(ang * 100)", 170, 112, cell_index(14, 79)},
+        // The power operator binds tighter than a sign and than "/", to the right.
+        {"srcx = 2 ^ 3 ^ 2 / 8; srcy = -2 ^ 2 + 10 + 2 ^ -1 * 8", 0, 0, cell_index(64, 10)},
+        {"k = 3; srcx = k ^ 2 + pow(2, k) + 2 ^ 0.5 ^ 2", 0, 0, cell_index(18, 0)},
     };
     for (const auto& c : cases) EXPECT_EQ(entry_at(effect_table(c.statements), c.x, c.y), c.entry) << c.statements;
 }
@@ -250,6 +253,12 @@ TEST(EffectStatements, ProblemsNameWhatAndWhere) {
         {"srcy = ang + (h = 2)", "Assignment to the read-only \"h\"", 14},
         {"rot = pi/ * 2", "Unexpected operator \"*\"", 10},
         {"rot = sin(2", "Missing parenthesis", -2},
+        // The library's own messages for its power operator, and for a
+        // name of one's own read where the library ends a number.
+        {"zoom = ^ 2", "Unexpected operator \"^\"", 7},
+        {"zoom = 2 ^^ 3", "Unexpected operator \"^\"", 10},
+        {"zoom = (2 ^) + 1", "Unexpected parenthesis \")\"", 11},
+        {"k = 2; q = 3k; zoom = q", "Unexpected variable \"k\"", 5},
     };
     for (const auto& c : cases) {
         effect_problem problem;
@@ -415,6 +424,21 @@ TEST(EffectTables, ReusedWorkGivesTheSameBytes) {
             EXPECT_EQ(reused.longest, every.longest) << c.statements;
         }
     }
+}
+
+// A long effect of names read after they were assigned costs each
+// statement its own names: the same table as every statement in every
+// cell, and as the one motion the chain of names comes to (v999 = 1000).
+TEST(EffectTables, LongEffectsGiveTheSameBytes) {
+    std::string text = "v0 = 1\n";
+    for (int i = 1; i < 1000; ++i) text += "v" + std::to_string(i) + " = v" + std::to_string(i - 1) + " + 1\n";
+    // Read once for the table and in every cell.
+    text += "w1 = v999 / 100; dx = w1 + 0 * x\n";
+    table_options options{edge_rule::clamp, rounding_rule::dither, 3, effect_speed::reuse};
+    const auto reused = effect_table(text, options);
+    options.speed = effect_speed::every_cell;
+    EXPECT_EQ(reused, effect_table(text, options));
+    EXPECT_EQ(reused, effect_table("dx = 10", options));
 }
 
 // The library takes an expression of at most 19999 characters: one
