@@ -163,18 +163,88 @@ std::string evaluated_text(std::string text) {
 // the text evaluated_text() made of it.
 enum class parser_use { checking, evaluating };
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number at the start of a text, as the programs have always read one
+// (the C++ library's stream on glibc): a sign, digits with at most one
+// '.', then 'e' or 'E' after a digit, a sign and digits; the whole of it
+// converted, correctly rounded, and refused when it is too large for a
+// double or reaches the end of the text (the library puts a blank after
+// every statement). 1 and the value when there is one, else 0. The page's
+// C++ library reads more (0x10, inf, nan): one reading for both.
+int read_number(const char* text, int* position, double* value) {
+    std::string taken;
+    size_t at = 0;
+    while (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')) ++at;  // as a stream skips them
+    if (text[at] == '+' || text[at] == '-') taken += text[at++];
+    bool digit = false, point = false, exponent = false;
+    for (;;) {
+        const char c = text[at];
+        if (is_digit(c)) {
+            digit = true;
+        } else if (c == '.' && !point && !exponent) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && digit && !exponent) {
+            exponent = true;
+            taken += 'e';
+            ++at;
+            if (text[at] == '+' || text[at] == '-') taken += text[at++];
+            continue;
+        } else {
+            break;
+        }
+        taken += c;
+        ++at;
+    }
+    if (text[at] == '\0') return 0;
+    char* end = nullptr;
+    const double read = std::strtod(taken.c_str(), &end);
+    if (taken.empty() || *end != '\0' || std::isinf(read)) return 0;
+    *position += static_cast<int>(at);
+    *value = read;
+    return 1;
+}
+
+double negated(double v) { return -v; }
+double unchanged(double v) { return v; }
+
+// The library's parser with the character sets of its own mu::Parser and
+// nothing else of that: the functions, constants and operators are ours,
+// and numbers are read by read_number alone.
+class statement_parser : public mu::ParserBase {
+public:
+    statement_parser() {
+        AddValIdent(read_number);
+        InitCharSets();
+        InitFun();
+        InitConst();
+        InitOprt();
+    }
+
+protected:
+    void InitCharSets() override {
+        DefineNameChars("0123456789_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        DefineOprtChars("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-*^/?<>=#!$%&|~'_{}");
+        DefineInfixOprtChars("/+-*^?<>=#!$%&|~'_");
+    }
+    void InitFun() override {}
+    void InitConst() override {}
+    void InitOprt() override {
+        DefineInfixOprt("-", negated);
+        DefineInfixOprt("+", unchanged);
+    }
+};
+
 // A parser that knows only what the statements may use: the variables, pi
 // and e (none of the library's own constants), and the functions the
 // manual lists, all over our maths. Parsing happens on the first
 // evaluation.
-std::unique_ptr<mu::Parser> make_parser(const named_variables& named, const named_variables& own, parser_use use) {
-    auto parser = std::make_unique<mu::Parser>();
-    parser->ClearConst();
+std::unique_ptr<mu::ParserBase> make_parser(const named_variables& named, const named_variables& own, parser_use use) {
+    std::unique_ptr<mu::ParserBase> parser = std::make_unique<statement_parser>();
     parser->DefineConst("pi", PI);
     parser->DefineConst("e", E);
     for (const auto& [name, address] : named) parser->DefineVar(name, address);
     for (const auto& [name, address] : own) parser->DefineVar(name, address);
-    parser->ClearFun();
     parser->DefineFun("sin", sin_of);
     parser->DefineFun("cos", cos_of);
     parser->DefineFun("tan", tan_of);
@@ -233,10 +303,6 @@ int library_position(const mu::Parser::exception_type& error, const std::string&
     return std::min(error.GetPos(), static_cast<int>(statement.size()));
 }
 
-// The library's own reading of numbers, lent to a token reader of ours.
-struct number_reading : mu::Parser {
-    static int read(const char* text, int* position, double* value) { return IsVal(text, position, value); }
-};
 
 // A variable as one statement uses it, in the order the library reads.
 struct name_use {
@@ -270,10 +336,10 @@ double* create_new_name(const char* name, void* store) {
 // Reads the statement's tokens as the library reads them; throws the
 // library's error at the first one it refuses. The parser learns the new
 // names.
-void read_tokens(mu::Parser& parser, const std::string& text, std::deque<double>& own_values, statement_facts& facts) {
+void read_tokens(mu::ParserBase& parser, const std::string& text, std::deque<double>& own_values, statement_facts& facts) {
     new_name_store store{&own_values, &facts.new_names};
     mu::ParserTokenReader reader(&parser);
-    reader.AddValIdent(number_reading::read);
+    reader.AddValIdent(read_number);
     reader.SetVarCreator(create_new_name, &store);
     reader.SetFormula(text + " ");
     int depth = 0;
@@ -411,7 +477,7 @@ struct effect {
     effect_variables start_variables;
     std::vector<double> start_own;
     // The other statements, joined in groups, run for every cell in order.
-    std::vector<std::unique_ptr<mu::Parser>> cell_statements;
+    std::vector<std::unique_ptr<mu::ParserBase>> cell_statements;
     size_t statements_per_cell = 0;
     bool sets_srcx = false;
     bool sets_srcy = false;
@@ -496,7 +562,7 @@ bool check_statement(const statement_text& statement, const named_variables& nam
     for (const std::string& name : facts.new_names) {
         try {
             double probe = 0;
-            mu::Parser().DefineVar(name, &probe);
+            statement_parser().DefineVar(name, &probe);
         } catch (const mu::Parser::exception_type& error) {
             problem.message = problem_text(error);
             for (const name_use& use : facts.uses) {

@@ -109,6 +109,13 @@ const effect_case EFFECT_CASES[] = {
     {"a seed too large", "rot = 0.1", false, "wrap", "nearest", "18446744073709551616"},
     {"an unknown edge rule", "rot = 0.1", false, "bounce", "nearest", "1"},
     {"an unknown rounding", "rot = 0.1", false, "wrap", "round", "1"},
+    // Numbers as the programs read them, which the page's C++ library would
+    // read otherwise: no hexadecimal, no inf or nan; the smallest and largest.
+    {"a hexadecimal number", "dx = 0x10", false, "wrap", "nearest", "1"},
+    {"inf is no number", "dx = inf", false, "wrap", "nearest", "1"},
+    {"numbers at the ends of the doubles",
+     "dx = 1e-5000 + 2.4703282292062328e-324 * 1e300 + 1.7976931348623157e308 / 1e307 + .5e1 + 5.", false, "clamp",
+     "nearest", "1"},
     // Amplified values of every function and operator: 2^52 times a result
     // of about 1 brings its last bits into the motion, so one bit of
     // difference between the programs' maths and the page's moves cells.
