@@ -471,7 +471,6 @@ struct effect {
     std::deque<double> own_variables;  // the user's names; a deque keeps addresses
     std::vector<std::string> own_names;
     std::unordered_map<std::string, size_t> own_index;  // a name's place in both
-    size_t longest_own_name = 0;
     // The variables as every cell starts: neutral, after the statements that
     // read nothing of the cell ran once for the table.
     effect_variables start_variables;
@@ -498,31 +497,26 @@ struct compiled_statement {
     statement_facts facts;
 };
 
-// The user's names that the library could read in a text: every run of
-// name characters, and every end of one that starts with a letter or '_'
-// (a number read at its start, "2e3x", may leave a name behind) and is no
-// longer than the longest name. More names than the text uses do no harm;
-// giving a parser only these keeps each statement's cost its own, where
-// every name so far made statements cost the square of their number.
+// The user's names in a text: its runs of name characters. The library
+// reads a name only where a run starts (a name right after a number, "3k",
+// is refused alike whether it is known or not). Giving a parser only these
+// keeps each statement's cost its own, where every name so far made
+// statements cost the square of their number.
 named_variables names_in_text(const std::string& text, effect& compiled) {
     named_variables found;
     std::unordered_set<size_t> taken;
     const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     size_t at = 0;
     while (at < text.size()) {
-        if (!is_name_char(text[at])) {
+        size_t end = at;
+        while (end < text.size() && is_name_char(text[end])) ++end;
+        if (end == at) {
             ++at;
             continue;
         }
-        size_t end = at;
-        while (end < text.size() && is_name_char(text[end])) ++end;
-        const size_t first = end - at > compiled.longest_own_name ? end - compiled.longest_own_name : at;
-        for (size_t start = first; start < end; ++start) {
-            if (!starts_name(text[start])) continue;
-            const auto known = compiled.own_index.find(text.substr(start, end - start));
-            if (known != compiled.own_index.end() && taken.insert(known->second).second) {
-                found.emplace_back(compiled.own_names[known->second], &compiled.own_variables[known->second]);
-            }
+        const auto known = compiled.own_index.find(text.substr(at, end - at));
+        if (known != compiled.own_index.end() && taken.insert(known->second).second) {
+            found.emplace_back(compiled.own_names[known->second], &compiled.own_variables[known->second]);
         }
         at = end;
     }
@@ -578,7 +572,6 @@ bool check_statement(const statement_text& statement, const named_variables& nam
         const std::string& name = facts.new_names[i - known_own];
         compiled.own_names.push_back(name);
         compiled.own_index.emplace(name, i);
-        compiled.longest_own_name = std::max(compiled.longest_own_name, name.size());
     }
     // The library parses on the first evaluation, and finds the rest there;
     // the trial takes no draw: rand() gives 0 while nothing is lent.
