@@ -152,6 +152,22 @@ for effect in turn-zoom.eff "$effects/whirl.eff" "$effects/tunnel.eff"; do
     "$(python3 -c "print('%.2f' % ($fast_w / $slow_w))")"
 done
 
+# Compiling statements that read nothing of the cell, a chain of names
+# (bench_statement_cost --chain): each statement's parser is given only the
+# names its text can read, so the cost grows with their number alone.
+echo
+echo "tablegen's statements compiled and run for a table, N statements that read nothing of the cell"
+echo "(each reading the name the one before assigned; target: 1000 at most 10 x 100):"
+echo
+echo "| statements | instructions | x the tenth as many |"
+echo "|---:|---:|---:|"
+previous=""
+for count in 10 100 1000; do
+  ins=$(instructions "$bin/bench/bench_statement_cost" --chain "$count" 65280)
+  printf '| %s | %s | %s |\n' "$count" "$ins" "$([ -n "$previous" ] && python3 -c "print('%.2f' % ($ins / $previous))" || echo -)"
+  previous=$ins
+done
+
 # tablemath's target: each operation's work, beyond reading and writing the
 # tables, under 2 ms; measured in memory on the same tables.
 echo
