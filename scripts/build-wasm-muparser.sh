@@ -25,8 +25,12 @@ done
 
 # The version the native build links; its source is what we build.
 version=$(dpkg-query -W -f='${source:Version}' libmuparser-dev 2>/dev/null || true)
+# Its errors are exceptions: -fexceptions, or a throw would abort instead
+# of being caught. No fused multiply-add in its arithmetic (its a * x + b
+# shortcut), as in the native library (WebAssembly has none anyway).
+flags="-fexceptions -ffp-contract=off"
 stamp="$prefix/lib/libmuparser.a.version"
-if [ -n "$version" ] && [ -f "$prefix/lib/libmuparser.a" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$version" ]; then
+if [ -n "$version" ] && [ -f "$prefix/lib/libmuparser.a" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$version $flags" ]; then
   echo "muparser $version for WebAssembly is already in $prefix"
   exit 0
 fi
@@ -74,13 +78,12 @@ log="$work/build.log"
 run_logged() {
   "$@" >>"$log" 2>&1 || { cat "$log"; echo "build-wasm-muparser.sh: failed: $*"; exit 1; }
 }
-# Its errors are exceptions: -fexceptions, or a throw would abort instead
-# of being caught. No OpenMP: there are no threads in the page.
+# No OpenMP: there are no threads in the page.
 run_logged emcmake cmake -S "$tree" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DBUILD_SHARED_LIBS=OFF -DENABLE_OPENMP=OFF -DENABLE_SAMPLES=OFF -DENABLE_WIDE_CHAR=OFF \
-  -DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS="-fexceptions"
+  -DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS="$flags"
 run_logged cmake --build "$build_dir" -j"${JOBS:-6}"
 run_logged cmake --install "$build_dir"
 [ -f "$prefix/lib/libmuparser.a" ] || { echo "build-wasm-muparser.sh: no libmuparser.a after the build"; exit 1; }
-echo "${version:-unknown}" >"$stamp"
+echo "${version:-unknown} $flags" >"$stamp"
 echo "muparser ${version:-(any version)} for WebAssembly is in $prefix"
