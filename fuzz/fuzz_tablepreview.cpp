@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "start_pictures.hpp"
+#include "palette.hpp"
 #include "preview_model.hpp"
+#include "start_pictures.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
