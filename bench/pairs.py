@@ -14,10 +14,13 @@ couples:
 
 --instructions adds the instructions of one run of each under valgrind's
 callgrind and their ratio (they repeat exactly whatever the load, where wall
-times drift), --memory the peak resident memory of each and their ratio (the
-largest of three runs of each, in turn, through /usr/bin/time: a process
-spawned from this script would report the script's own memory as its peak). Print the table's first two lines with
---header and the same column options, then one row per call.
+times drift), --memory the peak resident memory of each and their ratio
+(the largest of three runs of each, in turn, through /usr/bin/time: a
+process spawned from this script would report the script's own memory as
+its peak). Print the table's first two lines with --header and the same
+column options, then one row per call. From a shell script, source
+bench/pairs.sh, which gives pairs_header, pair and floor_pair and the
+sample inputs; from Python, pairs.measure() returns the row's cells.
 
 A command is one command line split into words as the shell splits them
 (quotes work), run directly, without a shell: no pipes, redirections or

@@ -104,8 +104,24 @@ def formatted(value, form):
     return "%.*f" % (digits, value * scale)
 
 
-def cell(tables, table_name, row, column, where):
-    candidates = [table_name] if table_name else sorted(tables)
+def cell(tables, table_name, row, column, where, own=()):
+    """A cell's text. Unless a table is named, the row is looked for in the
+    quoting part's own tables first (own), then in all of them, so that a
+    script's row of the same name does not make the report's prose ambiguous."""
+    if table_name:
+        return cell_among(tables, [table_name], row, column, where)
+    mine = [name for name in own if name in tables]
+    if mine:
+        try:
+            return cell_among(tables, mine, row, column, where)
+        except ReportError as problem:
+            if "no row" not in str(problem):
+                raise
+    return cell_among(tables, sorted(tables), row, column, where)
+
+
+def cell_among(tables, candidates, row, column, where):
+    table_name = candidates[0] if len(candidates) == 1 else ""
     hits = []
     for name in candidates:
         columns, rows = tables[name]
@@ -127,7 +143,7 @@ def cell(tables, table_name, row, column, where):
     return hits[0][1]
 
 
-def render_placeholder(text, tables, where):
+def render_placeholder(text, tables, where, own=()):
     parts = [part.strip() for part in text.split("|")]
     if len(parts) not in (2, 3):
         raise ReportError(f"{where}: {{{{{text}}}}} is not ROW | COLUMN [| FORMAT]")
@@ -138,10 +154,10 @@ def render_placeholder(text, tables, where):
     if colon and prefix.strip() in tables:
         table_name, rows = prefix.strip(), rest.strip()
     if " / " in rows:
-        over, under = (cell(tables, table_name, row.strip(), column, where) for row in rows.split(" / "))
+        over, under = (cell(tables, table_name, row.strip(), column, where, own) for row in rows.split(" / "))
         return formatted(number(over, where) / number(under, where), form or "2")
     names = [row.strip() for row in rows.split(";")]
-    cells = [cell(tables, table_name, row, column, where) for row in names]
+    cells = [cell(tables, table_name, row, column, where, own) for row in names]
     verdict = VERDICT.match(form)
     if verdict:
         bound = float(verdict.group(2))
@@ -160,8 +176,8 @@ def render_placeholder(text, tables, where):
     return low if low == high else f"{low} to {high}"
 
 
-def render_line(line, tables, where):
-    return PLACEHOLDER.sub(lambda match: render_placeholder(match.group(1), tables, where), line)
+def render_line(line, tables, where, own=()):
+    return PLACEHOLDER.sub(lambda match: render_placeholder(match.group(1), tables, where, own), line)
 
 
 def hand_figures(template_lines, template_name):
@@ -234,8 +250,11 @@ def assemble(template_lines, tables, blocks, bench_folder, template_name="report
     lookup = {}
     for name, lines in tables.items():
         lookup[name] = parse_table(lines)
+    owned_by = {}
     for script, output in blocks:
-        lookup.update(tables_in(output, script[:-len(".sh")]))
+        found = tables_in(output, script[:-len(".sh")])
+        lookup.update(found)
+        owned_by[script] = list(found)
     report, prose = [], []
     for number_of_line, line in enumerate(template_lines, 1):
         where = f"{template_name}:{number_of_line}"
@@ -254,11 +273,11 @@ def assemble(template_lines, tables, blocks, bench_folder, template_name="report
                 own = script_template(bench_folder, script)
                 if own:
                     report.append(f"<!-- bench/{own[0]} -->")
-                    report += reflowed([render_line(text, lookup, f"{own[0]}:{n}")
+                    report += reflowed([render_line(text, lookup, f"{own[0]}:{n}", owned_by[script])
                                         for n, text in enumerate(own[1], 1)])
                 report.append(f"<!-- end of bench/{script} -->")
         else:
-            prose.append(render_line(line, lookup, where))
+            prose.append(render_line(line, lookup, where, list(tables)))
     return report + reflowed(prose)
 
 
@@ -342,8 +361,11 @@ def main(arguments):
         tables, blocks = read_report(read_lines(arguments[2]))
         report = assemble(read_lines(arguments[1]), tables, blocks, os.path.dirname(arguments[1]),
                           os.path.basename(arguments[1]))
-        with open(arguments[2], "w", encoding="utf-8") as file:
+        # Whole or not at all: a new file beside the report, renamed over it.
+        partial = arguments[2] + ".partial"
+        with open(partial, "w", encoding="utf-8") as file:
             file.write("\n".join(report) + "\n")
+        os.replace(partial, arguments[2])
         return 0
     print(__doc__.split("\n\n")[1])
     return 2

@@ -103,12 +103,15 @@ many() { local words=""; for ((k = 0; k < $1; k++)); do words+=" s"; done; echo 
     "$bin/tablemath/tablemath then $(many 32764) out.tab"
 } >"$tables/then_memory.md"
 
-# A peer from another tool: numpy writing the same .npy from a table.
-say "against numpy"
+# Peers: numpy writing the same .npy from a table; the grey GIF for the colour one.
+say "against peers"
 {
   pairs_header --instructions
   pair --instructions "tableconvert tab to npy" "$bin/tableconvert/tableconvert storm.tab out.npy" \
     "numpy" "/usr/bin/python3 -c \"import numpy; numpy.save('numpy.npy', numpy.fromfile('storm.tab', '<u2').reshape(204, 320))\""
+  # The colour GIF's price, against the grey GIF of the same picture.
+  pair --instructions "tablepreview colour GIF, against grey" "$bin/tablepreview/tablepreview -c -iphoto.png space.tab out.gif" \
+    "the grey GIF" "$bin/tablepreview/tablepreview -iphoto.png space.tab grey.gif"
 } >"$tables/peers.md"
 
 # Where the colour GIF's instructions go: libimagequant's palette and
@@ -118,7 +121,7 @@ colour_gif="$bin/tablepreview/tablepreview -c -iphoto.png space.tab out.gif"
 {
   "$root/bench/callgrind_share.py" --header
   "$root/bench/callgrind_share.py" "tablepreview colour GIF of a picture" libimagequant "$colour_gif"
-  if ldd "$bin/tablepreview/tablepreview" | grep -q libgif; then
+  if ldd "$bin/tablepreview/tablepreview" | grep libgif >/dev/null; then
     "$root/bench/callgrind_share.py" "tablepreview colour GIF of a picture, the encoder" libgif "$colour_gif"
   fi
 } >"$tables/shares.md"
@@ -231,7 +234,7 @@ cpu_count() { /usr/bin/python3 -c "import sys; from pairs import parse_cpus; c =
   echo "| measured | $started |"
   echo "| processor | $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1) |"
   echo "| processors on the machine | $(nproc) |"
-  echo "| processors the pairs ran on | $(PYTHONPATH=$root/bench cpu_count "$BENCH_CPUS") |"
+  echo "| processors the pairs ran on | $(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=$root/bench cpu_count "$BENCH_CPUS") |"
   echo "| their numbers | ${BENCH_CPUS:-any} |"
   echo "| timed couples per pair | $BENCH_RUNS |"
   echo "| load average at the start | $load_at_start |"

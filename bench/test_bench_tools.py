@@ -8,6 +8,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ left in the source folder
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import callgrind_share  # noqa: E402
 import pairs  # noqa: E402
@@ -108,6 +109,15 @@ class ReportTest(unittest.TestCase):
             with self.subTest(name):
                 with self.assertRaises(report.ReportError):
                     assembled(self.folder.name, template, tables)
+
+    def test_a_script_row_of_the_same_name_leaves_the_prose_alone(self):
+        output = ["| run | peer | median ms |", "|---|---|---:|", "| a | floor | 9.00 |"]
+        own_template = ["Its own a: {{a | median ms}}."]
+        with open(os.path.join(self.folder.name, "same_pairs.md"), "w", encoding="utf-8") as file:
+            file.write("\n".join(own_template) + "\n")
+        text = " ".join(" ".join(assembled(self.folder.name, blocks=[("same_pairs.sh", output)])).split())
+        self.assertIn("a 2.00 times b's", text)
+        self.assertIn("Its own a: 9.00.", text)
 
     def test_verdicts_follow_the_figures(self):
         cases = [
