@@ -193,7 +193,8 @@ def measure(run, peer, runs, warmup, cpus=None, with_instructions=False, with_me
 
 
 def row_line(cells):
-    return "| " + " | ".join(cells) + " |"
+    """A Markdown row; a bar in a name would split its cell, so it is escaped."""
+    return "| " + " | ".join(cell.replace("|", "\\|") for cell in cells) + " |"
 
 
 def main(arguments):
