@@ -1,215 +1,245 @@
 #!/usr/bin/env bash
-# Measures every program's whole run against a floor that only starts a
-# process and writes 130560 bytes, in the same run: instructions (valgrind's
-# callgrind, which do not drift with the machine's load), wall time
-# (hyperfine) and peak memory (/usr/bin/time -v). Prints a Markdown report;
-# `bench/run.sh > BENCHMARKS.md` refreshes the committed one.
+# Measures the suite and prints BENCHMARKS.md:  bench/run.sh > BENCHMARKS.md
+#
+# Every figure is a pair measured together (bench/pairs.py): a program's
+# whole run against the floor (bench/floor.cpp, a C program that only reads
+# a table and writes it) or against a named peer, the two run in turn, A B
+# A B ..., so that the machine's load hits both alike, each couple giving a
+# ratio; the least and the median of the couples, instructions by callgrind
+# (exact whatever the load) and peak memory beside them. Then every
+# bench/*_pairs.sh that other parts of the suite keep (see bench/pairs.sh for
+# how to write one) adds its own table and paragraph.
+#
+# The report's prose is bench/report.md.in, with every figure it quotes
+# taken from the tables measured here (bench/report.py); the test
+# benchmarks_prose_matches_its_tables fails when BENCHMARKS.md's prose and
+# tables part ways. To change the prose without measuring again:
+#     bench/report.py refresh bench/report.md.in BENCHMARKS.md
+#
+# The environment: BENCH_RUNS (timed couples per pair, default 20),
+# BENCH_CPUS (the processors the pairs run on; two unless set, as the
+# workplace's machines have; empty for any).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
-missing=()
-for package in valgrind hyperfine time; do dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package"); done
-if [ "${#missing[@]}" -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >&2
-fi
 scripts/setup.sh >&2
 cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+cmake --build --preset release -j4 >/dev/null
 
-bin=$PWD/build/release
-effects=$PWD/effects
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-# Inputs for the mixer and the previewer.
-"$bin/spacegen/spacegen" space.tab >/dev/null
-"$bin/smokegen/smokegen" smoke.tab >/dev/null
-"$bin/hurricanegen/hurricanegen" storm.tab >/dev/null
-"$bin/tableconvert/tableconvert" -k field storm.tab field.npy >/dev/null
-"$bin/tableconvert/tableconvert" storm.tab map.png >/dev/null
-"$bin/tableconvert/tableconvert" -d 320 storm.tab displace.png >/dev/null
-# A mask picture for tablemath: a disc around the storm's centre.
-convert -size 320x204 xc:black -fill white -draw "circle 106,111 106,181" -depth 8 -colorspace Gray disc.png
-# Two statements that read nothing of the cell: a turn and a zoom.
-printf 'rot = 0.05\nzoom = 1.03\n' >turn-zoom.eff
-# A colour start picture of 640 x 408 pixels (ImageMagick's plasma), as PNG and JPEG.
-convert -size 640x408 -seed 3 plasma:red-blue -depth 8 PNG24:photo.png
-convert photo.png -quality 90 photo.jpg
+report=$root/build/bench-report
+rm -rf "$root/build/bench-work" "$report"
+mkdir -p "$report/tables" "$report/scripts"
+tables=$report/tables
+unset BENCH_WORK
+. bench/pairs.sh
+bin=$BENCH_BIN
+effects=$root/effects
+load_at_start=$(cut -d' ' -f1 /proc/loadavg)
+started=$(date -u '+%Y-%m-%d %H:%M UTC')
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
-peak_kib() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): \([0-9]*\).*/\1/p'
-}
-wall_ms() {
-  hyperfine --style none --warmup 3 --runs "${RUNS:-30}" --export-json "$work/h.json" -N "$*" >/dev/null 2>&1 ||
-    hyperfine --style none --warmup 3 --runs "${RUNS:-30}" --export-json "$work/h.json" "$*" >/dev/null 2>&1
-  python3 -c "import json; print('%.2f' % (json.load(open('$work/h.json'))['results'][0]['mean'] * 1000))"
-}
+say() { echo "bench: $*" >&2; }
 
-names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averaging" "tablepreview GIF"
-  "tablepreview grey GIF of a picture" "tablepreview colour GIF of a picture" "tablepreview colour GIF of a JPEG"
-  "tablepreview flow map" "tablepreview still picture" "tablepreview colour still picture" "tablepreview viewer page"
-  "tablegen whirl" "tablegen rot = 0.05; zoom = 1.03" "tableconvert tab to npy"
-  "tableconvert npy field to tab" "tableconvert tab to flo" "tableconvert tab to ST map" "tableconvert ST map to tab"
-  "tableconvert tab to displacement map" "tableconvert displacement map to tab"
-  "tablemath then storm identity (reading and writing)" "tablemath then storm smoke storm"
-  "tablemath repeat 10000 storm" "tablemath invert storm" "tablemath mirror xy storm" "tablemath shift 100 40 storm"
-  "tablemath scale -1.5 storm" "tablemath blend 30 storm smoke" "tablemath mask disc storm smoke"
-  "tablemath mask -s 1 disc storm smoke" "tablemath compare storm storm (equal)")
-commands=(
-  "$bin/bench/bench_floor out.tab"
-  "$bin/spacegen/spacegen out.tab"
-  "$bin/smokegen/smokegen out.tab"
-  "$bin/hurricanegen/hurricanegen out.tab"
-  "$bin/tablemix/tablemix -t60 -l10:20 space.tab smoke.tab out.tab"
-  "$bin/tablemix/tablemix -a space.tab smoke.tab out.tab"
-  "$bin/tablepreview/tablepreview space.tab out.gif"
-  "$bin/tablepreview/tablepreview -iphoto.png space.tab out.gif"
-  "$bin/tablepreview/tablepreview -c -iphoto.png space.tab out.gif"
-  "$bin/tablepreview/tablepreview -c -iphoto.jpg space.tab out.gif"
-  "$bin/tablepreview/tablepreview space.tab out.png"
-  "$bin/tablepreview/tablepreview -s space.tab out.png"
-  "$bin/tablepreview/tablepreview -s -c -iphoto.png space.tab out.png"
-  "$bin/tablepreview/tablepreview space.tab out.html"
-  "$bin/tablegen/tablegen -f $effects/whirl.eff out.tab"
-  "$bin/tablegen/tablegen -f turn-zoom.eff out.tab"
-  "$bin/tableconvert/tableconvert storm.tab out.npy"
-  "$bin/tableconvert/tableconvert field.npy out.tab"
-  "$bin/tableconvert/tableconvert storm.tab out.flo"
-  "$bin/tableconvert/tableconvert storm.tab out.png"
-  "$bin/tableconvert/tableconvert map.png out.tab"
-  "$bin/tableconvert/tableconvert -d 320 storm.tab out.png"
-  "$bin/tableconvert/tableconvert -d 320 displace.png out.tab"
-  "$bin/tablemath/tablemath then storm.tab identity out.tab"
-  "$bin/tablemath/tablemath then storm.tab smoke.tab storm.tab out.tab"
-  "$bin/tablemath/tablemath repeat 10000 storm.tab out.tab"
-  "$bin/tablemath/tablemath invert storm.tab out.tab"
-  "$bin/tablemath/tablemath mirror xy storm.tab out.tab"
-  "$bin/tablemath/tablemath shift 100 40 storm.tab out.tab"
-  "$bin/tablemath/tablemath scale -1.5 storm.tab out.tab"
-  "$bin/tablemath/tablemath blend 30 storm.tab smoke.tab out.tab"
-  "$bin/tablemath/tablemath mask disc.png storm.tab smoke.tab out.tab"
-  "$bin/tablemath/tablemath -s 1 mask disc.png storm.tab smoke.tab out.tab"
-  "$bin/tablemath/tablemath compare storm.tab storm.tab"
+# Every program's whole run against the floor.
+say "whole runs against the floor"
+programs=(
+  "spacegen" "$bin/spacegen/spacegen out.tab"
+  "smokegen" "$bin/smokegen/smokegen out.tab"
+  "hurricanegen" "$bin/hurricanegen/hurricanegen out.tab"
+  "tablemix mixing" "$bin/tablemix/tablemix -t60 -l10:20 space.tab smoke.tab out.tab"
+  "tablemix averaging" "$bin/tablemix/tablemix -a space.tab smoke.tab out.tab"
+  "tablepreview GIF" "$bin/tablepreview/tablepreview space.tab out.gif"
+  "tablepreview grey GIF of a picture" "$bin/tablepreview/tablepreview -iphoto.png space.tab out.gif"
+  "tablepreview colour GIF of a picture" "$bin/tablepreview/tablepreview -c -iphoto.png space.tab out.gif"
+  "tablepreview colour GIF of a JPEG" "$bin/tablepreview/tablepreview -c -iphoto.jpg space.tab out.gif"
+  "tablepreview flow map" "$bin/tablepreview/tablepreview space.tab out.png"
+  "tablepreview still picture" "$bin/tablepreview/tablepreview -s space.tab out.png"
+  "tablepreview colour still picture" "$bin/tablepreview/tablepreview -s -c -iphoto.png space.tab out.png"
+  "tablepreview viewer page" "$bin/tablepreview/tablepreview space.tab out.html"
+  "tablegen whirl" "$bin/tablegen/tablegen -f $effects/whirl.eff out.tab"
+  "tablegen turn and zoom" "$bin/tablegen/tablegen -f turn-zoom.eff out.tab"
+  "tablegen, 1000 statements in a chain" "$bin/tablegen/tablegen -f chain-1000.eff out.tab"
+  "tableconvert tab to npy" "$bin/tableconvert/tableconvert storm.tab out.npy"
+  "tableconvert npy field to tab" "$bin/tableconvert/tableconvert field.npy out.tab"
+  "tableconvert tab to flo" "$bin/tableconvert/tableconvert storm.tab out.flo"
+  "tableconvert tab to ST map" "$bin/tableconvert/tableconvert storm.tab out.png"
+  "tableconvert ST map to tab" "$bin/tableconvert/tableconvert map.png out.tab"
+  "tableconvert tab to displacement map" "$bin/tableconvert/tableconvert -d 320 storm.tab out.png"
+  "tableconvert displacement map to tab" "$bin/tableconvert/tableconvert -d 320 displace.png out.tab"
+  "tablemath then storm identity (reading and writing)" "$bin/tablemath/tablemath then storm.tab identity out.tab"
+  "tablemath then storm smoke storm" "$bin/tablemath/tablemath then storm.tab smoke.tab storm.tab out.tab"
+  "tablemath repeat 10000 storm" "$bin/tablemath/tablemath repeat 10000 storm.tab out.tab"
+  "tablemath invert storm" "$bin/tablemath/tablemath invert storm.tab out.tab"
+  "tablemath invert, every cell naming one cell" "$bin/tablemath/tablemath invert one-cell.tab out.tab"
+  "tablemath mirror xy storm" "$bin/tablemath/tablemath mirror xy storm.tab out.tab"
+  "tablemath shift 100 40 storm" "$bin/tablemath/tablemath shift 100 40 storm.tab out.tab"
+  "tablemath scale -1.5 storm" "$bin/tablemath/tablemath scale -1.5 storm.tab out.tab"
+  "tablemath blend 30 storm smoke" "$bin/tablemath/tablemath blend 30 storm.tab smoke.tab out.tab"
+  "tablemath mask disc storm smoke" "$bin/tablemath/tablemath mask disc.png storm.tab smoke.tab out.tab"
+  "tablemath mask -s 1 disc storm smoke" "$bin/tablemath/tablemath -s 1 mask disc.png storm.tab smoke.tab out.tab"
+  "tablemath compare storm storm (equal)" "$bin/tablemath/tablemath compare storm.tab storm.tab"
 )
+{
+  pairs_header --instructions --memory
+  for ((i = 0; i < ${#programs[@]}; i += 2)); do
+    floor_pair --instructions --memory "${programs[i]}" "${programs[i + 1]}"
+  done
+} >"$tables/programs.md"
 
-echo "# Benchmarks"
-echo
-echo "Made by \`bench/run.sh > BENCHMARKS.md\` on $(date -u +%Y-%m-%d), $(nproc) cores,"
-echo "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)."
-echo "Each program runs with its defaults (the mixer on a space and a smoke table; the"
-echo "previewer on a space table, 64 frames at zoom 2, from the wave form or from a"
-echo "640 x 408 colour picture). Ratios are to the floor, a"
-echo "process that only starts and writes 130560 bytes, measured in the same run."
-echo "Targets: generators and tablemix under 4 million instructions, peak memory"
-echo "within 1.5 x the floor's; a preview well under a second."
-echo
-echo "| run | instructions | x floor | wall ms | x floor | peak KiB | x floor |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
-floor_i=""; floor_w=""; floor_m=""
-for i in "${!names[@]}"; do
-  read -r -a words <<<"${commands[$i]}"
-  ins=$(instructions "${words[@]}")
-  mem=$(peak_kib "${words[@]}")
-  wall=$(wall_ms "${commands[$i]}")
-  if [ -z "$floor_i" ]; then floor_i=$ins; floor_w=$wall; floor_m=$mem; fi
-  ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
-  printf '| %s | %s | %s | %s | %s | %s | %s |\n' "${names[$i]}" \
-    "$ins" "$(ratio "$ins" "$floor_i")" "$wall" "$(ratio "$wall" "$floor_w")" \
-    "$mem" "$(ratio "$mem" "$floor_m")"
-done
+# then's memory with many tables: the names are short, so that 32764 of them
+# (as many as the argument count holds) fit into one argument of the pair.
+say "then with many tables"
+cp storm.tab s
+many() { local words=""; for ((k = 0; k < $1; k++)); do words+=" s"; done; echo "${words# }"; }
+{
+  pairs_header --memory
+  floor_pair --memory "tablemath then, 10 tables" "$bin/tablemath/tablemath then $(many 10) out.tab"
+  floor_pair --memory "tablemath then, 1000 tables" "$bin/tablemath/tablemath then $(many 1000) out.tab"
+  floor_pair --memory --runs 3 --warmup 0 "tablemath then, 32764 tables" \
+    "$bin/tablemath/tablemath then $(many 32764) out.tab"
+} >"$tables/then_memory.md"
+
+# Peers: numpy writing the same .npy from a table; the grey GIF for the colour one.
+say "against peers"
+{
+  pairs_header --instructions
+  pair --instructions "tableconvert tab to npy" "$bin/tableconvert/tableconvert storm.tab out.npy" \
+    "numpy" "/usr/bin/python3 -c \"import numpy; numpy.save('numpy.npy', numpy.fromfile('storm.tab', '<u2').reshape(204, 320))\""
+  # The colour GIF's price, against the grey GIF of the same picture.
+  pair --instructions "tablepreview colour GIF, against grey" "$bin/tablepreview/tablepreview -c -iphoto.png space.tab out.gif" \
+    "the grey GIF" "$bin/tablepreview/tablepreview -iphoto.png space.tab grey.gif"
+} >"$tables/peers.md"
+
+# Where the colour GIF's instructions go: libimagequant's palette and
+# remapping, and the GIF encoder where it is giflib's.
+say "libraries' shares"
+colour_gif="$bin/tablepreview/tablepreview -c -iphoto.png space.tab out.gif"
+{
+  "$root/bench/callgrind_share.py" --header
+  "$root/bench/callgrind_share.py" "tablepreview colour GIF of a picture" libimagequant "$colour_gif"
+  if ldd "$bin/tablepreview/tablepreview" | grep libgif >/dev/null; then
+    "$root/bench/callgrind_share.py" "tablepreview colour GIF of a picture, the encoder" libgif "$colour_gif"
+  fi
+} >"$tables/shares.md"
 
 # tablegen's target: under 3 x hurricanegen's instructions plus what the
 # statements cost alone when evaluated for every cell.
-statements=$(( $(instructions "$bin/bench/bench_statement_cost" "$effects/whirl.eff" 65280) -
-               $(instructions "$bin/bench/bench_statement_cost" "$effects/whirl.eff" 0) ))
+say "tablegen"
+statements=$(($(instructions "$bin/bench/bench_statement_cost" "$effects/whirl.eff" 65280) -
+  $(instructions "$bin/bench/bench_statement_cost" "$effects/whirl.eff" 0)))
 storm=$(instructions "$bin/hurricanegen/hurricanegen" out.tab)
 whirl=$(instructions "$bin/tablegen/tablegen" -f "$effects/whirl.eff" out.tab)
-echo
-echo "tablegen whirl: $whirl instructions; target 3 x hurricanegen ($storm) + the statements for 65280 cells"
-echo "($statements) = $((3 * storm + statements))."
-
-# What reusing work saves: the whole table in memory, with the statements
-# that read nothing of the cell run once and the rotation's sine and cosine
-# kept, against every statement in every cell (the same bytes either way).
-echo
-echo "tablegen's table in memory, work reused against done in every cell:"
-echo
-echo "| effect | instructions reused | every cell | ratio | wall ms reused | every cell | ratio |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
-for effect in turn-zoom.eff "$effects/whirl.eff" "$effects/tunnel.eff"; do
-  fast_i=$(instructions "$bin/bench/bench_effect_table" "$effect" reuse)
-  slow_i=$(instructions "$bin/bench/bench_effect_table" "$effect" every_cell)
-  fast_w=$(wall_ms "$bin/bench/bench_effect_table $effect reuse")
-  slow_w=$(wall_ms "$bin/bench/bench_effect_table $effect every_cell")
-  printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$(basename "$effect")" "$fast_i" "$slow_i" \
-    "$(python3 -c "print('%.2f' % ($fast_i / $slow_i))")" "$fast_w" "$slow_w" \
-    "$(python3 -c "print('%.2f' % ($fast_w / $slow_w))")"
-done
+target=$((3 * storm + statements))
+{
+  echo "| run | instructions | hurricanegen | the statements in every cell | target | x target |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  echo "| tablegen whirl against its target | $whirl | $storm | $statements | $target |" \
+    "$(/usr/bin/python3 -c "print('%.2f' % ($whirl / $target))") |"
+} >"$tables/tablegen_target.md"
 
 # Compiling statements that read nothing of the cell, a chain of names
 # (bench_statement_cost --chain): each statement's parser is given only the
 # names its text can read, so the cost grows with their number alone.
-echo
-echo "tablegen's statements compiled and run for a table, N statements that read nothing of the cell"
-echo "(each reading the name the one before assigned; target: 1000 at most 10 x 100):"
-echo
-echo "| statements | instructions | x the tenth as many |"
-echo "|---:|---:|---:|"
-previous=""
-for count in 10 100 1000; do
-  ins=$(instructions "$bin/bench/bench_statement_cost" --chain "$count" 65280)
-  printf '| %s | %s | %s |\n' "$count" "$ins" "$([ -n "$previous" ] && python3 -c "print('%.2f' % ($ins / $previous))" || echo -)"
-  previous=$ins
-done
+{
+  echo "| statements in a chain | instructions | x the tenth as many |"
+  echo "|---|---:|---:|"
+  previous=""
+  for count in 10 100 1000; do
+    ins=$(instructions "$bin/bench/bench_statement_cost" --chain "$count" 65280)
+    ratio=-
+    [ -n "$previous" ] && ratio=$(/usr/bin/python3 -c "print('%.2f' % ($ins / $previous))")
+    echo "| $count statements | $ins | $ratio |"
+    previous=$ins
+  done
+} >"$tables/statement_chain.md"
 
-# tablemath's target: each operation's work, beyond reading and writing the
-# tables, under 2 ms; measured in memory on the same tables.
-echo
-echo "tablemath: each operation's work alone, in memory, beyond reading and writing (target 2 ms; 200 runs"
-echo "each, 20 for the worst case of invert):"
-echo
-"$bin/bench/bench_tablemath_work" storm.tab smoke.tab space.tab
+# What reusing work saves: a whole table in memory, the statements that read
+# nothing of the cell run once and the rotation's sine and cosine kept,
+# against every statement in every cell (the same bytes either way).
+{
+  pairs_header --instructions
+  for effect in turn-zoom.eff whirl.eff tunnel.eff; do
+    file=$effect
+    [ -e "$file" ] || file=$effects/$effect
+    pair --instructions "$effect in memory, work reused" "$bin/bench/bench_effect_table $file reuse" \
+      "every cell" "$bin/bench/bench_effect_table $file every_cell"
+  done
+} >"$tables/effect_reuse.md"
 
-# The PNG settings of the pictures that are looked at: a flow map and a
-# colour still picture at zoom 2, written at each level and filter choice.
+# tablemath's work alone, in memory, beyond reading and writing the tables.
+say "tablemath in memory"
+"$bin/bench/bench_tablemath_work" storm.tab smoke.tab space.tab >"$tables/tablemath_work.md"
+
+# The PNG settings of the pictures that are looked at (a flow map and a
+# colour still picture at zoom 2) and of tableconvert's maps, at each level
+# and filter choice.
+say "PNG settings"
 "$bin/tablepreview/tablepreview" space.tab flow.png >/dev/null
 "$bin/tablepreview/tablepreview" -s -c -iphoto.png space.tab still.png >/dev/null
-for picture in flow.png still.png; do
-  echo
-  echo "tablepreview's $picture (640 x 408) written at each deflate level and row filter choice:"
-  echo
-  echo "| level | filters | ms | bytes |"
-  echo "|---:|---|---:|---:|"
-  "$bin/bench/bench_png_settings" "$picture"
-done
+"$bin/bench/bench_png_settings" flow.png >"$tables/png_flow_map.md"
+"$bin/bench/bench_png_settings" still.png >"$tables/png_still_picture.md"
+"$bin/bench/bench_png_settings" map.png >"$tables/png_st_map.md"
+"$bin/bench/bench_png_settings" displace.png >"$tables/png_displacement_map.md"
 
-# The viewer page in headless chromium: one frame step of the model.
-"$bin/tablepreview/tablepreview" -ispace.png space.tab page.html >/dev/null 2>&1 ||
-  "$bin/tablepreview/tablepreview" space.tab page.html >/dev/null
+# The pages in headless chromium: one frame step of the model, and the
+# effect page from an edit to the first frame of its table.
+say "pages"
+step="not measured (no chromium)" edits="" effect_bytes="" worst_bytes=""
+"$bin/tablepreview/tablepreview" space.tab page.html >/dev/null
+"$bin/tablegen/tablegen" -e 'rot = 0.05; zoom = 1.03' effect.html >/dev/null
 if command -v chromium >/dev/null; then
-  root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox
-  step=$(chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
-           --user-data-dir="$work/profile" --dump-dom "file://$work/page.html?time=500" 2>/dev/null |
-         grep -o 'step-ms=[0-9.]\+' | head -n 1 | cut -d= -f2)
-  echo
-  echo "Page: one frame step of the model (the engine in WebAssembly) in headless chromium takes $step ms (mean of 500 steps)."
-  # The effect page: from an edit of the statements to the first frame of
-  # their table, the debounce's wait included (target: at most 50 ms).
-  "$bin/tablegen/tablegen" -e 'rot = 0.05; zoom = 1.03' effect.html >/dev/null
-  edits=$(chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
-            --user-data-dir="$work/profile" --dump-dom "file://$work/effect.html?edits=100" 2>/dev/null |
-          grep -o 'debounce-ms=[0-9.]\+ edit-first-ms=[0-9.]\+ edit-median-ms=[0-9.]\+ edit-max-ms=[0-9.]\+')
-  echo "Effect page, rot = 0.05; zoom = 1.03, from an edit to the first frame of its table (100 edits): $edits;"
-  echo "  target at most 50 ms. The page is $(stat -c %s effect.html) bytes (target at most 1 MB)."
+  sandbox=""
+  [ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
+  in_chromium() {
+    chromium --headless --disable-gpu $sandbox --no-first-run --disable-background-networking \
+      --user-data-dir="$BENCH_WORK/profile" --dump-dom "file://$BENCH_WORK/$1" 2>/dev/null
+  }
+  step=$(in_chromium 'page.html?time=500' | grep -o 'step-ms=[0-9.]\+' | head -n 1 | cut -d= -f2)
+  edits=$(in_chromium 'effect.html?edits=100' | grep -o 'edit-[a-z]*-ms=[0-9.]\+' || true)
 fi
 "$bin/hurricanegen/hurricanegen" -c0:0 worst.tab 300 100 >/dev/null
-convert -size 320x204 xc: -fx 'rand()' -depth 8 noise.png 2>/dev/null &&
-  "$bin/tablepreview/tablepreview" -inoise.png worst.tab worst.html >/dev/null
-echo "The largest page, a table and a start picture of noise: $(stat -c %s worst.html 2>/dev/null || echo '?') bytes."
+/usr/bin/convert -size 320x204 xc: -fx 'rand()' -depth 8 noise.png
+"$bin/tablepreview/tablepreview" -inoise.png worst.tab worst.html >/dev/null
+edit_ms() { echo "$edits" | sed -n "s/^edit-$1-ms=//p" | head -n 1; }
+{
+  echo "| figure | value | target |"
+  echo "|---|---:|---:|"
+  echo "| viewer page, one frame step of the model (ms, mean of 500) | ${step:-?} | |"
+  echo "| effect page, first edit to its first frame (ms) | $(edit_ms first) | 50 |"
+  echo "| effect page, median edit to its first frame (ms, of 100) | $(edit_ms median) | 50 |"
+  echo "| effect page, slowest edit to its first frame (ms, of 100) | $(edit_ms max) | 50 |"
+  echo "| effect page of a turn and a zoom (bytes) | $(stat -c %s effect.html) | 1048576 |"
+  echo "| largest page, a table and a start picture of noise (bytes) | $(stat -c %s worst.html) | 1048576 |"
+} >"$tables/pages.md"
 
+# Every other part's pairs.
+for script in "$root"/bench/*_pairs.sh; do
+  [ -e "$script" ] || continue
+  name=$(basename "$script")
+  say "$name"
+  if ! (cd "$BENCH_WORK" && bash "$script") >"$report/scripts/$name.out"; then
+    say "$name failed"
+    printf '## %s\n\n%s failed; its figures are missing from this run.\n' "$name" "$name" >"$report/scripts/$name.out"
+  fi
+done
+
+cpu_count() { /usr/bin/python3 -c "import sys; from pairs import parse_cpus; c = parse_cpus(sys.argv[1]); print(len(c) if c else 'any')" "$1"; }
+{
+  echo "| what | value |"
+  echo "|---|---|"
+  echo "| measured | $started |"
+  echo "| processor | $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1) |"
+  echo "| processors on the machine | $(nproc) |"
+  echo "| processors the pairs ran on | $(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=$root/bench cpu_count "$BENCH_CPUS") |"
+  echo "| their numbers | ${BENCH_CPUS:-any} |"
+  echo "| timed couples per pair | $BENCH_RUNS |"
+  echo "| load average at the start | $load_at_start |"
+  echo "| load average at the end | $(cut -d' ' -f1 /proc/loadavg) |"
+  echo "| compiler | $(g++ --version | head -n 1) |"
+} >"$tables/machine.md"
+
+/usr/bin/python3 "$root/bench/report.py" assemble "$root/bench/report.md.in" "$tables" "$report/scripts"

@@ -9,10 +9,11 @@ set -euo pipefail
 # source) for the page's engine in WebAssembly, whose muparser
 # scripts/build-wasm-muparser.sh builds.
 # Testing against the real tools: numpy, OpenCV and ImageMagick for
-# tableconvert's files, chromium for the viewer pages, groff for the manual.
+# tableconvert's files, chromium for the viewer pages, groff for the manual;
+# valgrind and time for the benchmark's pair measurer (bench/).
 packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
           emscripten nodejs dpkg-dev
-          python3-numpy python3-opencv imagemagick chromium "$@")
+          python3-numpy python3-opencv imagemagick chromium valgrind time "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
