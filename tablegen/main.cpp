@@ -17,13 +17,12 @@
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
+#include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
 #include "whole_file.hpp"
 
 namespace {
-
-constexpr size_t MAX_EFFECT_FILE = 64 * 1024;
 
 // A text of statements as it was given, for the page: one -e, or an
 // effect file by its name.
@@ -75,7 +74,7 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
             kept.push_back(file);
             return true;
         case whole_file_read::too_large:
-            std::printf("*** Effect file %s is larger than 64 KiB\n", shown_text(name).c_str());
+            std::fputs(effect_file_too_large_line(name).c_str(), stdout);
             break;
         case whole_file_read::cannot_open:
         case whole_file_read::failed: {
@@ -193,11 +192,7 @@ page_effect effect_for_page(const formula_settings& settings) {
 // Never from the page's own name, so that a page is the same whatever it
 // is called.
 std::string table_name_for_page(const page_effect& effect) {
-    if (!effect.by_line) return "effect.tab";
-    std::string name = effect.origin;
-    const size_t length = name.size();
-    if (length >= 4 && strcasecmp(name.c_str() + length - 4, ".eff") == 0) name.resize(length - 4);
-    return name + ".tab";
+    return table_name_for_effect(effect.by_line ? effect.origin : "");
 }
 
 // The page that holds the statements and switches, created before any

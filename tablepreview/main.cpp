@@ -21,6 +21,7 @@
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "start_pictures.hpp"
+#include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
 #include "table_files.hpp"
@@ -348,7 +349,7 @@ outcome write_flow_map(const preview_run& run, double full_length) {
 
 outcome run_viewer_page(const preview_run& run) {
     const preview_settings& settings = run.settings;
-    const int fps = std::max(1, std::min(120, (100 + settings.delay / 2) / settings.delay));
+    const int fps = page_fps_for_delay(settings.delay);
     std::printf("Writing a viewer of table %s into %s: %dx%d pixels at %d frames per second, %s, row 0 at the %s\n",
                 shown_name(run.table_name), shown_name(run.output_name), run.width, run.height, fps,
                 start_words(run, "").c_str(), bottom_or_top(settings.order));
