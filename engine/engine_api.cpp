@@ -17,6 +17,7 @@
 #include "page_rules.hpp"
 #include "preview_model.hpp"
 #include "source_cells.hpp"
+#include "start_pictures.hpp"
 #include "table.hpp"
 
 namespace {
@@ -119,6 +120,41 @@ Cells flipped_rows(const Cells& cells, size_t cell_size) {
         std::memcpy(&out[static_cast<size_t>(y) * row], &cells[static_cast<size_t>(TABLE_HEIGHT - 1 - y) * row], row);
     }
     return out;
+}
+
+// A picture file read by the programs' own readers from the page's side:
+// each read asks the script for the next bytes of the file (a worker reads
+// them from the dropped file as they are needed), so that the file is
+// never held whole and the readers' own bounds decide how much of it is
+// read.
+EM_JS(int, read_picture_slice, (double offset, uint8_t* buffer, int length), {
+  return Module.readPictureSlice(offset, buffer, length);
+});
+
+struct picture_source {
+    long long offset = 0;
+};
+
+ssize_t read_picture_bytes(void* cookie, char* buffer, size_t size) {
+    auto* source = static_cast<picture_source*>(cookie);
+    const int length = static_cast<int>(std::min<size_t>(size, 1u << 20));
+    const int got = read_picture_slice(static_cast<double>(source->offset), reinterpret_cast<uint8_t*>(buffer), length);
+    if (got < 0) return -1;
+    source->offset += got;
+    return got;
+}
+
+int seek_picture_bytes(void* cookie, off_t* offset, int whence) {
+    auto* source = static_cast<picture_source*>(cookie);
+    if (whence == SEEK_SET) {
+        source->offset = *offset;
+    } else if (whence == SEEK_CUR) {
+        source->offset += *offset;
+    } else {
+        return -1;
+    }
+    *offset = static_cast<off_t>(source->offset);
+    return 0;
 }
 
 // Names one to a line.
@@ -279,6 +315,29 @@ EMSCRIPTEN_KEEPALIVE int engine_use_rgba_picture() {
     state.rgba.clear();
     state.rgba.shrink_to_fit();
     return 1;
+}
+
+// Reads a start picture, PNG or JPEG, with the programs' readers (their
+// limits and their grey and colours), from the bytes the script's
+// Module.readPictureSlice(offset, pointer, length) gives: 0 when it became
+// the start picture (its colours kept), else 1 and engine_text() says why
+// as tablepreview does: "no readable PNG (...)".
+EMSCRIPTEN_KEEPALIVE int engine_read_picture() {
+    engine_state& state = engine();
+    picture_source source;
+    FILE* file = fopencookie(&source, "rb", cookie_io_functions_t{read_picture_bytes, nullptr, seek_picture_bytes, nullptr});
+    start_picture picture;
+    picture.colour = true;
+    const picture_read result = file != nullptr ? read_start_picture_file(file, row_order::top_down, picture)
+                                                : picture_read::unreadable;
+    if (file != nullptr) std::fclose(file);
+    if (result != picture_read::ok) {
+        state.text = std::string("no readable ") + (picture.kind == picture_kind::jpeg ? "JPEG" : "PNG") + " (" +
+                     (file != nullptr ? picture.problem : "no memory") + ")";
+        return 1;
+    }
+    use_start_cells(state, std::move(picture.cells));
+    return 0;
 }
 
 // A buffer of TABLE_CELLS grey bytes and then TABLE_CELLS RGB triples,

@@ -58,6 +58,22 @@ function openVelumirEngine() {
       withTexts([effectFile || "", taken.join("\n")], (e, t) => text(module._engine_made_table_name(e, t))),
     freeTableName: (wanted, taken) =>
       withTexts([wanted, taken.join("\n")], (w, t) => text(module._engine_free_table_name(w, t))),
+    // A start picture read by the programs' own readers (PNG or JPEG, with
+    // their limits): readSlice(offset, length) gives the file's bytes from
+    // offset, fewer at its end. Null when it became the start picture,
+    // else why not ("no readable JPEG (...)").
+    readPicture(readSlice) {
+      module.readPictureSlice = (offset, pointer, length) => {
+        const bytes = readSlice(offset, length);
+        module.HEAPU8.set(bytes, pointer);
+        return bytes.length;
+      };
+      try {
+        return module._engine_read_picture() === 0 ? null : text(module._engine_text());
+      } finally {
+        module.readPictureSlice = null;
+      }
+    },
     // A start picture from RGBA pixels (rows top to bottom) of any size the
     // programs take: false for one they refuse.
     setStartRgba(rgba, width, height) {
