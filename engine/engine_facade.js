@@ -2,8 +2,17 @@
 // plain JavaScript values in and out of the engine's C functions
 // (engine_api.cpp), texts and buffers copied across its memory. Built into
 // the engine's script after emscripten's own code (--extern-post-js).
-function openVelumirEngine() {
-  const module = createVelumirEngine();
+// `compiled` is the engine's WebAssembly.Module (the page compiles the
+// bytes it carries once, for itself and its workers); without it, node
+// reads velumir_engine.wasm beside the script.
+function openVelumirEngine(compiled) {
+  const module = createVelumirEngine(compiled ? {
+    instantiateWasm(imports, receive) {
+      const instance = new WebAssembly.Instance(compiled, imports);
+      receive(instance, compiled);
+      return instance.exports;
+    },
+  } : {});
   const text = (pointer) => module.UTF8ToString(pointer);
   // Texts in the engine's memory for one call, freed afterwards.
   function withTexts(values, use) {
