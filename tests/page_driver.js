@@ -17,6 +17,11 @@
 //                             "Enter", "ArrowRight", "Escape", "a", ...
 //   {"type": TEXT, "gap": MS} types TEXT key by key, MS apart (default 0)
 //   {"shot": PATH}            a PNG screenshot of the window
+//   {"files": [PATH...], "into": SELECTOR}
+//                             chooses files in a file input, as a user does
+//   {"ax": true}              prints the accessibility tree's focusable
+//                             nodes and live regions: [role, name, invalid]
+//   {"exceptions": true}      prints the exceptions the page left uncaught
 //   {"wait": MS}              waits
 // A step that fails prints "error: ..." and ends the run with status 1.
 "use strict";
@@ -37,6 +42,7 @@ const browser = spawn(browserPath, flags, { stdio: ["ignore", "ignore", "ignore"
 const toBrowser = browser.stdio[3], fromBrowser = browser.stdio[4];
 
 let nextId = 1, sessionId = null, pending = new Map(), waiters = [], received = Buffer.alloc(0);
+const uncaught = [];
 fromBrowser.on("data", (chunk) => {
   received = Buffer.concat([received, chunk]);
   for (let end = received.indexOf(0); end >= 0; end = received.indexOf(0)) {
@@ -47,6 +53,9 @@ fromBrowser.on("data", (chunk) => {
       pending.delete(message.id);
       if (message.error) reject(new Error(`${message.error.message} ${message.error.data || ""}`));
       else resolve(message.result);
+    } else if (message.method === "Runtime.exceptionThrown") {
+      const details = message.params.exceptionDetails;
+      uncaught.push(details.exception ? details.exception.description : details.text);
     } else if (message.method) {
       waiters = waiters.filter((waiter) => !(waiter.method === message.method && (waiter.resolve(message.params), true)));
     }
@@ -69,14 +78,22 @@ const KEYS = {
   Home: [36, "Home"], End: [35, "End"], Backspace: [8, "Backspace"], F11: [122, "F11"],
 };
 async function press(name) {
-  const parts = name.split("+");
+  // "Shift+Tab" is a chord; "+" alone is the plus key.
+  const parts = /^((Alt|Ctrl|Shift)\+)+./.test(name) ? name.split("+") : [name];
   const key = parts.pop();
   const modifiers = (parts.includes("Alt") ? 1 : 0) | (parts.includes("Ctrl") ? 2 : 0) | (parts.includes("Shift") ? 8 : 0);
   let code, keyName, text;
   if (KEYS[key]) [code, keyName, text] = [KEYS[key][0], key === "Space" ? " " : key, KEYS[key][2]];
-  else { keyName = key; text = key; code = key.toUpperCase().charCodeAt(0); }
+  else {
+    // A character: its own key code only for letters and digits (others,
+    // such as '#' = 35, would read as keys like End).
+    keyName = key;
+    text = key;
+    code = /^[A-Za-z0-9]$/.test(key) ? key.toUpperCase().charCodeAt(0) : 0;
+  }
   if (modifiers & 6) text = undefined;  // a chord types nothing
-  const common = { key: keyName, code: KEYS[key] ? KEYS[key][1] : `Key${key.toUpperCase()}`, windowsVirtualKeyCode: code, modifiers };
+  const common = { key: keyName, code: KEYS[key] ? KEYS[key][1] : /^[A-Za-z]$/.test(key) ? `Key${key.toUpperCase()}` : "",
+                   windowsVirtualKeyCode: code, modifiers };
   await send("Input.dispatchKeyEvent", { type: text ? "keyDown" : "rawKeyDown", text, unmodifiedText: text, ...common });
   await send("Input.dispatchKeyEvent", { type: "keyUp", ...common });
 }
@@ -121,6 +138,18 @@ async function run() {
     } else if (step.shot) {
       const { data } = await send("Page.captureScreenshot", { format: "png" });
       fs.writeFileSync(step.shot, Buffer.from(data, "base64"));
+    } else if (step.files) {
+      const { root } = await send("DOM.getDocument", {});
+      const { nodeId } = await send("DOM.querySelector", { nodeId: root.nodeId, selector: step.into });
+      await send("DOM.setFileInputFiles", { nodeId, files: step.files });
+    } else if (step.ax) {
+      const { nodes } = await send("Accessibility.getFullAXTree", {});
+      const property = (node, name) => ((node.properties || []).find((p) => p.name === name) || {}).value;
+      const wanted = nodes.filter((node) => !node.ignored && (property(node, "focusable") || property(node, "live")));
+      process.stdout.write(JSON.stringify(wanted.map((node) => [node.role ? node.role.value : "",
+        node.name ? node.name.value : "", property(node, "invalid") ? property(node, "invalid").value : ""])) + "\n");
+    } else if (step.exceptions) {
+      process.stdout.write(JSON.stringify(uncaught) + "\n");
     } else if (step.wait) {
       await sleep(step.wait);
     } else {

@@ -152,5 +152,51 @@ window.probe = (() => {
     return longest;
   }
 
-  return { answer, idle, hex, tableHash, frameHash, canvasPixels, longestBlock, base64 };
+  // Counts of what the page does from now on: computations asked of the
+  // worker, animations started from their first frame, and every line of
+  // tablegen shown, refusals included.
+  const counts = { computations: 0, restarts: 0, refusalsShown: 0 };
+  const countCalls = (name, key) => {
+    const original = window[name];
+    window[name] = function (...args) { counts[key] += 1; return original.apply(this, args); };
+  };
+  countCalls("computeEffect", "computations");
+  countCalls("restart", "restarts");
+  new MutationObserver(() => { if (ui.lines.classList.contains("refused")) counts.refusalsShown += 1; })
+    .observe(ui.lines, { childList: true, attributes: true });
+  const resetCounts = () => { for (const key of Object.keys(counts)) counts[key] = 0; };
+
+  // The main thread's longest busy stretch and the frames drawn, from
+  // start() to stop().
+  let monitor = null;
+  function startMonitor() {
+    monitor = { longest: 0, last: performance.now(), running: true, frames: 0 };
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      monitor.longest = Math.max(monitor.longest, now - monitor.last);
+      monitor.last = now;
+      if (monitor.running) channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+    const frame = () => { monitor.frames += 1; if (monitor.running) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+  }
+  function stopMonitor() {
+    monitor.running = false;
+    return { longest: monitor.longest, frames: monitor.frames };
+  }
+  // Resolves once fn() is true, or rejects after ms.
+  async function until(fn, ms = 20000) {
+    const begun = performance.now();
+    while (!fn()) {
+      if (performance.now() - begun > ms) throw new Error(`not within ${ms} ms: ${fn}`);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+  }
+  // A picture or table chosen in the file input has been taken or refused.
+  const settled = () => until(() => !/^Reading /.test(ui.message.textContent) && ui.message.textContent !== "");
+
+  return { answer, idle, hex, tableHash, frameHash, canvasPixels, longestBlock, base64, counts, resetCounts,
+           startMonitor, stopMonitor, until, settled };
 })();
