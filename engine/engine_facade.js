@@ -111,6 +111,14 @@ function openVelumirEngine(compiled) {
     frameIndices: (zoom, topDown) =>
       bytesAt(module._engine_frame_indices(zoom, topDown ? 1 : 0), cells * zoom * zoom),
     frameRgb: (zoom, topDown) => bytesAt(module._engine_frame_rgb(zoom, topDown ? 1 : 0), cells * 3 * zoom * zoom),
+    // The same frame written straight into RGBA pixels (an ImageData's),
+    // alpha opaque, without a copy in between: for drawing every frame.
+    drawFrame(rgba, zoom, topDown) {
+      const pointer = module._engine_frame_rgb(zoom, topDown ? 1 : 0), heap = module.HEAPU8;
+      for (let i = pointer, j = 0, end = pointer + cells * 3 * zoom * zoom; i < end; i += 3, j += 4) {
+        rgba[j] = heap[i]; rgba[j + 1] = heap[i + 1]; rgba[j + 2] = heap[i + 2]; rgba[j + 3] = 255;
+      }
+    },
     palette: () => bytesAt(module._engine_palette(), 768),
     flowMap: (zoom, fullLength, topDown, spacing = 0) =>
       bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing), cells * 3 * zoom * zoom),

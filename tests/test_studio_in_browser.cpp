@@ -143,4 +143,115 @@ TEST(StudioInBrowser, TypingWaitsForAPause) {
     }
 }
 
+// Statements that take the engine about six seconds.
+std::string six_second_effect() {
+    std::string text = "t = 0.5\n";
+    for (int i = 0; i < 700; ++i) text += "t = pow(sin(t*y+0.1)^2+cos(t),1.1)\n";
+    return text + "dx = t\n";
+}
+
+// While statements compute for seconds, the page goes on: its main thread
+// is never busy for a frame's time, the animation keeps drawing, typed
+// keys land in the text at once, the controls answer; a newer edit
+// abandons the computation, and the Stop button ends one, the last good
+// table still running.
+TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const std::string slow = six_second_effect();
+    page_session session{browser, ""};
+    session.open(file_url(f.page));
+    // The slow edit starts; the busy line and its Stop button show. While
+    // it computes, the main thread is watched with the animation playing.
+    session.eval("probe.idle().then(() => { setFields({ text: " + json_quoted(slow) +
+                 ", edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0);"
+                 " return probe.until(() => ui.busy.querySelector('button') !== null).then(() => probe.tableHash()); })");
+    session.eval("(probe.startMonitor(), new Promise((r) => setTimeout(r, 1500))).then(() => { const m = probe.stopMonitor(); "
+                 "return [m.longest.toFixed(1), m.frames, tableWorker.busy()].join(' '); })");
+    // Keys typed now land at once (each waits less than a frame for the
+    // page); Step, Play and the keyboard answer.
+    session.eval("(ui.statements.focus(), ui.statements.setSelectionRange(0, 0), window.keyWaits = [], "
+                 "document.addEventListener('keydown', (e) => keyWaits.push(performance.now() - e.timeStamp), true), 0)");
+    session.type("# ", 20);
+    session.eval("[ui.statements.value.startsWith('# '), Math.max(...keyWaits).toFixed(1), tableWorker.busy()].join(' ')");
+    session.eval("($('step').click(), [state.frame, state.playing].join(' '))");
+    session.eval("(ui.play.click(), String(state.playing))");
+    // Stop ends it: the table shown stays, the worker is free.
+    session.eval("(ui.busy.querySelector('button').click(), [tableWorker.busy(), ui.busy.textContent, probe.tableHash()].join('|'))");
+    // A slow edit overtaken by a quick one: the quick one's table comes at
+    // once.
+    session.eval("(setFields({ text: " + json_quoted(slow) + ", edges: 'wrap', rounding: 'nearest', seed: '1' }), "
+                 "edited(0), probe.until(() => tableWorker.busy()).then(() => { const begun = performance.now(); "
+                 "setFields({ text: 'dx = 3', edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0); "
+                 "return probe.idle().then(() => [probe.tableHash(), (performance.now() - begun).toFixed(0)].join(' ')); }))");
+    const std::vector<std::string> values = session.run();
+    ASSERT_EQ(values.size(), 8u);
+    const std::string before = values[0];
+    EXPECT_EQ(before, fnv1a(tablegen_table(f.dir, "dy = 1")));
+    std::istringstream monitored(values[1]);
+    double longest = 0;
+    int frames = 0;
+    std::string busy;
+    monitored >> longest >> frames >> busy;
+    EXPECT_LT(longest, 1000.0 / 60) << "the longest stretch the main thread was busy, in ms";
+    EXPECT_GT(frames, 30) << "frames drawn while it computed";
+    EXPECT_EQ(busy, "true") << "still computing";
+    std::istringstream typed(values[3]);
+    std::string landed;
+    double key_wait = 0;
+    typed >> landed >> key_wait >> busy;
+    EXPECT_EQ(landed, "true") << values[3];
+    EXPECT_LT(key_wait, 1000.0 / 60) << "the longest a key waited for the page, in ms";
+    EXPECT_EQ(busy, "true") << "still computing";
+    std::istringstream stepped(values[4]);
+    int frame = 0;
+    std::string playing;
+    stepped >> frame >> playing;
+    EXPECT_GT(frame, 0) << values[4];
+    EXPECT_EQ(playing, "false") << "Step pauses";
+    EXPECT_EQ(values[5], "true") << "Play plays";
+    EXPECT_EQ(values[6], "false|Stopped; still showing whirl-" + before + ".tab.|" + before);
+    const size_t space = values[7].find(' ');
+    EXPECT_EQ(values[7].substr(0, space), fnv1a(tablegen_table(f.dir, "dx = 3")));
+    EXPECT_LT(std::stod(values[7].substr(space + 1)), 3000) << "the quick edit did not wait for the slow one";
+}
+
+// Every edit is kept: a reload brings it back, and so does the page's
+// address in another browser (a bookmark or a link); the page's original
+// comes back with its button, and a reload then shows the original.
+TEST(StudioInBrowser, EditsComeBackOnReloadAndFromALink) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const std::string edit = "rot = 0.02 # it's $HOME & more\nzoom = 1.01";
+    const std::string edited_table = fnv1a(tablegen_table(f.dir, edit, {"-w", "clamp", "-s", "9"}));
+    const std::string original_table = fnv1a(tablegen_table(f.dir, "dy = 1"));
+    const std::string state = "probe.idle().then(() => [probe.tableHash(), ui.edges.value, ui.seed.value].join(' '))";
+    page_session first{browser, ""};
+    first.open(file_url(f.page));
+    first.eval("probe.idle().then(() => { ui.edges.value = 'clamp'; ui.seed.value = '9'; ui.statements.focus(); ui.statements.select(); return 0; })");
+    first.type(edit, 0);
+    first.eval("new Promise((r) => setTimeout(r, 500)).then(() => " + state + ").then((s) => s + ' ' + location.href)");
+    first.add("{\"reload\": true}");
+    first.inject();
+    first.eval(state);
+    first.eval("($('original').click(), probe.until(() => ui.statements.value === 'dy = 1\\n').then(() => " + state + "))");
+    first.add("{\"reload\": true}");
+    first.inject();
+    first.eval(state + ".then((s) => s + ' ' + location.hash.length)");
+    const std::vector<std::string> values = first.run();
+    ASSERT_EQ(values.size(), 5u);
+    const std::string link = values[1].substr(values[1].rfind(' ') + 1);
+    EXPECT_EQ(values[1].substr(0, values[1].rfind(' ')), edited_table + " clamp 9") << "after the edit";
+    EXPECT_EQ(values[2], edited_table + " clamp 9") << "after a reload";
+    EXPECT_EQ(values[3], original_table + " wrap 1") << "back to the original";
+    EXPECT_EQ(values[4], original_table + " wrap 1 0") << "a reload after that";
+    // The address alone, in a browser that never saw the page.
+    page_session other{browser, ""};
+    other.open(link);
+    other.eval(state + ".then((s) => s + ' ' + (ui.statements.value === " + json_quoted(edit) + "))");
+    const std::vector<std::string> linked = other.run();
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0], edited_table + " clamp 9 true") << link;
+}
+
 }  // namespace
