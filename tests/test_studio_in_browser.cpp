@@ -254,4 +254,202 @@ TEST(StudioInBrowser, EditsComeBackOnReloadAndFromALink) {
     EXPECT_EQ(linked[0], edited_table + " clamp 9 true") << link;
 }
 
+
+// The command is that of the table shown and never names a file the page
+// read or was made from: none for a table from a file (a fresh viewer
+// page, a dropped table), the heading and the table's download following
+// what is shown; after an edit, a table named after the effect and its
+// own hash. Run in the folder of every table concerned, it changes no
+// table there.
+TEST(StudioInBrowser, TheCommandNamesNoFileThePageRead) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string hurricane = dir.file("hurricane.tab"), whirl = dir.file("whirl.tab");
+    const std::string effect = dir.file("whirl.eff"), effect_page = dir.file("whirl.html"), viewer = dir.file("view.html");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {hurricane}).status, 0);
+    write_file_bytes(effect, std::vector<uint8_t>{'d', 'x', '=', '1', '\n'});
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", effect, whirl}).status, 0);
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", effect, effect_page}).status, 0);
+    ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {hurricane, viewer}).status, 0);
+    const std::string shown = "probe.idle().then(() => [state.shown.name, ui.heading.textContent, "
+                              "state.shown.source === 'statements' ? commandLine() : '', ui.copyCommand.disabled, "
+                              "ui.saveEffect.disabled].join('|'))";
+    const std::string edit = "probe.idle().then(() => { setFields({ text: 'dy = 2', edges: 'wrap', rounding: 'nearest', "
+                             "seed: '1' }); edited(0); return probe.idle(); }).then(() => " + shown + ")";
+    const struct {
+        const char* what;
+        std::string page;
+        bool drop;            // hurricane.tab chosen in the page first
+        bool edit;            // then the statements dy = 2 typed
+        std::string name;     // the table shown
+        bool command;
+    } cases[] = {
+        {"a fresh viewer page", viewer, false, false, "hurricane.tab", false},
+        {"a viewer page, edited", viewer, false, true, "effect-" + fnv1a(tablegen_table(dir, "dy = 2")) + ".tab", true},
+        {"an effect page", effect_page, false, false, "whirl-" + fnv1a(read_file_bytes(whirl)) + ".tab", true},
+        {"an effect page, a table dropped", effect_page, true, false, "hurricane.tab", false},
+        {"an effect page, a table dropped, then edited", effect_page, true, true,
+         "whirl-" + fnv1a(tablegen_table(dir, "dy = 2")) + ".tab", true},
+    };
+    for (const auto& c : cases) {
+        page_session session{browser, ""};
+        session.open(file_url(c.page));
+        if (c.drop) {
+            session.add("{\"files\": [" + json_quoted(hurricane) + "], \"into\": \"#file\"}");
+            session.eval("probe.settled().then(() => ui.message.textContent)");
+        }
+        session.eval(c.edit ? edit : shown);
+        const std::vector<std::string> values = session.run();
+        ASSERT_FALSE(values.empty()) << c.what;
+        if (c.drop) {
+            EXPECT_EQ(values.front(), "Showing hurricane.tab") << c.what;
+        }
+        std::vector<std::string> fields;
+        std::istringstream answer(values.back());
+        for (std::string field; std::getline(answer, field, '|');) fields.push_back(field);
+        ASSERT_EQ(fields.size(), 5u) << values.back();
+        EXPECT_EQ(fields[0], c.name) << c.what;
+        EXPECT_EQ(fields[1], c.name) << c.what << ": the heading";
+        EXPECT_EQ(!fields[2].empty(), c.command) << c.what << ": " << fields[2];
+        EXPECT_EQ(fields[3], c.command ? "false" : "true") << c.what << ": the copy button";
+        EXPECT_EQ(fields[4], c.command ? "false" : "true") << c.what << ": the statements' download";
+        if (!c.command) continue;
+        // Run where the page and its tables are: it writes the table shown
+        // and nothing else changes.
+        std::map<std::string, std::vector<uint8_t>> before;
+        for (const std::string& name : dir.names()) before[name] = read_file_bytes(dir.file(name));
+        const std::string script = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + fields[2].substr(8) + " >/dev/null";
+        ASSERT_EQ(std::system(script.c_str()), 0) << script;
+        for (const auto& [name, bytes] : before) EXPECT_EQ(read_file_bytes(dir.file(name)), bytes) << c.what << ": " << name;
+        EXPECT_EQ(fnv1a(read_file_bytes(dir.file(c.name))), c.name.substr(c.name.rfind('-') + 1, 8)) << c.what;
+        std::remove(dir.file(c.name).c_str());
+    }
+}
+
+// Every control works from the keyboard alone, and the page's own keys
+// act only with the focus on no control: space on a button presses that
+// button, space in a checkbox ticks it, the arrows move a slider or a
+// choice; on the page itself space plays and pauses, the right arrow
+// steps and f shows the flow map. Tab reaches every control.
+TEST(StudioInBrowser, EveryControlWorksFromTheKeyboard) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const struct {
+        const char* what;
+        const char* focus;   // an element's id; "" the page itself
+        std::vector<std::string> keys;
+        const char* check;   // true afterwards, with `was` the state before
+    } cases[] = {
+        {"space on Step", "step", {"Space"}, "state.frame === was.frame + 1 && !state.playing"},
+        {"enter on Restart", "restart", {"Enter"}, "state.frame < 10 && state.playing === was.playing"},
+        {"space on Pause", "play", {"Space"}, "state.playing === !was.playing"},
+        {"space in Row 0 at the top", "top", {"Space"}, "state.order === 'top' && state.playing === was.playing"},
+        {"space in Flow map", "flow", {"Space"}, "state.flow && state.playing === was.playing"},
+        {"the right arrow on the frame rate", "fps", {"ArrowRight"}, "state.fps === was.fps + 1 && state.playing"},
+        {"the down arrow in the zoom", "zoom", {"ArrowDown"}, "state.zoom === 3 && state.playing"},
+        {"typing a full colour", "full", {"Ctrl+a", "7", "Enter"}, "state.fullLength === 7"},
+        {"space in the text", "statements", {"Space"}, "ui.statements.value.endsWith(' ') && state.playing === was.playing"},
+        {"space on Copy", "copy-command", {"Space"}, "/copied|Copy the command/.test(ui.message.textContent) && state.playing === was.playing"},
+        {"space on the table's download", "save-table", {"Space"}, "state.playing === was.playing"},
+        {"enter on the edges", "edges", {"ArrowDown"}, "ui.edges.value === 'clamp' && state.playing === was.playing"},
+        {"space on the page", "", {"Space"}, "state.playing === !was.playing"},
+        {"the right arrow on the page", "", {"ArrowRight"}, "state.frame === was.frame + 1 && !state.playing"},
+        {"f on the page", "", {"f"}, "state.flow"},
+        {"space on the picture", "screen", {"Space"}, "state.playing === !was.playing"},
+    };
+    page_session session{browser, ""};
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => 0)");
+    for (const auto& c : cases) {
+        const std::string focus = std::string(c.focus).empty() ? "document.activeElement.blur()"
+                                                                 : "$('" + std::string(c.focus) + "').focus()";
+        session.eval("(setPlaying(true), setFlow(false), setOrder('bottom'), setZoom(2), setFps(25), stepModel(50), " + focus +
+                     ", window.was = { frame: state.frame, playing: state.playing, fps: state.fps }, 0)");
+        session.keys(c.keys);
+        session.eval(std::string("new Promise((r) => setTimeout(r, 50)).then(() => String(") + c.check + "))");
+    }
+    // Tab from the start reaches every control of the page.
+    session.eval("(document.activeElement.blur(), window.scrollTo(0, 0), 0)");
+    std::vector<std::string> tabs(30, "Tab");
+    session.add("{\"eval\": \"(window.reached = new Set(), document.addEventListener('focusin', (e) => "
+                "reached.add(e.target.id || e.target.type), true), 0)\"}");
+    session.keys(tabs);
+    session.eval("[...document.querySelectorAll('button, input, select, textarea, canvas')].filter((e) => !e.disabled "
+                 "&& !reached.has(e.id || e.type)).map((e) => e.id || e.type).join(' ')");
+    const std::vector<std::string> values = session.run();
+    ASSERT_EQ(values.size(), 1 + 2 * std::size(cases) + 3);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[2 + 2 * i], "true") << cases[i].what;
+    EXPECT_EQ(values.back(), "") << "controls Tab never reaches";
+}
+
+// What assistive technology is told, from the browser's own
+// accessibility tree: every control, the text area, the picture and the
+// message lines have names; a refused edit marks the text area invalid
+// and is announced.
+TEST(StudioInBrowser, ControlsHaveNamesAndRefusalsAreAnnounced) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    page_session session{browser, ""};
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => 0)");
+    session.add("{\"ax\": true}");
+    session.eval("probe.idle().then(() => { setFields({ text: 'dy = 1\\nzoom = fooo', edges: 'wrap', rounding: 'nearest', "
+                 "seed: '1' }); edited(0); return probe.idle(); }).then(() => ui.alert.textContent)");
+    session.add("{\"ax\": true}");
+    const std::vector<std::string> lines = drive_browser(browser, session.steps + "]");
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& line : {lines[1], lines[3]}) {
+        EXPECT_EQ(line.find("[\"textbox\",\"\""), std::string::npos) << "a text box without a name: " << line;
+        EXPECT_EQ(line.find("[\"button\",\"\""), std::string::npos) << line;
+        EXPECT_EQ(line.find("[\"checkbox\",\"\""), std::string::npos) << line;
+        EXPECT_EQ(line.find("[\"slider\",\"\""), std::string::npos) << line;
+        EXPECT_EQ(line.find("[\"combobox\",\"\""), std::string::npos) << line;
+        EXPECT_NE(line.find("[\"textbox\",\"Statements, as in an effect file for tablegen -f\""), std::string::npos) << line;
+        EXPECT_NE(line.find("[\"image\",\"The animation of whirl-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("[\"status\",\"\""), std::string::npos) << "a live region without a name: " << line;
+        EXPECT_NE(line.find("[\"status\",\"Viewer messages\""), std::string::npos) << line;
+        EXPECT_NE(line.find("[\"status\",\"tablegen's lines\""), std::string::npos) << line;
+    }
+    EXPECT_NE(lines[1].find("\"Statements, as in an effect file for tablegen -f\",\"false\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[3].find("\"Statements, as in an effect file for tablegen -f\",\"true\""), std::string::npos) << lines[3];
+    EXPECT_EQ(json_text(lines[2]), "Refused: Unknown name \"fooo\" at position 8 of whirl.eff line 2: zoom = fooo");
+}
+
+// The picture stays in view while the text is typed into, at widths from
+// 800 pixels up: side by side where there is room, else above the text;
+// at zoom 4 and fit-to-window too.
+TEST(StudioInBrowser, ThePictureStaysInViewWhileTyping) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const struct {
+        int width, height;
+        const char* zoom;
+        bool side_by_side;
+    } cases[] = {{800, 600, "2", false}, {800, 600, "1", true}, {1024, 768, "2", false}, {1280, 800, "2", true},
+                 {1280, 800, "4", false}, {1280, 800, "fit", true}, {1920, 1080, "3", true}, {1920, 1080, "4", true}};
+    const std::string shot = f.dir.file("800.png");
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " zoom " + c.zoom;
+        page_session session{browser, ""};
+        session.open(file_url(f.page), c.width, c.height);
+        session.eval(std::string("probe.idle().then(() => { setZoom(") + (std::string(c.zoom) == "fit" ? "'fit'" : c.zoom) +
+                     "); ui.statements.focus(); ui.statements.setSelectionRange(ui.statements.value.length, "
+                     "ui.statements.value.length); return 0; })");
+        session.type("\nrot = 0.01", 0);
+        session.eval("new Promise((r) => setTimeout(r, 100)).then(() => { const inView = (e) => { const r = "
+                     "e.getBoundingClientRect(); return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight + 1 && "
+                     "r.right <= innerWidth + 1 && r.width > 0; }; const caretLine = ui.statements.getBoundingClientRect(); "
+                     "return [inView(ui.canvas), caretLine.top < innerHeight - 20 && caretLine.bottom > 20, "
+                     "!ui.layout.classList.contains('stacked'), document.documentElement.scrollWidth <= innerWidth].join(' '); })");
+        if (c.width == 800 && std::string(c.zoom) == "2") session.add("{\"shot\": " + json_quoted(shot) + "}");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 2u) << what;
+        EXPECT_EQ(values[1], std::string("true true ") + (c.side_by_side ? "true" : "false") + " true") << what;
+    }
+    const decoded_png decoded = decode_png(shot);
+    EXPECT_TRUE(decoded.ok && decoded.width == 800 && decoded.height == 600);
+    if (const char* keep = std::getenv("TABLES_KEEP_SCREENSHOT")) std::filesystem::copy_file(shot, keep,
+        std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace
