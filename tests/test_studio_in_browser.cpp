@@ -452,4 +452,231 @@ TEST(StudioInBrowser, ThePictureStaysInViewWhileTyping) {
         std::filesystem::copy_options::overwrite_existing);
 }
 
+
+// A refusal is tablegen's, placed in the text itself: statements over 64
+// KiB get tablegen's line for such an effect file; a fault on line 3 is
+// "line 3", its line and place marked behind the text, and F8 (or a click
+// on the message) puts the cursor there. A warning is shown as a warning.
+TEST(StudioInBrowser, RefusalsAreTablegensAndPlacedInTheText) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    run_options in_dir;
+    in_dir.working_directory = f.dir.path.string();
+    const struct {
+        const char* what;
+        std::string text;
+        const char* marked;  // the text of the place marked, or "" for none
+        int cursor;          // where F8 puts the cursor, -1 nowhere
+    } cases[] = {
+        {"over 64 KiB", std::string(64 * 1024 - 5, '#') + "\ndx = 1\n", "", -1},
+        {"a fault on line 3", "dy = 1\n# a comment\nzoom = foo * 2\n", "f", 26},
+        // At the end of its line, after the first statement of the line.
+        {"a fault after a statement on its line", "dy = 1\nrot = 0.1; zoom = (1.02\n", " ", 30},
+        // Places count characters in the text, bytes in tablegen's line.
+        {"a letter beyond ASCII before the fault", "dy = 1\n# \xc3\xa9\nzoom = \xc3\xa9 + 1\n", "\xc3\xa9", 18},
+        {"a warning", "zoon = 1.02\nrot = 0.01\n", "", -1},
+    };
+    for (const auto& c : cases) {
+        write_file_bytes(f.effect, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        const program_run expected = run_program(TABLEGEN_PATH, {"-f", "whirl.eff", f.dir.file("t.tab")}, in_dir);
+        page_session session{browser, ""};
+        session.open(file_url(f.page));
+        session.eval("probe.idle().then(() => { setFields({ text: " + json_quoted(c.text) +
+                     ", edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0); return probe.idle(); }).then(() => "
+                     "[ui.lines.textContent, ui.statements.getAttribute('aria-invalid'), "
+                     "(ui.backdrop.querySelector('mark.place') || { textContent: '' }).textContent, "
+                     "ui.lines.querySelectorAll('.warning').length].join('|'))");
+        session.eval("(ui.statements.focus(), ui.statements.setSelectionRange(0, 0), 0)");
+        session.keys({"F8"});
+        session.eval("String(ui.statements.selectionStart)");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 3u) << c.what;
+        std::vector<std::string> fields;
+        std::istringstream answer(values[0]);
+        for (std::string field; std::getline(answer, field, '|');) fields.push_back(field);
+        ASSERT_EQ(fields.size(), 4u) << values[0];
+        const bool refused = expected.status != 0;
+        std::string lines = expected.output;
+        if (!refused) lines = lines.substr(0, lines.find("Generating")) + lines.substr(lines.find(done_line()) + done_line().size());
+        EXPECT_EQ(fields[0], lines) << c.what;
+        EXPECT_EQ(fields[1], refused ? "true" : "false") << c.what;
+        EXPECT_EQ(fields[2], c.marked) << c.what;
+        EXPECT_EQ(fields[3], refused ? "0" : "1") << c.what << ": warnings marked";
+        EXPECT_EQ(values[2], std::to_string(c.cursor < 0 ? 0 : c.cursor)) << c.what << ": the cursor after F8";
+    }
+}
+
+std::string base64_of(const std::vector<uint8_t>& bytes) {
+    static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) chunk |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) chunk |= bytes[i + 2];
+        out += DIGITS[(chunk >> 18) & 63];
+        out += DIGITS[(chunk >> 12) & 63];
+        out += i + 1 < bytes.size() ? DIGITS[(chunk >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? DIGITS[chunk & 63] : '=';
+    }
+    return out;
+}
+
+// One rule for pictures: a picture chosen in the page is read as
+// tablepreview -i reads it, by the same readers, so every kind gives the
+// program's grey cell for cell and the program's colours, and what the
+// program refuses the page refuses for the same reason. The page's colour
+// frame is tablepreview's -s -c still of the same frame.
+TEST(StudioInBrowser, APictureIsReadAsTheProgramsReadIt) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string table = dir.file("t.tab"), page = dir.file("view.html"), base = dir.file("base.png");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {table}).status, 0);
+    ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {table, page}).status, 0);
+    // A photo-like picture with transparency: gradients, a disc, noise.
+    ASSERT_EQ(std::system(("convert -size 97x61 gradient:'#e03050-#30c0ff' \\( -size 97x61 xc:none -fill '#80ff2080' "
+                           "-draw 'circle 48,30 48,8' \\) -composite +noise Gaussian -alpha on -channel A -evaluate "
+                           "multiply 0.9 +channel '" + base + "'").c_str()), 0);
+    const struct {
+        const char* what;
+        const char* name;
+        std::string convert;  // made from base.png by convert with these words
+    } cases[] = {
+        {"8-bit RGBA PNG", "rgba8.png", "-depth 8 PNG32:"},
+        {"16-bit RGBA PNG", "rgba16.png", "-depth 16 PNG64:"},
+        {"16-bit RGB PNG", "rgb16.png", "-alpha off -depth 16 PNG48:"},
+        {"8-bit RGB PNG", "rgb8.png", "-alpha off PNG24:"},
+        {"palette PNG", "palette.png", "-colors 200 PNG8:"},
+        {"grey PNG", "grey.png", "-alpha off -colorspace Gray -depth 8 PNG:"},
+        {"grey and alpha PNG", "grey-alpha.png", "-colorspace Gray -depth 8 PNG:"},
+        {"16-bit grey PNG", "grey16.png", "-alpha off -colorspace Gray -depth 16 PNG:"},
+        {"interlaced PNG", "interlaced.png", "-interlace PNG PNG32:"},
+        {"JPEG", "photo.jpg", "-alpha off -quality 90 "},
+        {"progressive JPEG", "progressive.jpg", "-alpha off -interlace JPEG -quality 80 "},
+        {"grey JPEG", "grey.jpg", "-alpha off -colorspace Gray "},
+        {"CMYK JPEG", "cmyk.jpg", "-alpha off -colorspace CMYK "},
+        {"a PNG 70000 pixels wide", "wide.png", "wide"},
+        {"a text that is no picture", "text.png", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string picture = dir.file(c.name), gif = dir.file("grey.gif"), still = dir.file("still.png");
+        if (c.convert.empty()) {
+            write_file_bytes(picture, std::vector<uint8_t>{'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+        } else if (c.convert == "wide") {
+            ASSERT_TRUE(write_rgb_png(picture, 70000, 1, std::vector<uint8_t>(70000 * 3, 200)));
+        } else {
+            ASSERT_EQ(std::system(("convert '" + base + "' " + c.convert + "'" + picture + "'").c_str()), 0) << c.what;
+        }
+        std::remove(gif.c_str());
+        const program_run grey = run_program(TABLEPREVIEW_PATH, {"-f1", "-z1", "-i" + picture, table, gif});
+        const program_run colour = run_program(TABLEPREVIEW_PATH, {"-s", "-f3", "-z2", "-c", "-i" + picture, table, still});
+        page_session session{browser, ""};
+        session.open(file_url(page));
+        session.add("{\"files\": [" + json_quoted(picture) + "], \"into\": \"#file\"}");
+        session.eval("probe.settled().then(() => { setPlaying(false); restart(); stepModel(1); setZoom(1); draw(); "
+                     "return [ui.message.textContent, probe.base64(engine.frameIndices(1, topDown()))].join(' '); })");
+        session.eval("(ui.colour.checked = true, ui.colour.dispatchEvent(new Event('change')), setZoom(2), stepModel(3), "
+                     "draw(), fnv1a(probe.canvasPixels()))");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 2u) << c.what;
+        const std::string message = values[0].substr(0, values[0].rfind(' '));
+        if (grey.status != 0) {
+            // Refused by both, for the same reason.
+            const size_t why = grey.output.find(" is no readable ");
+            ASSERT_NE(why, std::string::npos) << c.what << ": " << grey.output;
+            const std::string reason = grey.output.substr(why + 1, grey.output.size() - why - 2);
+            EXPECT_EQ(message, std::string(c.name) + " " + reason + "; still showing t.tab") << c.what;
+            continue;
+        }
+        EXPECT_EQ(message, std::string("Starting from ") + c.name) << c.what;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok) << c.what;
+        EXPECT_EQ(values[0].substr(values[0].rfind(' ') + 1), base64_of(decoded.indices.at(0))) << c.what << ": the grey";
+        ASSERT_EQ(colour.status, 0) << colour.output;
+        const decoded_png frame = decode_png(still);
+        ASSERT_TRUE(frame.ok) << c.what;
+        EXPECT_EQ(values[1], fnv1a(frame.rgb)) << c.what << ": the colour frame 3 at zoom 2";
+    }
+}
+
+// Frame N of the page's canvas at every zoom is the GIF's frame N, pixel
+// for pixel, burning and from a start picture, in both orders.
+TEST(StudioInBrowser, TheCanvasShowsTheGifsPixelsAtEveryZoom) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string table = dir.file("t.tab"), page = dir.file("view.html"), gif = dir.file("t.gif");
+    const std::string picture = dir.file("start.png");
+    ASSERT_EQ(run_program(SMOKEGEN_PATH, {table}).status, 0);
+    ASSERT_EQ(std::system(("convert -size 150x90 gradient:'#203040-#f0e0a0' -swirl 200 '" + picture + "'").c_str()), 0);
+    for (const bool with_picture : {false, true}) {
+        for (const char* order : {"", "-t"}) {
+            std::vector<std::string> page_arguments{table, page};
+            if (with_picture) page_arguments.insert(page_arguments.begin(), "-i" + picture);
+            if (*order != '\0') page_arguments.insert(page_arguments.begin(), order);
+            ASSERT_EQ(run_program(TABLEPREVIEW_PATH, page_arguments).status, 0);
+            page_session session{browser, ""};
+            session.open(file_url(page));
+            for (int zoom = 1; zoom <= 4; ++zoom) {
+                session.eval("probe.idle().then(() => { setPlaying(false); setZoom(" + std::to_string(zoom) +
+                             "); restart(); stepModel(9); draw(); return fnv1a(probe.canvasPixels()); })");
+            }
+            const std::vector<std::string> values = session.run();
+            ASSERT_EQ(values.size(), 4u);
+            for (int zoom = 1; zoom <= 4; ++zoom) {
+                std::vector<std::string> gif_arguments{"-f9", "-z" + std::to_string(zoom), table, gif};
+                if (with_picture) gif_arguments.insert(gif_arguments.begin(), "-i" + picture);
+                if (*order != '\0') gif_arguments.insert(gif_arguments.begin(), order);
+                ASSERT_EQ(run_program(TABLEPREVIEW_PATH, gif_arguments).status, 0);
+                const decoded_gif decoded = decode_gif(gif);
+                ASSERT_TRUE(decoded.ok);
+                EXPECT_EQ(values[static_cast<size_t>(zoom - 1)], fnv1a(decoded.frames.back()))
+                    << "zoom " << zoom << (with_picture ? " -i" : "") << " " << order;
+            }
+        }
+    }
+}
+
+// Files chosen in the page are refused by their size before a byte is
+// read: a table of 1.5 GB at once, one of 3 GB without an uncaught error;
+// a 3 GB file named as a picture is read only as far as its readers go.
+// A query the page does not know leaves it running.
+TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string table = dir.file("t.tab"), page = dir.file("view.html");
+    write_file_bytes(table, table_bytes(identity_table()));
+    ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {table, page}).status, 0);
+    const struct {
+        const char* name;
+        long long size;
+        const char* message;
+    } cases[] = {
+        {"big.tab", 1536ll << 20, "big.tab is 1610612736 bytes, not a table of 130560; still showing t.tab"},
+        {"huge.tab", 3ll << 30, "huge.tab is 3221225472 bytes, not a table of 130560; still showing t.tab"},
+        {"huge.png", 3ll << 30, "huge.png is no readable PNG (Not a PNG file); still showing t.tab"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.size)), 0);  // sparse: no disk used
+        ::close(fd);
+        page_session session{browser, ""};
+        session.open(file_url(page) + "?frames=1&unknown=yes");
+        session.eval("probe.idle().then(() => (window.begun = performance.now(), 0))");
+        session.add("{\"files\": [" + json_quoted(path) + "], \"into\": \"#file\"}");
+        session.eval("probe.settled().then(() => [ui.message.textContent, (performance.now() - begun).toFixed(0)].join('|'))");
+        session.eval("(() => { const frame = state.frame; return new Promise((r) => setTimeout(r, 300)).then(() => "
+                     "String(state.frame > frame)); })()");
+        session.add("{\"exceptions\": true}");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 4u) << c.name;
+        const size_t bar = values[1].find('|');
+        EXPECT_EQ(values[1].substr(0, bar), c.message) << c.name;
+        EXPECT_LT(std::stod(values[1].substr(bar + 1)), 1000) << c.name << ": milliseconds to the refusal";
+        EXPECT_EQ(values[2], "true") << c.name << ": the animation runs";
+        EXPECT_EQ(values[3], "[]") << c.name << ": uncaught exceptions";
+        std::remove(path.c_str());
+    }
+}
+
 }  // namespace
