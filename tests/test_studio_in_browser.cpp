@@ -679,4 +679,64 @@ TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
     }
 }
 
+
+// Pages that start on a picture in colour: a viewer page of tablepreview
+// -c -i and an effect page of tablegen -i; frame N of either in colour, at
+// any zoom, is tablepreview's -s -c still of frame N, and without the
+// colours it is the grey frame of the GIF.
+TEST(StudioInBrowser, PagesStartOnAPictureInColour) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string table = dir.file("storm.tab"), picture = dir.file("photo.png"), jpeg = dir.file("photo.jpg");
+    const std::string effect_table = dir.file("effect.tab"), page = dir.file("page.html");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {table}).status, 0);
+    ASSERT_EQ(std::system(("convert -size 160x100 gradient:'#ff4020-#2040ff' -swirl 120 '" + picture + "' && convert '" +
+                           picture + "' -quality 85 '" + jpeg + "'").c_str()), 0);
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", "rot = 0.03; zoom = 1.02", effect_table}).status, 0);
+    const struct {
+        const char* what;
+        std::string program;
+        std::vector<std::string> arguments;  // the page is the last
+        std::string table;                   // the table the page runs
+        std::string start;
+    } cases[] = {
+        {"a viewer page of -c -i", TABLEPREVIEW_PATH, {"-c", "-i" + picture, table}, table, picture},
+        {"a viewer page of -c -i, row 0 at the top", TABLEPREVIEW_PATH, {"-t", "-c", "-i" + jpeg, table}, table, jpeg},
+        {"an effect page of -i", TABLEGEN_PATH, {"-e", "rot = 0.03; zoom = 1.02", "-i", jpeg}, effect_table, jpeg},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(page);
+        const program_run written = run_program(c.program, arguments);
+        ASSERT_EQ(written.status, 0) << c.what << written.output;
+        const bool top = std::find(arguments.begin(), arguments.end(), "-t") != arguments.end();
+        page_session session{browser, ""};
+        session.open(file_url(page));
+        for (int zoom : {1, 3}) {
+            session.eval("probe.idle().then(() => { setPlaying(false); setZoom(" + std::to_string(zoom) +
+                         "); restart(); stepModel(12); draw(); return [ui.colour.checked, fnv1a(probe.canvasPixels())].join(' '); })");
+        }
+        session.eval("(ui.colour.checked = false, ui.colour.dispatchEvent(new Event('change')), setZoom(1), stepModel(12), "
+                     "draw(), fnv1a(probe.canvasPixels()))");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 3u) << c.what;
+        for (int i = 0; i < 2; ++i) {
+            const std::string zoom = i == 0 ? "-z1" : "-z3", still = dir.file("still.png");
+            std::vector<std::string> still_arguments{"-s", "-f12", zoom, "-c", "-i" + c.start, c.table, still};
+            if (top) still_arguments.insert(still_arguments.begin(), "-t");
+            ASSERT_EQ(run_program(TABLEPREVIEW_PATH, still_arguments).status, 0);
+            const decoded_png decoded = decode_png(still);
+            ASSERT_TRUE(decoded.ok);
+            EXPECT_EQ(values[static_cast<size_t>(i)], "true " + fnv1a(decoded.rgb)) << c.what << " " << zoom;
+        }
+        const std::string gif = dir.file("grey.gif");
+        std::vector<std::string> gif_arguments{"-f12", "-z1", "-i" + c.start, c.table, gif};
+        if (top) gif_arguments.insert(gif_arguments.begin(), "-t");
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, gif_arguments).status, 0);
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(values[2], fnv1a(decoded.frames.back())) << c.what << ": in grey";
+    }
+}
+
 }  // namespace
