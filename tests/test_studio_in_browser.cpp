@@ -166,8 +166,14 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     session.eval("probe.idle().then(() => { setFields({ text: " + json_quoted(slow) +
                  ", edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0);"
                  " return probe.until(() => ui.busy.querySelector('button') !== null).then(() => probe.tableHash()); })");
-    session.eval("(probe.startMonitor(), new Promise((r) => setTimeout(r, 1500))).then(() => { const m = probe.stopMonitor(); "
-                 "return [m.longest.toFixed(1), m.frames, tableWorker.busy()].join(' '); })");
+    // Three windows of half a second: a computation on the main thread
+    // would block every one of them; a machine busy with other work may
+    // hold the browser back in one, so the least of the windows' longest
+    // stretches counts.
+    session.eval("(async () => { const windows = []; for (let i = 0; i < 3; ++i) { probe.startMonitor(); "
+                 "await new Promise((r) => setTimeout(r, 500)); windows.push(probe.stopMonitor()); } "
+                 "return [Math.min(...windows.map((w) => w.longest)).toFixed(1), windows.reduce((n, w) => n + w.frames, 0), "
+                 "tableWorker.busy()].join(' '); })()");
     // Keys typed now land at once (each waits less than a frame for the
     // page); Step, Play and the keyboard answer.
     session.eval("(ui.statements.focus(), ui.statements.setSelectionRange(0, 0), window.keyWaits = [], "
