@@ -34,15 +34,15 @@ for round in $(seq "$rounds"); do
     printf '{"eval": "probe.idle().then(() => (ui.statements.focus(), 0))"}'
     for edit in $(seq "$per_round"); do
       digit=$(( edit % 2 == 1 ? 4 : 3 ))
-      printf ', {"eval": "(window.lastSeen = state.lastEditMs, 0)"}, {"keys": ["End", "Backspace", "%s"]}' "$digit"
-      printf ', {"eval": "probe.until(() => state.lastEditMs !== lastSeen).then(() => state.lastEditMs.toFixed(2))"}'
+      printf ', {"eval": "(state.lastEditMs = null, 0)"}, {"keys": ["End", "Backspace", "%s"]}' "$digit"
+      printf ', {"eval": "probe.until(() => state.lastEditMs !== null).then(() => state.lastEditMs.toFixed(2))"}'
     done
     printf ']'
   } >steps.json
   while read -r line; do
     case $line in
       error:*) echo "page_pairs.sh: $line" >&2; exit 1 ;;
-      \"0\") ;;
+      0) ;;
       *) page_times+=("${line//\"/}") ;;
     esac
   done < <(node "$driver" "$browser" steps.json)
@@ -58,21 +58,24 @@ stats() { printf '%s\n' "$@" | awk '{ printf "%.2f\n", $1 }' | sort -g |
 read -r page_min page_median page_worst <<<"$(stats "${page_times[@]}")"
 read -r gen_min gen_median gen_worst <<<"$(stats "${tablegen_times[@]}")"
 
-# The slow effect: 700 statements of pow, sin and cos, about six seconds.
+# The slow effect: 1400 statements of pow, sin and cos, about six seconds.
 {
   printf 't = 0.5\n'
-  for _ in $(seq 700); do printf 't = pow(sin(t*y+0.1)^2+cos(t),1.1)\n'; done
+  for _ in $(seq 1400); do printf 't = pow(sin(t*y+0.1)^2+cos(t),1.1)\n'; done
   printf 'dx = t\n'
 } >slow.eff
-slow_text=$(node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync("slow.eff", "utf8")))')
-cat >steps.json <<STEPS
-[{"size": [1280, 800]}, {"open": "$url"}, {"inject": "$probe"},
- {"eval": "probe.idle().then(() => { setFields({ text: $slow_text, edges: 'wrap', rounding: 'nearest', seed: '1' }); window.begun = performance.now(); edited(0); return probe.until(() => tableWorker.busy()).then(() => 0); })"},
- {"eval": "(probe.startMonitor(), probe.idle()).then(() => { const m = probe.stopMonitor(); return [m.longest.toFixed(1), m.frames, ((performance.now() - begun) / 1000).toFixed(1)].join(' '); })"},
- {"eval": "(setPlaying(false), stepModel(500), (() => { const t = performance.now(); stepModel(500); return ((performance.now() - t) / 500).toFixed(3); })())"}]
-STEPS
+# The steps are written by node, which quotes the text for the page's
+# script and the script for the steps.
+SLOW_URL=$url PROBE=$probe node -e '
+  const text = require("fs").readFileSync("slow.eff", "utf8");
+  const run = `{ text: ${JSON.stringify(text)}, edges: "wrap", rounding: "nearest", seed: "1" }`;
+  process.stdout.write(JSON.stringify([{ size: [1280, 800] }, { open: process.env.SLOW_URL }, { inject: process.env.PROBE },
+    { eval: `probe.idle().then(() => { setFields(${run}); window.begun = performance.now(); edited(0); return probe.until(() => tableWorker.busy()).then(() => 0); })` },
+    { eval: "(probe.startMonitor(), probe.idle()).then(() => { const m = probe.stopMonitor(); return [m.longest.toFixed(1), m.frames, ((performance.now() - begun) / 1000).toFixed(1)].join(\" \"); })" },
+    { eval: "(setPlaying(false), stepModel(500), (() => { const t = performance.now(); stepModel(500); return ((performance.now() - t) / 500).toFixed(3); })())" }]));
+' >steps.json
 mapfile -t slow < <(node "$driver" "$browser" steps.json)
-read -r longest frames seconds <<<"${slow[1]//\"/}"
+read -r longest frames seconds shown <<<"${slow[1]//\"/}"
 step=${slow[2]//\"/}
 
 "$bin/tablepreview/tablepreview" "$(printf '%s' t.tab)" viewer.html >/dev/null
@@ -87,6 +90,7 @@ echo
 echo "| page | figure |"
 echo "|---|---:|"
 echo "| longest main-thread stretch while a ${seconds} s effect computes, ms ($frames frames drawn meanwhile) | $longest |"
+echo "| then showing its table (lines, names, the command of 1400 statements), ms | $shown |"
 echo "| one frame step of the model, ms (mean of 500) | $step |"
 echo "| effect page of rot = 0.05; zoom = 1.03, bytes | $(stat -c %s effect.html) |"
 echo "| viewer page of a table, bytes | $(stat -c %s viewer.html) |"

@@ -146,7 +146,7 @@ TEST(StudioInBrowser, TypingWaitsForAPause) {
 // Statements that take the engine about six seconds.
 std::string six_second_effect() {
     std::string text = "t = 0.5\n";
-    for (int i = 0; i < 700; ++i) text += "t = pow(sin(t*y+0.1)^2+cos(t),1.1)\n";
+    for (int i = 0; i < 1400; ++i) text += "t = pow(sin(t*y+0.1)^2+cos(t),1.1)\n";
     return text + "dx = t\n";
 }
 
