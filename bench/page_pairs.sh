@@ -71,7 +71,7 @@ SLOW_URL=$url PROBE=$probe node -e '
   const run = `{ text: ${JSON.stringify(text)}, edges: "wrap", rounding: "nearest", seed: "1" }`;
   process.stdout.write(JSON.stringify([{ size: [1280, 800] }, { open: process.env.SLOW_URL }, { inject: process.env.PROBE },
     { eval: `probe.idle().then(() => { setFields(${run}); window.begun = performance.now(); edited(0); return probe.until(() => tableWorker.busy()).then(() => 0); })` },
-    { eval: "(probe.startMonitor(), probe.idle()).then(() => { const m = probe.stopMonitor(); return [m.longest.toFixed(1), m.frames, ((performance.now() - begun) / 1000).toFixed(1)].join(\" \"); })" },
+    { eval: "(probe.startMonitor(), probe.until(() => !tableWorker.busy(), 60000)).then(() => { const m = probe.stopMonitor(); const seconds = ((performance.now() - begun) / 1000).toFixed(1); const shown = performance.now(); return probe.idle().then(() => [m.longest.toFixed(1), m.frames, seconds, (performance.now() - shown).toFixed(1)].join(\" \")); })" },
     { eval: "(setPlaying(false), stepModel(500), (() => { const t = performance.now(); stepModel(500); return ((performance.now() - t) / 500).toFixed(3); })())" }]));
 ' >steps.json
 mapfile -t slow < <(node "$driver" "$browser" steps.json)

@@ -189,27 +189,11 @@ for picture in flow.png still.png; do
   "$bin/bench/bench_png_settings" "$picture"
 done
 
-# The viewer page in headless chromium: one frame step of the model.
-"$bin/tablepreview/tablepreview" -ispace.png space.tab page.html >/dev/null 2>&1 ||
-  "$bin/tablepreview/tablepreview" space.tab page.html >/dev/null
-if command -v chromium >/dev/null; then
-  root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox
-  step=$(chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
-           --user-data-dir="$work/profile" --dump-dom "file://$work/page.html?time=500" 2>/dev/null |
-         grep -o 'step-ms=[0-9.]\+' | head -n 1 | cut -d= -f2)
+# The pages in headless chromium, through its debugging protocol: an edit
+# typed to its first frame, the main thread while a slow effect computes,
+# one frame step, the pages' sizes (bench/page_pairs.sh).
+if command -v chromium >/dev/null && command -v node >/dev/null; then
   echo
-  echo "Page: one frame step of the model (the engine in WebAssembly) in headless chromium takes $step ms (mean of 500 steps)."
-  # The effect page: from an edit of the statements to the first frame of
-  # their table, the debounce's wait included (target: at most 50 ms).
-  "$bin/tablegen/tablegen" -e 'rot = 0.05; zoom = 1.03' effect.html >/dev/null
-  edits=$(chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
-            --user-data-dir="$work/profile" --dump-dom "file://$work/effect.html?edits=100" 2>/dev/null |
-          grep -o 'debounce-ms=[0-9.]\+ edit-first-ms=[0-9.]\+ edit-median-ms=[0-9.]\+ edit-max-ms=[0-9.]\+')
-  echo "Effect page, rot = 0.05; zoom = 1.03, from an edit to the first frame of its table (100 edits): $edits;"
-  echo "  target at most 50 ms. The page is $(stat -c %s effect.html) bytes (target at most 1 MB)."
+  "${effects%/effects}/bench/page_pairs.sh" "$bin"
 fi
-"$bin/hurricanegen/hurricanegen" -c0:0 worst.tab 300 100 >/dev/null
-convert -size 320x204 xc: -fx 'rand()' -depth 8 noise.png 2>/dev/null &&
-  "$bin/tablepreview/tablepreview" -inoise.png worst.tab worst.html >/dev/null
-echo "The largest page, a table and a start picture of noise: $(stat -c %s worst.html 2>/dev/null || echo '?') bytes."
 

@@ -452,6 +452,7 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
           "self", "-r", "dither", "-s", "77"}, "effect"},
         {{"-f", effect_file, "-w", "zero"}, "it's"},
         {{"-e", "dx = 1  # two  spaces,\ta tab", "-s", "5"}, "effect"},
+        {{"-e", "rot = 0.1"}, "effect"},  // spaces and nothing else to quote
         {{"-f", dash_file}, "-dash"},  // an output that starts with '-'
 
     };

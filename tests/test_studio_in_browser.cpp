@@ -240,17 +240,22 @@ TEST(StudioInBrowser, EditsComeBackOnReloadAndFromALink) {
     first.add("{\"reload\": true}");
     first.inject();
     first.eval(state);
+    // The page's file alone, without the address's part: from the storage.
+    first.add("{\"open\": " + json_quoted(file_url(f.page)) + "}");
+    first.inject();
+    first.eval(state);
     first.eval("($('original').click(), probe.until(() => ui.statements.value === 'dy = 1\\n').then(() => " + state + "))");
     first.add("{\"reload\": true}");
     first.inject();
     first.eval(state + ".then((s) => s + ' ' + location.hash.length)");
     const std::vector<std::string> values = first.run();
-    ASSERT_EQ(values.size(), 5u);
+    ASSERT_EQ(values.size(), 6u);
     const std::string link = values[1].substr(values[1].rfind(' ') + 1);
     EXPECT_EQ(values[1].substr(0, values[1].rfind(' ')), edited_table + " clamp 9") << "after the edit";
     EXPECT_EQ(values[2], edited_table + " clamp 9") << "after a reload";
-    EXPECT_EQ(values[3], original_table + " wrap 1") << "back to the original";
-    EXPECT_EQ(values[4], original_table + " wrap 1 0") << "a reload after that";
+    EXPECT_EQ(values[3], edited_table + " clamp 9") << "the page opened again without the address's part";
+    EXPECT_EQ(values[4], original_table + " wrap 1") << "back to the original";
+    EXPECT_EQ(values[5], original_table + " wrap 1 0") << "a reload after that";
     // The address alone, in a browser that never saw the page.
     page_session other{browser, ""};
     other.open(link);
