@@ -71,11 +71,11 @@ SLOW_URL=$url PROBE=$probe node -e '
   const run = `{ text: ${JSON.stringify(text)}, edges: "wrap", rounding: "nearest", seed: "1" }`;
   process.stdout.write(JSON.stringify([{ size: [1280, 800] }, { open: process.env.SLOW_URL }, { inject: process.env.PROBE },
     { eval: `probe.idle().then(() => { setFields(${run}); window.begun = performance.now(); edited(0); return probe.until(() => tableWorker.busy()).then(() => 0); })` },
-    { eval: "(probe.startMonitor(), probe.until(() => !tableWorker.busy(), 60000)).then(() => { const m = probe.stopMonitor(); const seconds = ((performance.now() - begun) / 1000).toFixed(1); const shown = performance.now(); return probe.idle().then(() => [m.longest.toFixed(1), m.frames, seconds, (performance.now() - shown).toFixed(1)].join(\" \")); })" },
+    { eval: "(probe.startMonitor(), probe.until(() => !tableWorker.busy(), 60000)).then(() => { const m = probe.stopMonitor(); const seconds = ((performance.now() - begun) / 1000).toFixed(1); return [m.longest.toFixed(1), m.frames, seconds].join(\" \"); })" },
     { eval: "(setPlaying(false), stepModel(500), (() => { const t = performance.now(); stepModel(500); return ((performance.now() - t) / 500).toFixed(3); })())" }]));
 ' >steps.json
 mapfile -t slow < <(node "$driver" "$browser" steps.json)
-read -r longest frames seconds shown <<<"${slow[1]//\"/}"
+read -r longest frames seconds <<<"${slow[1]//\"/}"
 step=${slow[2]//\"/}
 
 "$bin/tablepreview/tablepreview" "$(printf '%s' t.tab)" viewer.html >/dev/null
@@ -90,7 +90,6 @@ echo
 echo "| page | figure |"
 echo "|---|---:|"
 echo "| longest main-thread stretch while a ${seconds} s effect computes, ms ($frames frames drawn meanwhile) | $longest |"
-echo "| then showing its table (lines, names, the command of 1400 statements), ms | $shown |"
 echo "| one frame step of the model, ms (mean of 500) | $step |"
 echo "| effect page of rot = 0.05; zoom = 1.03, bytes | $(stat -c %s effect.html) |"
 echo "| viewer page of a table, bytes | $(stat -c %s viewer.html) |"
