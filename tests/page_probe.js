@@ -186,6 +186,17 @@ window.probe = (() => {
     monitor.running = false;
     return { longest: monitor.longest, frames: monitor.frames };
   }
+  // The least over `count` windows of `ms` each of the longest stretch the
+  // main thread was busy, and the frames drawn in all.
+  async function watchWindows(count, ms) {
+    const windows = [];
+    for (let i = 0; i < count; ++i) {
+      startMonitor();
+      await new Promise((r) => setTimeout(r, ms));
+      windows.push(stopMonitor());
+    }
+    return { longest: Math.min(...windows.map((w) => w.longest)), frames: windows.reduce((n, w) => n + w.frames, 0) };
+  }
   // Resolves once fn() is true, or rejects after ms.
   async function until(fn, ms = 20000) {
     const begun = performance.now();
@@ -198,5 +209,5 @@ window.probe = (() => {
   const settled = () => until(() => !/^Reading /.test(ui.message.textContent) && ui.message.textContent !== "");
 
   return { answer, idle, hex, tableHash, frameHash, canvasPixels, longestBlock, base64, counts, resetCounts,
-           startMonitor, stopMonitor, until, settled };
+           startMonitor, stopMonitor, watchWindows, until, settled };
 })();

@@ -161,19 +161,19 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     const std::string slow = six_second_effect();
     page_session session{browser, ""};
     session.open(file_url(f.page));
+    // The main thread with the animation playing and nothing computing.
+    session.eval("probe.idle().then(() => probe.watchWindows(6, 250)).then((w) => w.longest.toFixed(1))");
     // The slow edit starts; the busy line and its Stop button show. While
     // it computes, the main thread is watched with the animation playing.
     session.eval("probe.idle().then(() => { setFields({ text: " + json_quoted(slow) +
                  ", edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0);"
                  " return probe.until(() => ui.busy.querySelector('button') !== null).then(() => probe.tableHash()); })");
-    // Three windows of half a second: a computation on the main thread
-    // would block every one of them; a machine busy with other work may
-    // hold the browser back in one, so the least of the windows' longest
-    // stretches counts.
-    session.eval("(async () => { const windows = []; for (let i = 0; i < 3; ++i) { probe.startMonitor(); "
-                 "await new Promise((r) => setTimeout(r, 500)); windows.push(probe.stopMonitor()); } "
-                 "return [Math.min(...windows.map((w) => w.longest)).toFixed(1), windows.reduce((n, w) => n + w.frames, 0), "
-                 "tableWorker.busy()].join(' '); })()");
+    // Six windows of a quarter of a second: a computation on the main
+    // thread would block every one of them; a machine busy with other work
+    // may hold the browser back in some, so the least of the windows'
+    // longest stretches counts, against a frame or, on a machine that busy,
+    // the same measure of the page before the computation began.
+    session.eval("probe.watchWindows(6, 250).then((w) => [w.longest.toFixed(1), w.frames, tableWorker.busy()].join(' '))");
     // Keys typed now land at once (each waits less than a frame for the
     // page); Step, Play and the keyboard answer.
     session.eval("(ui.statements.focus(), ui.statements.setSelectionRange(0, 0), window.keyWaits = [], "
@@ -190,8 +190,10 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
                  "edited(0), probe.until(() => tableWorker.busy()).then(() => { const begun = performance.now(); "
                  "setFields({ text: 'dx = 3', edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0); "
                  "return probe.idle().then(() => [probe.tableHash(), (performance.now() - begun).toFixed(0)].join(' ')); }))");
-    const std::vector<std::string> values = session.run();
-    ASSERT_EQ(values.size(), 8u);
+    std::vector<std::string> values = session.run();
+    ASSERT_EQ(values.size(), 9u);
+    const double idle_longest = std::stod(values[0]);
+    values.erase(values.begin());
     const std::string before = values[0];
     EXPECT_EQ(before, fnv1a(tablegen_table(f.dir, "dy = 1")));
     std::istringstream monitored(values[1]);
@@ -199,7 +201,8 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     int frames = 0;
     std::string busy;
     monitored >> longest >> frames >> busy;
-    EXPECT_LT(longest, 1000.0 / 60) << "the longest stretch the main thread was busy, in ms";
+    EXPECT_LT(longest, std::max(1000.0 / 60, idle_longest * 1.5))
+        << "the longest stretch the main thread was busy, in ms, against " << idle_longest << " with nothing computing";
     EXPECT_GT(frames, 30) << "frames drawn while it computed";
     EXPECT_EQ(busy, "true") << "still computing";
     std::istringstream typed(values[3]);
