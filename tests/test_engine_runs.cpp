@@ -568,4 +568,46 @@ TEST(EngineInBrowser, NamesFillNoPlaceholder) {
     }
 }
 
+// tablegen's -i gives its page a start picture: one that cannot be read is
+// refused before any page is written; the output may never replace it,
+// whatever the output's kind; for a table it is ignored with a line.
+TEST(EnginePage, TablegensStartPictureIsAnInput) {
+    scratch_directory dir;
+    const std::string picture = dir.file("photo.png"), text = dir.file("text.png");
+    std::vector<uint8_t> rgb(8 * 5 * 3, 90);
+    ASSERT_TRUE(write_rgb_png(picture, 8, 5, rgb));
+    write_file_bytes(text, std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
+    const std::vector<uint8_t> picture_bytes = read_file_bytes(picture);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        const char* line;     // a line of the output
+        const char* written;  // the file made, or ""
+    } cases[] = {
+        {"a page that would replace its picture", {"-e", "dx = 1", "-i", picture, picture}, 2,
+         "would overwrite an input file", ""},
+        {"a table that would replace a picture it ignores", {"-e", "dx = 1", "-i", picture, dir.file("link.png")}, 2,
+         "would overwrite an input file", ""},
+        {"a picture that is no PNG", {"-e", "dx = 1", "-i", text, dir.file("p.html")}, 2,
+         "is no readable PNG (Not a PNG file)", ""},
+        {"a missing picture", {"-e", "dx = 1", "-i", dir.file("none.png"), dir.file("p.html")}, 2,
+         "*** Failed to open start picture", ""},
+        {"a table", {"-e", "dx = 1", "-i", picture, dir.file("t.tab")}, 0,
+         "Switch -i does not apply to a table and is ignored\n", "t.tab"},
+    };
+    std::filesystem::create_symlink(picture, dir.file("link.png"));
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLEGEN_PATH, c.arguments);
+        if (ENGINE.empty() && c.status == 2 && std::string(c.what).find("page") != std::string::npos) continue;
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_EQ(read_file_bytes(picture), picture_bytes) << c.what;
+        for (const char* name : {"p.html", "t.tab"}) {
+            EXPECT_EQ(std::filesystem::exists(dir.file(name)), std::string(c.written) == name) << c.what << ": " << name;
+        }
+        std::remove(dir.file("t.tab").c_str());
+    }
+}
+
 }  // namespace
