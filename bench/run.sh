@@ -185,36 +185,9 @@ say "PNG settings"
 "$bin/bench/bench_png_settings" map.png >"$tables/png_st_map.md"
 "$bin/bench/bench_png_settings" displace.png >"$tables/png_displacement_map.md"
 
-# The pages in headless chromium: one frame step of the model, and the
-# effect page from an edit to the first frame of its table.
-say "pages"
-step="not measured (no chromium)" edits="" effect_bytes="" worst_bytes=""
-"$bin/tablepreview/tablepreview" space.tab page.html >/dev/null
-"$bin/tablegen/tablegen" -e 'rot = 0.05; zoom = 1.03' effect.html >/dev/null
-if command -v chromium >/dev/null; then
-  sandbox=""
-  [ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
-  in_chromium() {
-    chromium --headless --disable-gpu $sandbox --no-first-run --disable-background-networking \
-      --user-data-dir="$BENCH_WORK/profile" --dump-dom "file://$BENCH_WORK/$1" 2>/dev/null
-  }
-  step=$(in_chromium 'page.html?time=500' | grep -o 'step-ms=[0-9.]\+' | head -n 1 | cut -d= -f2)
-  edits=$(in_chromium 'effect.html?edits=100' | grep -o 'edit-[a-z]*-ms=[0-9.]\+' || true)
-fi
-"$bin/hurricanegen/hurricanegen" -c0:0 worst.tab 300 100 >/dev/null
-/usr/bin/convert -size 320x204 xc: -fx 'rand()' -depth 8 noise.png
-"$bin/tablepreview/tablepreview" -inoise.png worst.tab worst.html >/dev/null
-edit_ms() { echo "$edits" | sed -n "s/^edit-$1-ms=//p" | head -n 1; }
-{
-  echo "| figure | value | target |"
-  echo "|---|---:|---:|"
-  echo "| viewer page, one frame step of the model (ms, mean of 500) | ${step:-?} | |"
-  echo "| effect page, first edit to its first frame (ms) | $(edit_ms first) | 50 |"
-  echo "| effect page, median edit to its first frame (ms, of 100) | $(edit_ms median) | 50 |"
-  echo "| effect page, slowest edit to its first frame (ms, of 100) | $(edit_ms max) | 50 |"
-  echo "| effect page of a turn and a zoom (bytes) | $(stat -c %s effect.html) | 1048576 |"
-  echo "| largest page, a table and a start picture of noise (bytes) | $(stat -c %s worst.html) | 1048576 |"
-} >"$tables/pages.md"
+# The pages in headless chromium (an edit typed to its first frame, the main
+# thread while a slow effect computes, one frame step, the pages' sizes) are
+# bench/page_pairs.sh's, run with every other part's pairs below.
 
 # Every other part's pairs.
 for script in "$root"/bench/*_pairs.sh; do

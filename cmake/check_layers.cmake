@@ -8,7 +8,7 @@
 #   pictures  core, io
 #   common    core, io (the program frame)
 #   page      core, io
-#   engine    core, pictures (the page's engine in WebAssembly)
+#   engine    core, pictures, page (the page's engine in WebAssembly, with the rules it shares with the programs)
 #   programs  all of the above and their own folder
 # Tests, fuzz targets and benchmarks may include anything.
 cmake_minimum_required(VERSION 3.25)
@@ -25,7 +25,7 @@ set(allowed_io core io)
 set(allowed_pictures core io pictures)
 set(allowed_common core io common)
 set(allowed_page core io page)
-set(allowed_engine core pictures engine)
+set(allowed_engine core pictures page engine)
 set(layers core io pictures common page engine ${programs})
 foreach(program ${programs})
   set(allowed_${program} core io pictures common page ${program})

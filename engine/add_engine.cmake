@@ -2,12 +2,14 @@
 # main build as an external project with emscripten's toolchain file, so
 # that none of the native options reach it. Optional: without emscripten
 # every program still builds, and the build says in one line that the
-# engine is not built. TABLES_ENGINE_JS names the module, or is empty; the
-# page (page/) embeds it.
+# engine is not built. TABLES_ENGINE_JS names the module's script and
+# TABLES_ENGINE_WASM its WebAssembly, or both are empty; the page (page/)
+# embeds them.
 set(TABLES_WASM_ENGINE AUTO CACHE STRING "Build the page's WebAssembly engine: AUTO (when emscripten is here), ON or OFF")
 set_property(CACHE TABLES_WASM_ENGINE PROPERTY STRINGS AUTO ON OFF)
 
 set(TABLES_ENGINE_JS "")
+set(TABLES_ENGINE_WASM "")
 find_program(TABLES_NODE NAMES node nodejs)
 if(NOT TABLES_WASM_ENGINE STREQUAL "OFF")
   find_program(TABLES_EMCC emcc)
@@ -31,8 +33,9 @@ if(NOT TABLES_WASM_ENGINE STREQUAL "OFF")
                  -DTABLES_WARNINGS_AS_ERRORS=${TABLES_WARNINGS_AS_ERRORS}
       BUILD_ALWAYS ON  # the engine's own build knows when its sources changed
       INSTALL_COMMAND ""
-      BUILD_BYPRODUCTS ${engine_folder}/velumir_engine.js)
+      BUILD_BYPRODUCTS ${engine_folder}/velumir_engine.js ${engine_folder}/velumir_engine.wasm)
     set(TABLES_ENGINE_JS ${engine_folder}/velumir_engine.js)
+    set(TABLES_ENGINE_WASM ${engine_folder}/velumir_engine.wasm)
   elseif(TABLES_WASM_ENGINE STREQUAL "ON")
     message(FATAL_ERROR "TABLES_WASM_ENGINE is ON, but emscripten (emcc, its toolchain file) or node is missing: run scripts/setup.sh")
   else()

@@ -1,7 +1,9 @@
 // The engine of the page: the project's own computation of a table from
-// statements and the whole animation model of tablepreview, behind a few
-// C functions that the page's JavaScript calls. It holds one table, one
-// picture and the buffers it hands out; the page draws what they hold.
+// statements, the whole animation model of tablepreview and the rules the
+// page shares with the programs, behind a few C functions. The page and
+// the node checks call them only through one small JavaScript facade
+// (engine_facade.js). It holds one table, one start picture in the grid
+// and the buffers it hands out; the page draws what they hold.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -12,28 +14,43 @@
 #include <vector>
 
 #include "effect.hpp"
+#include "page_rules.hpp"
 #include "preview_model.hpp"
 #include "source_cells.hpp"
+#include "start_pictures.hpp"
 #include "table.hpp"
 
 namespace {
 
+// Pictures no larger than tablepreview takes: 64 Mi pixels, neither side
+// above 65535.
+constexpr long long MAX_PICTURE_PIXELS = 64ll * 1024 * 1024;
+constexpr int MAX_PICTURE_SIDE = 65535;
+
 struct engine_state {
     table_entries table = table_entries(static_cast<size_t>(TABLE_CELLS), 0);
-    std::string text;  // what the last computation says, lines ending in '\n'
-    std::vector<uint8_t> grey;  // the start picture as given, rows top to bottom
-    std::vector<uint8_t> rgba;  // a picture as the browser decoded it, before its grey
+    std::string text;       // what the last computation says, lines ending in '\n'
+    int warnings = 0;       // how many of its first lines are warnings
+    int problem_line = 0;   // the refused statement's line of the text, from 1; 0 none
+    int problem_column = -1;  // its place in that line in bytes, from 0; -1 the whole line
+    std::string answer;     // the last text answer (a command, a name)
+    std::vector<uint8_t> rgba;  // a picture as the browser decoded it, before its cells
     int rgba_width = 0;
     int rgba_height = 0;
-    int grey_width = 0;
-    int grey_height = 0;
+    // The start picture in the grid, rows top to bottom on screen (the
+    // display's order is the same cells with the rows the other way).
+    start_cells start;
+    std::vector<uint8_t> start_buffer = std::vector<uint8_t>(static_cast<size_t>(TABLE_CELLS) * 4, 0);
     bool has_start = false;
+    bool in_colour = false;  // the frames show the start picture's colours
     brightness_picture picture = brightness_picture(static_cast<size_t>(TABLE_CELLS), 0);
     brightness_picture scratch = brightness_picture(static_cast<size_t>(TABLE_CELLS), 0);
+    colour_cells colours;
+    colour_cells colour_scratch;
     int frame = 0;
     std::vector<uint8_t> indices;
-    std::vector<uint8_t> flow;
-    palette colours{};
+    std::vector<uint8_t> pixels;
+    palette palette_colours{};
 };
 
 engine_state& engine() {
@@ -47,12 +64,7 @@ engine_state& engine() {
 
 row_order order_of(int top_down) { return top_down != 0 ? row_order::top_down : row_order::bottom_up; }
 
-// The bounds tablepreview puts on its switches, so that no call from the
-// page can ask for more memory than the program would use: zoom 1..4,
-// arrows every 4..64 cells or none, start pictures up to 64 Mi pixels.
-constexpr int MAX_ZOOM = 4;
-constexpr long long MAX_PICTURE_PIXELS = 64ll * 1024 * 1024;
-int zoom_in_range(int zoom) { return std::clamp(zoom, 1, MAX_ZOOM); }
+int zoom_in_range(int zoom) { return std::clamp(zoom, PAGE_MIN_ZOOM, PAGE_MAX_ZOOM); }
 int spacing_in_range(int spacing) {
     return spacing <= 0 ? 0 : std::clamp(spacing, MIN_ARROW_SPACING, MAX_ARROW_SPACING);
 }
@@ -66,28 +78,140 @@ bool read_switch_words(const char* edges, const char* rounding, const char* seed
     return text.empty();
 }
 
+// Where in the text a refused statement stands: its line (from the
+// origin's " line N", as an effect file's statements have it) and the
+// place in that line (the statement found in it, then its position).
+void place_problem(const std::string& text, const effect_problem& problem, engine_state& state) {
+    state.problem_line = 0;
+    state.problem_column = -1;
+    const size_t mark = problem.origin.rfind(" line ");
+    if (mark == std::string::npos) return;
+    const int line = std::atoi(problem.origin.c_str() + mark + 6);
+    size_t start = 0;
+    for (int at = 1; at < line && start != std::string::npos; ++at) {
+        start = text.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (line < 1 || start == std::string::npos) return;
+    const size_t end = std::min(text.find('\n', start), text.size());
+    state.problem_line = line;
+    const std::string line_text = text.substr(start, end - start);
+    const size_t found = line_text.find(problem.statement);
+    if (problem.position >= 0 && found != std::string::npos) {
+        state.problem_column = static_cast<int>(found) + problem.position;
+    }
+}
+
+// The start picture from the grid's cells (rows top to bottom): the
+// buffer's grey, and its colours when there are any.
+void use_start_cells(engine_state& state, start_cells cells) {
+    state.start = std::move(cells);
+    state.has_start = true;
+    state.in_colour = state.in_colour && !state.start.colour.empty();
+}
+
+// Rows of a grid picture the other way up: the display's order from the
+// screen's and back.
+template <typename Cells>
+Cells flipped_rows(const Cells& cells, size_t cell_size) {
+    Cells out(cells.size());
+    const size_t row = static_cast<size_t>(TABLE_WIDTH) * cell_size;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        std::memcpy(&out[static_cast<size_t>(y) * row], &cells[static_cast<size_t>(TABLE_HEIGHT - 1 - y) * row], row);
+    }
+    return out;
+}
+
+// A picture file read by the programs' own readers from the page's side:
+// each read asks the script for the next bytes of the file (a worker reads
+// them from the dropped file as they are needed), so that the file is
+// never held whole and the readers' own bounds decide how much of it is
+// read.
+EM_JS(int, read_picture_slice, (double offset, uint8_t* buffer, int length), {
+  return Module.readPictureSlice(offset, buffer, length);
+});
+
+struct picture_source {
+    long long offset = 0;
+};
+
+ssize_t read_picture_bytes(void* cookie, char* buffer, size_t size) {
+    auto* source = static_cast<picture_source*>(cookie);
+    const int length = static_cast<int>(std::min<size_t>(size, 1u << 20));
+    const int got = read_picture_slice(static_cast<double>(source->offset), reinterpret_cast<uint8_t*>(buffer), length);
+    if (got < 0) return -1;
+    source->offset += got;
+    return got;
+}
+
+int seek_picture_bytes(void* cookie, off_t* offset, int whence) {
+    auto* source = static_cast<picture_source*>(cookie);
+    if (whence == SEEK_SET) {
+        source->offset = *offset;
+    } else if (whence == SEEK_CUR) {
+        source->offset += *offset;
+    } else {
+        return -1;
+    }
+    *offset = static_cast<off_t>(source->offset);
+    return 0;
+}
+
+// Names one to a line.
+std::vector<std::string> names_of(const char* taken) {
+    std::vector<std::string> names;
+    for (const char* at = taken; *at != '\0';) {
+        const char* end = std::strchr(at, '\n');
+        if (end == nullptr) end = at + std::strlen(at);
+        names.emplace_back(at, end);
+        at = *end == '\n' ? end + 1 : end;
+    }
+    return names;
+}
+
 }  // namespace
 
 extern "C" {
+
+// The sizes and limits the page shows and keeps, as one JSON object.
+EMSCRIPTEN_KEEPALIVE const char* engine_limits() {
+    engine_state& state = engine();
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "{\"width\":%d,\"height\":%d,\"cells\":%d,\"tableBytes\":%d,\"minZoom\":%d,\"maxZoom\":%d,"
+                  "\"minFps\":%d,\"maxFps\":%d,\"effectBytes\":%zu,\"pictureSide\":%d,\"picturePixels\":%lld}",
+                  TABLE_WIDTH, TABLE_HEIGHT, TABLE_CELLS, TABLE_CELLS * 2, PAGE_MIN_ZOOM, PAGE_MAX_ZOOM, PAGE_MIN_FPS,
+                  PAGE_MAX_FPS, MAX_EFFECT_FILE, MAX_PICTURE_SIDE, MAX_PICTURE_PIXELS);
+    state.answer = text;
+    return state.answer.c_str();
+}
 
 // The table: TABLE_CELLS entries in file order. The page may write a
 // table of its own into it (a dropped file) and restart.
 EMSCRIPTEN_KEEPALIVE uint16_t* engine_table() { return engine().table.data(); }
 
 // Computes the table of the statements in `text` (split as tablegen
-// splits them: by lines, each "ORIGIN line N", when by_line; else all from
-// ORIGIN, as one -e) with the words of -w, -r and -s. 0 when the table was
-// made; 1, and the table left as it was, when the text, the statements or
-// a word cannot be used. engine_text() then says what tablegen says for
-// "tablegen -e TEXT -w EDGES -r ROUNDING -s SEED" (or -f for by_line), but
-// for the lines of writing a file: its warnings and summary line, or its
-// problem lines.
+// splits them: by lines, each "ORIGIN line N", when by_line, as for -f
+// ORIGIN; else all from ORIGIN, as one -e) with the words of -w, -r and
+// -s. 0 when the table was made; 1, and the table left as it was, when
+// the text, the statements or a word cannot be used. engine_text() then
+// says what tablegen says for the same run, but for the lines of writing
+// a file: its warnings and summary line, or its problem lines; an effect
+// file's text over 64 KiB is refused with tablegen's line for it.
 EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* origin, int by_line, const char* edges,
                                               const char* rounding, const char* seed) {
     engine_state& state = engine();
+    state.warnings = 0;
+    state.problem_line = 0;
+    state.problem_column = -1;
+    if (by_line != 0 && std::strlen(text) > MAX_EFFECT_FILE) {
+        state.text = effect_file_too_large_line(origin);
+        return 1;
+    }
     effect_problem problem = text_problem(text, origin, by_line != 0);
     if (!problem.message.empty()) {
         state.text = problem_lines(problem);
+        place_problem(text, problem, state);
         return 1;
     }
     source_rules rules;
@@ -96,10 +220,14 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
     const effect_handle compiled = compile_effect(statements, rules.seed, problem);
     if (compiled == nullptr) {
         state.text = problem_lines(problem);
+        place_problem(text, problem, state);
         return 1;
     }
     state.text.clear();
-    for (const effect_warning& warning : effect_warnings(*compiled)) state.text += warning_text(warning) + "\n";
+    for (const effect_warning& warning : effect_warnings(*compiled)) {
+        state.text += warning_text(warning) + "\n";
+        ++state.warnings;
+    }
     source_placer placer = make_source_placer(rules);
     motion_figures figures;
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
@@ -110,67 +238,163 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
 }
 
 EMSCRIPTEN_KEEPALIVE const char* engine_text() { return engine().text.c_str(); }
+// How many of engine_text()'s first lines are warnings.
+EMSCRIPTEN_KEEPALIVE int engine_warning_count() { return engine().warnings; }
+// The line of the text (from 1) that the last refusal names, 0 for none;
+// and the place in it in bytes (from 0), -1 for the whole line.
+EMSCRIPTEN_KEEPALIVE int engine_problem_line() { return engine().problem_line; }
+EMSCRIPTEN_KEEPALIVE int engine_problem_column() { return engine().problem_column; }
 
-// A buffer of width x height grey pixels, rows top to bottom, for the page
-// to fill with a start picture before engine_use_start_picture(); null
-// (and no picture) for a size tablepreview would refuse.
-EMSCRIPTEN_KEEPALIVE uint8_t* engine_grey_buffer(int width, int height) {
+// The tablegen command that makes the table of these statements (see
+// tablegen_command); effect_file empty for -e.
+EMSCRIPTEN_KEEPALIVE const char* engine_command(const char* text, const char* effect_file, const char* edges,
+                                                const char* rounding, const char* seed, const char* output) {
     engine_state& state = engine();
-    const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
-    const bool usable = width > 0 && height > 0 && pixels <= MAX_PICTURE_PIXELS;
-    state.grey.assign(usable ? static_cast<size_t>(pixels) : 0, 0);
-    state.grey_width = usable ? width : 0;
-    state.grey_height = usable ? height : 0;
-    return usable ? state.grey.data() : nullptr;
+    state.answer = tablegen_command(tablegen_run{text, effect_file, edges, rounding, seed, output});
+    return state.answer.c_str();
+}
+
+// The table's name for statements from this effect file ("" for -e).
+EMSCRIPTEN_KEEPALIVE const char* engine_table_name(const char* effect_file) {
+    engine_state& state = engine();
+    state.answer = table_name_for_effect(effect_file);
+    return state.answer.c_str();
+}
+
+// The name the statements of a table download as.
+EMSCRIPTEN_KEEPALIVE const char* engine_effect_name(const char* table_name) {
+    engine_state& state = engine();
+    state.answer = effect_name_for_table(table_name);
+    return state.answer.c_str();
+}
+
+// The name of the engine's table as made from statements of this effect
+// file ("" for -e), none of the names in `taken` (one to a line).
+EMSCRIPTEN_KEEPALIVE const char* engine_made_table_name(const char* effect_file, const char* taken) {
+    engine_state& state = engine();
+    std::vector<uint8_t> bytes(static_cast<size_t>(TABLE_CELLS) * 2);
+    for (size_t i = 0; i < state.table.size(); ++i) store_entry_bytes(&bytes[2 * i], state.table[i]);
+    state.answer = made_table_name(effect_file, bytes.data(), bytes.size(), names_of(taken));
+    return state.answer.c_str();
+}
+
+// `wanted`, or the first free NAME-N.tab, none of the names in `taken`
+// (one to a line).
+EMSCRIPTEN_KEEPALIVE const char* engine_free_table_name(const char* wanted, const char* taken) {
+    engine_state& state = engine();
+    state.answer = free_table_name(wanted, names_of(taken));
+    return state.answer.c_str();
 }
 
 // A buffer of width x height RGBA pixels (8 bits a sample, rows top to
 // bottom), for the page to fill with a picture it decoded before
-// engine_use_rgba_picture(); null for a size tablepreview would refuse.
+// engine_use_rgba_picture(); null for a size tablepreview refuses (more
+// than 64 Mi pixels, or a side over 65535).
 EMSCRIPTEN_KEEPALIVE uint8_t* engine_rgba_buffer(int width, int height) {
     engine_state& state = engine();
     const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
-    const bool usable = width > 0 && height > 0 && pixels <= MAX_PICTURE_PIXELS;
+    const bool usable = width > 0 && height > 0 && width <= MAX_PICTURE_SIDE && height <= MAX_PICTURE_SIDE &&
+                        pixels <= MAX_PICTURE_PIXELS;
     state.rgba.assign(usable ? static_cast<size_t>(pixels) * 4 : 0, 0);
+    state.rgba.shrink_to_fit();
     state.rgba_width = usable ? width : 0;
     state.rgba_height = usable ? height : 0;
     return usable ? state.rgba.data() : nullptr;
 }
 
-// The RGBA picture in tablepreview's grey becomes the start picture: 1, or
-// 0 when there is none.
+// The RGBA picture becomes the start picture, scaled to the grid as
+// tablepreview scales it, in its grey and its colours: 1, or 0 when there
+// is none. The picture itself is let go.
 EMSCRIPTEN_KEEPALIVE int engine_use_rgba_picture() {
     engine_state& state = engine();
     if (state.rgba.empty()) return 0;
-    state.grey.resize(state.rgba.size() / 4);
-    for (size_t i = 0; i < state.grey.size(); ++i) {
-        const uint8_t* p = &state.rgba[i * 4];
-        state.grey[i] = grey_of(p[0], p[1], p[2], p[3]);  // tablepreview's one grey
-    }
-    state.grey_width = state.rgba_width;
-    state.grey_height = state.rgba_height;
+    grid_scaler scaler = start_scaling(state.rgba_width, state.rgba_height, true);
+    const size_t row = static_cast<size_t>(state.rgba_width) * 4;
+    for (int y = 0; y < state.rgba_height; ++y) add_source_row(scaler, y, &state.rgba[static_cast<size_t>(y) * row]);
+    use_start_cells(state, finish_scaling(scaler, row_order::top_down));
     state.rgba.clear();
     state.rgba.shrink_to_fit();
-    state.has_start = true;
     return 1;
 }
 
-// From now on the animation starts from the grey picture (1) or burns (0).
+// Reads a start picture, PNG or JPEG, with the programs' readers (their
+// limits and their grey and colours), from the bytes the script's
+// Module.readPictureSlice(offset, pointer, length) gives: 0 when it became
+// the start picture (its colours kept), else 1 and engine_text() says why
+// as tablepreview does: "no readable PNG (...)".
+EMSCRIPTEN_KEEPALIVE int engine_read_picture() {
+    engine_state& state = engine();
+    picture_source source;
+    FILE* file = fopencookie(&source, "rb", cookie_io_functions_t{read_picture_bytes, nullptr, seek_picture_bytes, nullptr});
+    start_picture picture;
+    picture.colour = true;
+    const picture_read result = file != nullptr ? read_start_picture_file(file, row_order::top_down, picture)
+                                                : picture_read::unreadable;
+    if (file != nullptr) std::fclose(file);
+    if (result != picture_read::ok) {
+        state.text = std::string("no readable ") + (picture.kind == picture_kind::jpeg ? "JPEG" : "PNG") + " (" +
+                     (file != nullptr ? picture.problem : "no memory") + ")";
+        return 1;
+    }
+    use_start_cells(state, std::move(picture.cells));
+    return 0;
+}
+
+// A buffer of TABLE_CELLS grey bytes and then TABLE_CELLS RGB triples,
+// rows top to bottom, for a start picture already in the grid; then
+// engine_use_start_cells(colour): 0 takes the grey alone.
+EMSCRIPTEN_KEEPALIVE uint8_t* engine_start_cells_buffer() { return engine().start_buffer.data(); }
+EMSCRIPTEN_KEEPALIVE void engine_use_start_cells(int colour) {
+    engine_state& state = engine();
+    const auto cells = state.start_buffer.begin();
+    start_cells start{brightness_picture(cells, cells + TABLE_CELLS), colour_cells()};
+    if (colour != 0) start.colour.assign(cells + TABLE_CELLS, cells + TABLE_CELLS * 4);
+    use_start_cells(state, std::move(start));
+}
+
+// The start picture's cells as engine_start_cells_buffer() takes them
+// (the colours black when it has none); null without a start picture.
+EMSCRIPTEN_KEEPALIVE const uint8_t* engine_start_cells() {
+    engine_state& state = engine();
+    if (!state.has_start) return nullptr;
+    std::fill(state.start_buffer.begin(), state.start_buffer.end(), 0);
+    std::copy(state.start.grey.begin(), state.start.grey.end(), state.start_buffer.begin());
+    std::copy(state.start.colour.begin(), state.start.colour.end(), state.start_buffer.begin() + TABLE_CELLS);
+    return state.start_buffer.data();
+}
+
+// From now on the animation starts from the start picture (1) or burns
+// (0, the picture kept for later).
 EMSCRIPTEN_KEEPALIVE void engine_use_start_picture(int use) {
     engine_state& state = engine();
-    state.has_start = use != 0 && state.grey_width > 0 && state.grey_height > 0;
+    state.has_start = use != 0 && !state.start.grey.empty();
+}
+
+// The frames show the start picture's colours (1), or its grey (0);
+// 1 when they now do.
+EMSCRIPTEN_KEEPALIVE int engine_show_colour(int colour) {
+    engine_state& state = engine();
+    state.in_colour = colour != 0 && state.has_start && !state.start.colour.empty();
+    return state.in_colour ? 1 : 0;
 }
 
 // Frame 0: black, or the start picture standing upright in the given order.
 EMSCRIPTEN_KEEPALIVE void engine_restart(int top_down) {
     engine_state& state = engine();
     state.frame = 0;
-    if (state.has_start) {
-        state.picture = scale_to_grid(state.grey, state.grey_width, state.grey_height, order_of(top_down));
-    } else {
-        state.picture.assign(static_cast<size_t>(TABLE_CELLS), 0);
-    }
     state.scratch.assign(static_cast<size_t>(TABLE_CELLS), 0);
+    if (!state.has_start) {
+        state.picture.assign(static_cast<size_t>(TABLE_CELLS), 0);
+        state.colours.clear();
+        return;
+    }
+    state.picture = top_down != 0 ? state.start.grey : flipped_rows(state.start.grey, 1);
+    if (state.in_colour) {
+        state.colours = top_down != 0 ? state.start.colour : flipped_rows(state.start.colour, 3);
+        state.colour_scratch.assign(state.colours.size(), 0);
+    } else {
+        state.colours.clear();
+    }
 }
 
 // Steps the animation `count` frames; the number of the frame it is at.
@@ -178,6 +402,10 @@ EMSCRIPTEN_KEEPALIVE int engine_step(int count) {
     engine_state& state = engine();
     for (int i = 0; i < count; ++i) {
         step_animation(state.table, state.picture, state.scratch, state.frame, !state.has_start);
+        if (!state.colours.empty()) {
+            move_colours(state.table, state.colours, state.colour_scratch);
+            state.colours.swap(state.colour_scratch);
+        }
         ++state.frame;
     }
     return state.frame;
@@ -193,12 +421,24 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* engine_frame_indices(int zoom, int top_down)
     return state.indices.data();
 }
 
+// The current frame in RGB, rows top to bottom on screen, each cell zoom
+// x zoom pixels: through the palette, or in the start picture's colours
+// when the frames show them (tablepreview -s -c draws the same pixels).
+EMSCRIPTEN_KEEPALIVE const uint8_t* engine_frame_rgb(int zoom, int top_down) {
+    engine_state& state = engine();
+    const int size = zoom_in_range(zoom);
+    const palette colours = state.has_start ? grey_palette() : fire_palette();
+    state.pixels = zoom_colours(state.colours.empty() ? through_palette(state.picture, colours) : state.colours, size,
+                                order_of(top_down));
+    return state.pixels.data();
+}
+
 // The palette of the frames, 256 RGB triples: fire while burning, grey
 // from a start picture.
 EMSCRIPTEN_KEEPALIVE const uint8_t* engine_palette() {
     engine_state& state = engine();
-    state.colours = state.has_start ? grey_palette() : fire_palette();
-    return state.colours[0].data();
+    state.palette_colours = state.has_start ? grey_palette() : fire_palette();
+    return state.palette_colours[0].data();
 }
 
 // The full-colour length tablepreview takes for the table when -n is not
@@ -215,9 +455,9 @@ EMSCRIPTEN_KEEPALIVE double engine_default_full_length() {
 EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length, int top_down, int arrow_spacing) {
     engine_state& state = engine();
     if (!(full_length > 0)) full_length = engine_default_full_length();
-    state.flow = draw_flow_map(state.table, zoom_in_range(zoom), full_length, order_of(top_down),
-                               spacing_in_range(arrow_spacing));
-    return state.flow.data();
+    state.pixels = draw_flow_map(state.table, zoom_in_range(zoom), full_length, order_of(top_down),
+                                 spacing_in_range(arrow_spacing));
+    return state.pixels.data();
 }
 
 }  // extern "C"

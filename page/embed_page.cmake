@@ -1,6 +1,7 @@
 # Writes the page into a C++ source file as one string, so that tablegen
 # and tablepreview carry it and write it without any file beside it: the
-# template with the engine's script (ENGINE) in place of @ENGINE@. Without
+# template with the engine's script (ENGINE) in place of @ENGINE@ and its
+# compressed WebAssembly as base64 (ENGINE_WASM) in place of @ENGINE_WASM@. Without
 # ENGINE (no emscripten at build time) the string is empty and
 # STUDIO_PAGE_BUILT false: the programs then say that the page was not built.
 # The policies first: without them "@ENGINE@" below would be read as a
@@ -23,6 +24,8 @@ if(ENGINE)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "${TEMPLATE} holds the raw string's delimiter")
   endif()
+  file(READ ${ENGINE_WASM} wasm)
+  string(REPLACE "@ENGINE_WASM@" "${wasm}" page "${page}")
   string(REPLACE "@ENGINE@" "${engine}" page "${page}")
   set(built true)
 endif()

@@ -105,8 +105,14 @@ std::string studio_page(const page_settings& settings) {
     std::string data = "{\"name\":" + json_string(settings.name);
     data += ",\"table\":" + (settings.table != nullptr ? "\"" + table_base64(*settings.table) + "\"" : std::string("null"));
     data += ",\"effect\":" + (settings.effect != nullptr ? effect_json(*settings.effect) : std::string("null"));
+    // The start picture's grey cells, then its colours when it has them.
+    std::vector<uint8_t> picture;
+    if (settings.start != nullptr) picture = *settings.start;
+    const bool colour = settings.start != nullptr && settings.start_colour != nullptr;
+    if (colour) picture.insert(picture.end(), settings.start_colour->begin(), settings.start_colour->end());
     data += ",\"picture\":";
-    data += settings.start != nullptr ? "\"" + base64(settings.start->data(), settings.start->size()) + "\"" : "null";
+    data += settings.start != nullptr ? "\"" + base64(picture.data(), picture.size()) + "\"" : "null";
+    data += std::string(",\"colour\":") + (colour ? "true" : "false");
     data += ",\"order\":\"" + std::string(settings.order == row_order::bottom_up ? "bottom" : "top") + "\"";
     data += ",\"zoom\":" + std::to_string(settings.zoom) + ",\"fps\":" + std::to_string(settings.frames_per_second) +
             ",\"fullLength\":" + number(settings.full_length) + "}";

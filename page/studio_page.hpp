@@ -30,6 +30,7 @@ struct page_settings {
     int frames_per_second = 25;
     double full_length = 0;                     // 0: the default of the flow map
     const brightness_picture* start = nullptr;  // rows top to bottom, or none
+    const colour_cells* start_colour = nullptr; // its colours, shown at first, or none
 };
 
 // False when the programs were built without emscripten: there is no

@@ -35,39 +35,11 @@ if [ -n "$version" ] && [ -f "$prefix/lib/libmuparser.a" ] && [ "$(cat "$stamp" 
   exit 0
 fi
 
-# A private apt: the machine's own Debian sources, as deb-src.
-apt_dir="$work/apt"
-rm -rf "$apt_dir"
-mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-: >"$apt_dir/sources.list"
-# One-line lists: "deb [options] URI SUITE COMPONENTS" becomes "deb-src ...".
-for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-  [ -f "$list" ] || continue
-  sed -n -E 's/^[[:space:]]*deb[[:space:]]+(.*\/debian(-security)?\/?[[:space:]].*)$/deb-src \1/p' "$list" \
-    >>"$apt_dir/sources.list"
-done
-# deb822 lists: every stanza whose URIs are Debian's, with "Types: deb-src".
-for list in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$list" ] || continue
-  awk 'BEGIN { RS = ""; ORS = "\n\n" }
-       /(^|\n)URIs:[^\n]*\/debian(-security)?\/?([ \t\n]|$)/ {
-         gsub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$list" \
-    >"$apt_dir/parts/$(basename "$list")"
-done
-if [ ! -s "$apt_dir/sources.list" ] && ! grep -qs . "$apt_dir"/parts/*.sources; then
-  echo "build-wasm-muparser.sh: no Debian sources in /etc/apt to take the source package from"
-  exit 1
-fi
-# Dir::Cache::pkgcache and srcpkgcache empty: the caches stay in memory.
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-             -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
-apt-get "${apt_options[@]}" -qq update
-source_dir="$work/source"
-rm -rf "$source_dir"
-mkdir -p "$source_dir"
-(cd "$source_dir" && apt-get "${apt_options[@]}" -qq source "muparser${version:+=$version}" >/dev/null)
-tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'muparser-*' | head -n 1)
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=wasm-source-package.sh
+. "$here/wasm-source-package.sh"
+wasm_apt_options "$work"
+tree=$(fetch_source_package "$work" muparser "$version") || true
 [ -n "$tree" ] || { echo "build-wasm-muparser.sh: apt-get source gave no muparser tree"; exit 1; }
 
 build_dir="$work/build"

@@ -17,13 +17,13 @@
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
+#include "start_pictures.hpp"
+#include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
 #include "whole_file.hpp"
 
 namespace {
-
-constexpr size_t MAX_EFFECT_FILE = 64 * 1024;
 
 // A text of statements as it was given, for the page: one -e, or an
 // effect file by its name.
@@ -38,6 +38,10 @@ struct formula_settings {
     std::vector<FILE*> effect_files;  // kept open until the output is checked against them
     source_rules rules;
     const char* output_name = nullptr;
+    // The page's start picture (-i): the last one given; every one is an
+    // input that the output may not replace.
+    const char* start_picture = nullptr;
+    std::vector<const char*> pictures;
 };
 
 void print_usage(const char* base_name) {
@@ -47,7 +51,7 @@ void print_usage(const char* base_name) {
                "\n",
                stdout);
     std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE] [-w wrap|clamp|zero|self]\n"
-                "        [-r nearest|dither] [-s SEED] output.tab|output.html\n",
+                "        [-r nearest|dither] [-s SEED] [-i PICTURE] output.tab|output.html\n",
                 base_name);
     std::fputs("  -e    - Statements, separated by ';' or new lines; '#' starts a comment\n"
                "  -f    - An effect file of statements, at most 64 KiB\n"
@@ -56,7 +60,8 @@ void print_usage(const char* base_name) {
                "  -r    - Rounding of the source: nearest (default) or dither\n"
                "  -s    - Seed of rand() and of the dithering (default 1)\n"
                "  An output ending in .html is a page that holds the statements and\n"
-               "  switches, computes the table as you edit them and runs it live.\n"
+               "  switches, computes the table as you edit them and runs it live;\n"
+               "  -i PICTURE (PNG or JPEG) is the page's start picture, in colour.\n"
                "  Variables: x y w h rad ang (read-only), zoom zoomexp rot cx cy dx dy\n"
                "  sx sy warp, srcx srcy, and names of your own. See tablegen(1).\n",
                stdout);
@@ -75,7 +80,7 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
             kept.push_back(file);
             return true;
         case whole_file_read::too_large:
-            std::printf("*** Effect file %s is larger than 64 KiB\n", shown_text(name).c_str());
+            std::fputs(effect_file_too_large_line(name).c_str(), stdout);
             break;
         case whole_file_read::cannot_open:
         case whole_file_read::failed: {
@@ -101,7 +106,7 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
     opterr = 0;  // every message goes to standard output, in our words
     int expressions = 0;
     int option;
-    while ((option = getopt(argc, argv, ":e:f:w:r:s:")) != -1) {
+    while ((option = getopt(argc, argv, ":e:f:w:r:s:i:")) != -1) {
         switch (option) {
             case 'e': {
                 ++expressions;
@@ -121,6 +126,10 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
                 settings.sources.push_back({text, optarg});
                 break;
             }
+            case 'i':
+                settings.start_picture = optarg;
+                settings.pictures.push_back(optarg);
+                break;
             case 'w':
             case 'r':
             case 's':
@@ -193,17 +202,13 @@ page_effect effect_for_page(const formula_settings& settings) {
 // Never from the page's own name, so that a page is the same whatever it
 // is called.
 std::string table_name_for_page(const page_effect& effect) {
-    if (!effect.by_line) return "effect.tab";
-    std::string name = effect.origin;
-    const size_t length = name.size();
-    if (length >= 4 && strcasecmp(name.c_str() + length - 4, ".eff") == 0) name.resize(length - 4);
-    return name + ".tab";
+    return table_name_for_effect(effect.by_line ? effect.origin : "");
 }
 
 // The page that holds the statements and switches, created before any
 // work; the table's summary line is computed here too, so that the run
 // says what the page will.
-outcome write_page(effect& compiled, const formula_settings& settings) {
+outcome write_page(effect& compiled, const formula_settings& settings, const start_cells* start) {
     output_file output;
     if (!create_output(output, settings.output_name)) {
         print_failed_to_create(settings.output_name);
@@ -224,6 +229,10 @@ outcome write_page(effect& compiled, const formula_settings& settings) {
     page_settings page;
     page.name = table_name_for_page(effect);
     page.effect = &effect;
+    if (start != nullptr) {
+        page.start = &start->grey;
+        page.start_colour = &start->colour;
+    }
     const std::string text = studio_page(page);
     const bool written = write_all(output.fd, text.data(), text.size());
     if (!close_and_finish_output(output, written)) {
@@ -241,12 +250,20 @@ outcome generate(int argc, char** argv, const char* base_name) {
     if (read && argc - optind != 1) print_usage(base_name);
     const bool one_output = read && argc - optind == 1;
     settings.output_name = one_output ? argv[optind] : nullptr;
-    // The table must never replace an effect file it was made from.
+    // The table must never replace an effect file it was made from, nor a
+    // start picture named with -i (one a page does not use included).
     std::vector<file_identity> inputs;
-    for (FILE* file : settings.effect_files) {
-        file_identity identity{};
-        if (identify_open_file(fileno(file), identity)) inputs.push_back(identity);
+    std::vector<FILE*> pictures;
+    for (const char* picture : settings.pictures) {
+        if (FILE* file = std::fopen(picture, "rb"); file != nullptr) pictures.push_back(file);
     }
+    for (std::vector<FILE*>* files : {&settings.effect_files, &pictures}) {
+        for (FILE* file : *files) {
+            file_identity identity{};
+            if (identify_open_file(fileno(file), identity)) inputs.push_back(identity);
+        }
+    }
+    for (FILE* file : pictures) std::fclose(file);
     const bool overwrites = one_output && names_one_of_files(settings.output_name, inputs.data(), static_cast<int>(inputs.size()));
     for (FILE* file : settings.effect_files) std::fclose(file);
     if (!read) return outcome::refused;
@@ -286,7 +303,28 @@ outcome generate(int argc, char** argv, const char* base_name) {
         return outcome::refused;
     }
     for (const effect_warning& warning : effect_warnings(*compiled)) std::printf("%s\n", warning_text(warning).c_str());
-    return page ? write_page(*compiled, settings) : write_table(*compiled, settings);
+    if (!page) {
+        if (settings.start_picture != nullptr) std::printf("Switch -i does not apply to a table and is ignored\n");
+        return write_table(*compiled, settings);
+    }
+    // The page's start picture, read as tablepreview reads one, in colour.
+    start_picture start;
+    start.colour = true;
+    if (settings.start_picture != nullptr) {
+        FILE* file = std::fopen(settings.start_picture, "rb");
+        if (file == nullptr) {
+            std::printf("*** Failed to open start picture %s\n", shown_name(settings.start_picture));
+            return outcome::cannot_use;
+        }
+        const picture_read read = read_start_picture_file(file, row_order::top_down, start);
+        std::fclose(file);
+        if (read != picture_read::ok) {
+            std::printf("*** Start picture %s is no readable %s (%s)\n", shown_name(settings.start_picture),
+                        start.kind == picture_kind::jpeg ? "JPEG" : "PNG", start.problem.c_str());
+            return outcome::cannot_use;
+        }
+    }
+    return write_page(*compiled, settings, settings.start_picture != nullptr ? &start.cells : nullptr);
 }
 
 int run(int argc, char** argv, const char* base_name) { return exit_status(RULE_STATUSES, generate(argc, argv, base_name)); }

@@ -21,6 +21,7 @@
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "start_pictures.hpp"
+#include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
 #include "table_files.hpp"
@@ -136,7 +137,6 @@ void print_ignored_switches(const preview_settings& settings, output_kind kind) 
     } else if (kind == output_kind::html) {
         if (settings.gave_frames) ignored("-f", "a viewer page");
         if (settings.arrow_spacing > 0) ignored("-a", "a viewer page");
-        if (settings.colour) ignored("-c", "a viewer page");
         if (settings.still) ignored("-s", "a viewer page");
     } else {
         if (settings.gave_full_length) ignored("-n", "an animation");
@@ -348,10 +348,10 @@ outcome write_flow_map(const preview_run& run, double full_length) {
 
 outcome run_viewer_page(const preview_run& run) {
     const preview_settings& settings = run.settings;
-    const int fps = std::max(1, std::min(120, (100 + settings.delay / 2) / settings.delay));
+    const int fps = page_fps_for_delay(settings.delay);
     std::printf("Writing a viewer of table %s into %s: %dx%d pixels at %d frames per second, %s, row 0 at the %s\n",
                 shown_name(run.table_name), shown_name(run.output_name), run.width, run.height, fps,
-                start_words(run, "").c_str(), bottom_or_top(settings.order));
+                start_words(run, run.in_colour ? " in colour" : "").c_str(), bottom_or_top(settings.order));
     print_summary(run.summary);
     print_full_colour(settings, run.summary);
     page_settings viewer;
@@ -365,6 +365,7 @@ outcome run_viewer_page(const preview_run& run) {
     viewer.frames_per_second = fps;
     viewer.full_length = settings.full_length;  // 0: the page finds the default as this program does
     viewer.start = run.has_start ? &run.start.grey : nullptr;
+    viewer.start_colour = run.in_colour ? &run.start.colour : nullptr;  // -c: the page starts in colour
     const std::string page = studio_page(viewer);
     const bool written = write_all(output_place.fd, page.data(), page.size());
     return finish_run(close(output_place.fd) == 0 && written);
@@ -461,7 +462,7 @@ outcome run_preview(char** argv, const preview_settings& settings) {
     if (const input_problem found = read_table(table_name, table); said_problem(found)) return found.result;
     const bool flow_map = kind == output_kind::png && !settings.still;
     const bool has_start = !flow_map && settings.start_picture != nullptr;
-    const bool in_colour = has_start && settings.colour && kind != output_kind::html;
+    const bool in_colour = has_start && settings.colour;
     if (settings.start_picture != nullptr) {
         if (const input_problem found = open_start_picture(settings.start_picture, has_start); said_problem(found)) {
             return found.result;

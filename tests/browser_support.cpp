@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "run_program.hpp"
@@ -16,42 +17,131 @@ std::string find_chromium() {
     return "";
 }
 
-std::string run_browser(const std::string& browser, const std::string& page, const std::string& query,
-                        const std::string& screenshot, bool virtual_time) {
-    scratch_directory profile;
-    std::string command = "'" + browser + "' --headless --disable-gpu --no-first-run --disable-background-networking"
-                          " --disable-component-update --disable-sync --allow-file-access-from-files"
-                          " --user-data-dir='" + profile.path.string() + "'";
-    if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root otherwise
-    if (virtual_time) command += " --virtual-time-budget=10000";
-    command += screenshot.empty() ? " --dump-dom" : " --window-size=800,600 --screenshot='" + screenshot + "'";
-    command += " 'file://" + page + "?" + query + "' 2>/dev/null";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    pclose(pipe);
-    return output;
+std::string json_quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
-std::map<std::string, std::string> page_answer(const std::string& dom) {
+namespace {
+
+void append_utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | code >> 12);
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
+}  // namespace
+
+std::string json_text(const std::string& line) {
+    if (line.size() < 2 || line.front() != '"' || line.back() != '"') return line;
+    std::string out;
+    for (size_t i = 1; i + 1 < line.size(); ++i) {
+        if (line[i] != '\\') {
+            out += line[i];
+            continue;
+        }
+        const char c = line[++i];
+        switch (c) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'u': {
+                unsigned code = static_cast<unsigned>(std::stoul(line.substr(i + 1, 4), nullptr, 16));
+                i += 4;
+                // A surrogate pair is one character beyond the first plane.
+                if (code >= 0xd800 && code < 0xdc00 && line.compare(i + 1, 2, "\\u") == 0) {
+                    const unsigned low = static_cast<unsigned>(std::stoul(line.substr(i + 3, 4), nullptr, 16));
+                    code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                    i += 6;
+                    out += static_cast<char>(0xf0 | code >> 18);
+                    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+                    out += static_cast<char>(0x80 | (code & 0x3f));
+                } else {
+                    append_utf8(out, code);
+                }
+                break;
+            }
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string file_url(const std::string& path, const std::string& fragment) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += HEX[c >> 4];
+            url += HEX[c & 15];
+        }
+    }
+    return fragment.empty() ? url : url + "#" + fragment;
+}
+
+std::string probe_script() { return PAGE_PROBE_JS; }
+
+std::vector<std::string> drive_browser(const std::string& browser, const std::string& steps) {
+    scratch_directory dir;
+    const std::string steps_file = dir.file("steps.json");
+    std::ofstream(steps_file) << steps;
+    const program_run run = run_program(PAGE_NODE_PROGRAM, {PAGE_DRIVER_JS, browser, steps_file});
+    std::vector<std::string> lines;
+    std::istringstream text(run.output);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    if (run.status != 0 && (lines.empty() || lines.back().rfind("error: ", 0) != 0)) {
+        lines.push_back("error: the driver ended with status " + std::to_string(run.status) + " " + run.errors);
+    }
+    return lines;
+}
+
+std::string run_browser(const std::string& browser, const std::string& page, const std::string& query,
+                        const std::string& screenshot) {
+    std::string steps = "[{\"size\": [800, 600]}, {\"open\": " + json_quoted(file_url(page)) +
+                        "}, {\"inject\": " + json_quoted(probe_script()) +
+                        "}, {\"eval\": " + json_quoted("probe.answer(" + json_quoted(query) + ")") + "}";
+    if (!screenshot.empty()) steps += ", {\"shot\": " + json_quoted(screenshot) + "}";
+    steps += "]";
+    const std::vector<std::string> lines = drive_browser(browser, steps);
+    return lines.empty() ? "" : json_text(lines.front());
+}
+
+std::map<std::string, std::string> page_answer(const std::string& answer) {
     std::map<std::string, std::string> words;
-    const std::string start = "<pre id=\"result\">";
-    const size_t at = dom.find(start);
-    if (at == std::string::npos) return words;
-    const size_t end = dom.find("</pre>", at);
-    std::istringstream text(dom.substr(at + start.size(), end - at - start.size()));
+    std::istringstream text(answer);
     std::string word;
     while (text >> word) {
         const size_t equals = word.find('=');
         if (equals != std::string::npos) words[word.substr(0, equals)] = word.substr(equals + 1);
     }
-    const size_t message = dom.find("message=\"", at);
-    if (message != std::string::npos && message < end) {
-        const size_t close = dom.rfind('"', end);
-        words["message"] = dom.substr(message + 9, close - message - 9);
+    const size_t message = answer.find("message=\"");
+    if (message != std::string::npos) {
+        words["message"] = json_text(answer.substr(message + 8));
     }
     return words;
 }

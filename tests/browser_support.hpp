@@ -1,6 +1,7 @@
-// Running a page in Debian's headless chromium from the command line, for
-// the checks of the page: the page answers a query in its own DOM, so no
-// driver library is needed.
+// Running a page in Debian's headless chromium for the checks of the page,
+// through the browser's debugging protocol (tests/page_driver.js, in
+// node): the checks' own code (tests/page_probe.js) goes into the page as
+// it runs, so that the pages carry none of it.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,31 @@
 // The browser to run: $CHROMIUM, else Debian's; empty when there is none.
 std::string find_chromium();
 
-// Runs the browser on the page with a query; what it prints (the DOM, or
-// nothing for a screenshot). Its own chatter on standard error is dropped.
+// Opens the page (a file) in the browser with the probe in it and answers
+// the probe's query (see page_probe.js): its words, name=value each. With
+// a screenshot path, a PNG of the window (800 x 600) after the answer.
 std::string run_browser(const std::string& browser, const std::string& page, const std::string& query,
-                        const std::string& screenshot = "", bool virtual_time = true);
+                        const std::string& screenshot = "");
 
-// The words of the page's <pre id="result">, name=value each; the message,
-// JSON and the last word, is taken whole, spaces and all.
-std::map<std::string, std::string> page_answer(const std::string& dom);
+// The words of a probe's answer, name=value each; the message, JSON and
+// the last word, is taken whole, spaces and all.
+std::map<std::string, std::string> page_answer(const std::string& answer);
+
+// Runs the driver with these steps (the text of a JSON list, see
+// page_driver.js): the lines its "eval" steps printed, each a JSON value,
+// and a last line "error: ..." when a step failed.
+std::vector<std::string> drive_browser(const std::string& browser, const std::string& steps);
+
+// A JSON string of the text, for steps; the text of a JSON string value
+// (a line drive_browser gave), or the line itself when it is no string.
+std::string json_quoted(const std::string& text);
+std::string json_text(const std::string& line);
+
+// file:// URL of a page file, with an optional fragment (its text as
+// given, after '#').
+std::string file_url(const std::string& path, const std::string& fragment = "");
+// The probe's file, to inject with {"inject": ...}.
+std::string probe_script();
 
 // The page's hash of a frame or a table: FNV-1a, eight hex digits.
 std::string fnv1a(const std::vector<uint8_t>& bytes);

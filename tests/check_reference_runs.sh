@@ -30,10 +30,12 @@ convert -size 320x204 -seed 3 plasma:red-blue -depth 8 PNG24:colour.png
 digest() {
   case "$1" in
     *.gif|*.png) convert "$1" -coalesce -depth 8 rgb:- | sha256sum | cut -d' ' -f1 ;;
-    # The page without the engine's script (its first script element): the
-    # engine is the build's own WebAssembly, whose bytes differ from one
-    # build folder to another; the engine's tests check what it computes.
-    *.html) awk '!done && /^<script>$/ { print; skipping = 1; next }
+    # The page without the engine (its WebAssembly's element, one line, and
+    # its script's): the engine is the build's own WebAssembly, whose bytes
+    # differ from one build folder to another; the engine's tests check
+    # what it computes.
+    *.html) awk '/^<script id="engine-wasm"/ { print "<script id=\"engine-wasm\">"; next }
+                 !done && /^<script id="engine-script">$/ { print; skipping = 1; next }
                  skipping && /^<\/script>$/ { skipping = 0; done = 1 }
                  !skipping' "$1" | sha256sum | cut -d' ' -f1 ;;
     *) sha256sum "$1" | cut -d' ' -f1 ;;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -271,9 +272,12 @@ TEST(EngineInNode, FramesAreTheAnimations) {
         if (c.picture_width > 0) {
             std::vector<uint8_t> grey(static_cast<size_t>(c.picture_width) * static_cast<size_t>(c.picture_height));
             for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i * 7919 + i / 97) % 251);
-            const std::string png = dir.file("start.png"), raw = dir.file("start.grey");
+            const std::string png = dir.file("start.png"), raw = dir.file("start.rgba");
             ASSERT_TRUE(write_grey_png(png, c.picture_width, c.picture_height, grey));
-            write_file_bytes(raw, grey);
+            // The engine takes pictures as RGBA, as a browser decodes them.
+            std::vector<uint8_t> rgba;
+            for (uint8_t value : grey) rgba.insert(rgba.end(), {value, value, value, 255});
+            write_file_bytes(raw, rgba);
             arguments.push_back("-i" + png);
             engine_arguments.insert(engine_arguments.end(),
                                     {raw, std::to_string(c.picture_width), std::to_string(c.picture_height)});
@@ -373,16 +377,15 @@ std::string query_value(const std::string& text) {
     const std::string browser = find_chromium();                                                  \
     if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
 
-// The page tablegen writes, typed into as a user would, computes
-// tablegen's tables and says tablegen's lines: in one page, one statement
-// set after another, so that an unusable one leaves the last good table in
-// place. Effect files are read by lines under their name, as the page does
-// with an effect file it was given.
+// The page tablegen writes computes tablegen's tables and says tablegen's
+// lines: in one page, one statement set after another as the page computes
+// an edit (by lines, as the effect file it downloads), so that an unusable
+// one leaves the last good table in place; the same statements in that
+// effect file, given to tablegen, make the same table and lines.
 TEST(EngineInBrowser, ThePageMakesTablegensTables) {
     REQUIRE_ENGINE_AND_BROWSER(browser);
     scratch_directory dir;
     const std::string native = dir.file("native.tab"), page = dir.file("studio.html");
-    const std::string effect_file = dir.file("effect.eff");
     ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", "rot = 0.05", page}).status, 0);
     std::string query;
     std::vector<const effect_case*> used;
@@ -392,12 +395,11 @@ TEST(EngineInBrowser, ThePageMakesTablegensTables) {
         const bool offered = (edges == "wrap" || edges == "clamp" || edges == "zero" || edges == "self") &&
                              (rounding == "nearest" || rounding == "dither");
         // A text area holds no carriage return alone (the browser makes it
-        // a line feed), and tablegen writes no page of such a file.
+        // a line feed).
         if (!offered || std::strchr(c.statements, '\r') != nullptr) continue;
         query += std::string(query.empty() ? "" : "&") + "statements=" + query_value(c.statements) +
                  "&edges=" + query_value(c.edges) + "&rounding=" + query_value(c.rounding) +
-                 "&seed=" + query_value(c.seed) + "&origin=" + query_value(c.from_file ? effect_file : "-e 1") +
-                 "&bylines=" + (c.from_file ? "1" : "0");
+                 "&seed=" + query_value(c.seed);
         used.push_back(&c);
     }
     ASSERT_GE(used.size(), 20u);
@@ -409,13 +411,11 @@ TEST(EngineInBrowser, ThePageMakesTablegensTables) {
     for (size_t i = 0; i < used.size(); ++i) {
         const effect_case& c = *used[i];
         std::remove(native.c_str());
-        std::vector<std::string> arguments{"-e", c.statements};
-        if (c.from_file) {
-            write_file_bytes(effect_file, std::vector<uint8_t>(c.statements, c.statements + std::strlen(c.statements)));
-            arguments = {"-f", effect_file};
-        }
-        arguments.insert(arguments.end(), {"-w", c.edges, "-r", c.rounding, "-s", c.seed, native});
-        const program_run expected = run_program(TABLEGEN_PATH, arguments);
+        write_file_bytes(dir.file("effect.eff"), std::vector<uint8_t>(c.statements, c.statements + std::strlen(c.statements)));
+        run_options in_dir;
+        in_dir.working_directory = dir.path.string();
+        const program_run expected = run_program(
+            TABLEGEN_PATH, {"-f", "effect.eff", "-w", c.edges, "-r", c.rounding, "-s", c.seed, native}, in_dir);
         if (expected.status == 0) last_good = fnv1a(read_file_bytes(native));
         const std::string key = "case" + std::to_string(i);
         ASSERT_EQ(answer.count(key), 1u) << c.what;
@@ -432,47 +432,61 @@ TEST(EngineInBrowser, ThePageMakesTablegensTables) {
 
 // The page starts from the statements and switches tablegen wrote into it,
 // and the command line it offers, run by the shell, makes the very table
-// the page shows, which is the table of the run that wrote the page: statements with quotes, dollars, backslashes, comments
-// and lines; and an effect file given alone, which the page keeps by name.
+// the page shows, which is the table of the run that wrote the page:
+// statements with quotes, dollars, backslashes, comments and lines; and an
+// effect file given alone, which the page reads by name. The command writes
+// a table of the name the page shows, the effect's name with the table's
+// hash, so that no file of the folder but one of that very table changes.
 TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
     REQUIRE_ENGINE_AND_BROWSER(browser);
     scratch_directory dir;
     const std::string page = dir.file("studio.html"), native = dir.file("native.tab");
-    const std::string effect_file = dir.file("it's.eff");
+    const std::string effect_file = dir.file("it's.eff"), dash_file = dir.file("-dash.eff");
     write_file_bytes(effect_file, std::vector<uint8_t>{'r', 'o', 't', ' ', '=', ' ', '0', '.', '1', '\n'});
+    write_file_bytes(dash_file, std::vector<uint8_t>{'d', 'y', '=', '2', '\n'});
     const struct {
         std::vector<std::string> arguments;
-        std::string table;  // the name the page gives the table
+        std::string base;  // the table's name in the page, before its hash
     } cases[] = {
         {{"-e", "a = 2 # it's 'x', $HOME, \\n, `date` and \"q\"\nzoom = 1 + a / 100", "-e", "rot = rad / 900", "-w",
-          "self", "-r", "dither", "-s", "77"}, "effect.tab"},
-        {{"-f", effect_file, "-w", "zero"}, "it's.tab"},
+          "self", "-r", "dither", "-s", "77"}, "effect"},
+        {{"-f", effect_file, "-w", "zero"}, "it's"},
+        {{"-e", "dx = 1  # two  spaces,\ta tab", "-s", "5"}, "effect"},
+        {{"-e", "rot = 0.1"}, "effect"},  // spaces and nothing else to quote
+        {{"-f", dash_file}, "-dash"},  // an output that starts with '-'
+
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back(page);
         const program_run written = run_program(TABLEGEN_PATH, arguments);
         ASSERT_EQ(written.status, 0) << written.output;
-        const auto answer = page_answer(browser, page, "command=1");
-        const std::string command = from_hex(answer.count("command") ? answer.at("command") : "");
-        // It is run in the scratch folder, where the effect file is.
-        EXPECT_EQ(command.rfind("tablegen ", 0), 0u) << command;
-        const std::string script = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";
-        ASSERT_EQ(std::system(script.c_str()), 0) << script;
-        EXPECT_EQ(fnv1a(read_file_bytes(dir.file(c.table))), answer.count("table") ? answer.at("table") : "")
-            << command;
-        // And it is the table of the run that wrote the page, had it written a table.
         std::vector<std::string> original = c.arguments;
         original.push_back(native);
         ASSERT_EQ(run_program(TABLEGEN_PATH, original).status, 0);
-        EXPECT_EQ(read_file_bytes(native), read_file_bytes(dir.file(c.table))) << command;
-        std::remove(dir.file(c.table).c_str());
+        const std::vector<uint8_t> table = read_file_bytes(native);
+        const auto answer = page_answer(browser, page, "command=1");
+        const std::string command = from_hex(answer.count("command") ? answer.at("command") : "");
+        const std::string name = from_hex(answer.count("name") ? answer.at("name") : "");
+        EXPECT_EQ(name, c.base + "-" + fnv1a(table) + ".tab") << command;
+        EXPECT_EQ(answer.count("table") ? answer.at("table") : "", fnv1a(table)) << command;
+        // Run by the shell in the scratch folder, where the effect file is.
+        ASSERT_EQ(command.rfind("tablegen ", 0), 0u) << command;
+        const auto before = dir.names();
+        const std::string script = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";
+        ASSERT_EQ(std::system(script.c_str()), 0) << script;
+        EXPECT_EQ(read_file_bytes(dir.file(name)), table) << command;
+        auto after = dir.names();
+        after.erase(std::remove(after.begin(), after.end(), name), after.end());
+        EXPECT_EQ(after, before) << command;
+        std::remove(dir.file(name).c_str());
     }
 }
 
 // The time from an edit of rot = 0.05; zoom = 1.03 to the first frame of
 // its table, as the page measures it (BENCHMARKS.md has the figures, from
-// bench/run.sh): the edits go through the debounce to tablegen's table.
+// bench/page_pairs.sh): the edits go through the wait for a pause in the
+// typing to tablegen's table.
 TEST(EngineInBrowser, ThePageTimesAnEdit) {
     REQUIRE_ENGINE_AND_BROWSER(browser);
     scratch_directory dir;
@@ -482,7 +496,7 @@ TEST(EngineInBrowser, ThePageTimesAnEdit) {
     ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", "rot = 0.05; zoom = 1.03", native}).status, 0);
     const auto answer = page_answer(browser, page, "edits=4&command=1");
     EXPECT_EQ(answer.count("edit-median-ms"), 1u);
-    EXPECT_EQ(answer.count("debounce-ms") ? answer.at("debounce-ms") : "", "10");
+    EXPECT_EQ(answer.count("debounce-ms") ? answer.at("debounce-ms") : "", "300");
     EXPECT_EQ(answer.count("table") ? answer.at("table") : "", fnv1a(read_file_bytes(native)));
 }
 }  // namespace
@@ -546,10 +560,53 @@ TEST(EngineInBrowser, NamesFillNoPlaceholder) {
         ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", effect, effect_page}).status, 0) << name;
         const auto effect_answer = page_answer(browser, effect_page, "command=1");
         EXPECT_EQ(from_hex(effect_answer.count("title") ? effect_answer.at("title") : ""),
-                  "VELUMIR table studio: " + name + ".tab");
+                  "VELUMIR table studio: " + name + "-" + (effect_answer.count("table") ? effect_answer.at("table") : "") +
+                      ".tab");
         EXPECT_NE(from_hex(effect_answer.count("command") ? effect_answer.at("command") : "").find(name + ".eff"),
                   std::string::npos);
         std::remove(table.c_str());
+    }
+}
+
+// tablegen's -i gives its page a start picture: one that cannot be read is
+// refused before any page is written; the output may never replace it,
+// whatever the output's kind; for a table it is ignored with a line.
+TEST(EnginePage, TablegensStartPictureIsAnInput) {
+    scratch_directory dir;
+    const std::string picture = dir.file("photo.png"), text = dir.file("text.png");
+    std::vector<uint8_t> rgb(8 * 5 * 3, 90);
+    ASSERT_TRUE(write_rgb_png(picture, 8, 5, rgb));
+    write_file_bytes(text, std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
+    const std::vector<uint8_t> picture_bytes = read_file_bytes(picture);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        const char* line;     // a line of the output
+        const char* written;  // the file made, or ""
+    } cases[] = {
+        {"a page that would replace its picture", {"-e", "dx = 1", "-i", picture, picture}, 2,
+         "would overwrite an input file", ""},
+        {"a table that would replace a picture it ignores", {"-e", "dx = 1", "-i", picture, dir.file("link.png")}, 2,
+         "would overwrite an input file", ""},
+        {"a picture that is no PNG", {"-e", "dx = 1", "-i", text, dir.file("p.html")}, 2,
+         "is no readable PNG (Not a PNG file)", ""},
+        {"a missing picture", {"-e", "dx = 1", "-i", dir.file("none.png"), dir.file("p.html")}, 2,
+         "*** Failed to open start picture", ""},
+        {"a table", {"-e", "dx = 1", "-i", picture, dir.file("t.tab")}, 0,
+         "Switch -i does not apply to a table and is ignored\n", "t.tab"},
+    };
+    std::filesystem::create_symlink(picture, dir.file("link.png"));
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLEGEN_PATH, c.arguments);
+        if (ENGINE.empty() && c.status == 2 && std::string(c.what).find("page") != std::string::npos) continue;
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_EQ(read_file_bytes(picture), picture_bytes) << c.what;
+        for (const char* name : {"p.html", "t.tab"}) {
+            EXPECT_EQ(std::filesystem::exists(dir.file(name)), std::string(c.written) == name) << c.what << ": " << name;
+        }
+        std::remove(dir.file("t.tab").c_str());
     }
 }
 

@@ -231,10 +231,10 @@ std::vector<uint8_t> bytes_of_base64(const std::string& text) {
 
 }  // namespace
 
-// One grey: a coloured picture dropped onto the page (read by the browser)
+// One grey: a coloured picture dropped onto the page (read in the page)
 // gives the cells that tablepreview -i gives (read by libpng and libjpeg),
-// scaled from 96 x 61 pixels; a JPEG within one level, as two decoders may
-// differ there.
+// scaled from 96 x 61 pixels; a JPEG too, exactly: the page reads it with
+// the programs' own libjpeg, built for the browser.
 TEST(ViewerInBrowser, ADroppedPictureHasTheProgramsGrey) {
     REQUIRE_BROWSER(browser);
     viewer_files f;
@@ -254,7 +254,7 @@ TEST(ViewerInBrowser, ADroppedPictureHasTheProgramsGrey) {
         std::string picture;
         std::string type;
         int tolerance;
-    } cases[] = {{png, "image/png", 0}, {jpeg, "image/jpeg", 1}};
+    } cases[] = {{png, "image/png", 0}, {jpeg, "image/jpeg", 0}};
     for (const auto& c : cases) {
         const std::string gif = f.dir.file("grey.gif");
         ASSERT_EQ(run_program(TABLEPREVIEW, {"-f1", "-z1", "-i" + c.picture, f.table, gif}).status, 0);

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The pages' figures in headless chromium, driven through its debugging
+# protocol (tests/page_driver.js), printed as Markdown rows:
+#   - an edit typed key by key (the last digit of zoom = 1.03 changed) to the
+#     first frame of its table, the 300 ms wait for a pause included, median
+#     and worst of 100 edits, in rounds interleaved with tablegen making the
+#     same table from the shell (the peer: the same C++ natively, process
+#     start included);
+#   - the longest stretch the page's main thread is busy while a six-second
+#     effect computes, the animation playing;
+#   - one frame step of the model, and the pages' sizes.
+#   bench/page_pairs.sh [BUILD_FOLDER]      (default build/release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build/release}
+bin=$(cd "$build" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+driver=$root/tests/page_driver.js
+probe=$root/tests/page_probe.js
+browser=${CHROMIUM:-/usr/bin/chromium}
+
+"$bin/tablegen/tablegen" -e 'rot = 0.05; zoom = 1.03' effect.html >/dev/null
+url="file://$work/effect.html"
+rounds=10 per_round=10
+page_times=() tablegen_times=()
+for round in $(seq "$rounds"); do
+  # Ten edits in one page: End, Backspace and the other digit, then the
+  # time the page measured from that last key to the first frame.
+  {
+    printf '[{"size": [1280, 800]}, {"open": "%s"}, {"inject": "%s"},' "$url" "$probe"
+    printf '{"eval": "probe.idle().then(() => (ui.statements.focus(), 0))"}'
+    for edit in $(seq "$per_round"); do
+      digit=$(( edit % 2 == 1 ? 4 : 3 ))
+      printf ', {"eval": "(state.lastEditMs = null, 0)"}, {"keys": ["End", "Backspace", "%s"]}' "$digit"
+      printf ', {"eval": "probe.until(() => state.lastEditMs !== null).then(() => state.lastEditMs.toFixed(2))"}'
+    done
+    printf ']'
+  } >steps.json
+  while read -r line; do
+    case $line in
+      error:*) echo "page_pairs.sh: $line" >&2; exit 1 ;;
+      0) ;;
+      *) page_times+=("${line//\"/}") ;;
+    esac
+  done < <(node "$driver" "$browser" steps.json)
+  for edit in $(seq "$per_round"); do
+    digit=$(( edit % 2 == 1 ? 4 : 3 ))
+    start=$(date +%s%N)
+    "$bin/tablegen/tablegen" -e "rot = 0.05; zoom = 1.0$digit" t.tab >/dev/null
+    tablegen_times+=("$(( ($(date +%s%N) - start) / 10000 ))e-2")
+  done
+done
+stats() { printf '%s\n' "$@" | awk '{ printf "%.2f\n", $1 }' | sort -g |
+          awk '{ v[NR] = $1 } END { printf "%.1f %.1f %.1f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+read -r page_min page_median page_worst <<<"$(stats "${page_times[@]}")"
+read -r gen_min gen_median gen_worst <<<"$(stats "${tablegen_times[@]}")"
+
+# The slow effect: 1400 statements of pow, sin and cos, about six seconds.
+{
+  printf 't = 0.5\n'
+  for _ in $(seq 1400); do printf 't = pow(sin(t*y+0.1)^2+cos(t),1.1)\n'; done
+  printf 'dx = t\n'
+} >slow.eff
+# The steps are written by node, which quotes the text for the page's
+# script and the script for the steps.
+SLOW_URL=$url PROBE=$probe node -e '
+  const text = require("fs").readFileSync("slow.eff", "utf8");
+  const run = `{ text: ${JSON.stringify(text)}, edges: "wrap", rounding: "nearest", seed: "1" }`;
+  process.stdout.write(JSON.stringify([{ size: [1280, 800] }, { open: process.env.SLOW_URL }, { inject: process.env.PROBE },
+    { eval: `probe.idle().then(() => { setFields(${run}); window.begun = performance.now(); edited(0); return probe.until(() => tableWorker.busy()).then(() => 0); })` },
+    { eval: "(probe.startMonitor(), probe.until(() => !tableWorker.busy(), 60000)).then(() => { const m = probe.stopMonitor(); const seconds = ((performance.now() - begun) / 1000).toFixed(1); return [m.longest.toFixed(1), m.frames, seconds].join(\" \"); })" },
+    { eval: "(setPlaying(false), stepModel(500), (() => { const t = performance.now(); stepModel(500); return ((performance.now() - t) / 500).toFixed(3); })())" }]));
+' >steps.json
+mapfile -t slow < <(node "$driver" "$browser" steps.json)
+read -r longest frames seconds <<<"${slow[1]//\"/}"
+step=${slow[2]//\"/}
+
+"$bin/tablepreview/tablepreview" "$(printf '%s' t.tab)" viewer.html >/dev/null
+"$bin/hurricanegen/hurricanegen" -c0:0 worst.tab 300 100 >/dev/null
+convert -size 320x204 xc: +noise Random -depth 8 noise.png
+"$bin/tablepreview/tablepreview" -c -inoise.png worst.tab worst.html >/dev/null
+
+echo "| page | median | best | worst | peer: tablegen from the shell, median | best | worst |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+echo "| an edit typed to the first frame of its table, ms ($(( rounds * per_round )) edits, the 300 ms wait included) | $page_median | $page_min | $page_worst | $gen_median | $gen_min | $gen_worst |"
+echo
+echo "| page | figure |"
+echo "|---|---:|"
+echo "| longest main-thread stretch while a ${seconds} s effect computes, ms ($frames frames drawn meanwhile) | $longest |"
+echo "| one frame step of the model, ms (mean of 500) | $step |"
+echo "| effect page of rot = 0.05; zoom = 1.03, bytes | $(stat -c %s effect.html) |"
+echo "| viewer page of a table, bytes | $(stat -c %s viewer.html) |"
+echo "| largest page: a table and a colour start picture of noise, bytes | $(stat -c %s worst.html) |"

@@ -1,0 +1,127 @@
+// The one way into the engine, for the page and the node checks alike:
+// plain JavaScript values in and out of the engine's C functions
+// (engine_api.cpp), texts and buffers copied across its memory. Built into
+// the engine's script after emscripten's own code (--extern-post-js).
+// `compiled` is the engine's WebAssembly.Module (the page compiles the
+// bytes it carries once, for itself and its workers); without it, node
+// reads velumir_engine.wasm beside the script.
+function openVelumirEngine(compiled) {
+  const module = createVelumirEngine(compiled ? {
+    instantiateWasm(imports, receive) {
+      const instance = new WebAssembly.Instance(compiled, imports);
+      receive(instance, compiled);
+      return instance.exports;
+    },
+  } : {});
+  const text = (pointer) => module.UTF8ToString(pointer);
+  // Texts in the engine's memory for one call, freed afterwards.
+  function withTexts(values, use) {
+    const pointers = values.map((value) => {
+      const size = module.lengthBytesUTF8(value) + 1;
+      const at = module._malloc(size);
+      module.stringToUTF8(value, at, size);
+      return at;
+    });
+    try { return use(...pointers); } finally { pointers.forEach((at) => module._free(at)); }
+  }
+  // A copy, as the heap's views are renewed when its memory grows.
+  const bytesAt = (pointer, size) => module.HEAPU8.slice(pointer, pointer + size);
+  const limits = JSON.parse(text(module._engine_limits()));
+  const { cells, tableBytes } = limits;
+  const setOf = (pointer, bytes) => { module.HEAPU8.set(bytes, pointer); };
+
+  return {
+    limits,
+    // The table of statements as tablegen computes it: { made, lines (what
+    // tablegen prints but for writing a file), warnings (how many of the
+    // first lines are), problem: { line, column } of a refusal or null }.
+    // A table that was made is the engine's table from then on.
+    computeTable({ text: statements, origin, byLine, edges, rounding, seed }) {
+      const status = withTexts([statements, origin, edges, rounding, seed],
+        (t, o, e, r, s) => module._engine_compute_table(t, o, byLine ? 1 : 0, e, r, s));
+      const line = module._engine_problem_line();
+      return {
+        made: status === 0,
+        lines: text(module._engine_text()),
+        warnings: module._engine_warning_count(),
+        problem: status !== 0 && line > 0 ? { line, column: module._engine_problem_column() } : null,
+      };
+    },
+    table: () => bytesAt(module._engine_table(), tableBytes),
+    // False, and the table kept, for bytes that are no table.
+    setTable(bytes) {
+      if (bytes.length !== tableBytes) return false;
+      setOf(module._engine_table(), bytes);
+      return true;
+    },
+    defaultFullLength: () => module._engine_default_full_length(),
+    // The tablegen command line, its output's name and the names of the
+    // downloads, by the programs' rules.
+    command: ({ text: statements, effectFile, edges, rounding, seed, output }) =>
+      withTexts([statements, effectFile || "", edges, rounding, seed, output],
+        (...pointers) => text(module._engine_command(...pointers))),
+    tableName: (effectFile) => withTexts([effectFile || ""], (name) => text(module._engine_table_name(name))),
+    effectName: (tableName) => withTexts([tableName], (name) => text(module._engine_effect_name(name))),
+    // The engine's table's name as made from statements of the effect file.
+    madeTableName: (effectFile, taken) =>
+      withTexts([effectFile || "", taken.join("\n")], (e, t) => text(module._engine_made_table_name(e, t))),
+    freeTableName: (wanted, taken) =>
+      withTexts([wanted, taken.join("\n")], (w, t) => text(module._engine_free_table_name(w, t))),
+    // A start picture read by the programs' own readers (PNG or JPEG, with
+    // their limits): readSlice(offset, length) gives the file's bytes from
+    // offset, fewer at its end. Null when it became the start picture,
+    // else why not ("no readable JPEG (...)").
+    readPicture(readSlice) {
+      module.readPictureSlice = (offset, pointer, length) => {
+        const bytes = readSlice(offset, length);
+        module.HEAPU8.set(bytes, pointer);
+        return bytes.length;
+      };
+      try {
+        return module._engine_read_picture() === 0 ? null : text(module._engine_text());
+      } finally {
+        module.readPictureSlice = null;
+      }
+    },
+    // A start picture from RGBA pixels (rows top to bottom) of any size the
+    // programs take: false for one they refuse.
+    setStartRgba(rgba, width, height) {
+      const pointer = module._engine_rgba_buffer(width, height);
+      if (pointer === 0) return false;
+      setOf(pointer, rgba);
+      return module._engine_use_rgba_picture() === 1;
+    },
+    // The start picture in the grid: cells grey bytes, then cells RGB
+    // triples (colour false: black), rows top to bottom; null for none.
+    startCells() {
+      const pointer = module._engine_start_cells();
+      return pointer === 0 ? null : bytesAt(pointer, cells * 4);
+    },
+    setStartCells(bytes, colour) {
+      setOf(module._engine_start_cells_buffer(), bytes.subarray(0, cells * 4));
+      module._engine_use_start_cells(colour ? 1 : 0);
+    },
+    useStart: (use) => module._engine_use_start_picture(use ? 1 : 0),
+    showColour: (colour) => module._engine_show_colour(colour ? 1 : 0) === 1,
+    restart: (topDown) => module._engine_restart(topDown ? 1 : 0),
+    step: (count = 1) => module._engine_step(count),
+    // The current frame, each cell zoom x zoom pixels, rows top to bottom
+    // on screen: palette indices, or RGB (in the start picture's colours
+    // when shown).
+    frameIndices: (zoom, topDown) =>
+      bytesAt(module._engine_frame_indices(zoom, topDown ? 1 : 0), cells * zoom * zoom),
+    frameRgb: (zoom, topDown) => bytesAt(module._engine_frame_rgb(zoom, topDown ? 1 : 0), cells * 3 * zoom * zoom),
+    // The same frame written straight into RGBA pixels (an ImageData's),
+    // alpha opaque, without a copy in between: for drawing every frame.
+    drawFrame(rgba, zoom, topDown) {
+      const pointer = module._engine_frame_rgb(zoom, topDown ? 1 : 0), heap = module.HEAPU8;
+      for (let i = pointer, j = 0, end = pointer + cells * 3 * zoom * zoom; i < end; i += 3, j += 4) {
+        rgba[j] = heap[i]; rgba[j + 1] = heap[i + 1]; rgba[j + 2] = heap[i + 2]; rgba[j + 3] = 255;
+      }
+    },
+    palette: () => bytesAt(module._engine_palette(), 768),
+    flowMap: (zoom, fullLength, topDown, spacing = 0) =>
+      bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing), cells * 3 * zoom * zoom),
+  };
+}
+if (typeof module === "object" && module.exports) module.exports = openVelumirEngine;

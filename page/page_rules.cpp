@@ -1,0 +1,92 @@
+#include "page_rules.hpp"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "shown_text.hpp"
+
+std::string effect_file_too_large_line(const std::string& name) {
+    return "*** Effect file " + shown_text(name) + " is larger than 64 KiB\n";
+}
+
+int page_fps_for_delay(int delay_hundredths) {
+    const int delay = std::max(1, delay_hundredths);
+    return std::clamp((100 + delay / 2) / delay, PAGE_MIN_FPS, PAGE_MAX_FPS);
+}
+
+namespace {
+
+bool ends_in(const std::string& name, const char* suffix, size_t length) {
+    return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
+}
+
+std::string without_suffix(std::string name, const char* suffix) {
+    if (ends_in(name, suffix, 4)) name.resize(name.size() - 4);
+    return name;
+}
+
+}  // namespace
+
+std::string table_name_for_effect(const std::string& effect_file) {
+    if (effect_file.empty()) return "effect.tab";
+    const size_t slash = effect_file.rfind('/');
+    return without_suffix(slash == std::string::npos ? effect_file : effect_file.substr(slash + 1), ".eff") + ".tab";
+}
+
+std::string effect_name_for_table(const std::string& table_name) {
+    const std::string base = without_suffix(table_name, ".tab");
+    return (base.empty() ? "effect" : base) + ".eff";
+}
+
+std::string free_table_name(const std::string& wanted, const std::vector<std::string>& taken) {
+    const auto is_taken = [&](const std::string& name) {
+        return std::find(taken.begin(), taken.end(), name) != taken.end();
+    };
+    if (!is_taken(wanted)) return wanted;
+    const std::string base = without_suffix(wanted, ".tab");
+    for (size_t number = 2;; ++number) {
+        const std::string name = base + "-" + std::to_string(number) + ".tab";
+        if (!is_taken(name)) return name;
+    }
+}
+
+std::string fnv1a_hex(const uint8_t* bytes, size_t size) {
+    uint32_t hash = 0x811c9dc5u;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x01000193u;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
+std::string made_table_name(const std::string& effect_file, const uint8_t* table_bytes, size_t size,
+                            const std::vector<std::string>& taken) {
+    const std::string base = without_suffix(table_name_for_effect(effect_file), ".tab");
+    return free_table_name(base + "-" + fnv1a_hex(table_bytes, size) + ".tab", taken);
+}
+
+std::string shell_word(const std::string& word) {
+    const auto plain = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == ',' || c == ':' || c == '=' || c == '+' || c == '/' || c == '-';
+    };
+    if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string tablegen_command(const tablegen_run& run) {
+    std::vector<std::string> words{"tablegen"};
+    if (run.effect_file.empty()) {
+        words.insert(words.end(), {"-e", run.text});
+    } else {
+        words.insert(words.end(), {"-f", run.effect_file[0] == '-' ? "./" + run.effect_file : run.effect_file});
+    }
+    words.insert(words.end(), {"-w", run.edges, "-r", run.rounding, "-s", run.seed});
+    words.push_back(run.output[0] == '-' ? "./" + run.output : run.output);
+    std::string command;
+    for (const std::string& word : words) command += (command.empty() ? "" : " ") + shell_word(word);
+    return command;
+}
