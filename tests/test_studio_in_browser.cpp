@@ -53,13 +53,19 @@ struct page_session {
     void eval(const std::string& expression) { add("{\"eval\": " + json_quoted(expression) + "}"); }
     void keys(const std::vector<std::string>& names) {
         std::string list;
-        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + json_quoted(name);
+        for (const std::string& name : names) {
+            if (!list.empty()) list += ", ";
+            list += json_quoted(name);
+        }
         add("{\"keys\": [" + list + "]}");
     }
     void type(const std::string& text, int gap_ms) {
         add("{\"type\": " + json_quoted(text) + ", \"gap\": " + std::to_string(gap_ms) + "}");
     }
-    void add(const std::string& step) { steps += (steps.empty() ? "[" : ", ") + step; }
+    void add(const std::string& step) {
+        steps += steps.empty() ? "[" : ", ";
+        steps += step;
+    }
     // The eval steps' values as texts; the test fails on a step's error.
     std::vector<std::string> run() {
         const std::vector<std::string> lines = drive_browser(browser, steps + "]");
