@@ -34,9 +34,6 @@ struct engine_state {
     int problem_line = 0;   // the refused statement's line of the text, from 1; 0 none
     int problem_column = -1;  // its place in that line in bytes, from 0; -1 the whole line
     std::string answer;     // the last text answer (a command, a name)
-    std::vector<uint8_t> rgba;  // a picture as the browser decoded it, before its cells
-    int rgba_width = 0;
-    int rgba_height = 0;
     // The start picture in the grid, rows top to bottom on screen (the
     // display's order is the same cells with the rows the other way).
     start_cells start;
@@ -284,37 +281,6 @@ EMSCRIPTEN_KEEPALIVE const char* engine_free_table_name(const char* wanted, cons
     engine_state& state = engine();
     state.answer = free_table_name(wanted, names_of(taken));
     return state.answer.c_str();
-}
-
-// A buffer of width x height RGBA pixels (8 bits a sample, rows top to
-// bottom), for the page to fill with a picture it decoded before
-// engine_use_rgba_picture(); null for a size tablepreview refuses (more
-// than 64 Mi pixels, or a side over 65535).
-EMSCRIPTEN_KEEPALIVE uint8_t* engine_rgba_buffer(int width, int height) {
-    engine_state& state = engine();
-    const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
-    const bool usable = width > 0 && height > 0 && width <= MAX_PICTURE_SIDE && height <= MAX_PICTURE_SIDE &&
-                        pixels <= MAX_PICTURE_PIXELS;
-    state.rgba.assign(usable ? static_cast<size_t>(pixels) * 4 : 0, 0);
-    state.rgba.shrink_to_fit();
-    state.rgba_width = usable ? width : 0;
-    state.rgba_height = usable ? height : 0;
-    return usable ? state.rgba.data() : nullptr;
-}
-
-// The RGBA picture becomes the start picture, scaled to the grid as
-// tablepreview scales it, in its grey and its colours: 1, or 0 when there
-// is none. The picture itself is let go.
-EMSCRIPTEN_KEEPALIVE int engine_use_rgba_picture() {
-    engine_state& state = engine();
-    if (state.rgba.empty()) return 0;
-    grid_scaler scaler = start_scaling(state.rgba_width, state.rgba_height, true);
-    const size_t row = static_cast<size_t>(state.rgba_width) * 4;
-    for (int y = 0; y < state.rgba_height; ++y) add_source_row(scaler, y, &state.rgba[static_cast<size_t>(y) * row]);
-    use_start_cells(state, finish_scaling(scaler, row_order::top_down));
-    state.rgba.clear();
-    state.rgba.shrink_to_fit();
-    return 1;
 }
 
 // Reads a start picture, PNG or JPEG, with the programs' readers (their

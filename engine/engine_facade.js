@@ -83,14 +83,6 @@ function openVelumirEngine(compiled) {
         module.readPictureSlice = null;
       }
     },
-    // A start picture from RGBA pixels (rows top to bottom) of any size the
-    // programs take: false for one they refuse.
-    setStartRgba(rgba, width, height) {
-      const pointer = module._engine_rgba_buffer(width, height);
-      if (pointer === 0) return false;
-      setOf(pointer, rgba);
-      return module._engine_use_rgba_picture() === 1;
-    },
     // The start picture in the grid: cells grey bytes, then cells RGB
     // triples (colour false: black), rows top to bottom; null for none.
     startCells() {

@@ -5,10 +5,11 @@
 //   node engine_cli.js ENGINE.js table TEXT ORIGIN BY_LINE EDGES ROUNDING SEED OUT.tab
 //     prints what the engine says (tablegen's lines), writes the table when
 //     it was made; the exit status is the engine's (0 made, 1 refused).
-//   node engine_cli.js ENGINE.js frames TABLE.tab COUNT ZOOM TOP_DOWN OUT [RGBA W H [COLOUR]]
+//   node engine_cli.js ENGINE.js frames TABLE.tab COUNT ZOOM TOP_DOWN OUT [PICTURE [COLOUR]]
 //     writes the palette (768 bytes), then the palette indices of frames
-//     1..COUNT, or with COLOUR 1 their RGB pixels; from the picture RGBA
-//     (W x H x 4 bytes, rows top to bottom) when given, else burning.
+//     1..COUNT, or with COLOUR 1 their RGB pixels; from the PNG or JPEG
+//     PICTURE when given (read by the programs' own readers, as the page
+//     reads a dropped picture), else burning.
 //   node engine_cli.js ENGINE.js flow TABLE.tab ZOOM FULL_LENGTH TOP_DOWN SPACING OUT
 //     writes the flow map's RGB bytes.
 //   node engine_cli.js ENGINE.js command TEXT EFFECT_FILE EDGES ROUNDING SEED OUTPUT
@@ -32,11 +33,13 @@ if (command === "table") {
   if (result.made) fs.writeFileSync(out, engine.table());
   process.exitCode = result.made ? 0 : 1;
 } else if (command === "frames") {
-  const [table, count, zoomText, topDownText, out, rgba, width, height, colour] = rest;
+  const [table, count, zoomText, topDownText, out, picture, colour] = rest;
   const zoom = Number(zoomText), topDown = topDownText === "1";
   loadTable(table);
-  if (rgba && !engine.setStartRgba(fs.readFileSync(rgba), Number(width), Number(height))) {
-    throw new Error("the engine refused the picture");
+  if (picture) {
+    const bytes = fs.readFileSync(picture);
+    const refused = engine.readPicture((offset, length) => bytes.subarray(offset, offset + length));
+    if (refused !== null) throw new Error(`the engine refused the picture: ${refused}`);
   }
   engine.showColour(colour === "1");
   engine.restart(topDown);

@@ -272,15 +272,10 @@ TEST(EngineInNode, FramesAreTheAnimations) {
         if (c.picture_width > 0) {
             std::vector<uint8_t> grey(static_cast<size_t>(c.picture_width) * static_cast<size_t>(c.picture_height));
             for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i * 7919 + i / 97) % 251);
-            const std::string png = dir.file("start.png"), raw = dir.file("start.rgba");
+            const std::string png = dir.file("start.png");
             ASSERT_TRUE(write_grey_png(png, c.picture_width, c.picture_height, grey));
-            // The engine takes pictures as RGBA, as a browser decodes them.
-            std::vector<uint8_t> rgba;
-            for (uint8_t value : grey) rgba.insert(rgba.end(), {value, value, value, 255});
-            write_file_bytes(raw, rgba);
             arguments.push_back("-i" + png);
-            engine_arguments.insert(engine_arguments.end(),
-                                    {raw, std::to_string(c.picture_width), std::to_string(c.picture_height)});
+            engine_arguments.push_back(png);
         }
         arguments.insert(arguments.end(), {table, gif});
         ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0) << what;

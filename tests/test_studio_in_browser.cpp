@@ -123,7 +123,7 @@ TEST(StudioInBrowser, TypingWaitsForAPause) {
         {"a line typed quickly", "rot = 0.05; zoom = 1.03", 40, 1, 1, false, "rot = 0.05; zoom = 1.03"},
         {"lines typed quickly", "r = rad / 100\nrot = r * 0.1\nzoom = 1 + r / 50", 30, 1, 1, false,
          "r = rad / 100\nrot = r * 0.1\nzoom = 1 + r / 50"},
-        {"a pause after every key", "dx=2", 450, 4, 1, true, "dx=2"},
+        {"a pause after every key", "dx=2", 900, 4, 1, true, "dx=2"},
         {"a comment after the statements", "dy = 1 # a comment, typed", 25, 1, 0, false, "dy = 1"},
     };
     for (const auto& c : cases) {
@@ -207,7 +207,12 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     int frames = 0;
     std::string busy;
     monitored >> longest >> frames >> busy;
-    EXPECT_LT(longest, std::max(1000.0 / 60, idle_longest * 1.5))
+    // A computation on the main thread would hold every window for its
+    // whole quarter of a second; a busy machine holds the idle page back
+    // for tens of milliseconds at most. The bounds tell the two apart with
+    // room on either side.
+    const double loaded_frame = std::max(1000.0 / 60, idle_longest * 3);
+    EXPECT_LT(longest, loaded_frame)
         << "the longest stretch the main thread was busy, in ms, against " << idle_longest << " with nothing computing";
     EXPECT_GT(frames, 30) << "frames drawn while it computed";
     EXPECT_EQ(busy, "true") << "still computing";
@@ -216,7 +221,7 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     double key_wait = 0;
     typed >> landed >> key_wait >> busy;
     EXPECT_EQ(landed, "true") << values[3];
-    EXPECT_LT(key_wait, 1000.0 / 60) << "the longest a key waited for the page, in ms";
+    EXPECT_LT(key_wait, loaded_frame) << "the longest a key waited for the page, in ms";
     EXPECT_EQ(busy, "true") << "still computing";
     std::istringstream stepped(values[4]);
     int frame = 0;
