@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -128,10 +129,11 @@ bool is_cell_name(const std::string& name) { return is_one_of(name, CELL_NAMES, 
 // where), and in our words for the common case of an unknown name.
 std::string problem_text(const mu::Parser::exception_type& error) {
     if (error.GetCode() == mu::ecUNASSIGNABLE_TOKEN) {
-        // The token is the rest of the text, with the blank the library
-        // (or read_tokens) puts after every statement: not the user's.
+        // The token is the rest of the text: the name is what comes before
+        // the next blank, parenthesis, separator or operator ("%3)" is "%3").
         std::string token = error.GetToken();
-        if (!token.empty() && token.back() == ' ') token.pop_back();
+        const size_t end = token.find_first_of(" \t()[],;=+-*/^<>!&|?:#%", 1);
+        if (end != std::string::npos) token.resize(end);
         return "Unknown name \"" + token + "\"";
     }
     std::string message = error.GetMsg();
@@ -309,6 +311,7 @@ struct name_use {
     std::string name;
     int position;
     bool assigned;  // the name is followed by "=": the statement assigns it
+    int part = 0;   // the part of the statement it is in, parts separated by ',' and evaluated in turn
 };
 
 // What the library's tokens say about one statement.
@@ -343,6 +346,7 @@ void read_tokens(mu::ParserBase& parser, const std::string& text, std::deque<dou
     reader.SetVarCreator(create_new_name, &store);
     reader.SetFormula(text + " ");
     int depth = 0;
+    int part = 0;
     int part_start = -1;
     bool part_assigns = false;
     int part_comparison = -1;
@@ -355,6 +359,7 @@ void read_tokens(mu::ParserBase& parser, const std::string& text, std::deque<dou
         part_start = -1;
         part_assigns = false;
         part_comparison = -1;
+        ++part;
     };
     for (;;) {
         const auto token = reader.ReadNextToken();
@@ -368,7 +373,7 @@ void read_tokens(mu::ParserBase& parser, const std::string& text, std::deque<dou
         }
         after_variable = code == mu::cmVAR;
         switch (code) {
-            case mu::cmVAR: facts.uses.push_back({token.GetAsString(), start, false}); break;
+            case mu::cmVAR: facts.uses.push_back({token.GetAsString(), start, false, part}); break;
             case mu::cmFUNC: facts.draws = facts.draws || token.GetAsString() == "rand"; break;
             case mu::cmBO: ++depth; break;
             case mu::cmBC: --depth; break;
@@ -394,21 +399,26 @@ bool is_number_out_of_range(const std::string& name) {
 }
 
 // The first use of a name the statement may not use: assigning a
-// read-only one, reading one of its own that nothing assigned before (or
-// in this statement), a name that is no name. Uses before `before` only.
+// read-only one, reading one of its own that nothing assigned before (in
+// an earlier statement, or in an earlier part of this one: "q = q + 1"
+// would read a value no statement gave it), a name that is no name. Uses
+// before `before` only.
 bool name_problem(const statement_facts& facts, int before, effect_problem& problem) {
-    std::set<std::string> assigned_here;
+    std::map<std::string, int> first_assigned_part;
     for (const name_use& use : facts.uses) {
-        if (use.assigned) assigned_here.insert(use.name);
+        if (use.assigned && first_assigned_part.count(use.name) == 0) first_assigned_part[use.name] = use.part;
     }
     for (const name_use& use : facts.uses) {
         if (use.position >= before) break;
         const bool is_new = std::find(facts.new_names.begin(), facts.new_names.end(), use.name) != facts.new_names.end();
+        const auto assigned = first_assigned_part.find(use.name);
+        const bool read_before_assigned =
+            !use.assigned && (assigned == first_assigned_part.end() || use.part <= assigned->second);
         if (use.assigned && is_read_only(use.name)) {
             problem.message = "Assignment to the read-only \"" + use.name + "\"";
         } else if (is_new && is_number_out_of_range(use.name)) {
             problem.message = "Number \"" + use.name + "\" is out of range";
-        } else if (is_new && (!starts_name(use.name[0]) || assigned_here.count(use.name) == 0)) {
+        } else if (is_new && (!starts_name(use.name[0]) || read_before_assigned)) {
             problem.message = "Unknown name \"" + use.name + "\"";
         } else {
             continue;

@@ -248,6 +248,11 @@ TEST(EffectStatements, ProblemsNameWhatAndWhere) {
     } cases[] = {
         {"rot = foo * 2", "Unknown name \"foo\"", 6},
         {"srcx = k; k = 2", "Unknown name \"k\"", 7},
+        // A name of one's own read before any statement or earlier part
+        // of this one gave it a value; an earlier part may.
+        {"q = q + 1; dx = q", "Unknown name \"q\"", 4},
+        {"b = (a = 2) + a; dx = b", "Unknown name \"a\"", 14},
+        {"q = 1, r = q + s; dx = r", "Unknown name \"s\"", 15},
         {"x = 3", "Assignment to the read-only \"x\"", 0},
         {"zoom = 2; rad=1", "Assignment to the read-only \"rad\"", 0},
         {"srcy = ang + (h = 2)", "Assignment to the read-only \"h\"", 14},
@@ -552,8 +557,11 @@ TEST(EffectStatements, NumbersOutOfRangeAndNamesTooLong) {
         // At the end of the text: just after the last character.
         {"zoom = 1 +", "Unexpected end of expression", 10},
         {"srcx = (x", "Missing parenthesis", 9},
-        // The library's token is the rest of the text, without its blank.
-        {"dx = 5 %% 2", "Unknown name \"% 2\"", 8},
+        // The library's token is the rest of the text: the name shown is
+        // what comes before the next blank, parenthesis or operator.
+        {"dx = 5 %% 2", "Unknown name \"%\"", 8},
+        {"dx = (%3)", "Unknown name \"%3\"", 6},
+        {"dx = %3 + 1", "Unknown name \"%3\"", 5},
         {"rot = foo *", "Unknown name \"foo\"", 6},
         {std::string(101, 'a') + " = 1", "Identifier too long", 0},
         // The library would read up to the NUL and drop the rest unseen.
