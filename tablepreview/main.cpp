@@ -254,6 +254,7 @@ double full_colour_length(const preview_settings& settings, const table_summary&
 void print_full_colour(const preview_settings& settings, const table_summary& summary) {
     const double length = full_colour_length(settings, summary);
     const char* why = settings.full_length > 0 ? "as -n gives it"
+                      : summary.outside_entries == TABLE_CELLS ? "the least: no entry names a cell inside the grid"
                       : summary.percentile_offset >= LEAST_FULL_LENGTH
                           ? "the offset that 95 % of the cells inside the grid do not exceed"
                           : "the least: 95 % of the cells inside the grid move less";

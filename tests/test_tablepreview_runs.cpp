@@ -235,7 +235,7 @@ TEST(TablepreviewRuns, FullColourLengthAndWhy) {
         {wrapping, {"-n4"}, "4.00", "as -n gives it", 255},
         {shifted_table(-9, 0), {}, "9.00", "the offset that 95 % of the cells inside the grid do not exceed", 255},
         {identity_table(), {}, "1.00", "the least: 95 % of the cells inside the grid move less", 255},
-        {std::vector<uint16_t>(TABLE_CELLS, 0xFFFF), {}, "1.00", "the least: 95 % of the cells inside the grid move less", 0},
+        {std::vector<uint16_t>(TABLE_CELLS, 0xFFFF), {}, "1.00", "the least: no entry names a cell inside the grid", 0},
     };
     for (const auto& c : cases) {
         preview_files f(c.table);
