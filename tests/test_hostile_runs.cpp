@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "image_decoding.hpp"
@@ -1240,6 +1241,54 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
             }
             EXPECT_EQ(run.status, 0) << what << ": " << run.output;
             EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), reference) << what;
+        }
+    }
+}
+
+// A table file longer or shorter than a table, as velumir-table(5) says:
+// tablemix and tablepreview read the first table of a longer file,
+// tableconvert and tablemath take exactly 130560 bytes; a shorter file,
+// an odd last byte included, every reader refuses.
+TEST(HostileRuns, EachReaderTakesAFileOfAnotherLengthAsTheFormatSays) {
+    const struct {
+        std::string name;
+        std::string path;
+        std::vector<std::string> arguments;  // IN: the input, OUT: the output
+        std::string output;
+        int longer;   // the status for a longer file: 0 reads its first table
+        int shorter;  // the status for a shorter one
+    } cases[] = {
+        {"tablemix", TABLEMIX_PATH, {"IN", "b.tab", "OUT"}, "m.tab", 0, 1},
+        {"tablepreview", TABLEPREVIEW_PATH, {"-f3", "-z1", "IN", "OUT"}, "v.gif", 0, 1},
+        {"tableconvert", TABLECONVERT_PATH, {"IN", "OUT"}, "c.npy", 2, 2},
+        {"tablemath", TABLEMATH_PATH, {"=then", "IN", "b.tab", "OUT"}, "t.tab", 2, 2},
+    };
+    for (const auto& c : cases) {
+        program_directory files;
+        const std::vector<uint8_t> table = read_file_bytes(files.dir.file("a.tab"));
+        std::vector<uint8_t> two_more = table, twice = table, odd = table;
+        two_more.insert(two_more.end(), {'x', 'y'});
+        twice.insert(twice.end(), table.begin(), table.end());
+        odd.pop_back();
+        const auto run_with = [&](const std::vector<uint8_t>& bytes, const std::string& output) {
+            write_file_bytes(files.dir.file("in.tab"), bytes);
+            std::vector<std::string> words;
+            for (const std::string& word : c.arguments) words.push_back(word == "IN" ? "in.tab" : word == "OUT" ? output : word);
+            return run_program(c.path, paths_in(files.dir, words));
+        };
+        ASSERT_EQ(run_with(table, "reference-" + c.output).status, 0) << c.name;
+        const std::vector<uint8_t> reference = read_file_bytes(files.dir.file("reference-" + c.output));
+        for (const auto& [what, bytes, status] : {std::tuple{"2 bytes more", two_more, c.longer},
+                                                  std::tuple{"a second table", twice, c.longer},
+                                                  std::tuple{"an odd last byte", odd, c.shorter}}) {
+            const program_run run = run_with(bytes, c.output);
+            EXPECT_EQ(run.status, status) << c.name << ", " << what << ": " << run.output;
+            if (status == 0) {
+                EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), reference) << c.name << ", " << what;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(files.dir.file(c.output))) << c.name << ", " << what;
+            }
+            std::filesystem::remove(files.dir.file(c.output));
         }
     }
 }
