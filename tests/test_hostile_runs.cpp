@@ -1293,4 +1293,78 @@ TEST(HostileRuns, EachReaderTakesAFileOfAnotherLengthAsTheFormatSays) {
     }
 }
 
+// A picture that claims more than it holds costs no more reading than its
+// pixels can take and 16 MiB besides: a JPEG's header, or a PNG's chunk
+// that claims 2 GB, followed by zeros without end down a FIFO is refused
+// once the reader has taken what it may (the writer counts what it took),
+// and so is the same head in a sparse file of 4 GiB.
+TEST(HostileRuns, APictureReaderTakesNoMoreThanItsPixelsCanTake) {
+    // A real JPEG's header, up to its first scan.
+    scratch_directory made;
+    ASSERT_EQ(std::system(("convert -size 64x48 -seed 3 plasma: '" + made.file("p.jpg") + "'").c_str()), 0);
+    std::vector<uint8_t> jpeg = read_file_bytes(made.file("p.jpg"));
+    const uint8_t scan[2] = {0xFF, 0xDA};
+    jpeg.erase(std::search(jpeg.begin(), jpeg.end(), std::begin(scan), std::end(scan)), jpeg.end());
+    // The PNG signature, an IHDR of one grey pixel and a tEXt chunk of 0x7ffffff0 bytes.
+    const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                   0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 0x3a, 0x7e, 0x9b, 0x55,
+                                   0x7f, 0xff, 0xff, 0xf0, 't', 'E', 'X', 't'};
+    const struct {
+        std::string path;
+        std::vector<std::string> arguments;  // PICTURE: the picture
+        std::string said;                    // before " is no readable ..."
+    } readers[] = {
+        {TABLEPREVIEW_PATH, {"-f1", "-iPICTURE", "a.tab", "v.gif"}, "*** Start picture "},
+        {TABLEMATH_PATH, {"=mask", "PICTURE", "a.tab", "b.tab", "m.tab"}, "*** Mask picture "},
+    };
+    constexpr size_t MOST_TAKEN = (16u << 20) + (1u << 20);  // 16 MiB and what buffers hold
+    for (const auto& reader : readers) {
+        for (const auto& [kind, head] : {std::pair{"JPEG", jpeg}, std::pair{"PNG", png}}) {
+            for (bool sparse : {false, true}) {
+                const std::string what = reader.path + ", a " + kind + (sparse ? " in a sparse file" : " down a FIFO");
+                program_directory files;
+                const std::string picture = files.dir.file("picture");
+                size_t taken = 0;
+                run_options options;
+                if (sparse) {
+                    write_file_bytes(picture, head);
+                    ASSERT_EQ(truncate(picture.c_str(), 4LL << 30), 0) << what;
+                } else {
+                    ASSERT_EQ(mkfifo(picture.c_str(), 0600), 0) << what;
+                    options.while_running = [&](pid_t) {
+                        int fd = -1;
+                        for (int tries = 0; tries < 2000 && fd < 0; ++tries) {
+                            fd = open(picture.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        }
+                        if (fd < 0) return;
+                        fcntl(fd, F_SETFL, 0);
+                        const std::vector<uint8_t> zeros(65536, 0);
+                        taken = static_cast<size_t>(write(fd, head.data(), head.size()));
+                        // At most 64 MiB, so that a reader without a bound ends too.
+                        while (taken < (64u << 20)) {
+                            const ssize_t written = write(fd, zeros.data(), zeros.size());
+                            if (written <= 0) break;
+                            taken += static_cast<size_t>(written);
+                        }
+                        close(fd);
+                    };
+                }
+                std::vector<std::string> words;
+                for (const std::string& word : reader.arguments) words.push_back(replaced(word, "PICTURE", "picture"));
+                const sighandler_t before = signal(SIGPIPE, SIG_IGN);
+                const program_run run = run_program(reader.path, paths_in(files.dir, words, "i"), options);
+                signal(SIGPIPE, before);
+                EXPECT_EQ(run.status, 2) << what;
+                EXPECT_EQ(run.output, reader.said + picture + " is no readable " + kind +
+                                          " (more data than its pixels take and 16 MiB besides)\n")
+                    << what;
+                if (!sparse) {
+                    EXPECT_LE(taken, MOST_TAKEN) << what << ": bytes the reader took";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
