@@ -31,7 +31,9 @@ struct picture_source {
     const uint8_t* memory = nullptr;  // all of the bytes
     size_t memory_size = 0;
     long long size = -1;             // the whole size, when known (memory, a regular file)
-    std::vector<uint8_t> buffer;     // a stream's bytes read and not yet taken
+    std::vector<uint8_t> buffer;     // a stream's bytes read: a decoder may hold
+                                     // pointers into those not yet consumed
+    std::vector<uint8_t> ahead;      // read ahead after the buffer (holds_at_least)
     size_t next = 0;                 // in buffer (a stream) or memory
     size_t taken = 0;                // bytes handed to the decoder
     size_t limit = MAX_PICTURE_EXTRA_BYTES;
@@ -49,7 +51,8 @@ picture_source memory_source(const void* bytes, size_t size);
 size_t take_picture_bytes(picture_source& source, const uint8_t*& bytes, size_t most);
 // Copies the next `size` bytes; how many there were.
 size_t read_picture_bytes(picture_source& source, void* into, size_t size);
-// The first `count` bytes (or fewer, when the file is shorter), not taken.
+// The first `count` bytes (or fewer, when the file is shorter), not taken;
+// before a decoder has taken any.
 size_t peek_picture_bytes(picture_source& source, size_t count, const uint8_t*& bytes);
 // Whether the whole file holds at least `bytes` bytes. A stream of unknown
 // size is read ahead into memory to tell, as far as needed.

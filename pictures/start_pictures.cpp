@@ -26,14 +26,14 @@ bool starts_like_jpeg(picture_source& source) {
     return peek_picture_bytes(source, 3, start) == 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
 }
 
-// Reads more of the stream onto the end of the buffer: false at its end or
-// on a read error.
-bool read_more(picture_source& source, size_t wanted) {
+// Reads more of the stream onto the end of `into`: false at its end or on a
+// read error.
+bool read_more(picture_source& source, std::vector<uint8_t>& into, size_t wanted) {
     if (source.file == nullptr || source.read_error != 0) return false;
-    const size_t kept = source.buffer.size();
-    source.buffer.resize(kept + wanted);
-    const size_t got = std::fread(source.buffer.data() + kept, 1, wanted, source.file);
-    source.buffer.resize(kept + got);
+    const size_t kept = into.size();
+    into.resize(kept + wanted);
+    const size_t got = std::fread(into.data() + kept, 1, wanted, source.file);
+    into.resize(kept + got);
     if (got == 0 && std::ferror(source.file) != 0) source.read_error = errno != 0 ? errno : EIO;
     return got > 0;
 }
@@ -73,10 +73,12 @@ picture_source memory_source(const void* bytes, size_t size) {
 
 size_t take_picture_bytes(picture_source& source, const uint8_t*& bytes, size_t most) {
     if (untaken(source) == 0 && source.file != nullptr) {
-        // Everything buffered was taken: start the buffer afresh.
+        // Everything buffered was taken (and consumed, as the decoder asks
+        // for more): the bytes read ahead, or a new piece of the stream.
         source.buffer.clear();
+        source.buffer.swap(source.ahead);
         source.next = 0;
-        read_more(source, STREAM_PIECE);
+        if (source.buffer.empty()) read_more(source, source.buffer, STREAM_PIECE);
     }
     size_t count = std::min(most, untaken(source));
     if (count > source.limit - std::min(source.limit, source.taken)) {
@@ -102,7 +104,7 @@ size_t read_picture_bytes(picture_source& source, void* into, size_t size) {
 }
 
 size_t peek_picture_bytes(picture_source& source, size_t count, const uint8_t*& bytes) {
-    while (untaken(source) < count && read_more(source, STREAM_PIECE)) {
+    while (untaken(source) < count && read_more(source, source.buffer, STREAM_PIECE)) {
     }
     bytes = untaken_bytes(source);
     return std::min(count, untaken(source));
@@ -110,11 +112,12 @@ size_t peek_picture_bytes(picture_source& source, size_t count, const uint8_t*& 
 
 bool holds_at_least(picture_source& source, size_t bytes) {
     if (source.size >= 0) return static_cast<unsigned long long>(source.size) >= bytes;
-    // A stream: what was taken, and what is read ahead of it.
-    while (source.taken + untaken(source) < bytes &&
-           read_more(source, std::min(STREAM_PIECE * 16, bytes - source.taken - untaken(source)))) {
+    // A stream: what was taken, what is buffered, and what is read ahead
+    // of that (never into the buffer, into which a decoder holds pointers).
+    const auto seen = [&] { return source.taken + untaken(source) + source.ahead.size(); };
+    while (seen() < bytes && read_more(source, source.ahead, std::min(STREAM_PIECE * 16, bytes - seen()))) {
     }
-    return source.taken + untaken(source) >= bytes;
+    return seen() >= bytes;
 }
 
 void allow_picture_bytes(picture_source& source, size_t more) { source.limit = source.taken + more; }

@@ -133,15 +133,15 @@ def main():
         for way in ("file", "pipe"):
             out = os.path.join(folder, f"{way}.png")
             name = picture if way == "file" else "/dev/stdin"
-            with open(picture, "rb") as bytes_in:
-                done = subprocess.run([TABLEPREVIEW, "-s", "-f1", "-z1", f"-i{name}", table, out],
-                                      stdin=bytes_in if way == "pipe" else subprocess.DEVNULL, capture_output=True,
-                                      text=True)
+            # Down a pipe that Python fills: its size is known to nobody.
+            done = subprocess.run([TABLEPREVIEW, "-s", "-f1", "-z1", f"-i{name}", table, out],
+                                  input=open(picture, "rb").read() if way == "pipe" else b"", capture_output=True)
+            said = done.stdout.decode()
             what = f"{content}, {os.path.getsize(picture)} bytes, from a {way}"
-            check(done.returncode == (0 if readable else 2) and not done.stderr, f"{what}: {done.stdout}")
+            check(done.returncode == (0 if readable else 2) and not done.stderr, f"{what}: {said}")
             if not readable:
-                check(done.stdout == f"*** Start picture {name} is no readable JPEG (progressive and needing more "
-                      "memory than 64 MiB and 16 times its size)\n", f"{what}: {done.stdout}")
+                check(said == f"*** Start picture {name} is no readable JPEG (progressive and needing more "
+                      "memory than 64 MiB and 16 times its size)\n", f"{what}: {said}")
             else:
                 outputs.append(open(out, "rb").read())
         check(len(outputs) < 2 or outputs[0] == outputs[1], f"{content}: the same still from a file and a pipe")
