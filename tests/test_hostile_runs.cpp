@@ -1367,4 +1367,27 @@ TEST(HostileRuns, APictureReaderTakesNoMoreThanItsPixelsCanTake) {
     }
 }
 
+// A folder given as a picture is no picture, and the line says it is a
+// folder (reading one gave libpng's "Read Error").
+TEST(HostileRuns, AFolderGivenAsAPictureSaysItIsAFolder) {
+    const struct {
+        std::string path;
+        std::vector<std::string> arguments;  // FOLDER: a folder
+        std::string said;                    // FOLDER: its path
+    } cases[] = {
+        {TABLEPREVIEW_PATH, {"-iFOLDER", "a.tab", "v.gif"}, "*** Failed to open start picture FOLDER: it is a folder\n"},
+        {TABLEMATH_PATH, {"=mask", "FOLDER", "a.tab", "b.tab", "m.tab"},
+         "*** Failed to open mask picture FOLDER: it is a folder\n"},
+    };
+    for (const auto& c : cases) {
+        program_directory files;
+        std::filesystem::create_directory(files.dir.path / "pictures");
+        std::vector<std::string> words;
+        for (const std::string& word : c.arguments) words.push_back(replaced(word, "FOLDER", "pictures"));
+        const program_run run = run_program(c.path, paths_in(files.dir, words, "i"));
+        EXPECT_EQ(run.status, 2) << c.path;
+        EXPECT_EQ(run.output, replaced(c.said, "FOLDER", files.dir.file("pictures"))) << c.path;
+    }
+}
+
 }  // namespace
