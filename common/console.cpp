@@ -115,12 +115,40 @@ void print_generating_line(int16_t row) { print_progress_line("Generating", row)
 
 void print_done_line() { std::printf("Done.%26s\n", ""); }
 
+namespace {
+
+// " ($TMPDIR)" after the temporary folder's name when the environment named it.
+const char* named_by(const output_report& report) { return report.from_environment ? " ($TMPDIR)" : ""; }
+
+}  // namespace
+
 void print_write_error() {
     std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout);
     if (const char* lost = output_with_lost_content()) std::printf("*** The old content of output file %s is lost\n", shown_name(lost));
+    // Where the write failed, when it is not the output's own disk.
+    const output_report& report = last_output_report();
+    if (report.trouble == output_trouble::no_room) {
+        std::printf("*** Output file %s is as it was: %s\n", shown_name(report.name),
+                    report.over_limit ? "the new content is larger than the file-size limit"
+                                      : "its disk has no room for the new content");
+    } else if (report.trouble == output_trouble::none && report.copying) {
+        std::printf("*** The output was being made in the temporary folder %s%s; output file %s is as it was\n",
+                    shown_name(report.folder), named_by(report), shown_name(report.name));
+    }
 }
 
-void print_failed_to_create(const char* name) { std::printf("*** Failed to create output file %s\n", shown_name(name)); }
+void print_failed_to_create(const char* name) {
+    std::printf("*** Failed to create output file %s\n", shown_name(name));
+    // The reason, where the output itself is not the cause.
+    const output_report& report = last_output_report();
+    if (report.name == nullptr || std::strcmp(report.name, name) != 0) return;
+    if (report.trouble == output_trouble::temporary_folder) {
+        std::printf("*** No file can be made in the temporary folder %s%s: %s\n", shown_name(report.folder),
+                    named_by(report), std::strerror(report.error));
+    } else if (report.trouble == output_trouble::standard_output) {
+        std::fputs("*** It is the standard output, where the messages go\n", stdout);
+    }
+}
 
 void print_premature_end(const char* name, bool after_progress_line) {
     std::printf("%s*** Premature end of file on %s\n", after_progress_line ? "\n" : "", shown_name(name));

@@ -1,6 +1,8 @@
 #include "path_walk.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +51,15 @@ bool read_link(int folder, const char* name, const struct stat& status, char* te
 }
 
 int open_folder_path(int start, const char* path, size_t length, int& links);
+bool find_target_from(int start, const char* name, target_file& target, int links);
+
+// True when the folder is the kernel's own /proc. Its links (a process's
+// descriptors, /dev/stdin's and /dev/fd's end) are made by the kernel, not
+// planted by a user, and some name no path: a pipe's reads "pipe:[1234]".
+bool in_process_folder(int folder) {
+    struct statfs status {};
+    return fstatfs(folder, &status) == 0 && status.f_type == PROC_SUPER_MAGIC;
+}
 
 // The folder that entry `name` of folder `at` is, its links followed.
 int open_subfolder(int at, const char* name, int& links) {
@@ -58,7 +69,11 @@ int open_subfolder(int at, const char* name, int& links) {
     if (!S_ISLNK(status.st_mode)) return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     char text[PATH_MAX];
     if (!read_link(at, name, status, text, links)) return -1;
-    return open_folder_path(at, text, std::strlen(text), links);
+    const int folder = open_folder_path(at, text, std::strlen(text), links);
+    // A link of the kernel's whose text leads nowhere (a removed folder
+    // still open): the kernel follows it itself.
+    if (folder < 0 && in_process_folder(at)) return open_folder_at(at, name);
+    return folder;
 }
 
 // The folder that the first `length` bytes of `path` name from folder
@@ -89,24 +104,25 @@ int open_folder_path(int start, const char* path, size_t length, int& links) {
     return folder;
 }
 
-}  // namespace
-
-int open_folder_at(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC); }
-
-void close_keeping_errno(int fd) {
-    if (fd < 0) return;
-    const int saved = errno;
-    close(fd);
-    errno = saved;
+// True when the link text of a link in `folder` names no file that a walk
+// can reach: "pipe:[1234]", or a removed file's path.
+bool leads_nowhere(int folder, const char* text, int links) {
+    target_file reached;
+    if (!find_target_from(folder, text, reached, links)) return true;
+    close_keeping_errno(reached.folder);
+    return !reached.exists;
 }
 
-bool find_target(const char* name, target_file& target) {
+// find_target from folder `start` (AT_FDCWD: the working folder), with
+// `links` links followed on the way there.
+bool find_target_from(int start, const char* name, target_file& target, int links) {
     if (name[0] == '\0') {
         errno = ENOENT;
         return false;
     }
-    int links = 0;
-    int at = AT_FDCWD;
+    // `at` is a descriptor of this walk's own once a link was followed.
+    int at = start == AT_FDCWD ? AT_FDCWD : fcntl(start, F_DUPFD_CLOEXEC, 0);
+    if (start != AT_FDCWD && at < 0) return false;
     char text[PATH_MAX];
     const char* path = name;
     for (;;) {
@@ -134,6 +150,14 @@ bool find_target(const char* name, target_file& target) {
             return true;
         }
         if (!read_link(target.folder, target.name, target.status, text, links)) break;
+        if (in_process_folder(target.folder) && leads_nowhere(target.folder, text, links)) {
+            // A pipe or socket behind /dev/stdout, /dev/fd/N and the like:
+            // only the kernel can follow its link.
+            if (fstatat(target.folder, target.name, &target.status, 0) != 0) break;
+            target.exists = true;
+            target.by_kernel = true;
+            return true;
+        }
         at = target.folder;
         target.folder = -1;
         path = text;
@@ -143,9 +167,24 @@ bool find_target(const char* name, target_file& target) {
     return false;
 }
 
+}  // namespace
+
+int open_folder_at(int at, const char* name) { return openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+void close_keeping_errno(int fd) {
+    if (fd < 0) return;
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+bool find_target(const char* name, target_file& target) { return find_target_from(AT_FDCWD, name, target, 0); }
+
 int open_existing_for_writing(const char* name, const target_file& target) {
     const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-    const int fd = std::strlen(name) < PATH_MAX ? open(name, flags) : openat(target.folder, target.name, flags | O_NOFOLLOW);
+    const int fd = std::strlen(name) < PATH_MAX ? open(name, flags)
+                   : target.by_kernel         ? openat(target.folder, target.name, flags)
+                                              : openat(target.folder, target.name, flags | O_NOFOLLOW);
     if (fd < 0) return -1;
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || opened.st_dev != target.status.st_dev || opened.st_ino != target.status.st_ino) {

@@ -14,7 +14,10 @@ struct target_file {
     int folder = -1;
     char name[NAME_MAX + 1] = {};
     bool exists = false;
-    struct stat status {};
+    // The name is a link of the kernel's own (in /proc) that only the
+    // kernel can follow: to a pipe, a socket or a removed file.
+    bool by_kernel = false;
+    struct stat status {};  // of the file itself, never of a link
 };
 
 // The folder and name that writing through `name` reaches; false (errno

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +31,15 @@ volatile sig_atomic_t temporary_pending = 0;
 
 // Set when the copy over an existing file failed part way.
 const char* lost_content_name = nullptr;
+
+// Why the last output could not be created or put in place.
+output_report report;
+
+void note_trouble(output_trouble trouble, const char* name, int error) {
+    report.trouble = trouble;
+    report.name = name;
+    report.error = error;
+}
 
 void remove_pending_and_end(int signal_number) {
     if (temporary_pending) unlinkat(pending_folder, pending_temporary, 0);
@@ -176,15 +187,23 @@ void take_attributes(int fd, const struct stat& existing, int existing_fd) {
     take_access_list(existing_fd, fd, existing.st_mode & 07777);
 }
 
+// The temporary folder of a copy: $TMPDIR, or /tmp when that is unset or empty.
+const char* temporary_folder_name() {
+    const char* folder_name = std::getenv("TMPDIR");
+    return folder_name == nullptr || folder_name[0] == '\0' ? "/tmp" : folder_name;
+}
+
 // Made whole in $TMPDIR (or /tmp), copied over the existing file at the end.
 bool open_for_copying(output_file& output, int existing, const char* name) {
-    const char* folder_name = std::getenv("TMPDIR");
-    if (folder_name == nullptr || folder_name[0] == '\0') folder_name = "/tmp";
+    const char* folder_name = temporary_folder_name();
+    // A failure here is the temporary folder's, not the output's.
+    report.folder = folder_name;
+    report.from_environment = folder_name == std::getenv("TMPDIR");
     const int folder = open_folder_at(AT_FDCWD, folder_name);
-    if (folder < 0) return false;
-    const int fd = make_temporary(folder, name, output.temporary);
+    const int fd = folder >= 0 ? make_temporary(folder, name, output.temporary) : -1;
     const int reader = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (reader < 0) {
+        note_trouble(output_trouble::temporary_folder, output.name, errno);
         if (fd >= 0) {
             unlinkat(folder, output.temporary, 0);
             temporary_pending = 0;
@@ -194,6 +213,8 @@ bool open_for_copying(output_file& output, int existing, const char* name) {
         output.temporary[0] = '\0';
         return false;
     }
+    report.name = output.name;
+    report.copying = true;
     output.way = output_way::copy;
     output.fd = fd;
     output.folder = folder;
@@ -215,8 +236,53 @@ bool write_all_at(int fd, const char* bytes, size_t size, off_t offset) {
 
 enum class copy_result { copied, untouched, lost };
 
+// Whether the disk of the existing file has room for `size` bytes of it,
+// where the file system cannot reserve them: its free blocks (a reserve
+// for the superuser included when the caller is the superuser).
+bool has_room_for(int existing, const struct stat& status, off_t size) {
+    struct statvfs disk {};
+    if (fstatvfs(existing, &disk) != 0) return true;  // nothing to go by
+    const unsigned long long unit = disk.f_frsize > 0 ? disk.f_frsize : disk.f_bsize;
+    const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
+    const unsigned long long wanted = static_cast<unsigned long long>(size);
+    const unsigned long long free_blocks = geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    return wanted <= held || wanted - held <= free_blocks * unit;
+}
+
+// Secures what the copy of the temporary file over the existing file needs
+// before a byte of the old content goes: `size` bytes within the file-size
+// limit, and their blocks on the existing file's disk, reserved (past its
+// end without changing its size). False (the report says why) when they
+// cannot be had; the old content is then as it was.
+bool reserve_for_copy(output_file& output, off_t size) {
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<unsigned long long>(size) > static_cast<unsigned long long>(limit.rlim_cur)) {
+        note_trouble(output_trouble::no_room, output.name, EFBIG);
+        report.over_limit = true;
+        return false;
+    }
+    struct stat before {};
+    if (size == 0 || fstat(output.existing, &before) != 0) return true;
+    int result;
+    do {
+        result = fallocate(output.existing, FALLOC_FL_KEEP_SIZE, 0, size);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    const int error = errno;
+    if ((error == EOPNOTSUPP || error == ENOSYS) && has_room_for(output.existing, before, size)) return true;
+    // Blocks reserved before the disk filled up are given back.
+    struct stat after {};
+    if (fstat(output.existing, &after) == 0 && after.st_blocks > before.st_blocks) ftruncate(output.existing, before.st_size);
+    note_trouble(output_trouble::no_room, output.name, error == EOPNOTSUPP || error == ENOSYS ? ENOSPC : error);
+    return false;
+}
+
 // Copies the finished temporary file over the existing file and closes it.
 copy_result copy_over_existing(output_file& output) {
+    struct stat written {};
+    if (fstat(output.written, &written) != 0) return copy_result::untouched;
+    if (!reserve_for_copy(output, written.st_size)) return copy_result::untouched;
     char buffer[65536];
     off_t offset = 0;
     for (;;) {
@@ -259,6 +325,7 @@ void prepare_output_signals() {
 }
 
 bool create_output(output_file& output, const char* name) {
+    report = output_report{};
     output.fd = -1;
     output.way = output_way::replace;
     output.name = name;
@@ -274,6 +341,14 @@ bool create_output(output_file& output, const char* name) {
     }
     if (target.exists && !S_ISREG(target.status.st_mode)) {
         close(target.folder);
+        // The pipe the messages go to (/dev/stdout into a pipe) would mix
+        // them into the output; a device such as /dev/null takes both.
+        if ((S_ISFIFO(target.status.st_mode) || S_ISSOCK(target.status.st_mode)) && is_standard_output(target.status)) {
+            close(existing);
+            note_trouble(output_trouble::standard_output, name, EBUSY);
+            errno = EBUSY;
+            return false;
+        }
         output.way = output_way::direct;
         output.fd = existing;
         return true;
@@ -311,6 +386,7 @@ bool create_output(output_file& output, const char* name) {
     close(target.folder);
     if (is_standard_output(target.status)) {
         close(existing);
+        note_trouble(output_trouble::standard_output, name, EBUSY);
         errno = EBUSY;
         return false;
     }
@@ -333,7 +409,10 @@ bool finish_output(output_file& output, bool complete) {
     } else {
         const copy_result copied = complete ? copy_over_existing(output) : copy_result::untouched;
         placed = copied == copy_result::copied;
-        if (copied == copy_result::lost) lost_content_name = output.name;
+        if (copied == copy_result::lost) {
+            lost_content_name = output.name;
+            note_trouble(output_trouble::lost, output.name, errno);
+        }
         unlinkat(output.folder, output.temporary, 0);
     }
     temporary_pending = 0;
@@ -343,6 +422,8 @@ bool finish_output(output_file& output, bool complete) {
 }
 
 const char* output_with_lost_content() { return lost_content_name; }
+
+const output_report& last_output_report() { return report; }
 
 bool write_all(int fd, const void* bytes, size_t size) {
     const char* next = static_cast<const char*>(bytes);

@@ -12,11 +12,15 @@
 // folder and the existing file is not the caller's, or a file is mounted on
 // the name), this is found before any work: the output is then made whole in
 // a temporary file of $TMPDIR (or /tmp) and copied over the existing file
-// only once it is complete. A failure before the copy leaves the old file as it was; a
-// failure during the copy loses the old content, and print_write_error()
-// then says so. An existing file that is also the standard output is
-// refused: the copy would mix the run's messages into it. A new file in an
-// append-only folder is refused too: it could not be removed on failure.
+// only once it is complete. Before the copy the new content's room is
+// reserved on the existing file's disk (and checked against the file-size
+// limit): when it cannot be had the old file stays as it was, as it does
+// for any failure before the copy. A failure during the copy all the same
+// loses the old content, and print_write_error() then says so. An existing
+// file that is also the standard output is refused: the copy would mix the
+// run's messages into it; so is a pipe or FIFO that is the standard output
+// (/dev/stdout into a pipe). A new file in an append-only folder is refused
+// too: it could not be removed on failure.
 //
 // An output name that is a symbolic link replaces the file the link names
 // and keeps the link, as writing through it would; a link in a sticky
@@ -69,6 +73,28 @@ bool finish_output(output_file& output, bool complete);
 // The name of the output whose old content was lost because the copy over
 // it failed (output_way::copy), or null.
 const char* output_with_lost_content();
+
+// Why the last output could not be created or put in place, where errno
+// alone would blame the wrong file: for the messages (console.hpp).
+enum class output_trouble {
+    none,
+    temporary_folder,  // copy: no file could be made in the temporary folder
+    standard_output,   // the output is the run's standard output, where the messages go
+    no_room,           // copy: the new content does not fit on the existing file's disk, or
+                       // under the file-size limit; the old file is as it was
+    lost,              // copy: the copy failed part way; the old content is lost
+};
+struct output_report {
+    output_trouble trouble = output_trouble::none;
+    const char* name = nullptr;    // the output, as given
+    const char* folder = nullptr;  // copy: the temporary folder
+    bool from_environment = false; // copy: the folder is $TMPDIR's
+    bool copying = false;          // the output is made in the temporary folder: a
+                                   // failed write before the copy failed there
+    bool over_limit = false;       // no_room: the file-size limit is the cause
+    int error = 0;                 // the system's reason, when known
+};
+const output_report& last_output_report();
 
 // Writes all the bytes, however the system splits the write; false when
 // any part cannot be written.

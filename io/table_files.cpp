@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "input_file.hpp"
+#include "path_walk.hpp"
+
 namespace {
 
 // Reads up to `size` bytes, however the system splits the reads; the count
@@ -27,13 +30,11 @@ ssize_t read_up_to(int fd, unsigned char* into, size_t size) {
 
 whole_table_read read_whole_table(const char* name, table_entries& table, size_t& bytes, file_identity& identity) {
     bytes = 0;
-    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open_input(name);  // EISDIR for a folder
     if (fd < 0) return whole_table_read::cannot_open;
     struct stat status {};
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int reason = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        close(fd);
-        errno = reason;
+    if (fstat(fd, &status) != 0) {
+        close_keeping_errno(fd);
         return whole_table_read::cannot_open;
     }
     identity = file_identity{status.st_dev, status.st_ino};

@@ -1,28 +1,15 @@
 #include "table_stream.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace {
-
-bool names_directory(FILE* file) {
-    struct stat status {};
-    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-}  // namespace
+#include "input_file.hpp"
 
 bool open_table_for_reading(table_stream& stream, const char* name) {
-    stream.file = std::fopen(name, "rb");
+    // A folder cannot be opened as an input (open_input says EISDIR).
+    stream.file = open_input_stream(name);
     if (stream.file == nullptr) return false;
-    // Opening a directory for reading succeeds on POSIX; it is no table.
-    if (names_directory(stream.file)) {
-        std::fclose(stream.file);
-        stream.file = nullptr;
-        return false;
-    }
     stream.next = stream.end = stream.buffer;
     stream.writing = false;
     stream.failed = false;

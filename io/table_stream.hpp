@@ -23,8 +23,8 @@ struct table_stream {
     unsigned char buffer[BUFFER_SIZE];
 };
 
-// Opening for reading in binary mode ("rb"). False when the file cannot be
-// opened, or names a directory.
+// Opening for reading through open_input (input_file.hpp): any path, the
+// links' rules. False when the file cannot be opened, or names a folder.
 bool open_table_for_reading(table_stream& stream, const char* name);
 // Writing to a descriptor that the stream owns from then on (an output
 // from create_output, safe_output.hpp).

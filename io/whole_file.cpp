@@ -4,14 +4,20 @@
 
 #include <cerrno>
 
+#include "input_file.hpp"
+
 whole_file_read read_whole_file(const char* name, size_t limit, std::string& bytes, FILE** kept) {
-    FILE* file = std::fopen(name, "rb");
+    FILE* file = open_input_stream(name);  // EISDIR for a folder
     struct stat status {};
     whole_file_read result = whole_file_read::ok;
     int reason = 0;
-    if (file == nullptr || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-        reason = file != nullptr && S_ISDIR(status.st_mode) ? EISDIR : errno;
+    if (file == nullptr || fstat(fileno(file), &status) != 0) {
+        reason = errno;
         result = whole_file_read::cannot_open;
+    } else if (S_ISREG(status.st_mode) && static_cast<unsigned long long>(status.st_size) > limit) {
+        // Its size says so before a byte is read (a sparse file may claim
+        // gigabytes); a pipe is counted as it is read.
+        result = whole_file_read::too_large;
     } else {
         char buffer[65536];
         size_t got;

@@ -1,10 +1,12 @@
 // What the PNG and JPEG readers of start pictures share, and nothing
-// outside pictures/ sees.
+// outside pictures/ sees: the limits, and the source of a picture's bytes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "start_pictures.hpp"
 
@@ -12,8 +14,60 @@
 // chunk or decoder buffer beyond this, whatever the file's lengths claim.
 inline constexpr size_t MAX_DECODER_BYTES = 8u * 1024 * 1024;
 
+// What a picture file may hold besides its pixels' data and be read: its
+// header, tables, profiles, comments and the like. Whatever it claims, a
+// reader takes no more of a file than this and what its pixels take.
+inline constexpr size_t MAX_PICTURE_EXTRA_BYTES = 16u * 1024 * 1024;
+
 // Why a picture of these sides is not read, or null when it may be.
 const char* too_large(unsigned long long width, unsigned long long height);
 
-picture_read read_png_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem);
-picture_read read_jpeg_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem);
+// The bytes of a picture, handed to a decoder in order: from memory, or
+// from a stream read once from its start and never seeked (a pipe reads as
+// well as a file). At most `limit` bytes are taken; the decoders raise it
+// to what the picture's pixels can take once its header is read.
+struct picture_source {
+    FILE* file = nullptr;            // a stream, or:
+    const uint8_t* memory = nullptr;  // all of the bytes
+    size_t memory_size = 0;
+    long long size = -1;             // the whole size, when known (memory, a regular file)
+    std::vector<uint8_t> buffer;     // a stream's bytes read: a decoder may hold
+                                     // pointers into those not yet consumed
+    std::vector<uint8_t> ahead;      // read ahead after the buffer (holds_at_least)
+    size_t next = 0;                 // in buffer (a stream) or memory
+    size_t taken = 0;                // bytes handed to the decoder
+    size_t limit = MAX_PICTURE_EXTRA_BYTES;
+    bool beyond_limit = false;       // the decoder wanted more than the limit
+    int read_error = 0;              // errno of a failed read of the stream
+    char why[128] = {};              // why_bytes_ran_out's text
+};
+
+picture_source stream_source(FILE* file);
+picture_source memory_source(const void* bytes, size_t size);
+
+// The next bytes, at most `most` (at least 1 when any are left within the
+// limit), taken from the source: a pointer valid until the next call, and
+// their count, 0 at the end, on a read error or at the limit.
+size_t take_picture_bytes(picture_source& source, const uint8_t*& bytes, size_t most);
+// Copies the next `size` bytes; how many there were.
+size_t read_picture_bytes(picture_source& source, void* into, size_t size);
+// The first `count` bytes (or fewer, when the file is shorter), not taken;
+// before a decoder has taken any.
+size_t peek_picture_bytes(picture_source& source, size_t count, const uint8_t*& bytes);
+// Whether the whole file holds at least `bytes` bytes. A stream of unknown
+// size is read ahead into memory to tell, as far as needed.
+bool holds_at_least(picture_source& source, size_t bytes);
+// From now on `more` bytes besides those taken so far may be taken.
+void allow_picture_bytes(picture_source& source, size_t more);
+
+// Why the bytes ran out, for the problem line: the limit, a read error, or
+// null (the file ended). Plain text in the source, so that a decoder's
+// error can carry it across its longjmp.
+const char* why_bytes_ran_out(picture_source& source);
+
+// A PNG or a JPEG, told apart by its first bytes (peeked, not taken).
+picture_read read_start_picture(picture_source& source, row_order order, start_picture& picture);
+picture_read read_png_picture(picture_source& source, row_order order, bool colour, start_cells& cells,
+                              std::string& problem);
+picture_read read_jpeg_picture(picture_source& source, row_order order, bool colour, start_cells& cells,
+                               std::string& problem);

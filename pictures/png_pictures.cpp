@@ -32,7 +32,7 @@ void transform_to_rgba(png_structp png, png_infop info) {
 
 // The file and what it has given of the image data so far.
 struct png_source {
-    FILE* file = nullptr;
+    picture_source* bytes = nullptr;
     png_image_data_bound image_data{};
 };
 
@@ -45,8 +45,11 @@ struct png_reading {
 
 void read_png_bytes(png_structp png, png_bytep data, size_t length) {
     auto* source = static_cast<png_source*>(png_get_io_ptr(png));
-    if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
     count_image_data(png, source->image_data, length);
+    if (read_picture_bytes(*source->bytes, data, length) != length) {
+        const char* why = why_bytes_ran_out(*source->bytes);
+        png_error(png, why != nullptr ? why : "Read Error");
+    }
 }
 
 // Called by libpng after each row it read.
@@ -55,9 +58,9 @@ void tighten_near_the_end(png_structp png, png_uint_32 next_row, int pass) {
 }
 
 // Reads the header; false with the message when libpng stopped.
-bool read_png_header(png_reading& r, FILE* file) {
+bool read_png_header(png_reading& r, picture_source& bytes) {
     if (setjmp(r.errors.jump) != 0) return false;
-    r.source.file = file;
+    r.source.bytes = &bytes;
     png_set_read_fn(r.png, &r.source, read_png_bytes);
     limit_png_reading(r.png, png_chunks::colours, MAX_DECODER_BYTES, 16);
     png_read_info(r.png, r.info);
@@ -69,6 +72,8 @@ bool read_png_header(png_reading& r, FILE* file) {
 bool prepare_png_rows(png_reading& r) {
     if (setjmp(r.errors.jump) != 0) return false;
     start_image_data_bound(r.png, r.info, r.source.image_data);
+    // The rest of the file: the image data and whatever chunks may follow.
+    allow_picture_bytes(*r.source.bytes, r.source.image_data.limit + MAX_PICTURE_EXTRA_BYTES);
     png_set_read_status_fn(r.png, tighten_near_the_end);
     transform_to_rgba(r.png, r.info);
     png_set_interlace_handling(r.png);
@@ -99,14 +104,15 @@ bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& ro
 
 }  // namespace
 
-picture_read read_png_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem) {
+picture_read read_png_picture(picture_source& source, row_order order, bool colour, start_cells& cells,
+                              std::string& problem) {
     png_reading r;
     r.png = create_png_reader(r.errors);
     r.info = r.png != nullptr ? png_create_info_struct(r.png) : nullptr;
     picture_read result = picture_read::unreadable;
     if (r.info == nullptr) {
         problem = "out of memory";
-    } else if (!read_png_header(r, file)) {
+    } else if (!read_png_header(r, source)) {
         problem = r.errors.message;
     } else {
         const unsigned long long width = png_get_image_width(r.png, r.info);
@@ -115,7 +121,7 @@ picture_read read_png_picture(FILE* file, row_order order, bool colour, start_ce
         if (too_large(width, height) != nullptr) {
             problem = too_large(width, height);
         } else if (interlaced && width * height > MAX_INTERLACED_PIXELS) {
-            problem = "interlaced and larger than 16 million pixels";
+            problem = "interlaced and more than 16 Mi (16777216) pixels";
         } else if (!prepare_png_rows(r)) {
             problem = r.errors.message;
         } else {

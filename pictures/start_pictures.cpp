@@ -1,6 +1,11 @@
 #include "start_pictures.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "picture_readers.hpp"
 
@@ -13,36 +18,135 @@ constexpr unsigned long long MAX_START_PICTURE_PIXELS = 64ull * 1024 * 1024;
 // rows of cells: 13 s. Below this, a row costs at most 512 KB.
 constexpr unsigned long long MAX_START_PICTURE_SIDE = 65535;
 
-bool starts_like_jpeg(FILE* file) {
-    unsigned char start[3] = {0, 0, 0};
-    const size_t got = std::fread(start, 1, sizeof start, file);
-    std::rewind(file);
-    return got == 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+// A stream is read in pieces of this size.
+constexpr size_t STREAM_PIECE = 65536;
+
+bool starts_like_jpeg(picture_source& source) {
+    const uint8_t* start = nullptr;
+    return peek_picture_bytes(source, 3, start) == 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
 }
 
+// Reads more of the stream onto the end of `into`: false at its end or on a
+// read error.
+bool read_more(picture_source& source, std::vector<uint8_t>& into, size_t wanted) {
+    if (source.file == nullptr || source.read_error != 0) return false;
+    const size_t kept = into.size();
+    into.resize(kept + wanted);
+    const size_t got = std::fread(into.data() + kept, 1, wanted, source.file);
+    into.resize(kept + got);
+    if (got == 0 && std::ferror(source.file) != 0) source.read_error = errno != 0 ? errno : EIO;
+    return got > 0;
+}
+
+// The bytes not yet taken: of the memory, or of the stream's buffer.
+size_t untaken(const picture_source& source) {
+    return (source.file != nullptr ? source.buffer.size() : source.memory_size) - source.next;
+}
+
+const uint8_t* untaken_bytes(const picture_source& source) {
+    return (source.file != nullptr ? source.buffer.data() : source.memory) + source.next;
+}
 
 }  // namespace
 
 const char* too_large(unsigned long long width, unsigned long long height) {
     if (width * height == 0) return "a picture without pixels";
     if (width > MAX_START_PICTURE_SIDE || height > MAX_START_PICTURE_SIDE) return "wider or taller than 65535 pixels";
-    return width * height > MAX_START_PICTURE_PIXELS ? "larger than 64 million pixels" : nullptr;
+    return width * height > MAX_START_PICTURE_PIXELS ? "more than 64 Mi (67108864) pixels" : nullptr;
+}
+
+picture_source stream_source(FILE* file) {
+    picture_source source;
+    source.file = file;
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) source.size = static_cast<long long>(status.st_size);
+    return source;
+}
+
+picture_source memory_source(const void* bytes, size_t size) {
+    picture_source source;
+    source.memory = static_cast<const uint8_t*>(bytes);
+    source.memory_size = size;
+    source.size = static_cast<long long>(size);
+    return source;
+}
+
+size_t take_picture_bytes(picture_source& source, const uint8_t*& bytes, size_t most) {
+    if (untaken(source) == 0 && source.file != nullptr) {
+        // Everything buffered was taken (and consumed, as the decoder asks
+        // for more): the bytes read ahead, or a new piece of the stream.
+        source.buffer.clear();
+        source.buffer.swap(source.ahead);
+        source.next = 0;
+        if (source.buffer.empty()) read_more(source, source.buffer, STREAM_PIECE);
+    }
+    size_t count = std::min(most, untaken(source));
+    if (count > source.limit - std::min(source.limit, source.taken)) {
+        count = source.limit - std::min(source.limit, source.taken);
+        if (count == 0) source.beyond_limit = true;
+    }
+    bytes = untaken_bytes(source);
+    source.next += count;
+    source.taken += count;
+    return count;
+}
+
+size_t read_picture_bytes(picture_source& source, void* into, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const uint8_t* bytes = nullptr;
+        const size_t got = take_picture_bytes(source, bytes, size - done);
+        if (got == 0) break;
+        std::memcpy(static_cast<uint8_t*>(into) + done, bytes, got);
+        done += got;
+    }
+    return done;
+}
+
+size_t peek_picture_bytes(picture_source& source, size_t count, const uint8_t*& bytes) {
+    while (untaken(source) < count && read_more(source, source.buffer, STREAM_PIECE)) {
+    }
+    bytes = untaken_bytes(source);
+    return std::min(count, untaken(source));
+}
+
+bool holds_at_least(picture_source& source, size_t bytes) {
+    if (source.size >= 0) return static_cast<unsigned long long>(source.size) >= bytes;
+    // A stream: what was taken, what is buffered, and what is read ahead
+    // of that (never into the buffer, into which a decoder holds pointers).
+    const auto seen = [&] { return source.taken + untaken(source) + source.ahead.size(); };
+    while (seen() < bytes && read_more(source, source.ahead, std::min(STREAM_PIECE * 16, bytes - seen()))) {
+    }
+    return seen() >= bytes;
+}
+
+void allow_picture_bytes(picture_source& source, size_t more) { source.limit = source.taken + more; }
+
+const char* why_bytes_ran_out(picture_source& source) {
+    if (source.beyond_limit) return "more data than its pixels take and 16 MiB besides";
+    if (source.read_error == 0) return nullptr;
+    std::snprintf(source.why, sizeof source.why, "reading failed: %s", std::strerror(source.read_error));
+    return source.why;
 }
 
 picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture) {
-    picture.kind = starts_like_jpeg(file) ? picture_kind::jpeg : picture_kind::png;
-    return picture.kind == picture_kind::jpeg
-               ? read_jpeg_picture(file, order, picture.colour, picture.cells, picture.problem)
-               : read_png_picture(file, order, picture.colour, picture.cells, picture.problem);
+    picture_source source = stream_source(file);
+    return read_start_picture(source, order, picture);
 }
 
 picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture) {
-    FILE* file = size > 0 ? fmemopen(const_cast<void*>(bytes), size, "rb") : nullptr;
-    if (file == nullptr) {
-        picture.problem = "no bytes";
+    picture_source source = memory_source(bytes, size);
+    return read_start_picture(source, order, picture);
+}
+
+picture_read read_start_picture(picture_source& source, row_order order, start_picture& picture) {
+    const uint8_t* first = nullptr;
+    if (peek_picture_bytes(source, 1, first) == 0) {
+        picture.problem = why_bytes_ran_out(source) != nullptr ? why_bytes_ran_out(source) : "an empty file";
         return picture_read::unreadable;
     }
-    const picture_read result = read_start_picture_file(file, order, picture);
-    std::fclose(file);
-    return result;
+    picture.kind = starts_like_jpeg(source) ? picture_kind::jpeg : picture_kind::png;
+    return picture.kind == picture_kind::jpeg
+               ? read_jpeg_picture(source, order, picture.colour, picture.cells, picture.problem)
+               : read_png_picture(source, order, picture.colour, picture.cells, picture.problem);
 }

@@ -61,11 +61,28 @@ void print_usage(const char* base_name) {
                stdout);
 }
 
-// A number, all of the text, above 0 and at most the largest scale.
+// Whether the text is a plain decimal number, as tablemath reads its
+// factors: digits, and at most one point followed by digits ("12.5", ".5",
+// "320"; not "2."), nothing else. strtod alone would take " 5", "0x10",
+// "1e3", "inf" and "nan".
+bool is_plain_decimal(const char* text) {
+    const char* point = std::strchr(text, '.');
+    const auto digits_only = [](const char* from, const char* to) {
+        for (const char* p = from; p < to; ++p) {
+            if (*p < '0' || *p > '9') return false;
+        }
+        return true;
+    };
+    const char* end = text + std::strlen(text);
+    if (point == nullptr) return end > text && digits_only(text, end);
+    return end > point + 1 && digits_only(text, point) && digits_only(point + 1, end);
+}
+
+// A plain decimal number, above 0 and at most the largest scale.
 bool read_scale(const char* text, double& scale) {
-    char* end = nullptr;
-    scale = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(scale) && scale > 0 && scale <= MAX_DISPLACEMENT_SCALE;
+    if (!is_plain_decimal(text)) return false;
+    scale = std::strtod(text, nullptr);
+    return std::isfinite(scale) && scale > 0 && scale <= MAX_DISPLACEMENT_SCALE;
 }
 
 bool read_options(int argc, char** argv, convert_settings& settings) {

@@ -2,6 +2,7 @@
 // masks and compares tables, exactly. The algebra is in table_algebra.cpp;
 // this is the run: reading every input whole, checking the output against
 // them, writing the result whole or not at all.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "console.hpp"
 #include "exit_status.hpp"
 #include "file_identity.hpp"
+#include "input_file.hpp"
 #include "math_arguments.hpp"
 #include "preview_model.hpp"
 #include "program_frame.hpp"
@@ -90,9 +92,10 @@ bool read_input_table(const std::string& name, math_table& table) {
 // The mask picture as grey per cell in file order, scaled as tablepreview
 // scales start pictures.
 bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) {
-    FILE* file = std::fopen(request.picture.c_str(), "rb");
+    FILE* file = open_input_stream(request.picture.c_str());
     if (file == nullptr) {
-        std::printf("*** Failed to open mask picture %s\n", shown_name(request.picture.c_str()));
+        std::printf("*** Failed to open mask picture %s%s\n", shown_name(request.picture.c_str()),
+                    errno == EISDIR ? ": it is a folder" : "");
         return false;
     }
     // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "file_identity.hpp"
 #include "file_names.hpp"
 #include "gif_writing.hpp"
+#include "input_file.hpp"
 #include "palette.hpp"
 #include "png_writing.hpp"
 #include "preview_model.hpp"
@@ -172,9 +174,11 @@ input_problem read_table(const char* name, table_entries& table) {
 // Opens the start picture, used or not: a file named on the command line
 // is an input either way, and the output must not replace it.
 input_problem open_start_picture(const char* name, bool used) {
-    start_input = std::fopen(name, "rb");
+    start_input = open_input_stream(name);
     if (start_input == nullptr && used) {
-        return problem("*** Failed to open start picture " + std::string(shown_name(name)) + "\n", outcome::cannot_use);
+        const char* folder = errno == EISDIR ? ": it is a folder" : "";
+        return problem("*** Failed to open start picture " + std::string(shown_name(name)) + folder + "\n",
+                       outcome::cannot_use);
     }
     return {};
 }
@@ -183,7 +187,7 @@ input_problem open_start_picture(const char* name, bool used) {
 // can be opened: inputs as much as the one used.
 void open_earlier_pictures(const std::vector<const char*>& names) {
     for (const char* name : names) {
-        if (FILE* file = std::fopen(name, "rb"); file != nullptr) earlier_inputs.push_back(file);
+        if (FILE* file = open_input_stream(name); file != nullptr) earlier_inputs.push_back(file);
     }
 }
 
@@ -250,6 +254,7 @@ double full_colour_length(const preview_settings& settings, const table_summary&
 void print_full_colour(const preview_settings& settings, const table_summary& summary) {
     const double length = full_colour_length(settings, summary);
     const char* why = settings.full_length > 0 ? "as -n gives it"
+                      : summary.outside_entries == TABLE_CELLS ? "the least: no entry names a cell inside the grid"
                       : summary.percentile_offset >= LEAST_FULL_LENGTH
                           ? "the offset that 95 % of the cells inside the grid do not exceed"
                           : "the least: 95 % of the cells inside the grid move less";

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,53 +184,91 @@ TEST(TableEntry, WriteFailsOnAFullDevice) {
     EXPECT_FALSE(finish_output(file, close_table_stream(out)));
 }
 
-// A copy over an existing file (its folder takes no new file) that fails
-// part way has lost the old content, and the write error says so. The copy
-// is made to fail by a file-size limit set once the temporary file is whole.
-TEST(SafeOutput, AFailedCopyOverTheOldFileSaysItsContentIsLost) {
+// A copy over an existing file (its folder takes no new file) secures what
+// it needs before a byte of the old content goes: a new content larger than
+// the file-size limit leaves the old file as it was. A copy that fails part
+// way all the same (here: an old file that may not be cut shorter) has lost
+// the old content, and the write error says so. What goes wrong is set up
+// once the temporary file is whole.
+TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as user nobody";
-    scratch_directory dir;
-    chmod(dir.path.c_str(), 0755);
-    const std::string folder = dir.file("shared"), temporary = dir.file("tmp");
-    const std::string output = folder + "/keep.tab", console = dir.file("console.txt");
-    std::filesystem::create_directory(folder);
-    std::filesystem::create_directory(temporary);
-    chmod(temporary.c_str(), 0777);
-    write_file_bytes(output, std::vector<uint8_t>(100, 'o'));
-    ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
-    chmod(folder.c_str(), 0555);
-    write_file_bytes(console, {});
-    chmod(console.c_str(), 0666);
-    std::fflush(stdout);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int out = open(console.c_str(), O_WRONLY);
-        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(10);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(11);
-        setenv("TMPDIR", temporary.c_str(), 1);
-        signal(SIGXFSZ, SIG_IGN);
-        output_file file;
-        if (!create_output(file, output.c_str())) _exit(12);
-        if (file.way != output_way::copy) _exit(13);
-        const std::vector<uint8_t> bytes(100000, 'n');
-        if (!write_all(file.fd, bytes.data(), bytes.size()) || close(file.fd) != 0) _exit(14);
-        const rlimit limit{50000, 50000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        if (finish_output(file, true)) _exit(15);
-        print_write_error();
+    const struct {
+        std::string what;
+        bool limited;       // a file-size limit of 50000 bytes
+        bool cannot_shrink; // the old file is a 200000-byte memfd sealed against shrinking
+        std::string said;   // after the write error; OUTPUT stands for the name
+        bool kept;          // the old content stays
+    } cases[] = {
+        {"a file-size limit below the new content", true, false,
+         "*** Output file OUTPUT is as it was: the new content is larger than the file-size limit\n", true},
+        {"an old file that cannot be cut to the new length", false, true,
+         "*** The old content of output file OUTPUT is lost\n", false},
+    };
+    for (const auto& c : cases) {
+        scratch_directory dir;
+        chmod(dir.path.c_str(), 0755);
+        const std::string folder = dir.file("shared"), temporary = dir.file("tmp");
+        const std::string output = folder + "/keep.tab", console = dir.file("console.txt"), sealed = dir.file("sealed");
+        std::filesystem::create_directory(folder);
+        std::filesystem::create_directory(temporary);
+        chmod(temporary.c_str(), 0777);
+        write_file_bytes(output, std::vector<uint8_t>(100, 'o'));
+        ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
+        chmod(folder.c_str(), 0555);
+        write_file_bytes(console, {});
+        chmod(console.c_str(), 0666);
+        write_file_bytes(sealed, {});
+        chmod(sealed.c_str(), 0666);
         std::fflush(stdout);
-        _exit(0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int out = open(console.c_str(), O_WRONLY);
+            if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(10);
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(11);
+            setenv("TMPDIR", temporary.c_str(), 1);
+            signal(SIGXFSZ, SIG_IGN);
+            output_file file;
+            if (!create_output(file, output.c_str())) _exit(12);
+            if (file.way != output_way::copy) _exit(13);
+            const std::vector<uint8_t> bytes(100000, 'n');
+            if (!write_all(file.fd, bytes.data(), bytes.size()) || close(file.fd) != 0) _exit(14);
+            if (c.limited) {
+                const rlimit limit{50000, 50000};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            int memory = -1;
+            if (c.cannot_shrink) {
+                memory = memfd_create("old", MFD_ALLOW_SEALING);
+                const std::vector<uint8_t> old(200000, 'o');
+                if (memory < 0 || !write_all(memory, old.data(), old.size()) ||
+                    fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK) != 0 || dup2(memory, file.existing) < 0) {
+                    _exit(16);
+                }
+            }
+            if (finish_output(file, true)) _exit(15);
+            print_write_error();
+            std::fflush(stdout);
+            if (c.cannot_shrink) {
+                // What the copy left in the old file, for the parent to see.
+                write_file_bytes(sealed, read_file_bytes("/proc/self/fd/" + std::to_string(memory)));
+            }
+            _exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << c.what << ": the step that went otherwise";
+        const std::vector<uint8_t> printed = read_file_bytes(console);
+        EXPECT_EQ(std::string(printed.begin(), printed.end()), WRITE_ERROR + replaced(c.said, "OUTPUT", output)) << c.what;
+        EXPECT_EQ(read_file_bytes(output), std::vector<uint8_t>(100, 'o')) << c.what;
+        if (!c.kept) {
+            std::vector<uint8_t> left = read_file_bytes(sealed);
+            ASSERT_EQ(left.size(), 200000u) << c.what;
+            EXPECT_EQ(std::vector<uint8_t>(left.begin(), left.begin() + 100000), std::vector<uint8_t>(100000, 'n')) << c.what;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << c.what << ": the temporary file is gone";
     }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the step that went otherwise";
-    const std::vector<uint8_t> printed = read_file_bytes(console);
-    EXPECT_EQ(std::string(printed.begin(), printed.end()),
-              WRITE_ERROR + "*** The old content of output file " + output + " is lost\n");
-    EXPECT_EQ(read_file_bytes(output), std::vector<uint8_t>(50000, 'n')) << "what the copy wrote before the limit";
-    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the temporary file is gone";
 }
 
 TEST(TableEntry, ShortTableFailsOnlyOnClosing) {

@@ -101,6 +101,8 @@ TEST(GeneratorRuns, CompleteTables) {
         {&SPACEGEN, {"OUT", "100", "0", ""}, "Generating table OUT with reverse speed=100 and randomness=0\n",
          {{0, 0}, {102 * 320 + 160, 32800}, {50 * 320 + 200, 13965}}},
         {&SPACEGEN, {"OUT", "4294967396", "65537", "r"}, "Generating table OUT with reverse speed=100 and randomness=1\n", {}},
+        // The low 16 bits as a signed number: 40000 is -25536, clamped to 30.
+        {&SPACEGEN, {"OUT", "40000", "65636"}, "Generating table OUT with speed=30 and randomness=100\n", {}},
         {&SMOKEGEN, {"OUT", "abc", "101"}, "Generating table OUT with speed=30 and randomness=100\n", {}},
         {&SMOKEGEN, {"OUT", "30", "0"}, "Generating table OUT with speed=30 and randomness=0\n", {{10 * 320 + 1, 2880}}},
         {&SMOKEGEN, {"OUT", "+150", "-65436"}, "Generating table OUT with speed=150 and randomness=100\n", {}},

@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "image_decoding.hpp"
@@ -199,7 +201,7 @@ TEST(HostileRuns, TheOutputIsWholeWhateverTheConsole) {
         std::string name;
         run_options options;
     };
-    std::vector<environment> environments(4);
+    std::vector<environment> environments(5);
     environments[0].name = "closed stdout";
     environments[0].options.out = stdout_kind::closed;
     environments[1].name = "closed stdin and stderr";
@@ -209,6 +211,11 @@ TEST(HostileRuns, TheOutputIsWholeWhateverTheConsole) {
     environments[3].name = "stdout /dev/full";
     environments[3].options.out = stdout_kind::file;
     environments[3].options.stdout_path = "/dev/full";
+    // All three at once: each must be opened on /dev/null, or the output
+    // takes descriptor 1 and the messages go into it.
+    environments[4].name = "closed stdin, stdout and stderr";
+    environments[4].options.out = stdout_kind::closed;
+    environments[4].options.close_stdin_and_stderr = true;
     for (const program_case& program : programs()) {
         const std::vector<uint8_t> reference = reference_output(program);
         for (const environment& environment : environments) {
@@ -525,6 +532,12 @@ run_options as_nobody_with_temporary_folder(const program_directory& files) {
     return options;
 }
 
+// What follows the write error when writing the output in $TMPDIR failed.
+std::string made_in_temporary_folder(const program_directory& files, const program_case& program) {
+    return "*** The output was being made in the temporary folder " + files.dir.file("tmp") + " ($TMPDIR); output file " +
+           files.output_path(program) + " is as it was\n";
+}
+
 void expect_folders_as_they_were(const program_directory& files, const program_case& program, const std::string& what) {
     EXPECT_EQ(names_in(files.dir.path / "shared"), std::vector<std::string>{program.output}) << what;
     EXPECT_EQ(names_in(files.dir.path / "tmp"), std::vector<std::string>{}) << what;
@@ -576,12 +589,14 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
             }
 
             // No $TMPDIR to make the output in: it cannot be created, the old
-            // file stays.
+            // file stays, and the temporary folder is named as the cause.
             run_options nowhere = options;
             nowhere.temporary_directory = files.dir.file("no-such-folder");
             const program_run homeless = run_program(program.path, files.arguments(program), nowhere);
             EXPECT_EQ(homeless.status, create_failed(program)) << what << ", no $TMPDIR";
-            EXPECT_EQ(homeless.output, "*** Failed to create output file " + files.output_path(program) + "\n")
+            EXPECT_EQ(homeless.output, "*** Failed to create output file " + files.output_path(program) + "\n" +
+                                           "*** No file can be made in the temporary folder " +
+                                           files.dir.file("no-such-folder") + " ($TMPDIR): No such file or directory\n")
                 << what << ", no $TMPDIR";
             EXPECT_EQ(read_file_bytes(files.output_path(program)), whole) << what << ", no $TMPDIR";
             expect_folders_as_they_were(files, program, what + ", no $TMPDIR");
@@ -593,7 +608,8 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
             into_output.stdout_path = files.output_path(program);
             const program_run mixed = run_program(program.path, files.arguments(program), into_output);
             EXPECT_EQ(mixed.status, create_failed(program)) << what << ", standard output";
-            const std::string refusal = "*** Failed to create output file " + files.output_path(program) + "\n";
+            const std::string refusal = "*** Failed to create output file " + files.output_path(program) +
+                                        "\n*** It is the standard output, where the messages go\n";
             std::vector<uint8_t> refused_bytes(refusal.begin(), refusal.end());
             refused_bytes.insert(refused_bytes.end(), whole.begin() + static_cast<std::ptrdiff_t>(refusal.size()), whole.end());
             EXPECT_EQ(read_file_bytes(files.output_path(program)), refused_bytes) << what << ", standard output";
@@ -606,7 +622,8 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
                 small.file_size_limit = limit;
                 const program_run failed = run_program(program.path, files.arguments(program), small);
                 EXPECT_EQ(failed.status, program.write_failed) << limited;
-                EXPECT_TRUE(ends_with(failed.output, WRITE_ERROR)) << limited << ": " << failed.output;
+                EXPECT_TRUE(ends_with(failed.output, WRITE_ERROR + made_in_temporary_folder(files, program)))
+                    << limited << ": " << failed.output;
                 EXPECT_EQ(read_file_bytes(files.output_path(program)), whole) << limited;
                 expect_folders_as_they_were(files, program, limited);
             }
@@ -856,7 +873,8 @@ TEST(HostileRuns, EchoedNamesNeverReachTheTerminalRaw) {
 // Every program of the list, without a row of its own: --help anywhere
 // shows the usage text (a title line "... for VELUMIR." first), the same
 // text as no arguments at all; --version says the program and the suite's
-// version; 32768 arguments are too many to count and show the usage.
+// version; 32767 arguments after the program's name (an argument count of
+// 32768) are too many to count and show the usage, and so are more.
 TEST(HostileRuns, HelpVersionAndTooManyArguments) {
     for (const listed_program& program : PROGRAM_LIST) {
         scratch_directory dir;
@@ -874,14 +892,16 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
         EXPECT_EQ(version.status, 0) << program.name;
         EXPECT_EQ(version.output, program.name + " 1.0\n");
 
-        // 32768 arguments that would otherwise make a good run once the
-        // first ones are dropped: the usage text, never a shortened list.
-        std::vector<std::string> many(32768 - 3, "-t10");
-        for (const char* word : {"a.tab", "b.tab", "m.tab"}) many.push_back(word);
-        const program_run crowded = run_program(program.path, many, options);
-        EXPECT_EQ(crowded.status, 1) << program.name;
-        EXPECT_EQ(crowded.output, no_arguments.output) << program.name;
-        EXPECT_EQ(dir.names(), std::vector<std::string>{}) << program.name << ": nothing created";
+        // Arguments that would otherwise make a good run once the first
+        // ones are dropped: the usage text, never a shortened list.
+        for (size_t count : {size_t{32767}, size_t{32768}}) {
+            std::vector<std::string> many(count - 3, "-t10");
+            for (const char* word : {"a.tab", "b.tab", "m.tab"}) many.push_back(word);
+            const program_run crowded = run_program(program.path, many, options);
+            EXPECT_EQ(crowded.status, 1) << program.name << ", " << count << " arguments";
+            EXPECT_EQ(crowded.output, no_arguments.output) << program.name << ", " << count << " arguments";
+            EXPECT_EQ(dir.names(), std::vector<std::string>{}) << program.name << ": nothing created";
+        }
     }
 }
 
@@ -925,6 +945,448 @@ TEST(HostileRuns, AsManyArgumentsAsTheCountHolds) {
         const program_run run = run_program(c.path, words, options);
         EXPECT_EQ(run.status, 0) << c.path << ": " << run.output.substr(0, 200);
         EXPECT_EQ(read_file_bytes(files.dir.file(c.output)).empty(), false) << c.path;
+    }
+}
+
+// Runs the program as `sh -c` does after `setting` (such as "umask 027"),
+// for what run_options has no field for.
+program_run run_after(const std::string& setting, const std::string& path, const std::vector<std::string>& arguments,
+                      const run_options& options = {}) {
+    std::vector<std::string> words{"-c", setting + "; exec \"$0\" \"$@\"", path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_program("/bin/sh", words, options);
+}
+
+// Runs the program with `file` coming down a pipe into its standard input.
+program_run run_with_piped_input(const std::string& file, const std::string& path,
+                                 const std::vector<std::string>& arguments, const run_options& options = {}) {
+    std::vector<std::string> words{"-c", "file=$1; shift; cat -- \"$file\" | \"$@\"", "sh", file, path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_program("/bin/sh", words, options);
+}
+
+// A new output gets the mode every program gives a new file: 0666 less the
+// umask, whatever the temporary file beside it had.
+TEST(HostileRuns, ANewOutputTakesTheUsualModeLessTheUmask) {
+    for (const program_case& program : programs()) {
+        for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}, mode_t{0}}) {
+            char setting[32];
+            std::snprintf(setting, sizeof setting, "umask %03o", static_cast<unsigned>(mask));
+            const std::string what = program.name + ", " + setting;
+            program_directory files;
+            const program_run run = run_after(setting, program.path, files.arguments(program));
+            ASSERT_EQ(run.status, 0) << what << ": " << run.output;
+            struct stat status {};
+            ASSERT_EQ(stat(files.dir.file(program.output).c_str(), &status), 0) << what;
+            EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask) << what;
+        }
+    }
+}
+
+// A link in a folder part of the output's path is followed from the folder
+// it lives in, as the kernel follows it: sub/link -> inner is sub/inner,
+// never the working folder's inner.
+TEST(HostileRuns, ALinkInTheOutputsFolderIsFollowedFromItsOwnFolder) {
+    for (const program_case& program : programs()) {
+        program_directory files;
+        std::filesystem::create_directories(files.dir.path / "sub" / "inner");
+        std::filesystem::create_directory(files.dir.path / "inner");  // the working folder's own
+        std::filesystem::create_symlink("inner", files.dir.path / "sub" / "link");
+        files.output = "sub/link/" + program.output;
+        run_options options;
+        options.working_directory = files.dir.path.string();
+        const program_run run = run_program(program.path, files.arguments(program), options);
+        EXPECT_EQ(run.status, 0) << program.name << ": " << run.output;
+        EXPECT_EQ(read_file_bytes(files.dir.file("sub/inner/" + program.output)), reference_output(program)) << program.name;
+        EXPECT_EQ(names_in(files.dir.path / "inner"), std::vector<std::string>{}) << program.name;
+    }
+}
+
+// The standard output as an output: into a pipe it would take the messages
+// too, so it is refused and says why; the standard error, a pipe nobody
+// else writes, takes the output as any pipe does.
+TEST(HostileRuns, TheStandardOutputIntoAPipeIsRefusedAndSaysWhy) {
+    for (const program_case& program : programs()) {
+        // The kind of tablepreview's and tableconvert's outputs comes from the name.
+        if (!program.output.ends_with(".tab")) continue;
+        program_directory files;
+        files.output = "=/dev/stdout";
+        const program_run refused = run_program(program.path, files.arguments(program));
+        EXPECT_EQ(refused.status, create_failed(program)) << program.name;
+        EXPECT_EQ(refused.output,
+                  "*** Failed to create output file /dev/stdout\n*** It is the standard output, where the messages go\n")
+            << program.name;
+        // The standard error into a pipe that cat empties into a file; the
+        // messages go to /dev/null, the status into a file of its own.
+        files.output = "=/dev/stderr";
+        std::vector<std::string> words{"-c",
+                                       "piped=$1; status=$2; shift 2; { \"$@\" 2>&1 >/dev/null; echo $? >\"$status\"; } | "
+                                       "cat >\"$piped\"",
+                                       "sh", files.dir.file("piped"), files.dir.file("status"), program.path};
+        for (const std::string& word : files.arguments(program)) words.push_back(word);
+        ASSERT_EQ(run_program("/bin/sh", words).status, 0) << program.name;
+        EXPECT_EQ(read_file_bytes(files.dir.file("status")), (std::vector<uint8_t>{'0', '\n'})) << program.name;
+        EXPECT_EQ(read_file_bytes(files.dir.file("piped")), reference_output(program)) << program.name;
+        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "piped", "status"})) << program.name;
+    }
+}
+
+// Before a byte of the old content goes, the copy over it has what it
+// needs; when it cannot have it the old file stays as it was, and the
+// message names where the room was missing: the old file's own disk (a
+// tmpfs of 4 KB that its old content fills), or the temporary folder's.
+TEST(HostileRuns, ACopyThatCannotBeHadLeavesTheOldFileAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount small file systems and to run as user nobody";
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+    const struct {
+        std::string what;
+        size_t folder;      // of shared_folders: how the output's folder takes no replacement
+        bool full_output;   // the output's folder is a 4 KB tmpfs
+        bool full_temporary;  // $TMPDIR is a 4 KB tmpfs
+    } cases[] = {
+        {"a read-only folder on a full disk", 0, true, false},
+        {"a sticky folder on a full disk", 1, true, false},
+        {"a read-only folder and a full $TMPDIR", 0, false, true},
+    };
+    const auto mount_small = [](program_directory& files, const std::string& folder) {
+        const bool mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k,mode=0777") == 0;
+        if (mounted) files.mounts.push_back(folder);
+        return mounted;
+    };
+    for (const program_case& program : programs()) {
+        const std::vector<uint8_t> whole = reference_output(program);
+        ASSERT_GT(whole.size(), 4096u) << program.name << ": the output must not fit in 4 KB";
+        for (const auto& c : cases) {
+            const std::string what = program.name + ", " + c.what;
+            program_directory files;
+            make_shared_folders(files, program);
+            if ((c.full_output && !mount_small(files, files.dir.file("shared"))) ||
+                (c.full_temporary && !mount_small(files, files.dir.file("tmp")))) {
+                std::printf("%s: no tmpfs here, not tried\n", what.c_str());
+                continue;
+            }
+            ASSERT_TRUE(share_output(files, program, shared_folders[c.folder], old)) << what;
+            const program_run run = run_program(program.path, files.arguments(program), as_nobody_with_temporary_folder(files));
+            EXPECT_EQ(run.status, program.write_failed) << what << ": " << run.output;
+            const std::string said = c.full_temporary ? made_in_temporary_folder(files, program)
+                                                      : "*** Output file " + files.output_path(program) +
+                                                            " is as it was: its disk has no room for the new content\n";
+            EXPECT_TRUE(ends_with(run.output, WRITE_ERROR + said)) << what << ": " << run.output;
+            EXPECT_EQ(read_file_bytes(files.output_path(program)), old) << what;
+            expect_folders_as_they_were(files, program, what);
+        }
+    }
+}
+
+// Pictures for the inputs' runs, made once by ImageMagick: a PNG, a JPEG and
+// a progressive JPEG, each in two versions (the second for the decoys).
+const std::vector<uint8_t>& picture_bytes(const std::string& name) {
+    static std::map<std::string, std::vector<uint8_t>> made;
+    if (made.empty()) {
+        scratch_directory dir;
+        for (const char* seed : {"1", "2"}) {
+            const std::string base = dir.file(std::string("p") + seed);
+            const std::string commands[] = {
+                "convert -size 96x64 -seed " + std::string(seed) + " plasma: '" + base + ".png'",
+                "convert '" + base + ".png' -quality 90 '" + base + ".jpg'",
+                "convert '" + base + ".png' -interlace JPEG '" + base + "-progressive.jpg'",
+            };
+            for (const std::string& command : commands) EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            const std::string suffix = seed[0] == '1' ? "" : "-decoy";
+            made["start" + suffix + ".png"] = read_file_bytes(base + ".png");
+            made["start" + suffix + ".jpg"] = read_file_bytes(base + ".jpg");
+            made["progressive" + suffix + ".jpg"] = read_file_bytes(base + "-progressive.jpg");
+        }
+    }
+    return made.at(name);
+}
+
+// Copies the file `name` of dir into folders `depth` deep, each of a
+// 200-byte name, a folder at a time (no call takes a path that long); the
+// copy's whole path.
+std::string copy_deep(const scratch_directory& dir, const std::string& name, int depth) {
+    const std::vector<uint8_t> bytes = read_file_bytes(dir.file(name));
+    const std::string part(200, 'd');
+    int folder = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string path = dir.path.string();
+    for (int i = 0; i < depth && folder >= 0; ++i) {
+        mkdirat(folder, part.c_str(), 0755);
+        const int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        path += "/" + part;
+    }
+    const int fd = folder >= 0 ? openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    EXPECT_GE(fd, 0) << "a copy of " << name << " " << depth << " folders deep";
+    if (fd >= 0) {
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+    }
+    if (folder >= 0) close(folder);
+    return path + "/" + name;
+}
+
+// Every input, however it is reached, is read as the file itself: through
+// a path longer than PATH_MAX (as outputs are written), through a link in
+// a folder part (followed from the link's own folder), down a pipe as
+// /dev/stdin or /dev/fd/0 (never seeked back), and through the caller's
+// own link in a sticky folder; another user's link planted there is refused
+// as it is for outputs, whatever the kernel's setting.
+TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
+    const struct {
+        std::string name;
+        std::string path;
+        std::vector<std::string> arguments;  // IN: the input, OUT: the output
+        std::string input;                   // the input's name in the folder
+        std::string output;
+        int refused;            // the status when the input cannot be opened
+        bool named_kind = false;  // the input's kind comes from its name: no pipe
+    } cases[] = {
+        {"tablemix, 1st input", TABLEMIX_PATH, {"IN", "b.tab", "OUT"}, "a.tab", "m.tab", 2},
+        {"tablemix, 2nd input", TABLEMIX_PATH, {"a.tab", "IN", "OUT"}, "b.tab", "m.tab", 2},
+        {"tablepreview, the table", TABLEPREVIEW_PATH, {"-f3", "-z1", "IN", "OUT"}, "a.tab", "v.gif", 2},
+        {"tablepreview, a PNG", TABLEPREVIEW_PATH, {"-f3", "-z1", "-iIN", "a.tab", "OUT"}, "start.png", "v.gif", 2},
+        {"tablepreview, a JPEG", TABLEPREVIEW_PATH, {"-f3", "-z1", "-iIN", "a.tab", "OUT"}, "start.jpg", "v.gif", 2},
+        {"tablepreview, a progressive JPEG", TABLEPREVIEW_PATH, {"-s", "-c", "-f1", "-z1", "-iIN", "a.tab", "OUT"},
+         "progressive.jpg", "v.png", 2},
+        {"tablegen, an effect file", TABLEGEN_PATH, {"-f", "IN", "OUT"}, "whirl.eff", "g.tab", 1},
+        {"tableconvert", TABLECONVERT_PATH, {"IN", "OUT"}, "a.tab", "c.npy", 2, true},
+        {"tablemath then", TABLEMATH_PATH, {"=then", "IN", "b.tab", "OUT"}, "a.tab", "t.tab", 2},
+        {"tablemath mask, a PNG", TABLEMATH_PATH, {"=mask", "IN", "a.tab", "b.tab", "OUT"}, "start.png", "t.tab", 2},
+        {"tablemath mask, a JPEG", TABLEMATH_PATH, {"=mask", "IN", "a.tab", "b.tab", "OUT"}, "start.jpg", "t.tab", 2},
+    };
+    const std::vector<std::string> ways = {"a path longer than PATH_MAX", "a link in a folder part", "/dev/stdin, a pipe",
+                                           "/dev/fd/0, a pipe", "the caller's link in a sticky folder",
+                                           "another user's link in a sticky folder"};
+    // Each input and a decoy of the same kind with other content.
+    const auto make_inputs = [](program_directory& files) {
+        write_file_bytes(files.dir.file("whirl.eff"), {'r', 'o', 't', ' ', '=', ' ', '0', '.', '1', '\n'});
+        write_file_bytes(files.dir.file("whirl-decoy.eff"), {'r', 'o', 't', ' ', '=', ' ', '0', '.', '2', '\n'});
+        write_file_bytes(files.dir.file("a-decoy.tab"), read_file_bytes(files.dir.file("b.tab")));
+        write_file_bytes(files.dir.file("b-decoy.tab"), read_file_bytes(files.dir.file("a.tab")));
+        for (const char* picture : {"start.png", "start.jpg", "progressive.jpg", "start-decoy.png", "start-decoy.jpg",
+                                    "progressive-decoy.jpg"}) {
+            write_file_bytes(files.dir.file(picture), picture_bytes(picture));
+        }
+    };
+    const auto decoy_of = [](const std::string& name) {
+        return name.substr(0, name.rfind('.')) + "-decoy" + name.substr(name.rfind('.'));
+    };
+    const auto words_for = [](const program_directory& files, const std::vector<std::string>& arguments,
+                              const std::string& input, const std::string& output) {
+        std::vector<std::string> words;
+        for (const std::string& word : arguments) {
+            if (word == "OUT") {
+                words.push_back(files.dir.file(output));
+            } else if (word.ends_with("IN")) {
+                words.push_back(word.substr(0, word.size() - 2) + input);
+            } else {
+                words.push_back(paths_in(files.dir, {word}).front());
+            }
+        }
+        return words;
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> reference;
+        {
+            program_directory files;
+            make_inputs(files);
+            const program_run run = run_program(c.path, words_for(files, c.arguments, files.dir.file(c.input), c.output));
+            ASSERT_EQ(run.status, 0) << c.name << ": " << run.output;
+            reference = read_file_bytes(files.dir.file(c.output));
+        }
+        for (const std::string& way : ways) {
+            const std::string what = c.name + ", " + way;
+            const bool piped = way.find("a pipe") != std::string::npos;
+            const bool sticky = way.find("sticky") != std::string::npos;
+            if ((piped && c.named_kind) || (sticky && geteuid() != 0)) continue;
+            program_directory files;
+            make_inputs(files);
+            std::string input;
+            run_options options;
+            if (way == "a path longer than PATH_MAX") {
+                input = copy_deep(files.dir, c.input, 30);
+                ASSERT_GT(input.size(), static_cast<size_t>(PATH_MAX)) << what;
+            } else if (way == "a link in a folder part") {
+                // sub/link -> inner holds the input; the working folder's inner a decoy.
+                std::filesystem::create_directories(files.dir.path / "sub" / "inner");
+                std::filesystem::create_directory(files.dir.path / "inner");
+                std::filesystem::copy_file(files.dir.file(c.input), files.dir.path / "sub" / "inner" / c.input);
+                std::filesystem::copy_file(files.dir.file(decoy_of(c.input)), files.dir.path / "inner" / c.input);
+                std::filesystem::create_symlink("inner", files.dir.path / "sub" / "link");
+                input = files.dir.file("sub/link/" + c.input);
+                options.working_directory = files.dir.path.string();
+            } else if (piped) {
+                input = way.substr(0, way.find(','));
+            } else {
+                // shared/ is sticky and world-writable, its input a link to ../INPUT.
+                chmod(files.dir.path.c_str(), 0777);
+                for (const std::string& name : files.dir.names()) chmod(files.dir.file(name).c_str(), 0644);
+                const std::filesystem::path shared = files.dir.path / "shared";
+                std::filesystem::create_directory(shared);
+                chmod(shared.c_str(), 01777);
+                std::filesystem::create_symlink("../" + c.input, shared / c.input);
+                const uid_t owner = way.starts_with("the caller's") ? 65534 : 1;
+                ASSERT_EQ(lchown((shared / c.input).c_str(), owner, owner), 0) << what;
+                input = (shared / c.input).string();
+                options.as_nobody = true;
+            }
+            const std::vector<std::string> words = words_for(files, c.arguments, input, c.output);
+            const program_run run = piped ? run_with_piped_input(files.dir.file(c.input), c.path, words, options)
+                                          : run_program(c.path, words, options);
+            if (way.starts_with("another user's")) {
+                EXPECT_EQ(run.status, c.refused) << what << ": " << run.output;
+                EXPECT_FALSE(std::filesystem::exists(files.dir.file(c.output))) << what;
+                continue;
+            }
+            EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+            EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), reference) << what;
+        }
+    }
+}
+
+// A table file longer or shorter than a table, as velumir-table(5) says:
+// tablemix and tablepreview read the first table of a longer file,
+// tableconvert and tablemath take exactly 130560 bytes; a shorter file,
+// an odd last byte included, every reader refuses.
+TEST(HostileRuns, EachReaderTakesAFileOfAnotherLengthAsTheFormatSays) {
+    const struct {
+        std::string name;
+        std::string path;
+        std::vector<std::string> arguments;  // IN: the input, OUT: the output
+        std::string output;
+        int longer;   // the status for a longer file: 0 reads its first table
+        int shorter;  // the status for a shorter one
+    } cases[] = {
+        {"tablemix", TABLEMIX_PATH, {"IN", "b.tab", "OUT"}, "m.tab", 0, 1},
+        {"tablepreview", TABLEPREVIEW_PATH, {"-f3", "-z1", "IN", "OUT"}, "v.gif", 0, 1},
+        {"tableconvert", TABLECONVERT_PATH, {"IN", "OUT"}, "c.npy", 2, 2},
+        {"tablemath", TABLEMATH_PATH, {"=then", "IN", "b.tab", "OUT"}, "t.tab", 2, 2},
+    };
+    for (const auto& c : cases) {
+        program_directory files;
+        const std::vector<uint8_t> table = read_file_bytes(files.dir.file("a.tab"));
+        std::vector<uint8_t> two_more = table, twice = table, odd = table;
+        two_more.insert(two_more.end(), {'x', 'y'});
+        twice.insert(twice.end(), table.begin(), table.end());
+        odd.pop_back();
+        const auto run_with = [&](const std::vector<uint8_t>& bytes, const std::string& output) {
+            write_file_bytes(files.dir.file("in.tab"), bytes);
+            std::vector<std::string> words;
+            for (const std::string& word : c.arguments) words.push_back(word == "IN" ? "in.tab" : word == "OUT" ? output : word);
+            return run_program(c.path, paths_in(files.dir, words));
+        };
+        ASSERT_EQ(run_with(table, "reference-" + c.output).status, 0) << c.name;
+        const std::vector<uint8_t> reference = read_file_bytes(files.dir.file("reference-" + c.output));
+        for (const auto& [what, bytes, status] : {std::tuple{"2 bytes more", two_more, c.longer},
+                                                  std::tuple{"a second table", twice, c.longer},
+                                                  std::tuple{"an odd last byte", odd, c.shorter}}) {
+            const program_run run = run_with(bytes, c.output);
+            EXPECT_EQ(run.status, status) << c.name << ", " << what << ": " << run.output;
+            if (status == 0) {
+                EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), reference) << c.name << ", " << what;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(files.dir.file(c.output))) << c.name << ", " << what;
+            }
+            std::filesystem::remove(files.dir.file(c.output));
+        }
+    }
+}
+
+// A picture that claims more than it holds costs no more reading than its
+// pixels can take and 16 MiB besides: a JPEG's header, or a PNG's chunk
+// that claims 2 GB, followed by zeros without end down a FIFO is refused
+// once the reader has taken what it may (the writer counts what it took),
+// and so is the same head in a sparse file of 4 GiB.
+TEST(HostileRuns, APictureReaderTakesNoMoreThanItsPixelsCanTake) {
+    // A real JPEG's header, up to its first scan.
+    scratch_directory made;
+    ASSERT_EQ(std::system(("convert -size 64x48 -seed 3 plasma: '" + made.file("p.jpg") + "'").c_str()), 0);
+    std::vector<uint8_t> jpeg = read_file_bytes(made.file("p.jpg"));
+    const uint8_t scan[2] = {0xFF, 0xDA};
+    jpeg.erase(std::search(jpeg.begin(), jpeg.end(), std::begin(scan), std::end(scan)), jpeg.end());
+    // The PNG signature, an IHDR of one grey pixel and a tEXt chunk of 0x7ffffff0 bytes.
+    const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                   0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 0x3a, 0x7e, 0x9b, 0x55,
+                                   0x7f, 0xff, 0xff, 0xf0, 't', 'E', 'X', 't'};
+    const struct {
+        std::string path;
+        std::vector<std::string> arguments;  // PICTURE: the picture
+        std::string said;                    // before " is no readable ..."
+    } readers[] = {
+        {TABLEPREVIEW_PATH, {"-f1", "-iPICTURE", "a.tab", "v.gif"}, "*** Start picture "},
+        {TABLEMATH_PATH, {"=mask", "PICTURE", "a.tab", "b.tab", "m.tab"}, "*** Mask picture "},
+    };
+    constexpr size_t MOST_TAKEN = (16u << 20) + (1u << 20);  // 16 MiB and what buffers hold
+    for (const auto& reader : readers) {
+        for (const auto& [kind, head] : {std::pair{"JPEG", jpeg}, std::pair{"PNG", png}}) {
+            for (bool sparse : {false, true}) {
+                const std::string what = reader.path + ", a " + kind + (sparse ? " in a sparse file" : " down a FIFO");
+                program_directory files;
+                const std::string picture = files.dir.file("picture");
+                size_t taken = 0;
+                run_options options;
+                if (sparse) {
+                    write_file_bytes(picture, head);
+                    ASSERT_EQ(truncate(picture.c_str(), 4LL << 30), 0) << what;
+                } else {
+                    ASSERT_EQ(mkfifo(picture.c_str(), 0600), 0) << what;
+                    options.while_running = [&](pid_t) {
+                        int fd = -1;
+                        for (int tries = 0; tries < 2000 && fd < 0; ++tries) {
+                            fd = open(picture.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        }
+                        if (fd < 0) return;
+                        fcntl(fd, F_SETFL, 0);
+                        const std::vector<uint8_t> zeros(65536, 0);
+                        taken = static_cast<size_t>(write(fd, head.data(), head.size()));
+                        // At most 64 MiB, so that a reader without a bound ends too.
+                        while (taken < (64u << 20)) {
+                            const ssize_t written = write(fd, zeros.data(), zeros.size());
+                            if (written <= 0) break;
+                            taken += static_cast<size_t>(written);
+                        }
+                        close(fd);
+                    };
+                }
+                std::vector<std::string> words;
+                for (const std::string& word : reader.arguments) words.push_back(replaced(word, "PICTURE", "picture"));
+                const sighandler_t before = signal(SIGPIPE, SIG_IGN);
+                const program_run run = run_program(reader.path, paths_in(files.dir, words, "i"), options);
+                signal(SIGPIPE, before);
+                EXPECT_EQ(run.status, 2) << what;
+                EXPECT_EQ(run.output, reader.said + picture + " is no readable " + kind +
+                                          " (more data than its pixels take and 16 MiB besides)\n")
+                    << what;
+                if (!sparse) {
+                    EXPECT_LE(taken, MOST_TAKEN) << what << ": bytes the reader took";
+                }
+            }
+        }
+    }
+}
+
+// A folder given as a picture is no picture, and the line says it is a
+// folder (reading one gave libpng's "Read Error").
+TEST(HostileRuns, AFolderGivenAsAPictureSaysItIsAFolder) {
+    const struct {
+        std::string path;
+        std::vector<std::string> arguments;  // FOLDER: a folder
+        std::string said;                    // FOLDER: its path
+    } cases[] = {
+        {TABLEPREVIEW_PATH, {"-iFOLDER", "a.tab", "v.gif"}, "*** Failed to open start picture FOLDER: it is a folder\n"},
+        {TABLEMATH_PATH, {"=mask", "FOLDER", "a.tab", "b.tab", "m.tab"},
+         "*** Failed to open mask picture FOLDER: it is a folder\n"},
+    };
+    for (const auto& c : cases) {
+        program_directory files;
+        std::filesystem::create_directory(files.dir.path / "pictures");
+        std::vector<std::string> words;
+        for (const std::string& word : c.arguments) words.push_back(replaced(word, "FOLDER", "pictures"));
+        const program_run run = run_program(c.path, paths_in(files.dir, words, "i"));
+        EXPECT_EQ(run.status, 2) << c.path;
+        EXPECT_EQ(run.output, replaced(c.said, "FOLDER", files.dir.file("pictures"))) << c.path;
     }
 }
 

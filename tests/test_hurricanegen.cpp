@@ -137,6 +137,26 @@ TEST(HurricaneCell, EachSlowingTouchesOnlyItsOwnAxis) {
     EXPECT_NE(only_y, none);
 }
 
+// Slowing scales a move by 2500 / (dx^2 + dy^2 + 1): below 1 beyond 50
+// cells from the center, where the outer parts turn slowly, and above 1
+// within, where the cells move faster than without it.
+TEST(HurricaneCell, SlowingSpeedsUpTheCellsNearTheCenter) {
+    const struct {
+        int16_t distance;  // to the right of the center, on its row
+        int16_t rows_without, rows_slowed;
+    } cases[] = {
+        {10, 0, 10},  // 30 x 10 / 700 = 0; slowed 30 x (25000 / 101) / 700 = 10
+        {40, 1, 2},
+        {60, 2, 1},
+        {100, 4, 1},  // 30 x 100 / 700 = 4; slowed 30 x (250000 / 10001) / 700 = 1
+    };
+    for (const auto& c : cases) {
+        const int16_t x = static_cast<int16_t>(106 + c.distance);
+        EXPECT_EQ(92 - cell_row(hurricane_cell(calm(30, false, false), x, 92)), c.rows_without) << c.distance;
+        EXPECT_EQ(92 - cell_row(hurricane_cell(calm(30, true, false), x, 92)), c.rows_slowed) << c.distance;
+    }
+}
+
 TEST(HurricaneCell, TurnsCounterclockwise) {
     // In grid terms: the cell right of the center names a smaller row, the
     // cell above it (a larger row) a larger column, and so on round; with

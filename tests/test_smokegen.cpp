@@ -21,6 +21,9 @@ TEST(SmokeStep, AmplitudeAndStepLengths) {
     EXPECT_EQ(smoke_step(make_smoke_settings(30, 100), 32767), 4);
     EXPECT_EQ(smoke_step(make_smoke_settings(300, 100), 0), 15);
     EXPECT_EQ(smoke_step(make_smoke_settings(300, 100), 32767), 48);
+    // Without randomness the longest is 15 cells: 48 needs randomness 100.
+    EXPECT_EQ(smoke_step(make_smoke_settings(300, 0), 32767), 15);
+    EXPECT_EQ(smoke_step(make_smoke_settings(30, 0), 32767), 1);
     EXPECT_EQ(smoke_step(make_smoke_settings(100, 70), 32767), 12);
 }
 

@@ -122,6 +122,12 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
         {{"-d", "5x", good, out}, 1, "*** Scale \"5x\" for -d is no number above 0 and at most 32768\n"},
         {{"-d", "nan", good, out}, 1, "*** Scale \"nan\" for -d is no number above 0 and at most 32768\n"},
         {{"-d", "-3", good, out}, 1, "*** Scale \"-3\" for -d is no number above 0 and at most 32768\n"},
+        // Plain decimals only: strtod would take all of these.
+        {{"-d", "0x10", good, out}, 1, "*** Scale \"0x10\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", " 5", good, out}, 1, "*** Scale \" 5\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "1e3", good, out}, 1, "*** Scale \"1e3\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "inf", good, out}, 1, "*** Scale \"inf\" for -d is no number above 0 and at most 32768\n"},
+        {{"-d", "2.", good, out}, 1, "*** Scale \"2.\" for -d is no number above 0 and at most 32768\n"},
         {{"-d", "8", dir.file("in.gif"), out}, 1, "*** " + dir.file("in.gif") + " must end in .tab, .npy, .flo or .png\n"},
     };
     for (const auto& c : cases) {

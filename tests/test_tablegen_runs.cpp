@@ -64,6 +64,10 @@ TEST(TablegenRuns, StatementsFromOptionsAndFilesInTheirOrder) {
     const program_run reversed = run_program(TABLEGEN, {"-e", "dx = k", "-f", dir.file("a.eff"), out});
     EXPECT_EQ(reversed.status, 1);
     EXPECT_EQ(reversed.output.rfind("*** Unknown name \"k\" at position 6 of -e 1: dx = k\n", 0), 0u) << reversed.output;
+    // Several -f files, each in its place: k from a.eff, then b.eff's dx.
+    write_file_bytes(dir.file("b.eff"), {'d', 'x', ' ', '=', ' ', 'k', ' ', '+', ' ', '1', '\n'});
+    ASSERT_EQ(run_program(TABLEGEN, {"-f", dir.file("a.eff"), "-f", dir.file("b.eff"), out}).status, 0);
+    EXPECT_EQ(entry_at(decode_table_bytes(read_file_bytes(out)), 10, 10), cell_index(7, 10));
 }
 
 // The problem line, and a caret under the place in the statement.

@@ -235,7 +235,7 @@ TEST(TablepreviewRuns, FullColourLengthAndWhy) {
         {wrapping, {"-n4"}, "4.00", "as -n gives it", 255},
         {shifted_table(-9, 0), {}, "9.00", "the offset that 95 % of the cells inside the grid do not exceed", 255},
         {identity_table(), {}, "1.00", "the least: 95 % of the cells inside the grid move less", 255},
-        {std::vector<uint16_t>(TABLE_CELLS, 0xFFFF), {}, "1.00", "the least: 95 % of the cells inside the grid move less", 0},
+        {std::vector<uint16_t>(TABLE_CELLS, 0xFFFF), {}, "1.00", "the least: no entry names a cell inside the grid", 0},
     };
     for (const auto& c : cases) {
         preview_files f(c.table);
@@ -284,8 +284,6 @@ TEST(TablepreviewRuns, Failures) {
     std::vector<uint8_t> jpeg_bytes = read_file_bytes(short_jpeg);
     jpeg_bytes.resize(jpeg_bytes.size() / 2);
     write_file_bytes(short_jpeg, jpeg_bytes);
-    const std::string cmyk = f.dir.file("cmyk.jpg");
-    EXPECT_EQ(std::system(("convert -size 8x8 xc:red -colorspace CMYK '" + cmyk + "'").c_str()), 0);
     const std::string full_gif = f.dir.file("full.gif");
     const std::string full_png = f.dir.file("full.png");
     std::filesystem::create_symlink("/dev/full", full_gif);
@@ -311,7 +309,8 @@ TEST(TablepreviewRuns, Failures) {
         {{"-c", "-s", missing, out_gif}, 1, "*** Switch -c keeps the colours of a start picture: give one with -i\n", true},
         {{"-i" + not_png, f.table, out_gif}, 2, "*** Start picture " + not_png + " is no readable PNG (", false},
         {{"-i" + short_jpeg, f.table, out_gif}, 2, "*** Start picture " + short_jpeg + " is no readable JPEG (Premature end of JPEG file)\n", true},
-        {{"-i" + cmyk, f.table, out_gif}, 2, "*** Start picture " + cmyk + " is no readable JPEG (Unsupported color conversion request)\n", true},
+        {{"-i" + f.dir.path.string(), f.table, out_gif}, 2,
+         "*** Failed to open start picture " + f.dir.path.string() + ": it is a folder\n", true},
         {{f.table, f.dir.file("no/dir/out.png")}, 2, "*** Failed to create output file " + f.dir.file("no/dir/out.png") + "\n", false},
     };
     for (const auto& c : cases) {
@@ -727,7 +726,7 @@ TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
         {extra, 2, "*** Start picture " + extra + " is no readable PNG (more image data than its pixels take)\n"},
         {progressive, 2,
          "*** Start picture " + progressive +
-             " is no readable JPEG (progressive and needing more memory than 64 MB and 16 times its size)\n"},
+             " is no readable JPEG (progressive and needing more memory than 64 MiB and 16 times its size)\n"},
     };
     for (const auto& c : cases) {
         const std::string gif = f.dir.file("out.gif");
