@@ -16,4 +16,13 @@ struct quantised_picture {
     int count = 0;               // colours in use
     std::string problem;
 };
-bool quantise_colours(const colour_cells& cells, bool keep_black, quantised_picture& picture);
+// How the palette is made: libimagequant's dithering level when the picture
+// is mapped onto it (0 flat, 1 full error diffusion: gradients stay smooth
+// where a flat palette shows bands) and its speed (1 slowest and best to 10
+// fastest; 5 gave the quality of its default 4 on photo-like pictures and
+// gradients, within 0.1 dB, in two thirds of the time: BENCHMARKS.md).
+struct palette_choice {
+    float dithering = 1.0f;
+    int speed = 5;
+};
+bool quantise_colours(const colour_cells& cells, bool keep_black, const palette_choice& choice, quantised_picture& picture);
