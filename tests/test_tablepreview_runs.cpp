@@ -45,10 +45,11 @@ TEST(TablepreviewRuns, AnimationFramesSizeLoopAndDelay) {
     EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending);
 }
 
-TEST(TablepreviewRuns, DefaultsAndClamps) {
+// The defaults, and the largest zoom and shortest delay taken as they are.
+TEST(TablepreviewRuns, DefaultsAndLimits) {
     preview_files f(identity_table());
     const std::string gif = f.dir.file("a.GIF");
-    const program_run run = run_program(TABLEPREVIEW, {f.table, gif, "-z9", "-d0"});
+    const program_run run = run_program(TABLEPREVIEW, {f.table, gif, "-z4", "-d1"});
     EXPECT_EQ(run.status, 0) << run.output;
     const decoded_gif decoded = decode_gif(gif);
     ASSERT_TRUE(decoded.ok);
@@ -291,18 +292,19 @@ TEST(TablepreviewRuns, Failures) {
     std::filesystem::create_symlink("/dev/full", full_gif);
     std::filesystem::create_symlink("/dev/full", full_png);
     const std::string out_gif = f.dir.file("out.gif");
+    const std::string FRAMES_REFUSED = "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not ";
     const struct {
         std::vector<std::string> arguments;
         int status;
         std::string output;  // the start of what is printed, or all of it
         bool whole;
     } cases[] = {
-        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .png or .html\n", true},
-        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif, .png or .html\n", true},
+        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
+        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
         {{f.table, ".gif"}, 1, "*** Output file .gif is a name without an extension (a leading dot starts none)\n", true},
         {{f.table, f.dir.file(".HTML")}, 1,
          "*** Output file " + f.dir.file(".HTML") + " is a name without an extension (a leading dot starts none)\n", true},
-        {{f.table, f.dir.file(".jpg")}, 1, "*** Output file " + f.dir.file(".jpg") + " must end in .gif, .png or .html\n", true},
+        {{f.table, f.dir.file(".jpg")}, 1, "*** Output file " + f.dir.file(".jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
         {{missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
         {{f.dir.path.string(), out_gif}, 2, "*** Failed to open table file " + f.dir.path.string() + "\n", true},
         {{short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
@@ -313,6 +315,41 @@ TEST(TablepreviewRuns, Failures) {
         {{"-i" + short_jpeg, f.table, out_gif}, 2, "*** Start picture " + short_jpeg + " is no readable JPEG (Premature end of JPEG file)\n", true},
         {{"-i" + cmyk, f.table, out_gif}, 2, "*** Start picture " + cmyk + " is no readable JPEG (Unsupported color conversion request)\n", true},
         {{f.table, f.dir.file("no/dir/out.png")}, 2, "*** Failed to create output file " + f.dir.file("no/dir/out.png") + "\n", false},
+        {{f.table, f.dir.file(".webm")}, 1,
+         "*** Output file " + f.dir.file(".webm") + " is a name without an extension (a leading dot starts none)\n", true},
+        // Numbers are strict: the whole word, within its range, or one line and nothing made.
+        {{"-f0", f.table, out_gif}, 1, FRAMES_REFUSED + "\"0\"\n", true},
+        {{"-fabc", f.table, out_gif}, 1, FRAMES_REFUSED + "\"abc\"\n", true},
+        {{"-f-5", f.table, out_gif}, 1, FRAMES_REFUSED + "\"-5\"\n", true},
+        {{"-f12x", f.table, out_gif}, 1, FRAMES_REFUSED + "\"12x\"\n", true},
+        {{"-f1001", f.table, out_gif}, 1, FRAMES_REFUSED + "\"1001\"\n", true},
+        {{"-f 5", f.table, out_gif}, 1, FRAMES_REFUSED + "\" 5\"\n", true},
+        {{"-f5:", f.table, f.table, out_gif}, 1, FRAMES_REFUSED + "\"5:\"\n", true},
+        {{"-z5", f.table, out_gif}, 1, "*** Switch -z takes a zoom from 1 to 4, not \"5\"\n", true},
+        {{"-z0", f.table, out_gif}, 1, "*** Switch -z takes a zoom from 1 to 4, not \"0\"\n", true},
+        {{"-a65", f.table, out_gif}, 1, "*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"65\"\n", true},
+        {{"-a3", f.table, out_gif}, 1, "*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"3\"\n", true},
+        {{"-n4.59", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"4.59\"\n", true},
+        {{"-n4x", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"4x\"\n", true},
+        {{"-n401", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"401\"\n", true},
+        {{"-d0", f.table, out_gif}, 1, "*** Switch -d takes a delay in hundredths of a second from 1 to 100, not \"0\"\n", true},
+        {{"-r121", f.table, out_gif}, 1, "*** Switch -r takes frames per second from 1 to 120, not \"121\"\n", true},
+        {{"-r0", f.table, out_gif}, 1, "*** Switch -r takes frames per second from 1 to 120, not \"0\"\n", true},
+        {{"-r50", "-d2", f.table, out_gif}, 1, "*** Switches -r and -d both set the frame rate: give one of them\n", true},
+        {{"-cdither", "-i" + not_png, f.table, out_gif}, 1,
+         "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n", true},
+        // Sequences: every table is read, one count or one per table, and
+        // the kinds that show one table refuse several.
+        {{f.table, missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
+        {{f.table, short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
+        {{"-f3:4:5", f.table, f.table, out_gif}, 1,
+         "*** Switch -f gives 3 frame counts for 2 tables: give one count, or one per table\n", true},
+        {{"-f3:4", f.table, out_gif}, 1, "*** Switch -f gives 2 frame counts for 1 table: give one count, or one per table\n", true},
+        {{f.table, f.table, f.dir.file("flow.png")}, 1, "*** A flow map shows one table, not a sequence of them\n", true},
+        {{"-f1000", f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, out_gif},
+         1, "*** The sequence runs for 11000 frames; at most 10000 are made\n", true},
+        // A folder of frames whose name is a file.
+        {{"-f2", f.table, short_table + "/"}, 2, "*** Output folder " + short_table + "/ cannot be made or is no folder\n", true},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEPREVIEW, c.arguments);
@@ -532,11 +569,11 @@ TEST(TablepreviewRuns, ColourAndStillPicturesMoveThePicture) {
     const std::string gif = f.dir.file("a.gif");
     const program_run run = run_program(TABLEPREVIEW, {"-f5", "-z1", "-c", "-i" + start, f.table, gif});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("from picture " + start + " in 6 colours, row 0 at the bottom\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("from picture " + start + " in 6 colours, dithered, row 0 at the bottom\n"), std::string::npos) << run.output;
     const std::string flat = f.dir.file("flat.png");
     ASSERT_TRUE(write_rgb_png(flat, 1, 1, {200, 30, 40}));
     const program_run one = run_program(TABLEPREVIEW, {"-f1", "-c", "-i" + flat, f.table, f.dir.file("flat.gif")});
-    EXPECT_NE(one.output.find("from picture " + flat + " in 1 colour, row 0 at the bottom\n"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("from picture " + flat + " in 1 colour, dithered, row 0 at the bottom\n"), std::string::npos) << one.output;
     const decoded_gif decoded = decode_gif(gif);
     ASSERT_TRUE(decoded.ok);
     ASSERT_EQ(decoded.frames.size(), 5u);
