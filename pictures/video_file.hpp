@@ -33,6 +33,8 @@ std::string video_unavailable(const video_settings& settings);
 std::string describe_video(const video_settings& settings);
 
 // A video written frame by frame to a descriptor that it owns from then on.
+// Null when it cannot be started, with the problem, which is empty when
+// writing the file's start failed.
 struct video_file;
 video_file* open_video(int fd, const video_settings& settings, std::string& problem);
 // One frame of RGB pixels, rows top to bottom.

@@ -208,7 +208,9 @@ video_file* module_open_video(int fd, const video_settings& settings, std::strin
     video->frame->width = codec->width;
     video->frame->height = codec->height;
     if (!started || av_frame_get_buffer(video->frame, 0) < 0) {
-        problem = opened ? "the file cannot be started" : std::string("the encoder ") + encoder->name + " refused the settings";
+        // A write that failed is said as every failed write is: no problem line.
+        problem = !opened ? std::string("the encoder ") + encoder->name + " refused the settings"
+                  : video->io->error != 0 ? "" : "the file cannot be started";
         free_video(video);
         return nullptr;
     }

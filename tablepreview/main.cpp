@@ -557,6 +557,7 @@ outcome write_video(const preview_run& run, moving_picture moving) {
     const preview_settings& settings = run.settings;
     std::string why;
     video_file* video = open_video(output_place.fd, video_settings_of(run.kind, settings), why);
+    if (video == nullptr && why.empty()) return finish_run(false);
     if (video == nullptr) {
         finish_output(output_place, false);
         std::printf("*** The video cannot be started: %s\n", why.c_str());
