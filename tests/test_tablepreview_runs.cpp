@@ -272,6 +272,128 @@ TEST(TablepreviewRuns, SameInputSameBytes) {
     }
 }
 
+// The same bytes whatever the number of cores that compress the frames:
+// one core (taskset) against all of them, for every kind that spreads its
+// frames over the cores.
+TEST(TablepreviewRuns, TheSameBytesOnOneCoreAndOnAll) {
+    preview_files f(shifted_table(2, -1));
+    std::vector<uint8_t> grey(TABLE_CELLS);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i * 37) % 253);
+    const std::string start = f.dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 320, 204, grey));
+    for (const char* name : {"a.gif", "a.webp", "frames/"}) {
+        const std::string all = f.dir.file(std::string("all-") + name), one = f.dir.file(std::string("one-") + name);
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-f9", "-i" + start, f.table, all}).status, 0) << name;
+        ASSERT_EQ(run_program("/usr/bin/taskset", {"-c", "0", TABLEPREVIEW, "-f9", "-i" + start, f.table, one}).status, 0)
+            << name;
+        const std::string last = std::string(name) == "frames/" ? "frame-0009.png" : "";
+        EXPECT_EQ(read_file_bytes(all + last), read_file_bytes(one + last)) << name;
+    }
+}
+
+// The frame rate: -r in frames per second or -d in hundredths, as the GIF's
+// delays (the nearest hundredth), a WebP's milliseconds and a video's rate
+// say it; the default is 25 frames a second.
+TEST(TablepreviewRuns, FrameRatesOfEveryAnimation) {
+    preview_files f(shifted_table(1, 0));
+    const struct {
+        std::vector<std::string> switches;
+        const char* output;
+        std::string said;  // in the announce line
+        int delay;         // the GIF's, in hundredths
+    } cases[] = {
+        {{}, "a.gif", ": 3 frames of 320x204 pixels, 4/100 s apart, ", 4},
+        {{"-r25"}, "a.gif", ": 3 frames of 320x204 pixels, 4/100 s apart, ", 4},
+        {{"-r60"}, "a.gif", ": 3 frames of 320x204 pixels, 2/100 s apart, ", 2},
+        {{"-r70"}, "a.gif", ": 3 frames of 320x204 pixels, 1/100 s apart, ", 1},
+        {{"-r120"}, "a.gif", ": 3 frames of 320x204 pixels, 1/100 s apart, ", 1},
+        {{"-r1"}, "a.gif", ": 3 frames of 320x204 pixels, 100/100 s apart, ", 100},
+        {{"-d7"}, "a.gif", ": 3 frames of 320x204 pixels, 7/100 s apart, ", 7},
+        {{}, "a.webp", ": 3 frames of 320x204 pixels, 40 ms apart, lossless WebP, ", 0},
+        {{"-r60"}, "a.webp", ": 3 frames of 320x204 pixels, 17 ms apart, lossless WebP, ", 0},
+        {{"-d3"}, "a.webp", ": 3 frames of 320x204 pixels, 30 ms apart, lossless WebP, ", 0},
+        {{"-r60"}, "a.webm", ": 3 frames of 320x204 pixels at 60 frames per second, VP9 at constant quality ", 0},
+        {{"-d3"}, "a.mp4", ": 3 frames of 320x204 pixels at 33.33 frames per second, H.264 at constant quality ", 0},
+        {{"-d3", "-l"}, "a.mp4", ": 3 frames of 320x204 pixels at 33.33 frames per second, H.264, lossless in RGB ", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"-f3", "-z1", f.table, f.dir.file(c.output)};
+        arguments.insert(arguments.begin(), c.switches.begin(), c.switches.end());
+        const program_run run = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        if (c.delay > 0) {
+            EXPECT_EQ(decode_gif(f.dir.file(c.output)).delays, std::vector<int>(3, c.delay)) << run.output;
+        }
+    }
+    // A folder of frames has no rate: the switch says so.
+    const program_run frames = run_program(TABLEPREVIEW, {"-f2", "-r60", f.table, f.dir.file("frames/")});
+    EXPECT_NE(frames.output.find("Switch -r does not apply to a folder of PNG frames and is ignored\n"), std::string::npos)
+        << frames.output;
+}
+
+// A folder of PNG frames: made when missing, one file per frame named in
+// order, each the still picture of its frame; a frame that would replace an
+// input is refused (and the frames before it stay), and so is a folder that
+// cannot be made.
+TEST(TablepreviewRuns, AFolderOfFramesHoldsTheStills) {
+    preview_files f(shifted_table(3, 1));
+    const std::string folder = f.dir.file("frames/");
+    const program_run run = run_program(TABLEPREVIEW, {"-f3", "-z1", f.table, folder});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("Drawing 3 frames of table " + f.table + " into folder " + folder +
+                                   ": frame-0001.png to frame-0003.png, 320x204 pixels, from the burning wave form, row 0 at the bottom\n",
+                               0),
+              0u)
+        << run.output;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+    for (int frame = 1; frame <= 3; ++frame) {
+        const std::string still = f.dir.file("still.png");
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-s", "-f" + std::to_string(frame), "-z1", f.table, still}).status, 0);
+        const decoded_png expected = decode_png(still);
+        const decoded_png got = decode_png(folder + names[static_cast<size_t>(frame - 1)]);
+        ASSERT_TRUE(got.ok && expected.ok);
+        EXPECT_EQ(got.rgb, expected.rgb) << "frame " << frame;
+    }
+    // Frame 2 is a link to the table: frame 1 is written, frame 2 refused.
+    const std::string linked = f.dir.file("linked/");
+    std::filesystem::create_directory(linked);
+    std::filesystem::create_symlink(f.table, linked + "frame-0002.png");
+    const std::vector<uint8_t> table = read_file_bytes(f.table);
+    const program_run refused = run_program(TABLEPREVIEW, {"-f3", "-z1", f.table, linked});
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("*** Output file " + linked + "frame-0002.png would overwrite an input file\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(read_file_bytes(f.table), table);
+    EXPECT_TRUE(std::filesystem::exists(linked + "frame-0001.png"));
+    EXPECT_FALSE(std::filesystem::exists(linked + "frame-0003.png"));
+    // A folder inside one that is not there is not made.
+    const program_run deep = run_program(TABLEPREVIEW, {"-f1", f.table, f.dir.file("no/such/")});
+    EXPECT_EQ(deep.status, 2);
+    EXPECT_EQ(deep.output, "*** Output folder " + f.dir.file("no/such/") + " cannot be made or is no folder\n");
+}
+
+// A tablepreview without its video module (copied alone) refuses a video in
+// one line before anything is made, and still writes everything else.
+TEST(TablepreviewRuns, AVideoThatTheBuildCannotMakeIsRefused) {
+    preview_files f(identity_table());
+    const std::string alone = f.dir.file("tablepreview");
+    std::filesystem::copy_file(TABLEPREVIEW, alone);
+    std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+    for (const char* name : {"a.webm", "a.mp4"}) {
+        const program_run run = run_program(alone, {f.table, f.dir.file(name)});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.output, std::string("*** This tablepreview writes no ") + (name[2] == 'w' ? "WebM" : "MP4") +
+                                  " video: it was built without libavcodec and libavformat (no tablepreview-video.so)\n");
+        EXPECT_FALSE(std::filesystem::exists(f.dir.file(name)));
+    }
+    EXPECT_EQ(run_program(alone, {"-f2", f.table, f.dir.file("a.webp")}).status, 0);
+}
+
 TEST(TablepreviewRuns, Failures) {
     preview_files f(identity_table());
     const std::string missing = f.dir.file("missing.tab");
