@@ -12,19 +12,35 @@ constexpr unsigned FIRST_STRING_CODE = CLEAR_CODE + 2;
 constexpr unsigned CODE_LIMIT = 4096;  // codes have at most 12 bits
 constexpr unsigned MAX_CODE_SIZE = 12;
 
-// The string table, dense: the code of the string `prefix` followed by index
-// k is child[prefix * 256 + k], 0 when there is none (no string has code 0).
-// One load per pixel, where a hash table probes and compares. Kept per
-// thread and left all zero after every frame: clearing resets only the
-// entries that were set, whose places slot_of keeps.
+// The string table: open addressing in 16384 slots of 4 bytes, each the
+// string's key (its prefix's code and last index) and its code; 0 is empty,
+// as no string has a code below 258. At most 3838 strings, so a probe
+// rarely goes past the first slot. 64 KB per thread stays in the core's own
+// cache; a dense table of every prefix and index (2 MB) was no faster on
+// one core and, one per thread, filled the cache that the cores share.
+// Kept per thread and left empty after every frame: clearing empties only
+// the slots that were filled, whose places slot_of keeps.
 struct string_table {
-    std::vector<uint16_t> child = std::vector<uint16_t>(size_t{CODE_LIMIT} * 256, 0);
+    static constexpr unsigned SLOT_BITS = 14;
+    static constexpr uint32_t SLOT_MASK = (1u << SLOT_BITS) - 1;
+    std::vector<uint32_t> slots = std::vector<uint32_t>(size_t{SLOT_MASK} + 1, 0);
     std::vector<uint32_t> slot_of = std::vector<uint32_t>(CODE_LIMIT + 1, 0);
 
     void clear(unsigned next_code) {
-        for (unsigned code = FIRST_STRING_CODE; code < next_code; ++code) child[slot_of[code]] = 0;
+        for (unsigned code = FIRST_STRING_CODE; code < next_code; ++code) slots[slot_of[code]] = 0;
     }
 };
+
+// The slot of a key, or of the empty slot where it would go; its code or 0.
+inline unsigned find_string(const uint32_t* slots, uint32_t key, uint32_t& slot) {
+    slot = (key * 2654435761u) >> (32 - string_table::SLOT_BITS);
+    for (;;) {
+        const uint32_t entry = slots[slot];
+        if (entry == 0) return 0;
+        if ((entry >> 12) == key) return entry & 0xFFFu;
+        slot = (slot + 1) & string_table::SLOT_MASK;
+    }
+}
 
 // Codes packed low bit first, as GIF has them, 8 bytes stored at a time
 // into a buffer with room to spare.
@@ -49,10 +65,9 @@ struct code_writer {
     }
 };
 
-// The codes of one frame, unframed; returns their length in bytes. The
-// loop has no branch that depends on the pixels but the rare one for a
-// longer code or a full table: a miss in the table puts the prefix's code
-// out and adds the string through masks and conditional moves.
+// The codes of one frame, unframed; returns their length in bytes. A miss
+// in the table puts the prefix's code out through masks rather than a
+// branch that the pixels decide.
 size_t lzw_codes(const uint8_t* indices, size_t count, string_table& table, uint8_t* out) {
     code_writer writer{out};
     writer.put(CLEAR_CODE);
@@ -61,18 +76,20 @@ size_t lzw_codes(const uint8_t* indices, size_t count, string_table& table, uint
     // The decoder adds each string one code later than the encoder does, so
     // a code is written wider once the string just added needs it.
     unsigned widen_above = 1u << writer.code_size;
-    uint16_t* const child = table.child.data();
+    uint32_t* const slots = table.slots.data();
     uint32_t* const slot_of = table.slot_of.data();
     for (size_t i = 1; i < count; ++i) {
         const unsigned k = indices[i];
-        const uint32_t slot = (prefix << 8) | k;
-        const unsigned found = child[slot];
+        const uint32_t key = (prefix << 8) | k;
+        uint32_t slot = 0;
+        const unsigned found = find_string(slots, key, slot);
         const unsigned miss = found == 0 ? 1u : 0u;
         const uint64_t mask = 0 - uint64_t{miss};
         writer.pending |= (uint64_t{prefix} << writer.pending_bits) & mask;
         writer.pending_bits += writer.code_size & static_cast<unsigned>(mask);
         writer.store_pending();
-        child[slot] = static_cast<uint16_t>(miss != 0 ? next_code : found);
+        // On a hit this stores the entry that is there: no branch.
+        slots[slot] = (key << 12) | (miss != 0 ? next_code : found);
         slot_of[next_code] = slot;
         next_code += miss;
         prefix = miss != 0 ? k : found;

@@ -19,10 +19,12 @@ struct quantised_picture {
 // How the palette is made: libimagequant's dithering level when the picture
 // is mapped onto it (0 flat, 1 full error diffusion: gradients stay smooth
 // where a flat palette shows bands) and its speed (1 slowest and best to 10
-// fastest; 5 gave the quality of its default 4 on photo-like pictures and
-// gradients, within 0.1 dB, in two thirds of the time: BENCHMARKS.md).
+// fastest). At 8 a dithered palette of a photo-like picture or a gradient
+// looked the same as at its default 4 at zoom 2 (1.1 to 1.4 dB less PSNR,
+// a little more speckle at zoom 4) and took a quarter of the time, which
+// was most of a short colour GIF's run (BENCHMARKS.md).
 struct palette_choice {
     float dithering = 1.0f;
-    int speed = 5;
+    int speed = 8;
 };
 bool quantise_colours(const colour_cells& cells, bool keep_black, const palette_choice& choice, quantised_picture& picture);

@@ -88,6 +88,35 @@ for index in (1, FRAMES):
     subprocess.run(["dwebp", "frame.webp", "-ppm", "-o", "frame.ppm"], check=True, capture_output=True)
     check(np.array_equal(np.asarray(Image.open("frame.ppm").convert("RGB")), stills[index - 1]),
           f"frame {index} of the WebP, by webpmux and dwebp, is not its still")
+# A browser shows the WebP: chromium decodes its first frame onto a canvas,
+# and the frame's pixels are the first still's (the picture given inline,
+# so that the canvas may be read).
+import base64
+page = f"""<!doctype html><body><pre id="result">waiting</pre><script>
+const picture = new Image();
+picture.onload = () => {{
+  const canvas = document.createElement("canvas");
+  canvas.width = picture.width; canvas.height = picture.height;
+  const context = canvas.getContext("2d");
+  context.drawImage(picture, 0, 0);
+  const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  const rgb = [];
+  for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
+  document.getElementById("result").textContent = canvas.width + " " + canvas.height + " " + btoa(String.fromCharCode(...rgb.slice(0, 3 * {WIDTH} * 8)));
+}};
+picture.onerror = () => {{ document.getElementById("result").textContent = "error"; }};
+picture.src = "data:image/webp;base64,{base64.b64encode(open("storm.webp", "rb").read()).decode()}";
+</script>"""
+open("webp.html", "w").write(page)
+sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+dom = subprocess.run(["chromium", "--headless", "--disable-gpu", *sandbox, "--no-first-run",
+                      "--disable-background-networking", f"--user-data-dir={work}/profile", "--virtual-time-budget=5000",
+                      "--dump-dom", f"file://{work}/webp.html"], capture_output=True, text=True, timeout=120).stdout
+shown = dom.split('<pre id="result">')[1].split("</pre>")[0].split()
+check(shown[:2] == [str(WIDTH), str(HEIGHT)], f"chromium shows the WebP as {shown[:2]}")
+rows = np.frombuffer(base64.b64decode(shown[2]), np.uint8).reshape(8, WIDTH, 3)
+check(np.array_equal(rows, stills[0][:8]), "chromium's first frame of the WebP is not the first still")
+
 for video in ("storm.webm", "storm.mp4"):
     out = run(PREVIEW, f"-f{FRAMES}", "-l", "-r50", "-c", "-iphoto.png", "storm.tab", video)
     check("at 50 frames per second, " in out and "lossless in RGB" in out, out)
