@@ -377,6 +377,45 @@ TEST(TablepreviewRuns, AFolderOfFramesHoldsTheStills) {
     EXPECT_EQ(deep.output, "*** Output folder " + f.dir.file("no/such/") + " cannot be made or is no folder\n");
 }
 
+// A gradient of more colours than a palette holds: -cflat maps each cell
+// to its nearest colour, so the picture is bands of one colour each; -c
+// dithers, so neighbouring cells change colour far more often and the mean
+// of each column follows the gradient more closely.
+TEST(TablepreviewRuns, ADitheredPaletteHasNoBands) {
+    preview_files f(identity_table());
+    std::vector<uint8_t> rgb(static_cast<size_t>(TABLE_CELLS) * 3);
+    for (int y = 0; y < 204; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / 319);
+            p[1] = static_cast<uint8_t>(y * 255 / 203);
+            p[2] = static_cast<uint8_t>((x + y) * 255 / 522);
+        }
+    }
+    const std::string start = f.dir.file("gradient.png");
+    ASSERT_TRUE(write_rgb_png(start, 320, 204, rgb));
+    long changes[2] = {0, 0};
+    double error[2] = {0, 0};
+    for (int flat = 0; flat < 2; ++flat) {
+        const std::string gif = f.dir.file(flat ? "flat.gif" : "dithered.gif");
+        const program_run run = run_program(TABLEPREVIEW, {"-f1", "-z1", "-t", flat ? "-cflat" : "-c", "-i" + start, f.table, gif});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(flat ? " colours, flat, row 0" : " colours, dithered, row 0"), std::string::npos) << run.output;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        const std::vector<uint8_t>& frame = decoded.frames[0];
+        for (size_t i = 3; i < frame.size(); i += 3) changes[flat] += !std::equal(&frame[i], &frame[i] + 3, &frame[i - 3]);
+        // The mean red of each column against the gradient's.
+        for (int x = 0; x < 320; ++x) {
+            double sum = 0;
+            for (int y = 0; y < 204; ++y) sum += frame[(static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 3];
+            error[flat] += std::fabs(sum / 204 - x * 255 / 319);
+        }
+    }
+    EXPECT_GT(changes[0], 3 * changes[1]) << "dithered " << changes[0] << ", flat " << changes[1];
+    EXPECT_LT(error[0], error[1]) << "dithered " << error[0] << ", flat " << error[1];
+}
+
 // A tablepreview without its video module (copied alone) refuses a video in
 // one line before anything is made, and still writes everything else.
 TEST(TablepreviewRuns, AVideoThatTheBuildCannotMakeIsRefused) {
