@@ -29,6 +29,7 @@
 #include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
+#include "table_algebra.hpp"
 #include "table_files.hpp"
 #include "video_file.hpp"
 #include "webp_animation.hpp"
@@ -54,6 +55,7 @@ struct preview_settings {
     bool flat = false;      // -cflat: a GIF's palette without dithering
     bool still = false;     // -s: a .png is the picture after -f frames
     bool lossless = false;  // -l: a lossless video
+    bool one_period = false;  // -p: exactly one period of the table's animation
     double full_length = 0;  // 0: the default, default_full_length()
     int arrow_spacing = 0;   // 0: no arrows
     row_order order = row_order::bottom_up;
@@ -77,11 +79,13 @@ void print_usage(const char* base_name) {
                "it live. Several tables make a sequence: each runs for its frames in turn.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-f#[:#...]] [-z#] [-r#|-d#] [-iPICTURE] [-c[flat]] [-s] [-l] [-n#] [-a#] [-t] "
+    std::printf("Usage:  %s [-f#[:#...]|-p] [-z#] [-r#|-d#] [-iPICTURE] [-c[flat]] [-s] [-l] [-n#] [-a#] [-t] "
                 "table.tab [table.tab ...] output.gif|.webp|.webm|.mp4|.png|.html|folder/\n",
                 base_name);
     std::fputs("  -f#   - Frames of the animation, 1..1000 (default -f64); with several\n"
                "          tables one count for all, or one for each: -f40:24\n"
+               "  -p    - Exactly one period of the table's animation of a start picture,\n"
+               "          a seamless loop (at most 1000 frames)\n"
                "  -z#   - Zoom: each cell drawn as # x # pixels, 1..4 (default -z2)\n"
                "  -r#   - Frames per second of an animation, 1..120 (default 25): the\n"
                "          display's own rate shows the effect at its speed\n"
@@ -217,6 +221,11 @@ preview_settings read_preview_switches(int16_t& count, char** arguments) {
     settings.still = text != nullptr;
     extract_switch(count, arguments, 'l', text);
     settings.lossless = text != nullptr;
+    extract_switch(count, arguments, 'p', text);
+    settings.one_period = text != nullptr;
+    if (settings.one_period && settings.gave_frames) {
+        refuse(settings, "Switches -p and -f both set the frames: -p makes as many as one period has");
+    }
     return settings;
 }
 
@@ -262,11 +271,13 @@ void print_ignored_switches(const preview_settings& settings, output_kind kind) 
         if (settings.start_picture != nullptr) ignored("-i", "a flow map");
         if (settings.colour) ignored("-c", "a flow map");
         if (settings.lossless) ignored("-l", "a flow map");
+        if (settings.one_period) ignored("-p", "a flow map");
     } else if (kind == output_kind::html) {
         if (settings.gave_frames) ignored("-f", "a viewer page");
         if (settings.arrow_spacing > 0) ignored("-a", "a viewer page");
         if (settings.still) ignored("-s", "a viewer page");
         if (settings.lossless) ignored("-l", "a viewer page");
+        if (settings.one_period) ignored("-p", "a viewer page");
     } else {
         if (settings.gave_full_length) ignored("-n", "an animation");
         if (settings.arrow_spacing > 0) ignored("-a", "an animation");
@@ -787,6 +798,11 @@ std::string refusal_of(const preview_settings& settings, output_kind kind, size_
     const bool flow_map = kind == output_kind::png && !settings.still;
     if (tables > 1 && flow_map) return "*** A flow map shows one table, not a sequence of them\n";
     if (tables > 1 && kind == output_kind::html) return "*** A viewer page runs one table, not a sequence of them\n";
+    if (settings.one_period && tables > 1) return "*** Switch -p makes one period of one table, not of a sequence\n";
+    if (settings.one_period && settings.start_picture == nullptr && !flow_map && kind != output_kind::html) {
+        return "*** Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form "
+               "never repeats)\n";
+    }
     if (settings.step_frames.size() > 1 && settings.step_frames.size() != tables) {
         return "*** Switch -f gives " + std::to_string(settings.step_frames.size()) + " frame counts for " +
                std::to_string(tables) + (tables == 1 ? " table" : " tables") + ": give one count, or one per table\n";
@@ -808,6 +824,24 @@ std::string refusal_of(const preview_settings& settings, output_kind kind, size_
                    " video: " + missing + "\n";
         }
     }
+    return "";
+}
+
+// -p: the sequence's one table runs for exactly one period, when the start
+// picture is on its loop and the loop is short enough; else the line why not.
+std::string one_period_of(table_sequence& sequence) {
+    const table_period period = period_of(sequence.tables[0]);
+    const std::string name = shown_name(sequence.names[0]);
+    if (!period.loops_from_start()) {
+        return "*** Table " + name + " comes back to no start picture: after a lead-in of " + period.lead_in +
+               " frames it repeats every " + period.cycle + ", so no loop of it is seamless\n";
+    }
+    long frames = 0;
+    if (!period.fits_frames(MAX_STEP_FRAMES, frames)) {
+        return "*** Table " + name + " repeats every " + period.cycle + " frames, more than the 1000 an animation may have\n";
+    }
+    sequence.total = frames;
+    sequence.frames[0] = frames;
     return "";
 }
 
@@ -846,6 +880,12 @@ outcome run_preview(int count, char** argv, const preview_settings& settings) {
     const bool flow_map = kind == output_kind::png && !settings.still;
     const bool has_start = !flow_map && settings.start_picture != nullptr;
     const bool in_colour = has_start && settings.colour;
+    if (settings.one_period && !flow_map && kind != output_kind::html) {
+        if (const std::string refused = one_period_of(sequence); !refused.empty()) {
+            std::fputs(refused.c_str(), stdout);
+            return outcome::refused;
+        }
+    }
     if (settings.start_picture != nullptr) {
         if (const input_problem found = open_start_picture(settings.start_picture, has_start); said_problem(found)) {
             return found.result;
@@ -887,6 +927,10 @@ outcome run_preview(int count, char** argv, const preview_settings& settings) {
     }
 
     print_ignored_switches(settings, kind);
+    if (settings.one_period && !flow_map && kind != output_kind::html) {
+        std::printf("One period of table %s: %ld frame%s, the last of them the start picture again\n",
+                    shown_name(sequence.names[0]), sequence.total, sequence.total == 1 ? "" : "s");
+    }
     const preview_run run{sequence, output_name, settings, kind, has_start, start, quantised, in_colour,
                           TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom};
     switch (kind) {

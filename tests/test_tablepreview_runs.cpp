@@ -416,6 +416,35 @@ TEST(TablepreviewRuns, ADitheredPaletteHasNoBands) {
     EXPECT_LT(error[0], error[1]) << "dithered " << error[0] << ", flat " << error[1];
 }
 
+// -p: a table of a 3-cycle and a 5-cycle repeats every 15 frames; one
+// period is 15 frames, the last the start picture again, so the loop back
+// to the first is seamless.
+TEST(TablepreviewRuns, OnePeriodIsASeamlessLoop) {
+    std::vector<uint16_t> table = identity_table();
+    const std::vector<size_t> three{0, 1, 2}, five{400, 401, 402, 403, 404};
+    for (const std::vector<size_t>* cycle : {&three, &five}) {
+        for (size_t i = 0; i < cycle->size(); ++i) table[(*cycle)[i]] = static_cast<uint16_t>((*cycle)[(i + 1) % cycle->size()]);
+    }
+    preview_files f(table);
+    std::vector<uint8_t> grey(TABLE_CELLS);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 11 % 256);
+    const std::string start = f.dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 320, 204, grey));
+    const std::string gif = f.dir.file("loop.gif");
+    const program_run run = run_program(TABLEPREVIEW, {"-p", "-z1", "-t", "-i" + start, f.table, gif});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("One period of table " + f.table + ": 15 frames, the last of them the start picture again\n", 0), 0u)
+        << run.output;
+    const decoded_gif decoded = decode_gif(gif);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.frames.size(), 15u);
+    for (size_t frame = 0; frame < 15; ++frame) {
+        bool is_start = true;
+        for (size_t i = 0; i < grey.size(); ++i) is_start = is_start && decoded.frames[frame][i * 3] == grey[i];
+        EXPECT_EQ(is_start, frame == 14) << "frame " << frame + 1;
+    }
+}
+
 // A tablepreview without its video module (copied alone) refuses a video in
 // one line before anything is made, and still writes everything else.
 TEST(TablepreviewRuns, AVideoThatTheBuildCannotMakeIsRefused) {
@@ -453,6 +482,12 @@ TEST(TablepreviewRuns, Failures) {
     std::filesystem::create_symlink("/dev/full", full_gif);
     std::filesystem::create_symlink("/dev/full", full_png);
     const std::string out_gif = f.dir.file("out.gif");
+    const std::string all_zero = f.dir.file("zero.tab");
+    write_file_bytes(all_zero, table_bytes(std::vector<uint16_t>(TABLE_CELLS, 0)));
+    std::vector<uint16_t> next_cell(TABLE_CELLS);
+    for (size_t i = 0; i < next_cell.size(); ++i) next_cell[i] = static_cast<uint16_t>((i + 1) % TABLE_CELLS);
+    const std::string round_the_grid = f.dir.file("round.tab");
+    write_file_bytes(round_the_grid, table_bytes(next_cell));
     const std::string FRAMES_REFUSED = "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not ";
     const struct {
         std::vector<std::string> arguments;
@@ -509,6 +544,18 @@ TEST(TablepreviewRuns, Failures) {
         {{f.table, f.table, f.dir.file("flow.png")}, 1, "*** A flow map shows one table, not a sequence of them\n", true},
         {{"-f1000", f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, out_gif},
          1, "*** The sequence runs for 11000 frames; at most 10000 are made\n", true},
+        // One period: of a start picture, of one table, that comes back to it within 1000 frames.
+        {{"-p", f.table, out_gif}, 1,
+         "*** Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form never repeats)\n",
+         true},
+        {{"-p", "-f5", "-i" + not_png, f.table, out_gif}, 1,
+         "*** Switches -p and -f both set the frames: -p makes as many as one period has\n", true},
+        {{"-p", "-i" + not_png, f.table, f.table, out_gif}, 1, "*** Switch -p makes one period of one table, not of a sequence\n", true},
+        {{"-p", "-i" + not_png, all_zero, out_gif}, 1,
+         "*** Table " + all_zero + " comes back to no start picture: after a lead-in of 1 frames it repeats every 1, so no loop of it is seamless\n",
+         true},
+        {{"-p", "-i" + not_png, round_the_grid, out_gif}, 1,
+         "*** Table " + round_the_grid + " repeats every 65280 frames, more than the 1000 an animation may have\n", true},
         // A folder of frames whose name is a file.
         {{"-f2", f.table, short_table + "/"}, 2, "*** Output folder " + short_table + "/ cannot be made or is no folder\n", true},
     };
