@@ -82,6 +82,18 @@ double default_full_length(const table_summary& summary) {
     return std::max(summary.percentile_offset, LEAST_FULL_LENGTH);
 }
 
+bool read_full_length(const char* text, double& length) {
+    int value = 0;
+    int digits = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 3) return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (digits == 0 || value < MIN_FULL_LENGTH || value > MAX_FULL_LENGTH) return false;
+    length = value;
+    return true;
+}
+
 void move_picture(const table_entries& table, const brightness_picture& from, brightness_picture& to) {
     for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
         const uint16_t entry = table[cell];

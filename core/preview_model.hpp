@@ -43,6 +43,16 @@ inline constexpr double FULL_COLOUR_SHARE = 0.95;
 inline constexpr double LEAST_FULL_LENGTH = 1.0;
 double default_full_length(const table_summary& summary);
 
+// The full-colour lengths that may be asked for, by -n and by the page's
+// control alike: a whole number of cells from 1 to 400, in decimal digits
+// alone ("16"; not "4.59", "4x", "+4" or " 4"). The default, when none is
+// asked for, may have decimals (the 95th percentile). One rule, here, for
+// both.
+inline constexpr int MIN_FULL_LENGTH = 1;
+inline constexpr int MAX_FULL_LENGTH = 400;
+// The length the text gives, or false when it gives none of those.
+bool read_full_length(const char* text, double& length);
+
 // One frame of the display program: every cell takes the brightness of the
 // cell its entry names (black for an entry outside the grid).
 void move_picture(const table_entries& table, const brightness_picture& from, brightness_picture& to);

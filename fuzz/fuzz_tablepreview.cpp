@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (picture.cells.colour.size() != (picture.colour ? static_cast<size_t>(TABLE_CELLS) * 3 : 0)) std::abort();
             quantised_picture quantised;
             // Making a palette is slow beside reading: one picture in eight.
-            if ((data[0] & 0x1c) == 0x1c && quantise_colours(picture.cells.colour, true, quantised) &&
+            if ((data[0] & 0x1c) == 0x1c && quantise_colours(picture.cells.colour, true, palette_choice{}, quantised) &&
                 (quantised.count > 256 || (quantised.colours[0] != palette::value_type{0, 0, 0}))) {
                 std::abort();
             }

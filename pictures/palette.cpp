@@ -14,7 +14,7 @@
 // built without OpenMP leaves it unset.
 extern "C" void omp_set_num_threads(int threads) __attribute__((weak));
 
-bool quantise_colours(const colour_cells& cells, bool keep_black, quantised_picture& picture) {
+bool quantise_colours(const colour_cells& cells, bool keep_black, const palette_choice& choice, quantised_picture& picture) {
     if (omp_set_num_threads != nullptr) omp_set_num_threads(1);
     const size_t count = cells.size() / 3;
     std::vector<uint8_t> rgba(count * 4);
@@ -27,8 +27,10 @@ bool quantise_colours(const colour_cells& cells, bool keep_black, quantised_pict
                                              : nullptr;
     liq_result* result = nullptr;
     bool made = image != nullptr && liq_set_max_colors(attributes, 256) == LIQ_OK &&
+                liq_set_speed(attributes, choice.speed) == LIQ_OK &&
                 (!keep_black || liq_image_add_fixed_color(image, liq_color{0, 0, 0, 255}) == LIQ_OK) &&
-                liq_image_quantize(image, attributes, &result) == LIQ_OK;
+                liq_image_quantize(image, attributes, &result) == LIQ_OK &&
+                liq_set_dithering_level(result, choice.dithering) == LIQ_OK;
     picture.indices.assign(count, 0);
     made = made && liq_write_remapped_image(result, image, picture.indices.data(), picture.indices.size()) == LIQ_OK;
     if (made) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "png_library.hpp"
+#include "safe_output.hpp"
 
 namespace {
 
@@ -17,10 +18,17 @@ namespace {
 constexpr int LOOKED_AT_LEVEL = 6;
 constexpr int LOOKED_AT_FILTERS = PNG_FILTER_NONE;
 
-bool write_png_rows(png_structp png, png_infop info, png_errors& errors, FILE* file, int width, int height,
-                    const std::vector<uint8_t>& rgb_pixels) {
+void append_png_bytes(png_structp png, png_bytep data, size_t length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void flush_nothing(png_structp) {}
+
+bool encode_png_rows(png_structp png, png_infop info, png_errors& errors, std::vector<uint8_t>& bytes, int width,
+                     int height, const std::vector<uint8_t>& rgb_pixels) {
     if (setjmp(errors.jump) != 0) return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, append_png_bytes, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
@@ -35,19 +43,19 @@ bool write_png_rows(png_structp png, png_infop info, png_errors& errors, FILE* f
 
 }  // namespace
 
-bool write_rgb_png(int fd, int width, int height, const std::vector<uint8_t>& rgb_pixels) {
-    FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        return false;
-    }
+bool encode_rgb_png(int width, int height, const std::vector<uint8_t>& rgb_pixels, std::vector<uint8_t>& bytes) {
     png_errors errors{};
     png_structp png = create_png_writer(errors);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool written = info != nullptr && write_png_rows(png, info, errors, file, width, height, rgb_pixels);
+    bytes.clear();
+    const bool written = info != nullptr && encode_png_rows(png, info, errors, bytes, width, height, rgb_pixels);
     png_destroy_write_struct(&png, &info);
-    // The writer leaves the stream open and unflushed: closing is the verdict.
-    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    return written && flushed && closed;
+    return written;
+}
+
+bool write_rgb_png(int fd, int width, int height, const std::vector<uint8_t>& rgb_pixels) {
+    std::vector<uint8_t> bytes;
+    const bool written = encode_rgb_png(width, height, rgb_pixels, bytes) && write_all(fd, bytes.data(), bytes.size());
+    // Closing is the verdict: that is where a full disk may show.
+    return close(fd) == 0 && written;
 }

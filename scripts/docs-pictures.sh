@@ -32,6 +32,14 @@ done
 # whirl effect's frame 24 of it, in its colours.
 convert -size 320x204 -seed 11 plasma:gold-navy -depth 8 -define png:exclude-chunks=date,time PNG24:docs/colour-start.png
 "$preview" -z1 -s -f24 -c -idocs/colour-start.png build/docs-samples/whirl.tab docs/whirl-colour-frame.png >/dev/null
+# A landscape drawn by ImageMagick (a sky of gradients, a sun at the top
+# left, hills at the bottom) whirled in its own colours: a lossless WebP.
+convert -size 320x204 gradient:'#1d3b8a'-'#f3b27a' \( -size 320x204 xc:none -fill '#fff6c8' -draw "circle 90,60 90,82" \
+  -blur 0x3 \) -composite \( -size 320x204 xc:none -fill '#2f5d3a' \
+  -draw "polygon 0,204 0,150 60,128 130,150 200,120 260,140 320,125 320,204" -fill '#3f7a47' \
+  -draw "polygon 0,204 0,175 90,160 170,178 250,158 320,170 320,204" \) -composite -depth 8 \
+  -define png:exclude-chunks=date,time PNG24:docs/landscape.png
+"$preview" -z1 -f32 -c -idocs/landscape.png build/docs-samples/whirl.tab docs/whirl-landscape.webp >/dev/null
 echo "Animation frames and still pictures written to docs/"
 # The effect page of the whirl in headless chromium, 60 frames in.
 root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox

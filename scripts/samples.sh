@@ -47,7 +47,9 @@ for table in space space-back smoke hurricane mixed averaged whirl smoky-storm s
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.gif" >/dev/null
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.html" >/dev/null
 done
+# A show of two effects in one lossless WebP: the storm for 40 frames, then the smoke for 24.
+run "$bin/tablepreview/tablepreview" -f40:24 "$out/hurricane.tab" "$out/smoke.tab" "$out/storm-then-smoke.webp" >/dev/null
 # The effect page: the whirl's statements, computed and run as they are edited.
 run "$bin/tablegen/tablegen" -f effects/whirl.eff "$out/whirl-effect.html" >/dev/null
-echo "Sample tables, their flow maps (*-flow.png), animations (*.gif) and viewers (*.html) are in $(cd "$out" && pwd)"
+echo "Sample tables, their flow maps (*-flow.png), animations (*.gif, a sequence storm-then-smoke.webp) and viewers (*.html) are in $(cd "$out" && pwd)"
 echo "The whirl's effect page, to edit its statements live: $(cd "$out" && pwd)/whirl-effect.html"

@@ -4,16 +4,19 @@
 # sudo) on a Debian 12 machine.
 set -euo pipefail
 
-# Building: the compiler, CMake, GoogleTest, libpng, giflib, libjpeg,
-# libimagequant and muparser; emscripten, node and dpkg-dev (for apt-get
+# Building: the compiler, CMake, GoogleTest, libpng, giflib (the tests read
+# GIFs with it), libjpeg, libimagequant and muparser, libwebp and FFmpeg's
+# libraries for tablepreview's WebP and videos; emscripten, node and dpkg-dev (for apt-get
 # source) for the page's engine in WebAssembly, whose muparser
 # scripts/build-wasm-muparser.sh builds.
 # Testing against the real tools: numpy, OpenCV and ImageMagick for
-# tableconvert's files, chromium for the viewer pages, groff for the manual;
+# tableconvert's files, chromium for the viewer pages, groff for the manual,
+# ffmpeg, libwebp's tools and Pillow (libwebp's decoder) for the animations;
 # valgrind and time for the benchmark's pair measurer (bench/).
-packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
+packages=(g++ cmake make pkg-config libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
+          libwebp-dev libavcodec-dev libavformat-dev libswscale-dev
           emscripten nodejs dpkg-dev
-          python3-numpy python3-opencv imagemagick chromium valgrind time "$@")
+          python3-numpy python3-opencv imagemagick chromium ffmpeg webp python3-pil valgrind time "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

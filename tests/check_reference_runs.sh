@@ -29,7 +29,7 @@ convert -size 320x204 -seed 3 plasma:red-blue -depth 8 PNG24:colour.png
 
 digest() {
   case "$1" in
-    *.gif|*.png) convert "$1" -coalesce -depth 8 rgb:- | sha256sum | cut -d' ' -f1 ;;
+    *.gif|*.png|*.webp) convert "$1" -coalesce -depth 8 rgb:- | sha256sum | cut -d' ' -f1 ;;
     # The page without the engine (its WebAssembly's element, one line, and
     # its script's): the engine is the build's own WebAssembly, whose bytes
     # differ from one build folder to another; the engine's tests check

@@ -1,9 +1,16 @@
 // tablepreview's computations in memory.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
+#include <gif_lib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "frame_pipeline.hpp"
+#include "gif_writing.hpp"
 #include "preview_model.hpp"
 #include "table_support.hpp"
 
@@ -239,6 +246,167 @@ TEST(FlowColour, DirectionsOfTheWheel) {
     EXPECT_NEAR(half.g, 128, 1);
     // Longer than the full length: the hue, darkened.
     EXPECT_EQ(flow_colour(20, 0, 10).r, 191);
+}
+
+// A GIF in memory, read by giflib.
+struct gif_bytes {
+    const std::vector<uint8_t>* bytes;
+    size_t at = 0;
+};
+
+int read_gif_bytes(GifFileType* gif, GifByteType* into, int length) {
+    auto* source = static_cast<gif_bytes*>(gif->UserData);
+    const size_t taken = std::min(static_cast<size_t>(length), source->bytes->size() - source->at);
+    std::memcpy(into, source->bytes->data() + source->at, taken);
+    source->at += taken;
+    return static_cast<int>(taken);
+}
+
+// The frames' indices as giflib decodes them, empty when it cannot.
+std::vector<std::vector<uint8_t>> giflib_frames(const std::vector<uint8_t>& file) {
+    gif_bytes source{&file};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, read_gif_bytes, &error);
+    std::vector<std::vector<uint8_t>> frames;
+    if (gif == nullptr) return frames;
+    if (DGifSlurp(gif) == GIF_OK) {
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& image = gif->SavedImages[i];
+            const size_t size = static_cast<size_t>(image.ImageDesc.Width) * static_cast<size_t>(image.ImageDesc.Height);
+            frames.emplace_back(image.RasterBits, image.RasterBits + size);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
+}
+
+int write_gif_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + length);
+    return length;
+}
+
+// The bytes of one frame's image data as giflib's encoder writes them.
+size_t giflib_image_size(const std::vector<uint8_t>& indices, int width, int height) {
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, write_gif_bytes, &error);
+    GifColorType colours[256] = {};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    const size_t before = out.size();
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    for (int row = 0; row < height; ++row) {
+        EGifPutLine(gif, const_cast<GifPixelType*>(&indices[static_cast<size_t>(row * width)]), width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out.size() - before - 1;  // the trailer left out
+}
+
+// Our LZW against giflib's decoder and its encoder's length, on frames that
+// reach each of its paths: the table filled by strings that never repeat
+// (noise) and cleared, codes widened at every size, long runs that grow
+// strings to thousands of pixels, a single pixel, and a width that is no
+// multiple of anything. Every frame decodes to its indices and takes no
+// more bytes than giflib's.
+TEST(GifWriting, FramesDecodeByGiflibAndAreNoLargerThanItsOwn) {
+    std::mt19937 random(7);
+    const auto frame_of = [&](int width, int height, int kind) {
+        std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (size_t i = 0; i < indices.size(); ++i) {
+            const size_t x = i % static_cast<size_t>(width), y = i / static_cast<size_t>(width);
+            switch (kind) {
+                case 0: indices[i] = static_cast<uint8_t>(random()); break;           // noise
+                case 1: indices[i] = 0; break;                                        // one colour
+                case 2: indices[i] = static_cast<uint8_t>((x / 3 + y) % 256); break;  // a gradient in steps
+                case 3: indices[i] = static_cast<uint8_t>(random() % 3); break;       // a few colours
+                default: indices[i] = static_cast<uint8_t>(255 - (x * y) % 256); break;
+            }
+        }
+        return indices;
+    };
+    const struct {
+        int width, height, kind;
+    } cases[] = {
+        {640, 408, 0}, {640, 408, 1}, {640, 408, 2}, {320, 204, 3}, {1, 1, 0}, {1, 1, 1},
+        {2, 1, 3},     {257, 3, 4},   {4099, 1, 0},  {61, 67, 2},  {1280, 816, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " kind " + std::to_string(c.kind);
+        const std::vector<uint8_t> first = frame_of(c.width, c.height, c.kind);
+        const std::vector<uint8_t> second = frame_of(c.width, c.height, c.kind);
+        std::vector<uint8_t> file = gif_header(c.width, c.height, gif_palette{});
+        const size_t header = file.size();
+        append_gif_frame(first.data(), c.width, c.height, 4, file);
+        const size_t frame_bytes = file.size() - header;
+        append_gif_frame(second.data(), c.width, c.height, 4, file);
+        file.push_back(GIF_TRAILER);
+        const std::vector<std::vector<uint8_t>> decoded = giflib_frames(file);
+        ASSERT_EQ(decoded.size(), 2u) << what;
+        EXPECT_EQ(decoded[0], first) << what;
+        EXPECT_EQ(decoded[1], second) << what;
+        // Our frame holds an 8-byte graphic control block that giflib's lacks.
+        EXPECT_LE(frame_bytes - 8, giflib_image_size(first, c.width, c.height)) << what;
+    }
+}
+
+// Frames made in order, encoded on several threads, written in order; the
+// same bytes for any number of threads, and a failure stops the run.
+TEST(FramePipeline, OrderAndFailuresWhateverTheThreads) {
+    const struct {
+        int frames, threads, failing;  // failing: the frame whose encoding fails, -1 none
+        bool ok;
+    } cases[] = {
+        {1, 1, -1, true}, {37, 1, -1, true}, {37, 4, -1, true}, {37, 16, -1, true}, {3, 16, -1, true},
+        {37, 4, 20, false}, {37, 1, 0, false}, {0, 4, -1, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.frames) + " frames on " + std::to_string(c.threads) + " threads";
+        int made = 0;
+        std::vector<int> written;
+        std::atomic<int> encoding{0};
+        frame_work work;
+        work.make = [&](int frame, std::vector<uint8_t>& pixels) {
+            EXPECT_EQ(frame, made++) << what;
+            pixels.assign(1000, static_cast<uint8_t>(frame));
+        };
+        work.encode = [&](int frame, const std::vector<uint8_t>& pixels, std::vector<uint8_t>& encoded) {
+            ++encoding;
+            encoded = {static_cast<uint8_t>(frame), pixels[999]};
+            return frame != c.failing;
+        };
+        work.write = [&](int frame, std::vector<uint8_t>& encoded) {
+            EXPECT_EQ(encoded, (std::vector<uint8_t>{static_cast<uint8_t>(frame), static_cast<uint8_t>(frame)})) << what;
+            written.push_back(frame);
+            return true;
+        };
+        EXPECT_EQ(run_frames(c.frames, c.threads, work), c.ok) << what;
+        const int expected = c.ok ? c.frames : c.failing;
+        ASSERT_EQ(static_cast<int>(written.size()), expected) << what;
+        for (int i = 0; i < expected; ++i) EXPECT_EQ(written[static_cast<size_t>(i)], i) << what;
+    }
+}
+
+// The full-colour lengths that -n and the page's control take: whole cells.
+TEST(PreviewSummary, FullLengthsThatMayBeAskedFor) {
+    const struct {
+        const char* text;
+        bool ok;
+        double length;
+    } cases[] = {
+        {"1", true, 1},       {"400", true, 400}, {"16", true, 16},  {"016", true, 16}, {"0", false, 0},
+        {"401", false, 0},    {"4.59", false, 0}, {"4.", false, 0},  {"4x", false, 0},  {"", false, 0},
+        {"+4", false, 0},     {"-4", false, 0},   {" 4", false, 0},  {"4 ", false, 0},  {"1e2", false, 0},
+        {"0400", false, 0},
+    };
+    for (const auto& c : cases) {
+        double length = -1;
+        EXPECT_EQ(read_full_length(c.text, length), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(length, c.length) << c.text;
+        }
+    }
 }
 
 }  // namespace

@@ -45,10 +45,11 @@ TEST(TablepreviewRuns, AnimationFramesSizeLoopAndDelay) {
     EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending);
 }
 
-TEST(TablepreviewRuns, DefaultsAndClamps) {
+// The defaults, and the largest zoom and shortest delay taken as they are.
+TEST(TablepreviewRuns, DefaultsAndLimits) {
     preview_files f(identity_table());
     const std::string gif = f.dir.file("a.GIF");
-    const program_run run = run_program(TABLEPREVIEW, {f.table, gif, "-z9", "-d0"});
+    const program_run run = run_program(TABLEPREVIEW, {f.table, gif, "-z4", "-d1"});
     EXPECT_EQ(run.status, 0) << run.output;
     const decoded_gif decoded = decode_gif(gif);
     ASSERT_TRUE(decoded.ok);
@@ -271,6 +272,196 @@ TEST(TablepreviewRuns, SameInputSameBytes) {
     }
 }
 
+// The same bytes whatever the number of cores that compress the frames:
+// one core (taskset) against all of them, for every kind that spreads its
+// frames over the cores.
+TEST(TablepreviewRuns, TheSameBytesOnOneCoreAndOnAll) {
+    preview_files f(shifted_table(2, -1));
+    std::vector<uint8_t> grey(TABLE_CELLS);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i * 37) % 253);
+    const std::string start = f.dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 320, 204, grey));
+    for (const char* name : {"a.gif", "a.webp", "frames/"}) {
+        const std::string all = f.dir.file(std::string("all-") + name), one = f.dir.file(std::string("one-") + name);
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-f9", "-i" + start, f.table, all}).status, 0) << name;
+        ASSERT_EQ(run_program("/usr/bin/taskset", {"-c", "0", TABLEPREVIEW, "-f9", "-i" + start, f.table, one}).status, 0)
+            << name;
+        const std::string last = std::string(name) == "frames/" ? "frame-0009.png" : "";
+        EXPECT_EQ(read_file_bytes(all + last), read_file_bytes(one + last)) << name;
+    }
+}
+
+// The frame rate: -r in frames per second or -d in hundredths, as the GIF's
+// delays (the nearest hundredth), a WebP's milliseconds and a video's rate
+// say it; the default is 25 frames a second.
+TEST(TablepreviewRuns, FrameRatesOfEveryAnimation) {
+    preview_files f(shifted_table(1, 0));
+    const struct {
+        std::vector<std::string> switches;
+        const char* output;
+        std::string said;  // in the announce line
+        int delay;         // the GIF's, in hundredths
+    } cases[] = {
+        {{}, "a.gif", ": 3 frames of 320x204 pixels, 4/100 s apart, ", 4},
+        {{"-r25"}, "a.gif", ": 3 frames of 320x204 pixels, 4/100 s apart, ", 4},
+        {{"-r60"}, "a.gif", ": 3 frames of 320x204 pixels, 2/100 s apart, ", 2},
+        {{"-r70"}, "a.gif", ": 3 frames of 320x204 pixels, 1/100 s apart, ", 1},
+        {{"-r120"}, "a.gif", ": 3 frames of 320x204 pixels, 1/100 s apart, ", 1},
+        {{"-r1"}, "a.gif", ": 3 frames of 320x204 pixels, 100/100 s apart, ", 100},
+        {{"-d7"}, "a.gif", ": 3 frames of 320x204 pixels, 7/100 s apart, ", 7},
+        {{}, "a.webp", ": 3 frames of 320x204 pixels, 40 ms apart, lossless WebP, ", 0},
+        {{"-r60"}, "a.webp", ": 3 frames of 320x204 pixels, 17 ms apart, lossless WebP, ", 0},
+        {{"-d3"}, "a.webp", ": 3 frames of 320x204 pixels, 30 ms apart, lossless WebP, ", 0},
+        {{"-r60"}, "a.webm", ": 3 frames of 320x204 pixels at 60 frames per second, VP9 at constant quality ", 0},
+        {{"-d3"}, "a.mp4", ": 3 frames of 320x204 pixels at 33.33 frames per second, H.264 at constant quality ", 0},
+        {{"-d3", "-l"}, "a.mp4", ": 3 frames of 320x204 pixels at 33.33 frames per second, H.264, lossless in RGB ", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"-f3", "-z1", f.table, f.dir.file(c.output)};
+        arguments.insert(arguments.begin(), c.switches.begin(), c.switches.end());
+        const program_run run = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        if (c.delay > 0) {
+            EXPECT_EQ(decode_gif(f.dir.file(c.output)).delays, std::vector<int>(3, c.delay)) << run.output;
+        }
+    }
+    // A folder of frames has no rate: the switch says so.
+    const program_run frames = run_program(TABLEPREVIEW, {"-f2", "-r60", f.table, f.dir.file("frames/")});
+    EXPECT_NE(frames.output.find("Switch -r does not apply to a folder of PNG frames and is ignored\n"), std::string::npos)
+        << frames.output;
+}
+
+// A folder of PNG frames: made when missing, one file per frame named in
+// order, each the still picture of its frame; a frame that would replace an
+// input is refused (and the frames before it stay), and so is a folder that
+// cannot be made.
+TEST(TablepreviewRuns, AFolderOfFramesHoldsTheStills) {
+    preview_files f(shifted_table(3, 1));
+    const std::string folder = f.dir.file("frames/");
+    const program_run run = run_program(TABLEPREVIEW, {"-f3", "-z1", f.table, folder});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("Drawing 3 frames of table " + f.table + " into folder " + folder +
+                                   ": frame-0001.png to frame-0003.png, 320x204 pixels, from the burning wave form, row 0 at the bottom\n",
+                               0),
+              0u)
+        << run.output;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+    for (int frame = 1; frame <= 3; ++frame) {
+        const std::string still = f.dir.file("still.png");
+        ASSERT_EQ(run_program(TABLEPREVIEW, {"-s", "-f" + std::to_string(frame), "-z1", f.table, still}).status, 0);
+        const decoded_png expected = decode_png(still);
+        const decoded_png got = decode_png(folder + names[static_cast<size_t>(frame - 1)]);
+        ASSERT_TRUE(got.ok && expected.ok);
+        EXPECT_EQ(got.rgb, expected.rgb) << "frame " << frame;
+    }
+    // Frame 2 is a link to the table: frame 1 is written, frame 2 refused.
+    const std::string linked = f.dir.file("linked/");
+    std::filesystem::create_directory(linked);
+    std::filesystem::create_symlink(f.table, linked + "frame-0002.png");
+    const std::vector<uint8_t> table = read_file_bytes(f.table);
+    const program_run refused = run_program(TABLEPREVIEW, {"-f3", "-z1", f.table, linked});
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("*** Output file " + linked + "frame-0002.png would overwrite an input file\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(read_file_bytes(f.table), table);
+    EXPECT_TRUE(std::filesystem::exists(linked + "frame-0001.png"));
+    EXPECT_FALSE(std::filesystem::exists(linked + "frame-0003.png"));
+    // A folder inside one that is not there is not made.
+    const program_run deep = run_program(TABLEPREVIEW, {"-f1", f.table, f.dir.file("no/such/")});
+    EXPECT_EQ(deep.status, 2);
+    EXPECT_EQ(deep.output, "*** Output folder " + f.dir.file("no/such/") + " cannot be made or is no folder\n");
+}
+
+// A gradient of more colours than a palette holds: -cflat maps each cell
+// to its nearest colour, so the picture is bands of one colour each; -c
+// dithers, so neighbouring cells change colour far more often and the mean
+// of each column follows the gradient more closely.
+TEST(TablepreviewRuns, ADitheredPaletteHasNoBands) {
+    preview_files f(identity_table());
+    std::vector<uint8_t> rgb(static_cast<size_t>(TABLE_CELLS) * 3);
+    for (int y = 0; y < 204; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / 319);
+            p[1] = static_cast<uint8_t>(y * 255 / 203);
+            p[2] = static_cast<uint8_t>((x + y) * 255 / 522);
+        }
+    }
+    const std::string start = f.dir.file("gradient.png");
+    ASSERT_TRUE(write_rgb_png(start, 320, 204, rgb));
+    long changes[2] = {0, 0};
+    double error[2] = {0, 0};
+    for (int flat = 0; flat < 2; ++flat) {
+        const std::string gif = f.dir.file(flat ? "flat.gif" : "dithered.gif");
+        const program_run run = run_program(TABLEPREVIEW, {"-f1", "-z1", "-t", flat ? "-cflat" : "-c", "-i" + start, f.table, gif});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(flat ? " colours, flat, row 0" : " colours, dithered, row 0"), std::string::npos) << run.output;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok);
+        const std::vector<uint8_t>& frame = decoded.frames[0];
+        for (size_t i = 3; i < frame.size(); i += 3) changes[flat] += !std::equal(&frame[i], &frame[i] + 3, &frame[i - 3]);
+        // The mean red of each column against the gradient's.
+        for (int x = 0; x < 320; ++x) {
+            double sum = 0;
+            for (int y = 0; y < 204; ++y) sum += frame[(static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 3];
+            error[flat] += std::fabs(sum / 204 - x * 255 / 319);
+        }
+    }
+    EXPECT_GT(changes[0], 3 * changes[1]) << "dithered " << changes[0] << ", flat " << changes[1];
+    EXPECT_LT(error[0], error[1]) << "dithered " << error[0] << ", flat " << error[1];
+}
+
+// -p: a table of a 3-cycle and a 5-cycle repeats every 15 frames; one
+// period is 15 frames, the last the start picture again, so the loop back
+// to the first is seamless.
+TEST(TablepreviewRuns, OnePeriodIsASeamlessLoop) {
+    std::vector<uint16_t> table = identity_table();
+    const std::vector<size_t> three{0, 1, 2}, five{400, 401, 402, 403, 404};
+    for (const std::vector<size_t>* cycle : {&three, &five}) {
+        for (size_t i = 0; i < cycle->size(); ++i) table[(*cycle)[i]] = static_cast<uint16_t>((*cycle)[(i + 1) % cycle->size()]);
+    }
+    preview_files f(table);
+    std::vector<uint8_t> grey(TABLE_CELLS);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 11 % 256);
+    const std::string start = f.dir.file("start.png");
+    ASSERT_TRUE(write_grey_png(start, 320, 204, grey));
+    const std::string gif = f.dir.file("loop.gif");
+    const program_run run = run_program(TABLEPREVIEW, {"-p", "-z1", "-t", "-i" + start, f.table, gif});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("One period of table " + f.table + ": 15 frames, the last of them the start picture again\n", 0), 0u)
+        << run.output;
+    const decoded_gif decoded = decode_gif(gif);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.frames.size(), 15u);
+    for (size_t frame = 0; frame < 15; ++frame) {
+        bool is_start = true;
+        for (size_t i = 0; i < grey.size(); ++i) is_start = is_start && decoded.frames[frame][i * 3] == grey[i];
+        EXPECT_EQ(is_start, frame == 14) << "frame " << frame + 1;
+    }
+}
+
+// A tablepreview without its video module (copied alone) refuses a video in
+// one line before anything is made, and still writes everything else.
+TEST(TablepreviewRuns, AVideoThatTheBuildCannotMakeIsRefused) {
+    preview_files f(identity_table());
+    const std::string alone = f.dir.file("tablepreview");
+    std::filesystem::copy_file(TABLEPREVIEW, alone);
+    std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+    for (const char* name : {"a.webm", "a.mp4"}) {
+        const program_run run = run_program(alone, {f.table, f.dir.file(name)});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.output, std::string("*** This tablepreview writes no ") + (name[2] == 'w' ? "WebM" : "MP4") +
+                                  " video: it was built without libavcodec and libavformat (no tablepreview-video.so)\n");
+        EXPECT_FALSE(std::filesystem::exists(f.dir.file(name)));
+    }
+    EXPECT_EQ(run_program(alone, {"-f2", f.table, f.dir.file("a.webp")}).status, 0);
+}
+
 TEST(TablepreviewRuns, Failures) {
     preview_files f(identity_table());
     const std::string missing = f.dir.file("missing.tab");
@@ -289,18 +480,25 @@ TEST(TablepreviewRuns, Failures) {
     std::filesystem::create_symlink("/dev/full", full_gif);
     std::filesystem::create_symlink("/dev/full", full_png);
     const std::string out_gif = f.dir.file("out.gif");
+    const std::string all_zero = f.dir.file("zero.tab");
+    write_file_bytes(all_zero, table_bytes(std::vector<uint16_t>(TABLE_CELLS, 0)));
+    std::vector<uint16_t> next_cell(TABLE_CELLS);
+    for (size_t i = 0; i < next_cell.size(); ++i) next_cell[i] = static_cast<uint16_t>((i + 1) % TABLE_CELLS);
+    const std::string round_the_grid = f.dir.file("round.tab");
+    write_file_bytes(round_the_grid, table_bytes(next_cell));
+    const std::string FRAMES_REFUSED = "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not ";
     const struct {
         std::vector<std::string> arguments;
         int status;
         std::string output;  // the start of what is printed, or all of it
         bool whole;
     } cases[] = {
-        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .png or .html\n", true},
-        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif, .png or .html\n", true},
+        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
+        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
         {{f.table, ".gif"}, 1, "*** Output file .gif is a name without an extension (a leading dot starts none)\n", true},
         {{f.table, f.dir.file(".HTML")}, 1,
          "*** Output file " + f.dir.file(".HTML") + " is a name without an extension (a leading dot starts none)\n", true},
-        {{f.table, f.dir.file(".jpg")}, 1, "*** Output file " + f.dir.file(".jpg") + " must end in .gif, .png or .html\n", true},
+        {{f.table, f.dir.file(".jpg")}, 1, "*** Output file " + f.dir.file(".jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
         {{missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
         {{f.dir.path.string(), out_gif}, 2, "*** Failed to open table file " + f.dir.path.string() + "\n", true},
         {{short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
@@ -312,6 +510,53 @@ TEST(TablepreviewRuns, Failures) {
         {{"-i" + f.dir.path.string(), f.table, out_gif}, 2,
          "*** Failed to open start picture " + f.dir.path.string() + ": it is a folder\n", true},
         {{f.table, f.dir.file("no/dir/out.png")}, 2, "*** Failed to create output file " + f.dir.file("no/dir/out.png") + "\n", false},
+        {{f.table, f.dir.file(".webm")}, 1,
+         "*** Output file " + f.dir.file(".webm") + " is a name without an extension (a leading dot starts none)\n", true},
+        // Numbers are strict: the whole word, within its range, or one line and nothing made.
+        {{"-f0", f.table, out_gif}, 1, FRAMES_REFUSED + "\"0\"\n", true},
+        {{"-fabc", f.table, out_gif}, 1, FRAMES_REFUSED + "\"abc\"\n", true},
+        {{"-f-5", f.table, out_gif}, 1, FRAMES_REFUSED + "\"-5\"\n", true},
+        {{"-f12x", f.table, out_gif}, 1, FRAMES_REFUSED + "\"12x\"\n", true},
+        {{"-f1001", f.table, out_gif}, 1, FRAMES_REFUSED + "\"1001\"\n", true},
+        {{"-f 5", f.table, out_gif}, 1, FRAMES_REFUSED + "\" 5\"\n", true},
+        {{"-f5:", f.table, f.table, out_gif}, 1, FRAMES_REFUSED + "\"5:\"\n", true},
+        {{"-z5", f.table, out_gif}, 1, "*** Switch -z takes a zoom from 1 to 4, not \"5\"\n", true},
+        {{"-z0", f.table, out_gif}, 1, "*** Switch -z takes a zoom from 1 to 4, not \"0\"\n", true},
+        {{"-a65", f.table, out_gif}, 1, "*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"65\"\n", true},
+        {{"-a3", f.table, out_gif}, 1, "*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"3\"\n", true},
+        {{"-n4.59", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"4.59\"\n", true},
+        {{"-n4x", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"4x\"\n", true},
+        {{"-n401", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"401\"\n", true},
+        {{"-d0", f.table, out_gif}, 1, "*** Switch -d takes a delay in hundredths of a second from 1 to 100, not \"0\"\n", true},
+        {{"-r121", f.table, out_gif}, 1, "*** Switch -r takes frames per second from 1 to 120, not \"121\"\n", true},
+        {{"-r0", f.table, out_gif}, 1, "*** Switch -r takes frames per second from 1 to 120, not \"0\"\n", true},
+        {{"-r50", "-d2", f.table, out_gif}, 1, "*** Switches -r and -d both set the frame rate: give one of them\n", true},
+        {{"-cdither", "-i" + not_png, f.table, out_gif}, 1,
+         "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n", true},
+        // Sequences: every table is read, one count or one per table, and
+        // the kinds that show one table refuse several.
+        {{f.table, missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
+        {{f.table, short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
+        {{"-f3:4:5", f.table, f.table, out_gif}, 1,
+         "*** Switch -f gives 3 frame counts for 2 tables: give one count, or one per table\n", true},
+        {{"-f3:4", f.table, out_gif}, 1, "*** Switch -f gives 2 frame counts for 1 table: give one count, or one per table\n", true},
+        {{f.table, f.table, f.dir.file("flow.png")}, 1, "*** A flow map shows one table, not a sequence of them\n", true},
+        {{"-f1000", f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, out_gif},
+         1, "*** The sequence runs for 11000 frames; at most 10000 are made\n", true},
+        // One period: of a start picture, of one table, that comes back to it within 1000 frames.
+        {{"-p", f.table, out_gif}, 1,
+         "*** Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form never repeats)\n",
+         true},
+        {{"-p", "-f5", "-i" + not_png, f.table, out_gif}, 1,
+         "*** Switches -p and -f both set the frames: -p makes as many as one period has\n", true},
+        {{"-p", "-i" + not_png, f.table, f.table, out_gif}, 1, "*** Switch -p makes one period of one table, not of a sequence\n", true},
+        {{"-p", "-i" + not_png, all_zero, out_gif}, 1,
+         "*** Table " + all_zero + " comes back to no start picture: after a lead-in of 1 frames it repeats every 1, so no loop of it is seamless\n",
+         true},
+        {{"-p", "-i" + not_png, round_the_grid, out_gif}, 1,
+         "*** Table " + round_the_grid + " repeats every 65280 frames, more than the 1000 an animation may have\n", true},
+        // A folder of frames whose name is a file.
+        {{"-f2", f.table, short_table + "/"}, 2, "*** Output folder " + short_table + "/ cannot be made or is no folder\n", true},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEPREVIEW, c.arguments);
@@ -531,11 +776,11 @@ TEST(TablepreviewRuns, ColourAndStillPicturesMoveThePicture) {
     const std::string gif = f.dir.file("a.gif");
     const program_run run = run_program(TABLEPREVIEW, {"-f5", "-z1", "-c", "-i" + start, f.table, gif});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("from picture " + start + " in 6 colours, row 0 at the bottom\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("from picture " + start + " in 6 colours, dithered, row 0 at the bottom\n"), std::string::npos) << run.output;
     const std::string flat = f.dir.file("flat.png");
     ASSERT_TRUE(write_rgb_png(flat, 1, 1, {200, 30, 40}));
     const program_run one = run_program(TABLEPREVIEW, {"-f1", "-c", "-i" + flat, f.table, f.dir.file("flat.gif")});
-    EXPECT_NE(one.output.find("from picture " + flat + " in 1 colour, row 0 at the bottom\n"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("from picture " + flat + " in 1 colour, dithered, row 0 at the bottom\n"), std::string::npos) << one.output;
     const decoded_gif decoded = decode_gif(gif);
     ASSERT_TRUE(decoded.ok);
     ASSERT_EQ(decoded.frames.size(), 5u);

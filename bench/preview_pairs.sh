@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# tablepreview's animations against their peers, measured as interleaved
+# pairs in one run: each round runs tablepreview and then the peer on the
+# same frames (the peer fed them raw, as ffmpeg and ImageMagick take them),
+# and the rows give the minimum and the median wall time of each and the
+# ratio of the medians (tablepreview / peer; the target in the last column).
+# Prints Markdown rows and a paragraph, for BENCHMARKS.md.
+#   bench/preview_pairs.sh [BUILD_FOLDER]     (default build/release; RUNS=5)
+# The GIF: zoom 1 and 2, 8, 64 and 256 frames, grey and colour, on all cores
+# and on one (taskset -c 0, the peer too), against ffmpeg (palettegen and
+# paletteuse for colour) and ImageMagick. The full-colour kinds: a 64-frame
+# lossless WebP and the same frames as WebM at zoom 2, against ffmpeg making
+# the same file. PNG frames: the cost per frame of a folder of 64 against
+# one still picture.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build/release}" && pwd)
+runs=${RUNS:-5}
+preview=$build/tablepreview/tablepreview
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$build/spacegen/spacegen" space.tab >/dev/null
+# A photo-like colour picture of 640 x 408 pixels (ImageMagick's plasma),
+# the benchmark's start picture.
+convert -size 640x408 -seed 3 plasma:red-blue -depth 8 PNG24:photo.png
+
+/usr/bin/python3 - "$preview" "$runs" <<'PYTHON'
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+preview, runs = sys.argv[1], int(sys.argv[2])
+
+
+def wall(words):
+    start = time.perf_counter()
+    subprocess.run(words, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def pair(ours, peer, rounds=runs):
+    """Interleaved: ours, peer, ours, peer, ... after one warm-up each."""
+    wall(ours), wall(peer)
+    a, b = [], []
+    for _ in range(rounds):
+        a.append(wall(ours))
+        b.append(wall(peer))
+    return min(a), statistics.median(a), min(b), statistics.median(b)
+
+
+def row(what, peer_name, times, target):
+    a_min, a_med, b_min, b_med = times
+    ratio = a_med / b_med
+    print(f"| {what} | {peer_name} | {a_min * 1000:.0f} | {a_med * 1000:.0f} | {b_min * 1000:.0f} | {b_med * 1000:.0f} "
+          f"| {ratio:.3f} | {target} |", flush=True)
+    return ratio
+
+
+def raw(frames, zoom, colour, name):
+    subprocess.run(["rm", "-rf", "frames"], check=True)
+    subprocess.run([preview, f"-f{frames}", f"-z{zoom}", *(["-c"] if colour else []), "-iphoto.png", "space.tab",
+                    "frames/"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", "frames/frame-%04d.png", "-f", "rawvideo", "-pix_fmt",
+                    "rgb24" if colour else "gray", name], check=True)
+
+
+print("| run | peer | ours min ms | ours median ms | peer min ms | peer median ms | ours / peer | target |")
+print("|---|---|---:|---:|---:|---:|---:|---:|")
+worst = {"ffmpeg": 0, "ImageMagick": 0}
+for zoom in (1, 2):
+    size = f"{320 * zoom}x{204 * zoom}"
+    for frames in (8, 64, 256):
+        for colour in (False, True):
+            raw(frames, zoom, colour, "frames.raw")
+            ours = [preview, f"-f{frames}", f"-z{zoom}", *(["-c"] if colour else []), "-iphoto.png", "space.tab",
+                    "ours.gif"]
+            fmt, kind = ("rgb24", "rgb") if colour else ("gray", "gray")
+            ffmpeg = ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", fmt, "-s", size, "-r", "25", "-i",
+                      "frames.raw"]
+            if colour:
+                ffmpeg += ["-filter_complex", "[0]split[a][b];[a]palettegen[p];[b][p]paletteuse"]
+            ffmpeg += ["peer.gif"]
+            magick = ["convert", "-size", size, "-depth", "8", f"{kind}:frames.raw", "-delay", "4", "peer.gif"]
+            for cores, prefix in (("all cores", []), ("one core", ["taskset", "-c", "0"])):
+                what = f"GIF, zoom {zoom}, {frames} frames, {'colour' if colour else 'grey'}, {cores}"
+                worst["ffmpeg"] = max(worst["ffmpeg"], row(what, "ffmpeg", pair(prefix + ours, prefix + ffmpeg), "1/3"))
+                # ImageMagick takes seconds to minutes: fewer rounds.
+                times = pair(prefix + ours, prefix + magick, rounds=max(1, runs // 2))
+                worst["ImageMagick"] = max(worst["ImageMagick"], row(what, "ImageMagick", times, "1/10"))
+
+raw(64, 2, True, "colour.raw")
+ffmpeg_raw = ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "640x408", "-r", "25", "-i",
+              "colour.raw"]
+ours = [preview, "-f64", "-z2", "-c", "-iphoto.png", "space.tab"]
+full = {}
+full["WebP"] = row("lossless WebP, zoom 2, 64 frames, colour", "ffmpeg (libwebp_anim, -lossless 1)",
+                   pair(ours + ["ours.webp"], ffmpeg_raw + ["-c:v", "libwebp_anim", "-lossless", "1", "-loop", "0",
+                                                            "peer.webp"], rounds=max(1, runs // 2)), "1/3")
+full["WebM"] = row("WebM (VP9 4:2:0, constant quality 24), zoom 2, 64 frames", "ffmpeg (libvpx-vp9, -crf 24 -b:v 0)",
+                   pair(ours + ["ours.webm"], ffmpeg_raw + ["-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0",
+                                                            "peer.webm"], rounds=max(1, runs // 2)), "1/3")
+full["lossless WebM"] = row("WebM lossless (-l, VP9 in RGB), zoom 2, 64 frames",
+                            "ffmpeg (libvpx-vp9, -lossless 1, gbrp)",
+                            pair(ours + ["-l", "ours.webm"],
+                                 ffmpeg_raw + ["-c:v", "libvpx-vp9", "-lossless", "1", "-pix_fmt", "gbrp", "peer.webm"],
+                                 rounds=max(1, runs // 2)), "1/3")
+times = pair(ours + ["frames/"], ours + ["-s", "-f1", "still.png"])
+a_min, a_med, b_min, b_med = times
+per_frame = (a_min / 64, a_med / 64, b_min, b_med)
+full["PNG frames"] = row("PNG frames, zoom 2, 64 frames: per frame", "one still picture (-s -f1)", per_frame, "1")
+sizes = {name: os.path.getsize(name) for name in ("ours.webp", "peer.webp", "ours.webm", "peer.webm")}
+print()
+print(f"Worst GIF ratio to ffmpeg {worst['ffmpeg']:.3f} (target at most 0.333), to ImageMagick "
+      f"{worst['ImageMagick']:.3f} (target at most 0.1). Full colour: WebP {full['WebP']:.3f}, WebM {full['WebM']:.3f}, "
+      f"lossless WebM {full['lossless WebM']:.3f} of ffmpeg's time (target at most 0.333); a PNG frame of a folder "
+      f"costs {full['PNG frames']:.3f} of one still (target at most 1). Files: our WebP {sizes['ours.webp']} bytes "
+      f"against ffmpeg's {sizes['peer.webp']}; the lossless WebM {sizes['ours.webm']} against {sizes['peer.webm']}. "
+      f"{os.cpu_count()} cores; medians of {runs} rounds ({max(1, runs // 2)} for ImageMagick and the full-colour "
+      "kinds), each round one run of each, tablepreview first.")
+PYTHON

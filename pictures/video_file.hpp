@@ -1,0 +1,56 @@
+// Videos of an animation through FFmpeg's libavcodec and libavformat: VP9
+// in WebM and H.264 in MP4, lossy in 4:2:0 (plays everywhere) or lossless in
+// RGB, whose decoded frames are the frames given, bit for bit.
+//
+// Those libraries bring some 130 others along, and loading them took 70 ms
+// of every run, a flow map's too. So the video writer is a module of its
+// own (video_module.cpp, tablepreview-video.so), loaded only when a video is
+// asked for: beside the program in the build, or in the library folder of
+// the prefix it is installed into.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class video_container { webm, mp4 };
+
+struct video_settings {
+    video_container container = video_container::webm;
+    bool lossless = false;
+    int width = 0;
+    int height = 0;
+    // Each frame's time on screen, a fraction of a second: 4/100, 1/60.
+    int seconds_per_frame_numerator = 1;
+    int seconds_per_frame_denominator = 25;
+};
+
+// Whether this build can write such a video: empty when it can, else the
+// reason ("no VP9 encoder in this libavcodec").
+std::string video_unavailable(const video_settings& settings);
+
+// The codec and its quality, as the summary states them ("VP9, lossless in
+// RGB (4:4:4)").
+std::string describe_video(const video_settings& settings);
+
+// A video written frame by frame to a descriptor that it owns from then on.
+// Null when it cannot be started, with the problem, which is empty when
+// writing the file's start failed.
+struct video_file;
+video_file* open_video(int fd, const video_settings& settings, std::string& problem);
+// One frame of RGB pixels, rows top to bottom.
+bool add_video_frame(video_file* video, const uint8_t* rgb);
+// Flushes the encoder, ends the file and closes the descriptor; false when
+// anything failed on the way.
+bool close_video(video_file* video);
+
+// What the module hands over: the same functions, in one table.
+inline constexpr int VIDEO_MODULE_VERSION = 1;
+struct video_module_functions {
+    int version;
+    std::string (*unavailable)(const video_settings&);
+    std::string (*describe)(const video_settings&);
+    video_file* (*open)(int, const video_settings&, std::string&);
+    bool (*add_frame)(video_file*, const uint8_t*);
+    bool (*close)(video_file*);
+};
+extern "C" const video_module_functions* tablepreview_video_functions();
