@@ -59,7 +59,7 @@ const std::vector<program_case>& programs() {
         {"tablepreview gif", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.gif", 3},
         {"tablepreview png", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.png", 3},
         {"tablepreview html", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.html", 3},
-        {"tablepreview webp", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.webp", 3},
+        {"tablepreview webp", TABLEPREVIEW_PATH, {"-f8", "-z2", "a.tab", "OUT"}, "out.webp", 3},
         {"tablepreview webm", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.webm", 3},
         {"tablepreview mp4", TABLEPREVIEW_PATH, {"-f3", "-z1", "-l", "a.tab", "OUT"}, "out.mp4", 3},
         {"tablegen", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.tab", 3},
