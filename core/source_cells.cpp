@@ -86,11 +86,12 @@ double centred_draw(std::mt19937_64& random) {
     return static_cast<double>(random() >> 11) * (1.0 / 9007199254740992.0) - 0.5;
 }
 
-// The whole cell for one axis, the error carried to the next cell.
-double round_axis(source_placer& placer, double value, double& carry) {
-    if (placer.rounding == rounding_rule::nearest) return round_half_away(value);
+// The whole cell for one axis of the cell at `own`, the error carried to
+// the next cell.
+double round_axis(source_placer& placer, double value, int own, double& carry) {
+    if (placer.rounding == rounding_rule::nearest) return round_motion(value, own);
     const double wanted = value + carry;
-    const double whole = round_half_away(wanted);
+    const double whole = round_motion(wanted, own);
     carry = wanted - whole;
     return whole;
 }
@@ -128,7 +129,7 @@ void start_source_row(source_placer& placer) {
 uint16_t place_source(source_placer& placer, int x, int y, double source_x, double source_y) {
     // Most sources round to a cell inside the grid: that path first.
     if (placer.rounding == rounding_rule::nearest) {
-        const double whole_x = round_half_away(source_x), whole_y = round_half_away(source_y);
+        const double whole_x = round_motion(source_x, x), whole_y = round_motion(source_y, y);
         if (whole_x >= 0 && whole_x < TABLE_WIDTH && whole_y >= 0 && whole_y < TABLE_HEIGHT) {
             if (whole_x != source_x || whole_y != source_y) ++placer.counts.rounded;
             return cell_index(static_cast<int16_t>(whole_x), static_cast<int16_t>(whole_y));
@@ -160,7 +161,7 @@ uint16_t place_source(source_placer& placer, int x, int y, double source_x, doub
             }
             continue;
         }
-        const double whole = round_axis(placer, axis[a], *carries[a]);
+        const double whole = round_axis(placer, axis[a], own_axis[a], *carries[a]);
         if (whole != axis[a]) rounded = true;
         axis[a] = whole;
         switch (fit_axis(placer.edges, axis[a], sizes[a])) {

@@ -66,7 +66,8 @@ inline source_placer make_source_placer(const source_rules& rules) {
 void start_source_row(source_placer& placer);
 
 // The entry of the cell in column x, row y whose picture comes from the
-// position (source_x, source_y), in cells.
+// position (source_x, source_y), in cells. Rounded as a motion
+// (round_motion): half-way offsets away from zero.
 uint16_t place_source(source_placer& placer, int x, int y, double source_x, double source_y);
 
 // round() as the programs round: half away from zero. Done here rather
@@ -78,5 +79,21 @@ inline double round_half_away(double value) {
     const double fraction = value - whole;
     if (fraction >= 0.5) return whole + 1;
     if (fraction <= -0.5) return whole - 1;
+    return whole;
+}
+
+// The whole cell nearest to a source position on one axis, for the cell
+// at `own` there: the motion, not the position, is rounded half away from
+// zero, so a position half-way between two cells goes to the one farther
+// from `own`. Positions are never negative inside the grid, so rounding
+// them half away from zero would send every half-way motion up, and an
+// effect and its mirror image would round apart. Decided on the position
+// itself, exactly: position - own can round onto a half that was none.
+inline double round_motion(double position, double own) {
+    if (!(std::fabs(position) < 4503599627370496.0)) return position;  // whole already, or NaN
+    const double whole = static_cast<double>(static_cast<long long>(position));  // toward zero
+    const double fraction = position - whole;  // exact, between -1 and 1
+    if (fraction > 0.5 || (fraction == 0.5 && position > own)) return whole + 1;
+    if (fraction < -0.5 || (fraction == -0.5 && position < own)) return whole - 1;
     return whole;
 }

@@ -32,6 +32,16 @@ inline bool inside_grid(int16_t x, int16_t y) {
 inline int16_t cell_column(uint16_t index) { return static_cast<int16_t>(index % 320u); }
 inline int16_t cell_row(uint16_t index) { return static_cast<int16_t>(index / 320u); }
 
+// An offset between two cells along an axis of `size` cells (less than
+// `size` either way), taken the short way round the edges: at most half
+// the size. An offset of exactly half keeps the way it was written, so that
+// an effect and its mirror image measure alike.
+inline int short_way(int offset, int size) {
+    if (offset > size / 2) return offset - size;
+    if (offset < -(size / 2)) return offset + size;
+    return offset;
+}
+
 // The two bytes of an entry, low byte first, whatever the machine's byte order.
 inline void store_entry_bytes(unsigned char* bytes, uint16_t index) {
     if constexpr (std::endian::native == std::endian::little) {

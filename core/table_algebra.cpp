@@ -212,8 +212,8 @@ cell_offset offset_of(int32_t cell, uint16_t entry, edge_rule rule) {
     int dx = cell_column(entry) - column_of(cell);
     int dy = cell_row(entry) - row_of(cell);
     if (rule == edge_rule::wrap) {
-        dx = wrap_into(dx + TABLE_WIDTH / 2, TABLE_WIDTH) - TABLE_WIDTH / 2;
-        dy = wrap_into(dy + TABLE_HEIGHT / 2, TABLE_HEIGHT) - TABLE_HEIGHT / 2;
+        dx = short_way(dx, TABLE_WIDTH);
+        dy = short_way(dy, TABLE_HEIGHT);
     }
     return cell_offset{dx, dy};
 }
@@ -230,8 +230,8 @@ math_table scale_table(const math_table& table, decimal_factor factor, edge_rule
     for (size_t c = 0; c < CELLS; ++c) {
         const int32_t cell = static_cast<int32_t>(c);
         const cell_offset offset = offset_of(cell, table[c], rule);
-        const int64_t x = divide_rounding_half_away(column_of(cell) * d + factor.numerator * offset.dx, d);
-        const int64_t y = divide_rounding_half_away(row_of(cell) * d + factor.numerator * offset.dy, d);
+        const int64_t x = column_of(cell) + divide_rounding_half_away(factor.numerator * offset.dx, d);
+        const int64_t y = row_of(cell) + divide_rounding_half_away(factor.numerator * offset.dy, d);
         result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, outside);
     }
     return result;
@@ -244,10 +244,10 @@ math_table blend_tables(const math_table& a, const math_table& b, int percent, e
         const int32_t cell = static_cast<int32_t>(c);
         const cell_offset from_a = offset_of(cell, a[c], rule);
         const cell_offset from_b = offset_of(cell, b[c], rule);
-        const int64_t x = divide_rounding_half_away(
-            int64_t{100} * column_of(cell) + int64_t{percent} * from_a.dx + int64_t{100 - percent} * from_b.dx, 100);
-        const int64_t y = divide_rounding_half_away(
-            int64_t{100} * row_of(cell) + int64_t{percent} * from_a.dy + int64_t{100 - percent} * from_b.dy, 100);
+        const int64_t x = column_of(cell) +
+                          divide_rounding_half_away(int64_t{percent} * from_a.dx + int64_t{100 - percent} * from_b.dx, 100);
+        const int64_t y = row_of(cell) +
+                          divide_rounding_half_away(int64_t{percent} * from_a.dy + int64_t{100 - percent} * from_b.dy, 100);
         result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, outside);
     }
     return result;

@@ -17,6 +17,8 @@
 
 using math_table = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
 
+enum class mirror_axis { x, y, xy };
+
 // Every cell names itself.
 math_table identity_entries();
 
@@ -49,8 +51,6 @@ struct inversion_figures {
 // Distances are straight across the grid, never round its edges.
 math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures);
 
-enum class mirror_axis { x, y, xy };
-
 // The effect seen in a mirror: F[table[F]], F flipping the columns (x),
 // the rows (y) or both.
 math_table mirror_table(const math_table& table, mirror_axis axis);
@@ -69,7 +69,8 @@ struct decimal_factor {
 };
 
 // The offset from a cell to the cell it names; under -w wrap the short way
-// round the torus (-160..159 columns, -102..101 rows).
+// round the torus (-160..160 columns, -102..102 rows; an offset of exactly
+// half the grid the straight way).
 struct cell_offset {
     int dx;
     int dy;
@@ -80,11 +81,12 @@ cell_offset offset_of(int32_t cell, uint16_t entry, edge_rule rule);
 int64_t divide_rounding_half_away(int64_t n, int64_t d);
 
 // Every motion `factor` times as long: source = c + factor (table[c] - c),
-// rounded half away from zero.
+// the motion rounded half away from zero (so that mirroring and scaling
+// commute).
 math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside);
 
 // The weighted motion: c + percent % of a's offset + (100 - percent) % of
-// b's, rounded once.
+// b's, the motion rounded once, half away from zero.
 math_table blend_tables(const math_table& a, const math_table& b, int percent, edge_rule rule, long& outside);
 
 // The i-th value of SplitMix64 started from seed (i = 0 the first): the

@@ -49,15 +49,21 @@ def into_grid(t, rule):
     return fit(t % W, t // W, rule)[0]
 
 
+def short_way(offset, size):
+    """The short way round the edges; exactly half the size the way it was written."""
+    return np.where(offset > size // 2, offset - size, np.where(offset < -(size // 2), offset + size, offset))
+
+
 def offsets(t, rule):
     dx, dy = t % W - CX, t // W - CY
     if rule == "wrap":
-        dx, dy = (dx + W // 2) % W - W // 2, (dy + H // 2) % H - H // 2
+        dx, dy = short_way(dx, W), short_way(dy, H)
     return dx, dy
 
 
 def round_half_away(numerator, denominator):
-    """numerator / denominator (an even power of ten, or 1) rounded half away from zero."""
+    """numerator / denominator (an even power of ten, or 1) rounded half away
+    from zero: the motion, so that an effect and its mirror image round alike."""
     if denominator == 1:
         return numerator
     magnitude = (np.abs(numerator) + denominator // 2) // denominator
@@ -81,16 +87,16 @@ def shifted(t, dx, dy, rule):
 
 def scaled(t, numerator, denominator, rule):
     dx, dy = offsets(t, rule)
-    x = round_half_away(CX * denominator + numerator * dx, denominator)
-    y = round_half_away(CY * denominator + numerator * dy, denominator)
+    x = CX + round_half_away(numerator * dx, denominator)
+    y = CY + round_half_away(numerator * dy, denominator)
     return fit(x, y, rule)[0]
 
 
 def blended(a, b, percent, rule):
     ax, ay = offsets(a, rule)
     bx, by = offsets(b, rule)
-    x = round_half_away(100 * CX + percent * ax + (100 - percent) * bx, 100)
-    y = round_half_away(100 * CY + percent * ay + (100 - percent) * by, 100)
+    x = CX + round_half_away(percent * ax + (100 - percent) * bx, 100)
+    y = CY + round_half_away(percent * ay + (100 - percent) * by, 100)
     return fit(x, y, rule)[0]
 
 

@@ -211,7 +211,7 @@ TEST(ConvertFormats, NumpyDataTypesAndFractionalSources) {
     std::vector<double> field(2 * static_cast<size_t>(TABLE_CELLS));
     for (size_t i = 0; i < table.size(); ++i) {
         field[2 * i] = cell_column(table[i]) + 0.25;  // rounded back down
-        field[2 * i + 1] = cell_row(table[i]) - 0.5;  // rounded away from zero: up, or to -1
+        field[2 * i + 1] = cell_row(table[i]) - 0.5;  // every motion down: rounded further down, -1 wraps
     }
     source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
     format_choices file_order;
@@ -223,7 +223,7 @@ TEST(ConvertFormats, NumpyDataTypesAndFractionalSources) {
                                  read_npy, placer, file_order);
     for (size_t i = 0; i < table.size(); ++i) {
         const int row = cell_row(table[i]);
-        const int expected_row = row == 0 ? 203 : row;  // -0.5 rounds to -1 and wraps
+        const int expected_row = row == 0 ? 203 : row - 1;
         ASSERT_EQ(from_f8[i], cell_index(cell_column(table[i]), static_cast<int16_t>(expected_row))) << i;
     }
     EXPECT_EQ(placer.counts.rounded, TABLE_CELLS);

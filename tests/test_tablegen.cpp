@@ -84,9 +84,10 @@ TEST(EffectTables, RotationTurnsCounterclockwiseAndZoomHalvesTheDistance) {
     const auto zoomed = effect_table("zoom = 2");
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) {
+            // The motion is rounded, half away from zero.
             const double sx = 160 + (x - 160) / 2.0, sy = 102 + (y - 102) / 2.0;
-            ASSERT_EQ(entry_at(zoomed, x, y),
-                      cell_index(static_cast<int16_t>(std::round(sx)), static_cast<int16_t>(std::round(sy))))
+            ASSERT_EQ(entry_at(zoomed, x, y), cell_index(static_cast<int16_t>(x + std::round(sx - x)),
+                                                         static_cast<int16_t>(y + std::round(sy - y))))
                 << x << "," << y;
         }
     }

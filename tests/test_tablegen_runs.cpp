@@ -28,7 +28,7 @@ TEST(TablegenRuns, AnnounceProgressDoneAndSummary) {
     const auto table = decode_table_bytes(read_file_bytes(out));
     ASSERT_EQ(table.size(), 65280u);
     EXPECT_EQ(entry_at(table, 0, 0), cell_index(0, 0)) << "clamped at column 0 and row 0";
-    EXPECT_EQ(entry_at(table, 10, 20), cell_index(9, 20)) << "19.5 rounds away from zero, to 20";
+    EXPECT_EQ(entry_at(table, 10, 20), cell_index(9, 19)) << "a motion of -0.5 rounds away from zero: row 19";
     EXPECT_EQ(entry_at(table, 10, 0), cell_index(9, 0)) << "-0.5 rounds to -1, clamped to row 0";
 }
 

@@ -153,6 +153,48 @@ TEST(TableAlgebra, LawsHoldForEveryTable) {
     }
 }
 
+// Motions are rounded, not positions: an effect and its mirror image round
+// alike, so mirroring commutes with scaling and blending, for every factor
+// and share on every axis. (Not under -w zero: cell 0 is no mirror image of
+// itself.) The table holds offsets of every length: random ones, and in
+// every fourth row offsets of exactly half the grid round the edges.
+TEST(TableAlgebra, MirroringCommutesWithScalingAndBlending) {
+    math_table table = random_table(7);
+    for (size_t c = 0; c < table.size(); ++c) {
+        const int x = static_cast<int>(c % TABLE_WIDTH), y = static_cast<int>(c / TABLE_WIDTH);
+        if (y % 4 != 0) continue;
+        table[c] = cell_index(static_cast<int16_t>((x + 160 * (c % 3 != 1)) % TABLE_WIDTH),
+                              static_cast<int16_t>((y + 102 * (c % 3 != 0)) % TABLE_HEIGHT));
+    }
+    const math_table other = random_permutation(8);
+    std::vector<decimal_factor> factors;
+    for (int64_t tenths = -30; tenths <= 30; ++tenths) factors.push_back({tenths, 10});
+    for (int64_t eighths = -17; eighths <= 17; eighths += 2) factors.push_back({eighths, 8});
+    for (const decimal_factor factor : {decimal_factor{-100, 1}, decimal_factor{100, 1}, decimal_factor{-375, 10},
+                                        decimal_factor{333333, 1000000}, decimal_factor{-99999999, 1000000},
+                                        decimal_factor{1, 320}, decimal_factor{5, 204}}) {
+        factors.push_back(factor);
+    }
+    for (mirror_axis axis : {mirror_axis::x, mirror_axis::y, mirror_axis::xy}) {
+        const math_table mirrored = mirror_table(table, axis);
+        const math_table other_mirrored = mirror_table(other, axis);
+        for (edge_rule rule : {edge_rule::wrap, edge_rule::clamp, edge_rule::self}) {
+            for (const decimal_factor factor : factors) {
+                ASSERT_EQ(mirror_table(scaled(table, factor.numerator, factor.denominator, rule), axis),
+                          scaled(mirrored, factor.numerator, factor.denominator, rule))
+                    << "mirror " << static_cast<int>(axis) << " (scale " << factor.numerator << "/"
+                    << factor.denominator << ", edges " << edge_rule_word(rule) << ")";
+            }
+            for (int percent = 0; percent <= 100; ++percent) {
+                ASSERT_EQ(mirror_table(blended(table, other, percent, rule), axis),
+                          blended(mirrored, other_mirrored, percent, rule))
+                    << "mirror " << static_cast<int>(axis) << " (blend " << percent << ", edges "
+                    << edge_rule_word(rule) << ")";
+            }
+        }
+    }
+}
+
 // then A (invert A) is the identity wherever A is one-to-one, under every
 // edge rule; and inverting twice gives A back.
 TEST(TableAlgebra, InvertingAOneToOneTableUndoesIt) {
@@ -215,15 +257,15 @@ TEST(TableAlgebra, ShiftingMovesTheCentre) {
     EXPECT_EQ(outside, TABLE_CELLS - TABLE_HEIGHT);
 }
 
-TEST(TableAlgebra, ScalingRoundsThePositionAndWrapsTheShortWay) {
+TEST(TableAlgebra, ScalingRoundsTheMotionAndWrapsTheShortWay) {
     math_table table = identity_entries();
     table[static_cast<size_t>(10 * TABLE_WIDTH + 10)] = cell_index(11, 10);  // one right
     table[static_cast<size_t>(10 * TABLE_WIDTH + 20)] = cell_index(19, 10);  // one left
     table[static_cast<size_t>(10 * TABLE_WIDTH + 0)] = cell_index(319, 10);  // one left, round the edge
     table[static_cast<size_t>(0 * TABLE_WIDTH + 5)] = cell_index(5, 203);    // one down, round the edge
     const math_table half = scaled(table, 5, 10, edge_rule::wrap);
-    EXPECT_EQ(entry_at(half, 10, 10), cell_index(11, 10)) << "10.5 rounds to 11";
-    EXPECT_EQ(entry_at(half, 20, 10), cell_index(20, 10)) << "19.5 rounds to 20";
+    EXPECT_EQ(entry_at(half, 10, 10), cell_index(11, 10)) << "+0.5 rounds to +1: 11";
+    EXPECT_EQ(entry_at(half, 20, 10), cell_index(19, 10)) << "-0.5 rounds to -1: 19, not 20";
     const math_table twice = scaled(table, 2, 1, edge_rule::wrap);
     EXPECT_EQ(entry_at(twice, 0, 10), cell_index(318, 10)) << "-1 the short way, twice, wrapped";
     EXPECT_EQ(entry_at(twice, 5, 0), cell_index(5, 202));
