@@ -47,7 +47,8 @@ void print_usage(const char* base_name) {
                "  mask PICTURE.png A B - A where the picture is light, B elsewhere\n"
                "  compare A B          - how two tables differ: status 0 equal, 1 not, 2 trouble\n"
                "  period A             - after how many frames A's animation repeats\n"
-               "  The word identity in place of a table stands for the identity table.\n"
+               "  In place of a table: identity, flip-x, flip-y, flip-xy (the picture\n"
+               "  turned over), fold-x, fold-y, fold-xy (one half kept and mirrored)\n"
                "  -w    - A position outside the grid: wrap around (default), clamp to the\n"
                "          edge, cell 0 (zero) or the cell itself (self)\n"
                "  -s    - mask: a soft mask from this seed, grey g gives A with chance g/255\n"
@@ -68,12 +69,9 @@ bool note_and_close(FILE* file) {
     return known;
 }
 
-// A whole table, or the identity for its word; false after saying why not.
+// A whole table, or the table a word stands for; false after saying why not.
 bool read_input_table(const std::string& name, math_table& table) {
-    if (name == IDENTITY_WORD) {
-        table = identity_entries();
-        return true;
-    }
+    if (table_of_word(name, table)) return true;
     size_t bytes = 0;
     file_identity identity{};
     const char* shown = shown_name(name.c_str());

@@ -19,9 +19,6 @@ inline constexpr int64_t MAX_SCALE = 100;
 inline constexpr int MAX_SHIFT_X = TABLE_WIDTH - 1;
 inline constexpr int MAX_SHIFT_Y = TABLE_HEIGHT - 1;
 
-// The word that stands for the identity table in place of a file name.
-inline constexpr const char* IDENTITY_WORD = "identity";
-
 struct math_request {
     math_operation operation = math_operation::then;
     const char* operation_word = "";
@@ -30,7 +27,7 @@ struct math_request {
     bool soft = false;      // -s given: a soft mask
     uint64_t seed = 0;
     bool top_down = false;  // -t: the picture's top row is row 0
-    std::vector<std::string> tables;  // in the operation's order; IDENTITY_WORD allowed
+    std::vector<std::string> tables;  // in the operation's order; words of tables allowed (table_of_word)
     std::string picture;              // mask
     std::string output;               // empty for compare and period
     int times = 1;                    // repeat

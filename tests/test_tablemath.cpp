@@ -430,6 +430,46 @@ TEST(TableAlgebra, APeriodSaysWhetherItFitsAFrameCount) {
     }
 }
 
+TEST(TableAlgebra, WordsStandForTheBlocksOfAKaleidoscope) {
+    const struct {
+        std::string word;
+        int x, y, source_x, source_y;  // a cell and the cell it names
+    } cases[] = {
+        {"identity", 5, 7, 5, 7},       {"flip-x", 0, 7, 319, 7},      {"flip-x", 200, 0, 119, 0},
+        {"flip-y", 5, 0, 5, 203},       {"flip-y", 5, 150, 5, 53},     {"flip-xy", 10, 20, 309, 183},
+        {"fold-x", 159, 9, 159, 9},     {"fold-x", 160, 9, 159, 9},    {"fold-x", 319, 9, 0, 9},
+        {"fold-y", 9, 101, 9, 101},     {"fold-y", 9, 102, 9, 101},    {"fold-y", 9, 203, 9, 0},
+        {"fold-xy", 10, 20, 10, 20},    {"fold-xy", 300, 20, 19, 20},  {"fold-xy", 300, 200, 19, 3},
+        {"fold-xy", 10, 200, 10, 3},
+    };
+    for (const auto& c : cases) {
+        math_table table;
+        ASSERT_TRUE(table_of_word(c.word, table)) << c.word;
+        EXPECT_EQ(entry_at(table, c.x, c.y), cell_index(static_cast<int16_t>(c.source_x), static_cast<int16_t>(c.source_y)))
+            << c.word << " at " << c.x << ", " << c.y;
+    }
+    math_table unknown = identity_entries();
+    for (const std::string word : {"", "Identity", "flip", "fold-z", "flip-x ", "./identity", "fold-yx"}) {
+        EXPECT_FALSE(table_of_word(word, unknown)) << word;
+    }
+    // A flip twice is nothing, a fold twice one fold; a kaleidoscope's every
+    // frame stands mirrored.
+    const math_table storm = quarter_turn(100, 90, 40);
+    for (mirror_axis axis : {mirror_axis::x, mirror_axis::y, mirror_axis::xy}) {
+        const math_table flip = flip_entries(axis), fold = fold_entries(axis);
+        EXPECT_EQ(then(flip, flip), identity_entries());
+        EXPECT_EQ(then(fold, fold), fold);
+        EXPECT_EQ(then(fold, flip), fold) << "what a fold keeps it mirrors";
+        EXPECT_EQ(mirror_table(identity_entries(), axis), identity_entries());
+        EXPECT_EQ(period_of(flip).cycle, "2");
+        EXPECT_EQ(period_of(fold).lead_in, "1");
+        const math_table kaleidoscope = then(storm, fold);
+        EXPECT_EQ(then(kaleidoscope, flip), kaleidoscope) << "every frame, flipped, the same picture";
+    }
+    EXPECT_EQ(fold_entries(mirror_axis::xy), then(fold_entries(mirror_axis::x), fold_entries(mirror_axis::y)));
+    EXPECT_EQ(flip_entries(mirror_axis::xy), then(flip_entries(mirror_axis::x), flip_entries(mirror_axis::y)));
+}
+
 // --- the argument reader ---------------------------------------------------
 
 struct read_result {
