@@ -29,60 +29,6 @@ math_table identity_entries() {
     return table;
 }
 
-namespace {
-
-// A table of one formula for the source of each cell.
-template <class Source>
-math_table table_of_sources(Source source) {
-    math_table table(CELLS);
-    for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        for (int x = 0; x < TABLE_WIDTH; ++x) table[static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x)] = source(x, y);
-    }
-    return table;
-}
-
-bool flips_columns(mirror_axis axis) { return axis != mirror_axis::y; }
-bool flips_rows(mirror_axis axis) { return axis != mirror_axis::x; }
-
-}  // namespace
-
-math_table flip_entries(mirror_axis axis) {
-    return table_of_sources([axis](int x, int y) {
-        return index_of(flips_columns(axis) ? TABLE_WIDTH - 1 - x : x, flips_rows(axis) ? TABLE_HEIGHT - 1 - y : y);
-    });
-}
-
-math_table fold_entries(mirror_axis axis) {
-    const auto folded = [](int value, int size, bool folds) { return folds && value >= size / 2 ? size - 1 - value : value; };
-    return table_of_sources([&](int x, int y) {
-        return index_of(folded(x, TABLE_WIDTH, flips_columns(axis)), folded(y, TABLE_HEIGHT, flips_rows(axis)));
-    });
-}
-
-bool table_of_word(const std::string& word, math_table& table) {
-    static const struct {
-        const char* word;
-        math_table (*make)(mirror_axis);
-        mirror_axis axis;
-    } words[] = {
-        {"identity", [](mirror_axis) { return identity_entries(); }, mirror_axis::x},
-        {"flip-x", flip_entries, mirror_axis::x},
-        {"flip-y", flip_entries, mirror_axis::y},
-        {"flip-xy", flip_entries, mirror_axis::xy},
-        {"fold-x", fold_entries, mirror_axis::x},
-        {"fold-y", fold_entries, mirror_axis::y},
-        {"fold-xy", fold_entries, mirror_axis::xy},
-    };
-    for (const auto& known : words) {
-        if (word != known.word) continue;
-        table = known.make(known.axis);
-        return true;
-    }
-    return false;
-}
-
-const char* table_words() { return "identity, flip-x, flip-y, flip-xy, fold-x, fold-y and fold-xy"; }
-
 uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside) {
     if (x >= 0 && x < TABLE_WIDTH && y >= 0 && y < TABLE_HEIGHT) return index_of(x, y);
     ++outside;

@@ -14,28 +14,13 @@
 
 #include "source_cells.hpp"
 #include "table.hpp"
+#include "table_words.hpp"
 
 using math_table = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
 
-enum class mirror_axis { x, y, xy };
 
 // Every cell names itself.
 math_table identity_entries();
-
-// The blocks of a kaleidoscope. A flip turns the picture over every frame:
-// the columns (x), the rows (y) or both (a half turn). A fold keeps one half
-// of the picture and shows its mirror image in the other: x keeps the left
-// half (columns 0 to 159), y the lower half on the display (rows 0 to 101),
-// xy the lower left quarter.
-math_table flip_entries(mirror_axis axis);
-math_table fold_entries(mirror_axis axis);
-
-// The words that stand for tables wherever a table is read (tablemath,
-// tablepreview, tableconvert): identity, flip-x, flip-y, flip-xy, fold-x,
-// fold-y and fold-xy. False for any other word.
-bool table_of_word(const std::string& word, math_table& table);
-// The words, for messages and the manuals: "identity, flip-x, ... fold-xy".
-const char* table_words();
 
 // Brings a position into the grid by the edge rule; `own` is the cell the
 // position is for (-w self keeps it). Adds one to `outside` when the

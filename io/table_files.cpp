@@ -30,6 +30,7 @@ ssize_t read_up_to(int fd, unsigned char* into, size_t size) {
 
 whole_table_read read_whole_table(const char* name, table_entries& table, size_t& bytes, file_identity& identity) {
     bytes = 0;
+    if (table_of_word(name, table)) return whole_table_read::word;
     const int fd = open_input(name);  // EISDIR for a folder
     if (fd < 0) return whole_table_read::cannot_open;
     struct stat status {};

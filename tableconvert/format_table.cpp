@@ -26,7 +26,7 @@ bool always(const format_choices&) { return true; }
 }  // namespace
 
 const std::vector<file_format>& file_formats() {
-    static const std::vector<file_format> formats = {
+    static const std::vector<file_format> formats = {  // the table first: table_file_format()
         {".tab", false, "table", "a table", true, [](const format_choices&) { return std::string("table"); },
          read_table_file, write_table_file, never},
         {".npy", false, "numpy array", "numpy", true, npy_description, read_npy, write_npy,
@@ -41,6 +41,8 @@ const std::vector<file_format>& file_formats() {
     };
     return formats;
 }
+
+const file_format& table_file_format() { return file_formats().front(); }
 
 const file_format* format_of_name(const char* name, bool displacement) {
     const file_format* found = nullptr;

@@ -78,6 +78,10 @@ const std::vector<file_format>& file_formats();
 // nullptr. With -d (`displacement`) a .png is a displacement map.
 const file_format* format_of_name(const char* name, bool displacement);
 
+// The row of the table itself (.tab), the kind of the words that stand for
+// tables (identity, the flips and the folds).
+const file_format& table_file_format();
+
 // ".tab, .npy, .flo or .png": the extensions of every row, for messages.
 std::string extension_list();
 

@@ -16,6 +16,7 @@
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
+#include "table_words.hpp"
 #include "whole_file.hpp"
 
 namespace {
@@ -165,7 +166,10 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
         print_failed_to_create(output_name);
         return outcome::cannot_use;
     }
-    const file_format* input_format = format_or_say_why(input_name, settings.displacement);
+    // A word (identity, a flip, a fold) stands for its table and is no file.
+    cell_field field;
+    const bool word = table_of_word(input_name, field.entries);
+    const file_format* input_format = word ? &table_file_format() : format_or_say_why(input_name, settings.displacement);
     if (input_format == nullptr) return outcome::refused;
     const file_format* output_format = format_or_say_why(output_name, settings.displacement);
     if (output_format == nullptr) return outcome::refused;
@@ -173,19 +177,19 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
     choices.rounding = settings.rules.rounding;
     FILE* input = nullptr;
     std::vector<uint8_t> bytes;
-    const bool read = read_input(input_name, input, bytes);
-    cell_field field;
+    const bool read = word || read_input(input_name, input, bytes);
     std::string problem;
-    if (read) problem = input_format->read(bytes, choices, field);
+    if (read && !word) problem = input_format->read(bytes, choices, field);
+    field.exact = field.exact || word;
     if (!problem.empty()) std::printf("*** %s %s\n", shown_name(input_name), problem.c_str());
     if (!read || !problem.empty()) {
         if (input != nullptr) std::fclose(input);
         return outcome::cannot_use;
     }
     file_identity identity{};
-    const bool known = identify_open_file(fileno(input), identity);
+    const bool known = input != nullptr && identify_open_file(fileno(input), identity);
     const bool overwrites = known && names_one_of_files(output_name, &identity, 1);
-    std::fclose(input);
+    if (input != nullptr) std::fclose(input);
     if (overwrites) {
         print_would_overwrite(output_name);
         return outcome::cannot_use;

@@ -71,12 +71,12 @@ bool note_and_close(FILE* file) {
 
 // A whole table, or the table a word stands for; false after saying why not.
 bool read_input_table(const std::string& name, math_table& table) {
-    if (table_of_word(name, table)) return true;
     size_t bytes = 0;
     file_identity identity{};
     const char* shown = shown_name(name.c_str());
     switch (read_whole_table(name.c_str(), table, bytes, identity)) {
         case whole_table_read::ok: input_files.push_back(identity); return true;
+        case whole_table_read::word: return true;
         case whole_table_read::cannot_open: std::printf("*** Failed to open input file %s\n", shown); return false;
         case whole_table_read::failed: std::printf("*** Failed to read input file %s\n", shown); return false;
         case whole_table_read::long_file: std::printf("*** %s is no table: more than 130560 bytes\n", shown); return false;

@@ -303,10 +303,11 @@ input_problem read_table(const char* name, table_entries& table) {
     size_t bytes = 0;
     file_identity identity{};
     const whole_table_read read = read_whole_table(name, table, bytes, identity);
-    if (read != whole_table_read::cannot_open) table_identities.push_back(identity);
+    if (read != whole_table_read::cannot_open && read != whole_table_read::word) table_identities.push_back(identity);
     switch (read) {
         case whole_table_read::ok:
         case whole_table_read::long_file: return {};
+        case whole_table_read::word: return {};  // no file: identity, a flip or a fold
         case whole_table_read::cannot_open:
             return problem("*** Failed to open table file " + std::string(shown_name(name)) + "\n", outcome::cannot_use);
         case whole_table_read::failed:

@@ -444,13 +444,13 @@ TEST(TableAlgebra, WordsStandForTheBlocksOfAKaleidoscope) {
     };
     for (const auto& c : cases) {
         math_table table;
-        ASSERT_TRUE(table_of_word(c.word, table)) << c.word;
+        ASSERT_TRUE(table_of_word(c.word.c_str(), table)) << c.word;
         EXPECT_EQ(entry_at(table, c.x, c.y), cell_index(static_cast<int16_t>(c.source_x), static_cast<int16_t>(c.source_y)))
             << c.word << " at " << c.x << ", " << c.y;
     }
     math_table unknown = identity_entries();
     for (const std::string word : {"", "Identity", "flip", "fold-z", "flip-x ", "./identity", "fold-yx"}) {
-        EXPECT_FALSE(table_of_word(word, unknown)) << word;
+        EXPECT_FALSE(table_of_word(word.c_str(), unknown)) << word;
     }
     // A flip twice is nothing, a fold twice one fold; a kaleidoscope's every
     // frame stands mirrored.

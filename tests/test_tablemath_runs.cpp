@@ -170,6 +170,50 @@ TEST(TablemathRuns, PeriodSaysTheLeadInAndTheCycle) {
     }
 }
 
+// The words of the blocks of a kaleidoscope stand for their tables wherever
+// a table is read, in tablemath, tableconvert and tablepreview alike; a file
+// of that name is reached as ./fold-x.
+TEST(TablemathRuns, AWordStandsForItsTableInEveryProgram) {
+    scratch_directory dir;
+    write_file_bytes(dir.file("fold-x"), table_bytes(shifted_table(1, 0)));
+    run_options in_dir;
+    in_dir.working_directory = dir.path.string();
+    std::vector<uint16_t> fold_x(TABLE_CELLS);  // the left half kept, mirrored into the right
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            fold_x[static_cast<size_t>(y * TABLE_WIDTH + x)] =
+                cell_index(static_cast<int16_t>(x < 160 ? x : 319 - x), static_cast<int16_t>(y));
+        }
+    }
+    const struct {
+        std::string program;
+        std::vector<std::string> words;
+        std::string made;  // the file made in the folder
+        std::vector<uint16_t> expected;  // empty: not a table
+        std::string line;  // a line the run prints
+    } cases[] = {
+        {TABLEMATH, {"then", "fold-x", "identity", "out.tab"}, "out.tab", fold_x, "Composed 2 tables; 0 cells wrapped\n"},
+        {TABLEMATH, {"then", "./fold-x", "identity", "out.tab"}, "out.tab", shifted_table(1, 0), "Composed 2 tables"},
+        {TABLEMATH, {"period", "flip-xy"}, "", {}, "Cycle: 2 frames\n"},
+        {TABLECONVERT_PATH, {"fold-x", "out.tab"}, "out.tab", fold_x, "Converting fold-x (table) into out.tab (table)\n"},
+        {TABLECONVERT_PATH, {"./fold-x", "out.tab"}, "", {}, "*** ./fold-x must end in .tab"},
+        {TABLEPREVIEW_PATH, {"-z1", "fold-x", "out.png"}, "out.png", {}, "Cells naming themselves:  32640\n"},
+        {TABLEPREVIEW_PATH, {"-z1", "./fold-x", "out.png"}, "out.png", {}, "Cells naming themselves:    204\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.file("out.tab"));
+        std::filesystem::remove(dir.file("out.png"));
+        const program_run run = run_program(c.program, c.words, in_dir);
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << c.words[0] << " " << c.words[1] << ":\n" << run.output;
+        if (c.made.empty()) continue;
+        EXPECT_EQ(run.status, 0) << run.output;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(decode_table_bytes(read_file_bytes(dir.file(c.made))), c.expected) << c.words[0];
+        }
+    }
+    EXPECT_EQ(read_file_bytes(dir.file("fold-x")), table_bytes(shifted_table(1, 0))) << "the file stays as it was";
+}
+
 // Bad input: one line (or the usage text), its status, and no file made or
 // touched.
 TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
