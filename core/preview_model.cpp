@@ -9,10 +9,9 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 // Whole numbers, so that ranks are exact and the page finds the same ones.
-int squared_offset(int32_t cell, uint16_t entry) {
-    const int dx = cell_column(entry) - static_cast<int>(cell % TABLE_WIDTH);
-    const int dy = cell_row(entry) - static_cast<int>(cell / TABLE_WIDTH);
-    return dx * dx + dy * dy;
+int squared_offset(int32_t cell, uint16_t entry, offset_measure measure) {
+    const cell_offset_in_grid offset = measured_offset(cell, entry, measure);
+    return offset.dx * offset.dx + offset.dy * offset.dy;
 }
 
 // The squared offset of nearest rank `share` among `squared`, which it reorders.
@@ -53,7 +52,14 @@ const std::vector<std::array<double, 3>>& flow_wheel() {
     return wheel;
 }
 
-table_summary summarise_table(const table_entries& table) {
+cell_offset_in_grid measured_offset(int32_t cell, uint16_t entry, offset_measure measure) {
+    const int dx = cell_column(entry) - static_cast<int>(cell % TABLE_WIDTH);
+    const int dy = cell_row(entry) - static_cast<int>(cell / TABLE_WIDTH);
+    if (measure == offset_measure::straight) return {dx, dy};
+    return {short_way(dx, TABLE_WIDTH), short_way(dy, TABLE_HEIGHT)};
+}
+
+table_summary summarise_table(const table_entries& table, offset_measure measure) {
     table_summary summary;
     double total = 0;
     std::vector<int> squared;
@@ -66,7 +72,7 @@ table_summary summarise_table(const table_entries& table) {
             ++summary.outside_entries;
             continue;
         }
-        squared.push_back(squared_offset(cell, entry));
+        squared.push_back(squared_offset(cell, entry, measure));
         const double length = std::sqrt(static_cast<double>(squared.back()));
         total += length;
         summary.longest_offset = std::max(summary.longest_offset, length);
@@ -318,10 +324,11 @@ rgb flow_colour(double dx, double dy, double full_length) {
     return rgb{channel[0], channel[1], channel[2]};
 }
 
-screen_motion motion_on_screen(int32_t cell, uint16_t entry, row_order order) {
-    const int x = static_cast<int>(cell % TABLE_WIDTH);
-    const int y = static_cast<int>(cell / TABLE_WIDTH);
-    return screen_motion{x - cell_column(entry), screen_row(y, order) - screen_row(cell_row(entry), order)};
+screen_motion motion_on_screen(int32_t cell, uint16_t entry, row_order order, offset_measure measure) {
+    // The picture moves against the offset; down the screen is up the rows
+    // when row 0 is at the bottom.
+    const cell_offset_in_grid offset = measured_offset(cell, entry, measure);
+    return screen_motion{-offset.dx, order == row_order::bottom_up ? offset.dy : -offset.dy};
 }
 
 namespace {
@@ -372,7 +379,7 @@ void draw_arrow(flow_canvas& canvas, double hx, double hy, double dx, double dy)
 }
 
 void draw_arrows(flow_canvas& canvas, const table_entries& table, int zoom, double full_length, row_order order,
-                 int spacing) {
+                 int spacing, offset_measure measure) {
     const double scale = 0.9 * spacing * zoom / full_length;  // pixels per cell of motion
     const double longest = 1.5 * spacing * zoom;
     for (int y = spacing / 2; y < TABLE_HEIGHT; y += spacing) {
@@ -380,7 +387,7 @@ void draw_arrows(flow_canvas& canvas, const table_entries& table, int zoom, doub
             const int32_t cell = int32_t{y} * TABLE_WIDTH + x;
             const uint16_t entry = table[static_cast<size_t>(cell)];
             if (entry >= TABLE_CELLS || entry == cell) continue;
-            const screen_motion motion = motion_on_screen(cell, entry, order);
+            const screen_motion motion = motion_on_screen(cell, entry, order, measure);
             double dx = motion.dx * scale, dy = motion.dy * scale;
             const double length = std::sqrt(dx * dx + dy * dy);
             if (length > longest) {
@@ -397,7 +404,7 @@ void draw_arrows(flow_canvas& canvas, const table_entries& table, int zoom, doub
 }  // namespace
 
 std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double full_length, row_order order,
-                                   int arrow_spacing) {
+                                   int arrow_spacing, offset_measure measure) {
     const int width = TABLE_WIDTH * zoom;
     const int height = TABLE_HEIGHT * zoom;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -410,14 +417,14 @@ std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double 
         if (entry == cell) {
             colour = rgb{255, 255, 255};
         } else if (entry < TABLE_CELLS) {
-            const screen_motion motion = motion_on_screen(cell, entry, order);
+            const screen_motion motion = motion_on_screen(cell, entry, order, measure);
             colour = flow_colour(motion.dx, motion.dy, full_length);
         }
         for (int py = y * zoom; py < (y + 1) * zoom; ++py) {
             for (int px = x * zoom; px < (x + 1) * zoom; ++px) canvas.put(px, py, colour);
         }
     }
-    if (arrow_spacing > 0) draw_arrows(canvas, table, zoom, full_length, order, arrow_spacing);
+    if (arrow_spacing > 0) draw_arrows(canvas, table, zoom, full_length, order, arrow_spacing, measure);
     // The legend: a disc of the wheel at full saturation on its rim, ringed in
     // grey; the pixel at (dx, dy) from its centre shows motion that way.
     const int radius = LEGEND_RADIUS * zoom;

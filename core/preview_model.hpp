@@ -21,6 +21,23 @@ inline int screen_row(int y, row_order order) {
     return order == row_order::bottom_up ? TABLE_HEIGHT - 1 - y : y;
 }
 
+// How the flow map and the figures measure an offset. The short way round
+// (the default) takes each axis across the nearer edge, as a wrapping
+// table moves: a cell at the left edge that names the right edge moves one
+// cell to the left, not 319 to the right, and an imported flow whose
+// sources wrap is coloured by its bulk instead of being left pale by jumps
+// that are none. The straight measure takes the offset across the grid, as
+// the entries say it.
+enum class offset_measure { short_way, straight };
+inline constexpr offset_measure DEFAULT_OFFSET_MEASURE = offset_measure::short_way;
+
+// The offset from the cell to the cell its entry names (inside the grid).
+struct cell_offset_in_grid {
+    int dx;
+    int dy;
+};
+cell_offset_in_grid measured_offset(int32_t cell, uint16_t entry, offset_measure measure);
+
 struct table_summary {
     long self_cells = 0;        // cells that name themselves
     long zero_cells = 0;        // cells that name cell 0
@@ -33,7 +50,7 @@ struct table_summary {
     double percentile_offset = 0;
 };
 
-table_summary summarise_table(const table_entries& table);
+table_summary summarise_table(const table_entries& table, offset_measure measure = DEFAULT_OFFSET_MEASURE);
 
 // The flow map's full colour by default: the bulk of the motion is coloured
 // and rare jumps (wrap-around, cells naming cell 0, a random centre)
@@ -155,12 +172,13 @@ struct rgb {
 rgb flow_colour(double dx, double dy, double full_length);
 
 // The motion of the picture at cell `cell` on screen, from the cell its
-// entry names to the cell itself, dy downward.
+// entry names to the cell itself, dy downward, by the measure.
 struct screen_motion {
     int dx;
     int dy;
 };
-screen_motion motion_on_screen(int32_t cell, uint16_t entry, row_order order);
+screen_motion motion_on_screen(int32_t cell, uint16_t entry, row_order order,
+                               offset_measure measure = DEFAULT_OFFSET_MEASURE);
 
 // The colour wheel of the flow coding, from red round to red.
 const std::vector<std::array<double, 3>>& flow_wheel();
@@ -180,6 +198,7 @@ inline constexpr rgb ARROW_HALO{255, 255, 255};
 // direction from the centre has the colour of motion in that direction.
 // With arrow_spacing > 0, an arrow every arrow_spacing cells from where the
 // cell's picture comes from to the cell, a motion of full_length drawn
-// 0.9 arrow_spacing long. RGB rows top to bottom.
+// 0.9 arrow_spacing long. Colours and arrows by the measure. RGB rows top
+// to bottom.
 std::vector<uint8_t> draw_flow_map(const table_entries& table, int zoom, double full_length, row_order order,
-                                   int arrow_spacing);
+                                   int arrow_spacing, offset_measure measure = DEFAULT_OFFSET_MEASURE);

@@ -411,7 +411,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* engine_palette() {
 // given, in cells: the offset that 95 % of the cells do not exceed, at
 // least 1.
 EMSCRIPTEN_KEEPALIVE double engine_default_full_length() {
-    return default_full_length(summarise_table(engine().table));
+    return default_full_length(summarise_table(engine().table, DEFAULT_OFFSET_MEASURE));
 }
 
 // The flow map of the table, RGB rows top to bottom, 320 zoom x 204 zoom
@@ -422,7 +422,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length
     engine_state& state = engine();
     if (!(full_length > 0)) full_length = engine_default_full_length();
     state.pixels = draw_flow_map(state.table, zoom_in_range(zoom), full_length, order_of(top_down),
-                                 spacing_in_range(arrow_spacing));
+                                 spacing_in_range(arrow_spacing), DEFAULT_OFFSET_MEASURE);
     return state.pixels.data();
 }
 

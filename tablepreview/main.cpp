@@ -648,7 +648,8 @@ outcome write_still(const preview_run& run, moving_picture moving) {
 
 outcome write_flow_map(const preview_run& run, double full_length) {
     const std::vector<uint8_t> pixels = draw_flow_map(run.sequence.tables[0], run.settings.zoom, full_length,
-                                                      run.settings.order, run.settings.arrow_spacing);
+                                                      run.settings.order, run.settings.arrow_spacing,
+                                                      DEFAULT_OFFSET_MEASURE);
     return finish_run(write_rgb_png(output_place.fd, run.width, run.height, pixels));
 }
 
@@ -908,7 +909,7 @@ outcome run_preview(int count, char** argv, const preview_settings& settings) {
     }
     bool any_outside = false;
     for (const table_entries& table : sequence.tables) {
-        sequence.summaries.push_back(summarise_table(table));
+        sequence.summaries.push_back(summarise_table(table, DEFAULT_OFFSET_MEASURE));
         any_outside = any_outside || sequence.summaries.back().outside_entries > 0;
     }
     // The palette of a colour GIF is made once from the start picture; the

@@ -27,7 +27,9 @@ TEST(PreviewSummary, IdentityAndAllZero) {
     const table_summary zero = summarise_table(table_entries(TABLE_CELLS, 0));
     EXPECT_EQ(zero.self_cells, 1);
     EXPECT_EQ(zero.zero_cells, 65280);
-    EXPECT_NEAR(zero.longest_offset, std::sqrt(319.0 * 319 + 203 * 203), 1e-9);
+    EXPECT_NEAR(zero.longest_offset, std::sqrt(160.0 * 160 + 102 * 102), 1e-9) << "the short way round";
+    const table_summary straight = summarise_table(table_entries(TABLE_CELLS, 0), offset_measure::straight);
+    EXPECT_NEAR(straight.longest_offset, std::sqrt(319.0 * 319 + 203 * 203), 1e-9);
 
     table_entries stray = identity_table();
     stray[5] = 0xFFFF;
@@ -407,6 +409,61 @@ TEST(PreviewSummary, FullLengthsThatMayBeAskedFor) {
             EXPECT_EQ(length, c.length) << c.text;
         }
     }
+}
+
+// Under a wrapping table the flow map measures the short way round by
+// default: every cell of a one-column turn round the edges moves one cell
+// to the right on screen, the left column too, with the same colour and a
+// full length of one cell; straight across, the left column jumps 319.
+TEST(FlowMeasure, TheShortWayRoundTheEdgesOrStraight) {
+    table_entries turn(TABLE_CELLS);
+    for (int32_t c = 0; c < TABLE_CELLS; ++c) {
+        const int x = c % TABLE_WIDTH, y = c / TABLE_WIDTH;
+        turn[static_cast<size_t>(c)] = cell_index(static_cast<int16_t>((x + TABLE_WIDTH - 1) % TABLE_WIDTH), static_cast<int16_t>(y));
+    }
+    const struct {
+        offset_measure measure;
+        int left_column_dx;  // the motion of column 0 on screen
+        double longest, full;
+    } cases[] = {
+        {offset_measure::short_way, 1, 1, 1},
+        {offset_measure::straight, -319, 319, 1},  // 5 % jump: the default still takes the bulk
+    };
+    for (const auto& c : cases) {
+        const table_summary summary = summarise_table(turn, c.measure);
+        EXPECT_DOUBLE_EQ(summary.longest_offset, c.longest);
+        EXPECT_DOUBLE_EQ(default_full_length(summary), c.full);
+        for (row_order order : {row_order::bottom_up, row_order::top_down}) {
+            EXPECT_EQ(motion_on_screen(cell_index(0, 9), turn[cell_index(0, 9)], order, c.measure).dx, c.left_column_dx);
+            EXPECT_EQ(motion_on_screen(cell_index(7, 9), turn[cell_index(7, 9)], order, c.measure).dx, 1);
+        }
+        const std::vector<uint8_t> map = draw_flow_map(turn, 1, 1, row_order::bottom_up, 0, c.measure);
+        const bool alike = std::equal(map.begin(), map.begin() + 3, map.begin() + 3 * 7);
+        EXPECT_EQ(alike, c.measure == offset_measure::short_way) << "column 0 coloured as column 7";
+    }
+    // The arrows too: cell (4, 4) naming (316, 4) takes its picture from 8
+    // cells to its left round the edge (its arrow's tail left of its head),
+    // or straight from 312 cells to its right.
+    table_entries jump = identity_table();
+    jump[cell_index(4, 4)] = cell_index(316, 4);
+    for (const offset_measure measure : {offset_measure::short_way, offset_measure::straight}) {
+        const std::vector<uint8_t> map = draw_flow_map(jump, 4, 8, row_order::bottom_up, 8, measure);
+        const size_t row = static_cast<size_t>((TABLE_HEIGHT - 1 - 4) * 4 + 2) * TABLE_WIDTH * 4;  // the head's row
+        long left = 0, right = 0;
+        for (size_t px = 0; px < 40; ++px) {
+            const uint8_t* p = &map[(row + px) * 3];
+            if (p[0] + p[1] + p[2] == 0) (px < 16 ? left : right) += px < 16 || px > 19;
+        }
+        EXPECT_EQ(left > 0, measure == offset_measure::short_way) << left << " black pixels left of the head";
+        EXPECT_EQ(right > 0, measure == offset_measure::straight) << right << " black pixels right of the head";
+    }
+    // Half the grid round either way is ambiguous: the offset keeps the way
+    // it was written, so that mirror images measure alike.
+    EXPECT_EQ(measured_offset(cell_index(0, 0), cell_index(160, 0), offset_measure::short_way).dx, 160);
+    EXPECT_EQ(measured_offset(cell_index(160, 0), cell_index(0, 0), offset_measure::short_way).dx, -160);
+    EXPECT_EQ(measured_offset(cell_index(0, 203), cell_index(0, 101), offset_measure::short_way).dy, -102);
+    EXPECT_EQ(measured_offset(cell_index(0, 203), cell_index(0, 100), offset_measure::short_way).dy, 101);
+    EXPECT_EQ(DEFAULT_OFFSET_MEASURE, offset_measure::short_way);
 }
 
 }  // namespace

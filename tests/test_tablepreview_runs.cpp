@@ -190,13 +190,16 @@ TEST(TablepreviewRuns, FlowMapSelfWhiteOutsideBlackAndFullLength) {
     }
 }
 
+// Offsets are measured the short way round the edges: to cell 0 at most
+// 160 columns and 102 rows.
 TEST(TablepreviewRuns, SummaryOfAnAllZeroTable) {
     preview_files f(std::vector<uint16_t>(TABLE_CELLS, 0));
     double total = 0;
     std::vector<double> lengths;
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            lengths.push_back(std::sqrt(static_cast<double>(x * x + y * y)));
+            const int dx = std::min(x, TABLE_WIDTH - x), dy = std::min(y, TABLE_HEIGHT - y);
+            lengths.push_back(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
             total += lengths.back();
         }
     }
@@ -213,7 +216,7 @@ TEST(TablepreviewRuns, SummaryOfAnAllZeroTable) {
     EXPECT_NE(run.output.find(std::string("Cells naming themselves:      1\n"
                                           "Cells naming cell 0:      65280\n"
                                           "Entries outside the grid:     0\n") +
-                              figures + "Longest offset:  378.11 cells\n" + full),
+                              figures + "Longest offset:  189.75 cells\n" + full),
               std::string::npos)
         << run.output;
 }

@@ -107,7 +107,7 @@ TEST(ViewerInBrowser, FlowViewMatchesTheFlowMap) {
     } cases[] = {
         {false, "-n20", "flow=1", "-n20", "20.00"},
         {true, "-n20", "flow=1", "-n20", "20.00"},
-        {false, "", "flow=1", "", "20.00"},  // the hurricane's 95 % offset
+        {false, "", "flow=1", "", "17.12"},  // the hurricane's 95 % offset, the short way round
         {true, "", "full=7&flow=1", "-n7", "7.00"},
     };
     for (const auto& c : cases) {
