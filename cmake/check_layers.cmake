@@ -6,6 +6,7 @@
 #   core      nothing: no files, console or signals, native and WebAssembly
 #   io        core
 #   pictures  core, io
+#   formats   core, io, pictures (the files of other tools, in memory)
 #   common    core, io (the program frame)
 #   page      core, io
 #   engine    core, pictures, page (the page's engine in WebAssembly, with the rules it shares with the programs)
@@ -23,12 +24,13 @@ list(FILTER programs EXCLUDE REGEX "^$")
 set(allowed_core core)
 set(allowed_io core io)
 set(allowed_pictures core io pictures)
+set(allowed_formats core io pictures formats)
 set(allowed_common core io common)
 set(allowed_page core io page)
 set(allowed_engine core pictures page engine)
-set(layers core io pictures common page engine ${programs})
+set(layers core io pictures formats common page engine ${programs})
 foreach(program ${programs})
-  set(allowed_${program} core io pictures common page ${program})
+  set(allowed_${program} core io pictures formats common page ${program})
 endforeach()
 
 # Where each of our headers lives.
