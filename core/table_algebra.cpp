@@ -15,6 +15,8 @@ inline int row_of(int32_t cell) { return static_cast<int>(cell / TABLE_WIDTH); }
 
 inline uint16_t index_of(int x, int y) { return static_cast<uint16_t>(y * TABLE_WIDTH + x); }
 
+inline bool marked(const edge_marks* marks, size_t cell) { return marks != nullptr && (*marks)[cell] != 0; }
+
 // The remainder in 0..size-1, for negative values too.
 inline int wrap_into(int value, int size) {
     const int rest = value % size;
@@ -42,15 +44,19 @@ uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside)
     return own;
 }
 
-long bring_into_grid(math_table& table, edge_rule rule) {
+long bring_into_grid(math_table& table, edge_rule rule, edge_marks* marks) {
     long outside = 0;
+    if (marks != nullptr) marks->assign(CELLS, 0);
     for (size_t i = 0; i < CELLS; ++i) {
         const uint16_t entry = table[i];
         if (entry < TABLE_CELLS) continue;
         table[i] = fit_position(cell_column(entry), cell_row(entry), static_cast<uint16_t>(i), rule, outside);
+        if (marks != nullptr) (*marks)[i] = 1;
     }
     return outside;
 }
+
+long marked_cells(const edge_marks& marks) { return static_cast<long>(std::count(marks.begin(), marks.end(), 1)); }
 
 math_table compose(const math_table& first, const math_table& second) {
     math_table result(CELLS);
@@ -58,16 +64,72 @@ math_table compose(const math_table& first, const math_table& second) {
     return result;
 }
 
-math_table repeat_table(const math_table& table, int times, int& compositions) {
+namespace {
+
+// An entry and its mark in one word, so that composing looks both up at
+// once: the entry in the low 16 bits, the mark above them.
+constexpr uint32_t DECIDED = uint32_t{1} << 16;
+constexpr uint32_t ENTRY = DECIDED - 1;
+
+// first[second]: each cell's entry and mark from the cell second names,
+// the cell marked also where second's own entry was decided.
+void compose_marked(const std::vector<uint32_t>& first, const std::vector<uint32_t>& second, std::vector<uint32_t>& result) {
+    result.resize(CELLS);
+    for (size_t i = 0; i < CELLS; ++i) result[i] = first[second[i] & ENTRY] | (second[i] & DECIDED);
+}
+
+std::vector<uint32_t> marked_entries(const math_table& table, const edge_marks* marks) {
+    std::vector<uint32_t> packed(CELLS);
+    for (size_t i = 0; i < CELLS; ++i) packed[i] = table[i] | (marks != nullptr && (*marks)[i] != 0 ? DECIDED : 0);
+    return packed;
+}
+
+math_table entries_of(const std::vector<uint32_t>& packed, long& decided) {
+    math_table table(CELLS);
+    decided = 0;
+    for (size_t i = 0; i < CELLS; ++i) {
+        table[i] = static_cast<uint16_t>(packed[i] & ENTRY);
+        decided += (packed[i] & DECIDED) != 0;
+    }
+    return table;
+}
+
+}  // namespace
+
+void compose_next(table_composer& composer, const math_table& table, const edge_marks* marks) {
+    // One pass: the entry as read, into the grid, looked up in what was
+    // composed so far.
+    const bool first = composer.composed.empty();
+    composer.scratch.resize(CELLS);
+    uint32_t* into = composer.scratch.data();
+    const uint32_t* before = composer.composed.data();
+    long outside = 0;
+    for (size_t i = 0; i < CELLS; ++i) {
+        uint32_t entry = table[i];
+        uint32_t mark = marked(marks, i) ? DECIDED : 0;
+        if (entry >= static_cast<uint32_t>(TABLE_CELLS)) {
+            entry = fit_position(cell_column(static_cast<uint16_t>(entry)), cell_row(static_cast<uint16_t>(entry)),
+                                 static_cast<uint16_t>(i), composer.rule, outside);
+            mark = DECIDED;
+        }
+        into[i] = (first ? entry : before[entry]) | mark;
+    }
+    composer.composed.swap(composer.scratch);
+}
+
+math_table composed_table(const table_composer& composer, long& decided) { return entries_of(composer.composed, decided); }
+
+math_table repeat_table(const math_table& table, int times, int& compositions, const edge_marks* marks, long* decided) {
     compositions = 0;
     // Powers of one table commute, so the bits may be taken from the lowest.
-    math_table power = table;
-    math_table result;
+    std::vector<uint32_t> power = marked_entries(table, marks);
+    std::vector<uint32_t> result, scratch;
     bool have_result = false;
     for (int rest = times; rest > 0; rest >>= 1) {
         if (rest & 1) {
             if (have_result) {
-                result = compose(result, power);
+                compose_marked(result, power, scratch);
+                result.swap(scratch);
                 ++compositions;
             } else {
                 result = power;
@@ -75,11 +137,15 @@ math_table repeat_table(const math_table& table, int times, int& compositions) {
             }
         }
         if (rest > 1) {
-            power = compose(power, power);
+            compose_marked(power, power, scratch);
+            power.swap(scratch);
             ++compositions;
         }
     }
-    return have_result ? result : identity_entries();
+    long marked = 0;
+    const math_table repeated = have_result ? entries_of(result, marked) : identity_entries();
+    if (decided != nullptr) *decided = marked;
+    return repeated;
 }
 
 namespace {
@@ -139,9 +205,10 @@ int32_t nearest_named_cell(const std::vector<int16_t>& nearest_rows, int x, int 
     return best;
 }
 
+
 }  // namespace
 
-math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures) {
+math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures, const edge_marks* marks) {
     figures = inversion_figures{};
     // The cells in index order, so that of equally near ones the lowest
     // stays; a distance is read only where the cell is named already.
@@ -159,6 +226,11 @@ math_table invert_table(const math_table& table, edge_rule rule, inversion_figur
         }
     }
     figures.named = TABLE_CELLS - static_cast<long>(std::count(result.begin(), result.end(), NOT_NAMED));
+    // A named cell was decided by the edge rule where the entry that names
+    // it was.
+    for (size_t s = 0; s < CELLS && marks != nullptr; ++s) {
+        if (result[s] != NOT_NAMED && marked(marks, result[s])) ++figures.outside;
+    }
     if (figures.named == TABLE_CELLS) return result;
     // The nearest named cells are found before any other cell gets an entry.
     const std::vector<int16_t> nearest_rows = nearest_named_rows(result);
@@ -168,25 +240,32 @@ math_table invert_table(const math_table& table, edge_rule rule, inversion_figur
         const int32_t neighbour = nearest_named_cell(nearest_rows, x, y);
         const int32_t back = result[static_cast<size_t>(neighbour)];
         const int dx = column_of(back) - column_of(neighbour), dy = row_of(back) - row_of(neighbour);
-        result[s] = fit_position(x + dx, y + dy, static_cast<uint16_t>(s), rule, figures.outside);
+        long left = 0;
+        result[s] = fit_position(x + dx, y + dy, static_cast<uint16_t>(s), rule, left);
+        if (left > 0 || marked(marks, static_cast<size_t>(back))) ++figures.outside;
         ++figures.borrowed;
     }
     return result;
 }
 
-math_table mirror_table(const math_table& table, mirror_axis axis) {
-    const bool flip_x = axis != mirror_axis::y;
-    const bool flip_y = axis != mirror_axis::x;
+math_table mirror_table(const math_table& table, mirror_axis axis, const edge_marks* marks, long* decided) {
+    const bool flip_x = flips_columns(axis), flip_y = flips_rows(axis);
     const auto flip = [&](int32_t cell) {
         const int x = column_of(cell), y = row_of(cell);
         return index_of(flip_x ? TABLE_WIDTH - 1 - x : x, flip_y ? TABLE_HEIGHT - 1 - y : y);
     };
     math_table result(CELLS);
-    for (size_t c = 0; c < CELLS; ++c) result[c] = flip(table[flip(static_cast<int32_t>(c))]);
+    long marked_cells_seen = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        const uint16_t from = flip(static_cast<int32_t>(c));
+        result[c] = flip(table[from]);
+        marked_cells_seen += marked(marks, from);
+    }
+    if (decided != nullptr) *decided = marked_cells_seen;
     return result;
 }
 
-math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside) {
+math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside, const edge_marks* marks) {
     math_table result(CELLS);
     outside = 0;
     const bool gives_up = rule == edge_rule::zero || rule == edge_rule::self;
@@ -201,6 +280,7 @@ math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, 
             } else {
                 const uint16_t entry = table[from];
                 result[own] = fit_position(cell_column(entry) + dx, cell_row(entry) + dy, own, rule, left);
+                if (marked(marks, from)) ++left;
             }
             if (left > 0) ++outside;
         }
@@ -223,7 +303,7 @@ int64_t divide_rounding_half_away(int64_t n, int64_t d) {
     return n < 0 ? -magnitude : magnitude;
 }
 
-math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside) {
+math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside, const edge_marks* marks) {
     math_table result(CELLS);
     outside = 0;
     const int64_t d = factor.denominator;
@@ -232,23 +312,29 @@ math_table scale_table(const math_table& table, decimal_factor factor, edge_rule
         const cell_offset offset = offset_of(cell, table[c], rule);
         const int64_t x = column_of(cell) + divide_rounding_half_away(factor.numerator * offset.dx, d);
         const int64_t y = row_of(cell) + divide_rounding_half_away(factor.numerator * offset.dy, d);
-        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, outside);
+        long left = marked(marks, c) ? 1 : 0;
+        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, left);
+        if (left > 0) ++outside;
     }
     return result;
 }
 
-math_table blend_tables(const math_table& a, const math_table& b, int percent, edge_rule rule, long& outside) {
+math_table blend_tables(const math_table& a, const math_table& b, decimal_factor share, edge_rule rule, long& outside,
+                        const edge_marks* a_marks, const edge_marks* b_marks) {
     math_table result(CELLS);
     outside = 0;
+    // share is a percentage: the weights are share / 100 and the rest.
+    const int64_t whole = 100 * share.denominator;
+    const int64_t weight_a = share.numerator, weight_b = whole - share.numerator;
     for (size_t c = 0; c < CELLS; ++c) {
         const int32_t cell = static_cast<int32_t>(c);
         const cell_offset from_a = offset_of(cell, a[c], rule);
         const cell_offset from_b = offset_of(cell, b[c], rule);
-        const int64_t x = column_of(cell) +
-                          divide_rounding_half_away(int64_t{percent} * from_a.dx + int64_t{100 - percent} * from_b.dx, 100);
-        const int64_t y = row_of(cell) +
-                          divide_rounding_half_away(int64_t{percent} * from_a.dy + int64_t{100 - percent} * from_b.dy, 100);
-        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, outside);
+        const int64_t x = column_of(cell) + divide_rounding_half_away(weight_a * from_a.dx + weight_b * from_b.dx, whole);
+        const int64_t y = row_of(cell) + divide_rounding_half_away(weight_a * from_a.dy + weight_b * from_b.dy, whole);
+        long left = marked(a_marks, c) || marked(b_marks, c) ? 1 : 0;
+        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, left);
+        if (left > 0) ++outside;
     }
     return result;
 }
@@ -264,16 +350,169 @@ uint32_t soft_mask_draw(uint64_t seed, uint32_t cell) {
     return static_cast<uint32_t>(((splitmix64_value(seed, cell) >> 32) * 255u) >> 32);
 }
 
-math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
-                       uint64_t seed, long& from_a) {
-    math_table result(CELLS);
+std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, uint64_t seed, long& from_a) {
+    std::vector<uint8_t> take_a(CELLS);
     from_a = 0;
     for (size_t c = 0; c < CELLS; ++c) {
-        const bool take_a = soft ? soft_mask_draw(seed, static_cast<uint32_t>(c)) < grey[c] : grey[c] >= 128;
-        result[c] = take_a ? a[c] : b[c];
-        if (take_a) ++from_a;
+        take_a[c] = soft ? soft_mask_draw(seed, static_cast<uint32_t>(c)) < grey[c] : grey[c] >= 128;
+        from_a += take_a[c];
+    }
+    return take_a;
+}
+
+math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
+                       uint64_t seed, long& from_a, const edge_marks* a_marks, const edge_marks* b_marks,
+                       long* decided) {
+    const std::vector<uint8_t> take_a = mask_choice(grey, soft, seed, from_a);
+    math_table result(CELLS);
+    long marked_cells_seen = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        result[c] = take_a[c] ? a[c] : b[c];
+        marked_cells_seen += marked(take_a[c] ? a_marks : b_marks, c);
+    }
+    if (decided != nullptr) *decided = marked_cells_seen;
+    return result;
+}
+
+// --- fields: exact positions ------------------------------------------------
+
+source_field field_of_table(const math_table& table, const edge_marks* marks) {
+    source_field field;
+    field.column.resize(CELLS);
+    field.row.resize(CELLS);
+    for (size_t c = 0; c < CELLS; ++c) {
+        field.column[c] = cell_column(table[c]);
+        field.row[c] = cell_row(table[c]);
+    }
+    field.decided = marks != nullptr ? *marks : edge_marks(CELLS, 0);
+    return field;
+}
+
+namespace {
+
+// An offset along an axis of `size` cells, of any length, the short way
+// round: as short_way() for whole cells, and of exactly half the size the
+// way it was written.
+double short_way_of(double offset, double size) {
+    double rest = std::fmod(offset, size);  // between -size and size, the sign of the offset
+    if (rest > size / 2) rest -= size;
+    if (rest < -size / 2) rest += size;
+    return rest;
+}
+
+struct field_offset {
+    double dx, dy;
+};
+
+field_offset offset_in_field(const source_field& field, size_t c, edge_rule rule) {
+    double dx = field.column[c] - column_of(static_cast<int32_t>(c));
+    double dy = field.row[c] - row_of(static_cast<int32_t>(c));
+    if (rule == edge_rule::wrap) {
+        dx = short_way_of(dx, TABLE_WIDTH);
+        dy = short_way_of(dy, TABLE_HEIGHT);
+    }
+    return {dx, dy};
+}
+
+source_field empty_like(const source_field& field) {
+    source_field result;
+    result.column.resize(CELLS);
+    result.row.resize(CELLS);
+    result.decided = field.decided;
+    return result;
+}
+
+}  // namespace
+
+source_field scale_field(const source_field& field, decimal_factor factor, edge_rule rule) {
+    source_field result = empty_like(field);
+    const double k = static_cast<double>(factor.numerator) / static_cast<double>(factor.denominator);
+    for (size_t c = 0; c < CELLS; ++c) {
+        const field_offset offset = offset_in_field(field, c, rule);
+        result.column[c] = column_of(static_cast<int32_t>(c)) + k * offset.dx;
+        result.row[c] = row_of(static_cast<int32_t>(c)) + k * offset.dy;
     }
     return result;
+}
+
+source_field blend_fields(const source_field& a, const source_field& b, decimal_factor share, edge_rule rule) {
+    source_field result = empty_like(a);
+    const double weight_a = static_cast<double>(share.numerator) / static_cast<double>(100 * share.denominator);
+    const double weight_b = 1 - weight_a;
+    for (size_t c = 0; c < CELLS; ++c) {
+        const field_offset from_a = offset_in_field(a, c, rule), from_b = offset_in_field(b, c, rule);
+        result.column[c] = column_of(static_cast<int32_t>(c)) + (weight_a * from_a.dx + weight_b * from_b.dx);
+        result.row[c] = row_of(static_cast<int32_t>(c)) + (weight_a * from_a.dy + weight_b * from_b.dy);
+        result.decided[c] = a.decided[c] | b.decided[c];
+    }
+    return result;
+}
+
+source_field mirror_field(const source_field& field, mirror_axis axis) {
+    source_field result = empty_like(field);
+    const bool flip_x = flips_columns(axis), flip_y = flips_rows(axis);
+    for (size_t c = 0; c < CELLS; ++c) {
+        const int x = column_of(static_cast<int32_t>(c)), y = row_of(static_cast<int32_t>(c));
+        const size_t from = index_of(flip_x ? TABLE_WIDTH - 1 - x : x, flip_y ? TABLE_HEIGHT - 1 - y : y);
+        result.column[c] = flip_x ? (TABLE_WIDTH - 1) - field.column[from] : field.column[from];
+        result.row[c] = flip_y ? (TABLE_HEIGHT - 1) - field.row[from] : field.row[from];
+        result.decided[c] = field.decided[from];
+    }
+    return result;
+}
+
+source_field shift_field(const source_field& field, int dx, int dy, edge_rule rule) {
+    source_field result = empty_like(field);
+    const bool gives_up = rule == edge_rule::zero || rule == edge_rule::self;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t own = index_of(x, y);
+            long left = 0;
+            const uint16_t from = fit_position(x - dx, y - dy, own, rule, left);
+            if (left > 0 && gives_up) {
+                const uint16_t given_up = rule == edge_rule::zero ? uint16_t{0} : own;
+                result.column[own] = cell_column(given_up);
+                result.row[own] = cell_row(given_up);
+            } else {
+                result.column[own] = field.column[from] + dx;
+                result.row[own] = field.row[from] + dy;
+            }
+            result.decided[own] = left > 0 || field.decided[from] ? 1 : 0;
+        }
+    }
+    return result;
+}
+
+source_field mask_fields(const source_field& a, const source_field& b, const std::vector<uint8_t>& grey, bool soft,
+                         uint64_t seed, long& from_a) {
+    const std::vector<uint8_t> take_a = mask_choice(grey, soft, seed, from_a);
+    source_field result = empty_like(a);
+    for (size_t c = 0; c < CELLS; ++c) {
+        const source_field& taken = take_a[c] ? a : b;
+        result.column[c] = taken.column[c];
+        result.row[c] = taken.row[c];
+        result.decided[c] = taken.decided[c];
+    }
+    return result;
+}
+
+math_table place_field(const source_field& field, edge_rule rule, long& rounded, edge_marks& marks) {
+    source_placer placer = make_source_placer(rule, rounding_rule::nearest, 1);
+    math_table table(CELLS);
+    marks.assign(CELLS, 0);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const size_t c = index_of(x, y);
+            const source_counts before = placer.counts;
+            table[c] = place_source(placer, x, y, field.column[c], field.row[c]);
+            const source_counts& after = placer.counts;
+            const bool fitted = after.wrapped + after.clamped + after.zeroed + after.kept_self + after.not_finite !=
+                                before.wrapped + before.clamped + before.zeroed + before.kept_self + before.not_finite;
+            marks[c] = fitted || field.decided[c] ? 1 : 0;
+        }
+    }
+    rounded = placer.counts.rounded;
+    return table;
 }
 
 table_comparison compare_tables(const math_table& a, const math_table& b) {

@@ -18,6 +18,11 @@
 
 using math_table = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
 
+// Per cell, 1 where an edge rule decided the cell's entry: its position, or
+// a position it was made from, had left the grid (an input's entry of
+// 65280 and above included). The summaries count these cells, so that no
+// count exceeds the cells of the output.
+using edge_marks = std::vector<uint8_t>;
 
 // Every cell names itself.
 math_table identity_entries();
@@ -29,37 +34,58 @@ uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside)
 
 // An input's entries of 65280 and above name row 204, one row past the top:
 // they follow the edge rule like any position outside the grid. Returns how
-// many there were.
-long bring_into_grid(math_table& table, edge_rule rule);
+// many there were; marks them when `marks` is given.
+long bring_into_grid(math_table& table, edge_rule rule, edge_marks* marks = nullptr);
+long marked_cells(const edge_marks& marks);
+
+// The operations below take tables in the grid and, where given, the marks
+// of their cells; they count (`outside`, `decided`) the cells of the output
+// that an edge rule decided, theirs or the inputs' that the output takes.
 
 // One table doing first's frame, then second's: first[second].
 math_table compose(const math_table& first, const math_table& second);
 
+// then's tables composed one at a time as they are read, each in one pass:
+// every entry brought into the grid by the rule and looked up at once, the
+// marks carried along in the same words.
+struct table_composer {
+    edge_rule rule = edge_rule::wrap;
+    std::vector<uint32_t> composed;  // entry | decided << 16; empty before the first table
+    std::vector<uint32_t> scratch;
+};
+// The table as read, or in the grid with the marks of its cells.
+void compose_next(table_composer& composer, const math_table& table, const edge_marks* marks = nullptr);
+math_table composed_table(const table_composer& composer, long& decided);
+
 // `times` frames of the table in one (1 or more), by squaring; counts the
 // compositions done.
-math_table repeat_table(const math_table& table, int times, int& compositions);
+math_table repeat_table(const math_table& table, int times, int& compositions, const edge_marks* marks = nullptr,
+                        long* decided = nullptr);
 
 struct inversion_figures {
     long named = 0;      // cells that some cell names: they get that cell back
     long borrowed = 0;   // cells nobody names: they take a neighbour's offset
-    long outside = 0;    // borrowed offsets that left the grid
+    long outside = 0;    // cells an edge rule decided: borrowed offsets that left the grid, marked namers
 };
 
 // Undoes the table where it can. A cell s that some cells name gets the one
 // nearest to s (ties: the lowest index); a cell nobody names takes the
 // offset of the nearest cell that got one (ties: the lowest index).
 // Distances are straight across the grid, never round its edges.
-math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures);
+math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures,
+                        const edge_marks* marks = nullptr);
 
 // The effect seen in a mirror: F[table[F]], F flipping the columns (x),
 // the rows (y) or both.
-math_table mirror_table(const math_table& table, mirror_axis axis);
+math_table mirror_table(const math_table& table, mirror_axis axis, const edge_marks* marks = nullptr,
+                        long* decided = nullptr);
 
 // The effect moved by dx columns and dy rows (toward higher rows, up the
 // screen): result[c] = table[c - d] + d. Under -w zero and self a cell
 // whose source c - d leaves the grid is cell 0 or itself. Counts the cells
 // for which either position left the grid.
-math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside);
+math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside,
+                       const edge_marks* marks = nullptr);
 
 // A factor with a few decimals, exactly: numerator / denominator, the
 // denominator a power of ten.
@@ -83,11 +109,14 @@ int64_t divide_rounding_half_away(int64_t n, int64_t d);
 // Every motion `factor` times as long: source = c + factor (table[c] - c),
 // the motion rounded half away from zero (so that mirroring and scaling
 // commute).
-math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside);
+math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside,
+                       const edge_marks* marks = nullptr);
 
-// The weighted motion: c + percent % of a's offset + (100 - percent) % of
-// b's, the motion rounded once, half away from zero.
-math_table blend_tables(const math_table& a, const math_table& b, int percent, edge_rule rule, long& outside);
+// The weighted motion: c + share % of a's offset + (100 - share) % of b's,
+// the motion rounded once, half away from zero. share is a percentage from
+// 0 to 100 with decimals, exactly.
+math_table blend_tables(const math_table& a, const math_table& b, decimal_factor share, edge_rule rule, long& outside,
+                        const edge_marks* a_marks = nullptr, const edge_marks* b_marks = nullptr);
 
 // The i-th value of SplitMix64 started from seed (i = 0 the first): the
 // seeded source of soft masks, one value per cell, whatever the order.
@@ -100,8 +129,35 @@ uint32_t soft_mask_draw(uint64_t seed, uint32_t cell);
 // a's entry where the grey (one byte per cell, file order) is light, b's
 // elsewhere. Hard: light is 128 or more. Soft: a's with chance grey / 255.
 // Counts the cells taken from a.
+std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, uint64_t seed, long& from_a);
 math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
-                       uint64_t seed, long& from_a);
+                       uint64_t seed, long& from_a, const edge_marks* a_marks = nullptr,
+                       const edge_marks* b_marks = nullptr, long* decided = nullptr);
+
+// Fields in, one rounding out. A field of another tool (a flow, a field of
+// numpy, an ST map, a displacement map) says where each cell's picture
+// comes from as a position between cells; the operations on motions and
+// moves below take those positions as they are and the output rounds each
+// once (place_field), as a motion from its own cell, the edge rule deciding
+// what left the grid. A table is a field of whole positions.
+struct source_field {
+    std::vector<double> column, row;  // TABLE_CELLS each; NaN where the field knows no source
+    edge_marks decided;               // cells an edge rule decided already
+};
+source_field field_of_table(const math_table& table, const edge_marks* marks = nullptr);
+// As scale_table and blend_tables (under wrap an offset of any length the
+// short way round), mirror_table, shift_table and mask_tables, on positions.
+source_field scale_field(const source_field& field, decimal_factor factor, edge_rule rule);
+source_field blend_fields(const source_field& a, const source_field& b, decimal_factor share, edge_rule rule);
+source_field mirror_field(const source_field& field, mirror_axis axis);
+source_field shift_field(const source_field& field, int dx, int dy, edge_rule rule);
+source_field mask_fields(const source_field& a, const source_field& b, const std::vector<uint8_t>& grey, bool soft,
+                         uint64_t seed, long& from_a);
+// The table of the field: each position rounded to the nearest cell as a
+// motion (round_motion), outside the grid or not finite by the edge rule
+// (source_cells.hpp). Counts the cells whose position was no whole cell;
+// marks the cells an edge rule decided, here or before.
+math_table place_field(const source_field& field, edge_rule rule, long& rounded, edge_marks& marks);
 
 struct table_comparison {
     long differing = 0;

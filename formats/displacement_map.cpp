@@ -50,10 +50,11 @@ std::string read_displacement_map(const std::vector<uint8_t>& bytes, const forma
         double row = y + offset_of(picture.rgb[3 * i + 1], scale);
         const double near_column = nearest_as_magick(column), near_row = nearest_as_magick(row);
         const bool whole = std::fabs(column - near_column) <= whole_within && std::fabs(row - near_row) <= whole_within;
-        if (!whole && choices.rounding == rounding_rule::nearest) ++field.rounded_entries;  // dithering counts its own
+        const bool as_magick = choices.rounding == rounding_rule::nearest && !choices.exact_positions;
+        if (!whole && as_magick) ++field.rounded_entries;  // dithering counts its own
         // Nearest sampling is rounded here, in the picture's own
         // coordinates, so that halves go where ImageMagick takes them.
-        if (choices.rounding == rounding_rule::nearest || whole) {
+        if (as_magick || whole) {
             column = near_column;
             row = near_row;
         }

@@ -48,6 +48,10 @@ struct format_choices {
     bool file_order = false;                     // -t
     double displacement_scale = 0;               // -d SCALE
     rounding_rule rounding = rounding_rule::nearest;  // -r
+    // Sources kept exactly as the file says, for whoever rounds them later
+    // (tablemath): no format rounds in its own way then, not even the
+    // displacement map in ImageMagick's.
+    bool exact_positions = false;
 };
 
 // A reader fills `field` and returns an empty string, or returns the

@@ -30,7 +30,7 @@ run "$bin/tablegen/tablegen" -f effects/whirl.eff "$out/whirl.tab"
 math=$bin/tablemath/tablemath
 convert -size 320x204 xc:black -fill white -draw "circle 106,111 106,181" -fill black \
   -draw "rectangle 0,131 319,203" -depth 8 -colorspace Gray "$out/half-disc.png"
-run "$math" then "$out/smoke.tab" "$out/hurricane.tab" "$out/smoky-storm.tab"
+run "$math" -o "$out/smoky-storm.tab" then "$out/smoke.tab" "$out/hurricane.tab"
 run "$math" repeat 8 "$out/hurricane.tab" "$out/storm-x8.tab"
 run "$math" invert "$out/hurricane.tab" "$out/storm-undone.tab"
 run "$math" mirror x "$out/hurricane.tab" "$out/storm-mirrored.tab"

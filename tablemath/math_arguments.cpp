@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "file_names.hpp"
 #include "program_frame.hpp"
 #include "shown_text.hpp"
 
@@ -18,7 +19,8 @@ struct operation_shape {
 };
 
 constexpr operation_shape SHAPES[] = {
-    {"then", math_operation::then, -1, 0, true},     {"repeat", math_operation::repeat, 1, 1, true},
+    {"then", math_operation::then, -1, 0, true},  // its output by -o only
+    {"repeat", math_operation::repeat, 1, 1, true},
     {"invert", math_operation::invert, 1, 0, true},  {"mirror", math_operation::mirror, 1, 1, true},
     {"shift", math_operation::shift, 1, 2, true},    {"scale", math_operation::scale, 1, 1, true},
     {"blend", math_operation::blend, 2, 1, true},    {"mask", math_operation::mask, 2, 1, true},
@@ -52,7 +54,7 @@ bool read_options(int argc, char** argv, math_request& request, std::string& pro
     // "+": options stop at the operation, so that "shift -5 3" keeps its numbers.
     // After a bad option the rest are still passed over, so that the caller
     // sees the operation: compare's trouble is status 2, not "differ".
-    while ((option = getopt(argc, argv, "+:w:s:t")) != -1) {
+    while ((option = getopt(argc, argv, "+:w:s:td:o:")) != -1) {
         std::string this_problem;
         switch (option) {
             case 'w':
@@ -62,6 +64,21 @@ bool read_options(int argc, char** argv, math_request& request, std::string& pro
                 this_problem = read_source_switch(static_cast<char>(option), optarg, rules);
                 break;
             case 't': request.top_down = true; break;
+            case 'd': {
+                decimal_factor scale;
+                if (!read_decimal_factor(optarg, MAX_SCALE_DECIMALS, scale) || scale.numerator <= 0 ||
+                    scale.numerator > MAX_DISPLACEMENT_SCALE * scale.denominator) {
+                    this_problem = "*** Scale " + quoted(optarg) +
+                                   " for -d is no number above 0 and at most 32768 with at most 6 decimals\n";
+                }
+                request.displacement_scale = static_cast<double>(scale.numerator) / static_cast<double>(scale.denominator);
+                request.displacement_text = optarg;
+                break;
+            }
+            case 'o':
+                request.gave_output = true;
+                request.output = optarg;
+                break;
             default: this_problem = option_problem(option, optopt); break;
         }
         if (problem.empty()) problem = this_problem;  // the first one is said
@@ -118,11 +135,13 @@ bool read_operation_words(const operation_shape& shape, char** words, math_reque
             request.factor_text = word;
             return true;
         case math_operation::blend:
-            if (!read_strict_integer(word, 0, 100, value)) {
-                problem = "*** Share " + quoted(word) + " for blend is no whole number from 0 to 100\n";
+            if (!read_decimal_factor(word, MAX_SHARE_DECIMALS, request.share) || request.share.numerator < 0 ||
+                request.share.numerator > 100 * request.share.denominator) {
+                problem = "*** Share " + quoted(word) + " for blend is no number from 0 to 100 with at most 6 decimals\n";
                 return false;
             }
-            request.percent = static_cast<int>(value);
+            request.share_text = decimal_text(request.share);
+            request.rest_text = decimal_text({100 * request.share.denominator - request.share.numerator, request.share.denominator});
             return true;
         case math_operation::mask: request.picture = word; return true;
         case math_operation::then:
@@ -136,16 +155,38 @@ bool read_operation_words(const operation_shape& shape, char** words, math_reque
 void note_ignored_options(math_request& request, math_operation operation, const char* word) {
     std::vector<std::string>& ignored = request.ignored;
     const std::string tail = std::string(" does not apply to ") + word + " and is ignored";
+    bool fields = false, maps = false;
+    for (const std::string& table : request.tables) {
+        fields = fields || names_a_field(table.c_str());
+        maps = maps || has_extension(table.c_str(), ".png");
+    }
     if (operation != math_operation::mask) {
         if (request.soft) ignored.push_back("Option -s" + tail);
-        if (request.top_down) ignored.push_back("Option -t" + tail);
+        if (request.top_down && !fields) ignored.push_back("Option -t" + tail);
     }
-    if ((operation == math_operation::compare || operation == math_operation::period) && request.gave_edges) {
-        ignored.push_back("Option -w" + tail);
-    }
+    // compare and period read fields by the edge rule, and only fields.
+    const bool writes = operation != math_operation::compare && operation != math_operation::period;
+    if (!writes && request.gave_edges && !fields) ignored.push_back("Option -w" + tail);
+    if (request.displacement_scale > 0 && !maps) ignored.push_back("Option -d applies to .png tables only and is ignored");
+    if (!writes && request.gave_output) ignored.push_back("Option -o" + tail);
 }
 
 }  // namespace
+
+bool names_a_field(const char* name) {
+    return has_extension(name, ".npy") || has_extension(name, ".flo") || has_extension(name, ".png");
+}
+
+std::string decimal_text(decimal_factor value) {
+    const bool negative = value.numerator < 0;
+    const int64_t magnitude = negative ? -value.numerator : value.numerator;
+    std::string text = std::to_string(magnitude / value.denominator);
+    if (value.denominator > 1) {
+        const std::string fraction = std::to_string(value.denominator + magnitude % value.denominator).substr(1);
+        text += "." + fraction;
+    }
+    return (negative ? "-" : "") + text;
+}
 
 // The digits past any leading zeros but the last, which say nothing and
 // must not count against the length that keeps the value from overflowing.
@@ -212,14 +253,21 @@ argument_verdict read_math_arguments(int argc, char** argv, math_request& reques
     request.operation_word = shape->word;
     char** words = argv + optind + 1;
     const int count = argc - optind - 1;
-    const int fixed = shape->numbers + (shape->output ? 1 : 0);
+    // then takes any number of tables: a forgotten output name would be
+    // taken for one more table and replaced, so its output comes by -o only.
+    if (shape->operation == math_operation::then && !request.gave_output) {
+        problem = "*** then names its output by -o, before the operation: tablemath -o OUTPUT then A B [C ...]\n";
+        return argument_verdict::refused;
+    }
+    const bool last_word_output = shape->output && !request.gave_output;
+    const int fixed = shape->numbers + (last_word_output ? 1 : 0);
     const int tables = count - fixed;
     if (shape->tables < 0 ? tables < 2 : tables != shape->tables) return argument_verdict::usage;
     if (!read_operation_words(*shape, words, request, problem)) return argument_verdict::refused;
     for (int i = 0; i < tables; ++i) request.tables.emplace_back(words[shape->numbers + i]);
-    if (shape->output) request.output = words[count - 1];
+    if (last_word_output) request.output = words[count - 1];
     request.words.emplace_back(shape->word);
-    for (int i = 0; i < count - (shape->output ? 1 : 0); ++i) request.words.emplace_back(words[i]);
+    for (int i = 0; i < count - (last_word_output ? 1 : 0); ++i) request.words.emplace_back(words[i]);
     note_ignored_options(request, shape->operation, shape->word);
     return argument_verdict::ok;
 }

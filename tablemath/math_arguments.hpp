@@ -15,6 +15,10 @@ enum class math_operation { then, repeat, invert, mirror, shift, scale, blend, m
 inline constexpr int MAX_REPEAT = 10000;
 inline constexpr int MAX_SCALE_DECIMALS = 6;
 inline constexpr int64_t MAX_SCALE = 100;
+inline constexpr int MAX_SHARE_DECIMALS = 6;  // blend's percentage
+// -d: a displacement map's scale, as tableconvert takes it (one step of a
+// 16-bit map is then a whole cell).
+inline constexpr int64_t MAX_DISPLACEMENT_SCALE = 32768;
 // Beyond these every cell's source leaves the grid.
 inline constexpr int MAX_SHIFT_X = TABLE_WIDTH - 1;
 inline constexpr int MAX_SHIFT_Y = TABLE_HEIGHT - 1;
@@ -26,16 +30,21 @@ struct math_request {
     bool gave_edges = false;
     bool soft = false;      // -s given: a soft mask
     uint64_t seed = 0;
-    bool top_down = false;  // -t: the picture's top row is row 0
+    bool top_down = false;  // -t: pictures, flows and fields in file order, row 0 first
+    double displacement_scale = 0;    // -d: a .png input is a displacement map of this scale (0: an ST map)
+    std::string displacement_text;
+    bool gave_output = false;         // -o
     std::vector<std::string> tables;  // in the operation's order; words of tables allowed (table_of_word)
     std::string picture;              // mask
-    std::string output;               // empty for compare and period
+    std::string output;               // -o or the last word; empty for compare and period
     int times = 1;                    // repeat
     mirror_axis axis = mirror_axis::x;
     int dx = 0, dy = 0;               // shift
     decimal_factor factor;            // scale
     std::string factor_text;
-    int percent = 50;                 // blend
+    decimal_factor share{50, 1};      // blend, a percentage
+    std::string share_text;           // as given
+    std::string rest_text;            // 100 - share, with as many decimals
     std::vector<std::string> words;   // the operation and its arguments, the output left out
     // Options given that the operation does not use, each in a line of its own.
     std::vector<std::string> ignored;
@@ -50,6 +59,13 @@ enum class argument_verdict {
 // Reads argv (entry 0 the program) into request; on refused, problem is
 // the line to print ("*** ...\n"). Resets getopt itself.
 argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem);
+
+// Whether a table's name is a field of another tool by its extension
+// (.npy, .flo, .png), read through tableconvert's formats.
+bool names_a_field(const char* name);
+
+// The decimal exactly, with as many decimals as its denominator has zeros.
+std::string decimal_text(decimal_factor value);
 
 // Strict numbers: the whole text, decimal digits with one optional sign.
 bool read_strict_integer(const char* text, long low, long high, long& value);

@@ -218,7 +218,14 @@ tables = {name: load(name + ".tab") for name in ["space", "smoke", "storm", "ran
 
 
 def made(*words):
-    run(tablemath, *words, "out.tab")
+    """The table tablemath makes; then names its output by -o."""
+    words = list(words)
+    if "then" in words:
+        at = words.index("then")
+        words[at:at] = ["-o", "out.tab"]
+    else:
+        words.append("out.tab")
+    run(tablemath, *words)
     return load("out.tab")
 
 

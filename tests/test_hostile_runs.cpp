@@ -66,7 +66,7 @@ const std::vector<program_case>& programs() {
         {"tablegen html", TABLEGEN_PATH, {"-edx=1", "OUT"}, "out.html", 3},
         {"tableconvert npy", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.npy", 3},
         {"tableconvert png", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.png", 3},
-        {"tablemath then", TABLEMATH_PATH, {"=then", "a.tab", "b.tab", "OUT"}, "out.tab", 3},
+        {"tablemath then", TABLEMATH_PATH, {"-o", "OUT", "=then", "a.tab", "b.tab"}, "out.tab", 3},
         {"tablemath invert", TABLEMATH_PATH, {"-wclamp", "=invert", "a.tab", "OUT"}, "out.tab", 3},
     });
     return cases;
@@ -332,7 +332,7 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLEGEN_PATH, {"-fwhirl.eff", "LINK"}, "g.tab", "whirl.eff", true},
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", false},
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", true},
-        {TABLEMATH_PATH, {"=then", "a.tab", "b.tab", "LINK"}, "t.tab", "b.tab", false},
+        {TABLEMATH_PATH, {"-o", "LINK", "=then", "a.tab", "b.tab"}, "t.tab", "b.tab", false},
         {TABLEMATH_PATH, {"=mask", "start.png", "a.tab", "=identity", "LINK"}, "t.tab", "start.png", true},
     };
     for (const auto& c : cases) {
@@ -848,7 +848,7 @@ TEST(HostileRuns, EchoedNamesNeverReachTheTerminalRaw) {
         {TABLEPREVIEW_PATH, {"-iMISSING", "a.tab", "v.gif"}},
         {TABLEGEN_PATH, {"-f", "MISSING", "g.tab"}},
         {TABLECONVERT_PATH, {"MISSING", "c.npy"}},
-        {TABLEMATH_PATH, {"then", "a.tab", "MISSING", "t.tab"}},
+        {TABLEMATH_PATH, {"-o", "t.tab", "then", "a.tab", "MISSING"}},
         {TABLEMATH_PATH, {"compare", "a.tab", "MISSING"}},
         {TABLEMATH_PATH, {"mask", "MISSING", "a.tab", "b.tab", "t.tab"}},
         // A word that cannot be used, quoted in the refusal.
@@ -930,18 +930,17 @@ TEST(HostileRuns, AsManyArgumentsAsTheCountHolds) {
         std::string repeated;  // a switch given again and again, or a file in the folder
         std::vector<std::string> files;
         std::string output;
-        std::string operation = "";  // a word before the repeated ones
+        std::vector<std::string> before = {};  // words before the repeated ones, files as in `files`
     } cases[] = {
         {TABLEMIX_PATH, "-t10", {"a.tab", "b.tab", "m.tab"}, "m.tab"},
         {HURRICANEGEN_PATH, "-r", {"h.tab"}, "h.tab"},
         {TABLEPREVIEW_PATH, "-t", {"a.tab", "v.png"}, "v.png"},
-        {TABLEMATH_PATH, "a.tab", {"m.tab"}, "m.tab", "then"},
+        {TABLEMATH_PATH, "a.tab", {}, "m.tab", {"-o", "m.tab", "=then"}},
     };
     for (const auto& c : cases) {
         program_directory files;
-        std::vector<std::string> words;
-        if (!c.operation.empty()) words.push_back(c.operation);
-        words.resize(32767 - 1 - c.files.size(), c.repeated);
+        std::vector<std::string> words = paths_in(files.dir, c.before);
+        words.resize(32767 - 1 - c.files.size(), c.repeated);  // the words before counted in
         for (const std::string& file : paths_in(files.dir, c.files)) words.push_back(file);
         run_options options;
         options.working_directory = files.dir.path.string();
@@ -1154,7 +1153,7 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
          "progressive.jpg", "v.png", 2},
         {"tablegen, an effect file", TABLEGEN_PATH, {"-f", "IN", "OUT"}, "whirl.eff", "g.tab", 1},
         {"tableconvert", TABLECONVERT_PATH, {"IN", "OUT"}, "a.tab", "c.npy", 2, true},
-        {"tablemath then", TABLEMATH_PATH, {"=then", "IN", "b.tab", "OUT"}, "a.tab", "t.tab", 2},
+        {"tablemath then", TABLEMATH_PATH, {"-o", "OUT", "=then", "IN", "b.tab"}, "a.tab", "t.tab", 2},
         {"tablemath mask, a PNG", TABLEMATH_PATH, {"=mask", "IN", "a.tab", "b.tab", "OUT"}, "start.png", "t.tab", 2},
         {"tablemath mask, a JPEG", TABLEMATH_PATH, {"=mask", "IN", "a.tab", "b.tab", "OUT"}, "start.jpg", "t.tab", 2},
     };
@@ -1264,7 +1263,7 @@ TEST(HostileRuns, EachReaderTakesAFileOfAnotherLengthAsTheFormatSays) {
         {"tablemix", TABLEMIX_PATH, {"IN", "b.tab", "OUT"}, "m.tab", 0, 1},
         {"tablepreview", TABLEPREVIEW_PATH, {"-f3", "-z1", "IN", "OUT"}, "v.gif", 0, 1},
         {"tableconvert", TABLECONVERT_PATH, {"IN", "OUT"}, "c.npy", 2, 2},
-        {"tablemath", TABLEMATH_PATH, {"=then", "IN", "b.tab", "OUT"}, "t.tab", 2, 2},
+        {"tablemath", TABLEMATH_PATH, {"-o", "OUT", "=then", "IN", "b.tab"}, "t.tab", 2, 2},
     };
     for (const auto& c : cases) {
         program_directory files;

@@ -67,7 +67,7 @@ math_table scaled(const math_table& a, int64_t numerator, int64_t denominator, e
 
 math_table blended(const math_table& a, const math_table& b, int percent, edge_rule rule = edge_rule::wrap) {
     long outside = 0;
-    return blend_tables(a, b, percent, rule, outside);
+    return blend_tables(a, b, decimal_factor{percent, 1}, rule, outside);
 }
 
 math_table shifted(const math_table& a, int dx, int dy, edge_rule rule = edge_rule::wrap) {
@@ -523,13 +523,24 @@ TEST(MathArguments, NumbersAreReadStrictly) {
         {{"scale", "0.0000001", "a", "o"},
          "*** Factor \"0.0000001\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
         {{"scale", "-", "a", "o"}, "*** Factor \"-\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
-        {{"blend", "101", "a", "b", "o"}, "*** Share \"101\" for blend is no whole number from 0 to 100\n"},
+        {{"blend", "101", "a", "b", "o"}, "*** Share \"101\" for blend is no number from 0 to 100 with at most 6 decimals\n"},
+        {{"blend", "100.000001", "a", "b", "o"},
+         "*** Share \"100.000001\" for blend is no number from 0 to 100 with at most 6 decimals\n"},
+        {{"blend", "-0.5", "a", "b", "o"}, "*** Share \"-0.5\" for blend is no number from 0 to 100 with at most 6 decimals\n"},
         {{"blend", "-0", "a", "b", "o"}, ""},
+        {{"blend", "33.333333", "a", "b", "o"}, ""},
+        {{"-d", "0", "then", "a", "b"}, "*** Scale \"0\" for -d is no number above 0 and at most 32768 with at most 6 decimals\n"},
+        {{"-d", "32768.000001", "scale", "1", "a.png", "o"},
+         "*** Scale \"32768.000001\" for -d is no number above 0 and at most 32768 with at most 6 decimals\n"},
+        {{"-d", "0x10", "scale", "1", "a.png", "o"}, "*** Scale \"0x10\" for -d is no number above 0 and at most 32768 with at most 6 decimals\n"},
+        {{"-d", "12.5", "scale", "1", "a.png", "o"}, ""},
+        {{"then", "a", "b", "o"}, "*** then names its output by -o, before the operation: tablemath -o OUTPUT then A B [C ...]\n"},
+        {{"-o", "o", "then", "a", "b"}, ""},
         {{"mirror", "z", "a", "o"}, "*** Unknown axis \"z\" for mirror: x, y or xy\n"},
-        {{"-w", "torus", "then", "a", "b", "o"}, "*** Unknown edge rule \"torus\" for -w: wrap, clamp, zero or self\n"},
+        {{"-w", "torus", "-o", "o", "then", "a", "b"}, "*** Unknown edge rule \"torus\" for -w: wrap, clamp, zero or self\n"},
         {{"-s", "-1", "mask", "p", "a", "b", "o"},
          "*** Seed \"-1\" for -s is no whole number from 0 to 18446744073709551615\n"},
-        {{"-q", "then", "a", "b", "o"}, "*** Unknown option -q\n"},
+        {{"-q", "-o", "o", "then", "a", "b"}, "*** Unknown option -q\n"},
         {{"-w"}, "*** Option -w needs a value\n"},
         {{"rotate", "a", "o"},
          "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n"},
@@ -542,13 +553,19 @@ TEST(MathArguments, NumbersAreReadStrictly) {
     const read_result quarter = read_words({"scale", "-0.25", "a", "o"});
     EXPECT_EQ(quarter.request.factor.numerator, -25);
     EXPECT_EQ(quarter.request.factor.denominator, 100);
+    const read_result share = read_words({"blend", "2.50", "a", "b", "o"});
+    EXPECT_EQ(share.request.share_text, "2.50");
+    EXPECT_EQ(share.request.rest_text, "97.50");
+    EXPECT_EQ(read_words({"blend", "0", "a", "b", "o"}).request.rest_text, "100");
 }
 
 TEST(MathArguments, WordsThatDoNotFitShowTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"-w", "clamp"},
-        {"then", "a", "o"},
+        {"-o", "o", "then", "a"},
+        {"-o", "o", "invert", "a", "b"},
+        {"-o", "o", "blend", "50", "a", "b", "c"},
         {"repeat", "2", "a"},
         {"invert", "a", "b", "o"},
         {"shift", "1", "a", "o"},
@@ -574,9 +591,22 @@ TEST(MathArguments, OptionsComeFirstAndNumbersMayBeNegative) {
     EXPECT_EQ(shift.request.output, "out.tab");
     EXPECT_EQ(shift.request.ignored, std::vector<std::string>{"Option -s does not apply to shift and is ignored"});
 
-    const read_result then = read_words({"--", "then", "a", "identity", "c", "o"});
+    const read_result then = read_words({"-o", "o", "--", "then", "a", "identity", "c", "d"});
     ASSERT_EQ(then.verdict, argument_verdict::ok);
-    EXPECT_EQ(then.request.tables, (std::vector<std::string>{"a", "identity", "c"}));
+    EXPECT_EQ(then.request.tables, (std::vector<std::string>{"a", "identity", "c", "d"})) << "every word a table";
+    EXPECT_EQ(then.request.output, "o");
+    const read_result named = read_words({"-o", "x.tab", "invert", "a"});
+    ASSERT_EQ(named.verdict, argument_verdict::ok);
+    EXPECT_EQ(named.request.tables, std::vector<std::string>{"a"});
+    EXPECT_EQ(named.request.output, "x.tab");
+    const read_result noted = read_words({"-o", "x.tab", "-d", "3", "-w", "zero", "-t", "compare", "a.tab", "b.tab"});
+    EXPECT_EQ(noted.request.ignored,
+              (std::vector<std::string>{"Option -t does not apply to compare and is ignored",
+                                        "Option -w does not apply to compare and is ignored",
+                                        "Option -d applies to .png tables only and is ignored",
+                                        "Option -o does not apply to compare and is ignored"}));
+    EXPECT_TRUE(read_words({"-w", "zero", "-t", "-d", "3", "period", "map.png"}).request.ignored.empty())
+        << "a field is read by the edge rule, -t and -d";
 
     const read_result mask = read_words({"-t", "-s", "18446744073709551615", "mask", "p.png", "a", "b", "o"});
     ASSERT_EQ(mask.verdict, argument_verdict::ok);

@@ -1,8 +1,12 @@
 // tablemath run as a program: every line it prints for each operation, the
 // way a mask picture stands, compare's statuses, and bad input refused with
 // its line and status and no file left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,11 +46,23 @@ struct math_files {
 
 TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
     const struct {
-        std::vector<std::string> words;  // before the output, out.tab
+        std::vector<std::string> words;  // OUT for the output; without OUT out.tab comes last
         std::string announce;            // after "Making OUT by "; {A}, {B}, {P} the inputs
         std::string made;                // the line after Done.
     } cases[] = {
-        {{"then", "a.tab", "b.tab", "identity"}, "then {A} {B} identity, edges wrap", "Composed 3 tables; 0 cells wrapped"},
+        {{"-o", "OUT", "then", "a.tab", "b.tab", "identity"}, "then {A} {B} identity, edges wrap",
+         "Composed 3 tables; 0 cells wrapped"},
+        // Counts are of the output's cells: an edge rule that decided a
+        // cell in several inputs, or here and in an input, decided one cell.
+        {{"-o", "OUT", "then", "far.tab", "far.tab", "far.tab"}, "then {F} {F} {F}, edges wrap",
+         "Composed 3 tables; 65280 cells wrapped"},
+        {{"-w", "zero", "scale", "100", "far.tab"}, "scale 100 {F}, edges zero",
+         "Scaled every motion of 1 table by 100; 65280 cells set to cell 0"},
+        {{"mask", "half.png", "far.tab", "a.tab"}, "mask {P} {F} {A}, edges wrap",
+         "Masked: 32640 cells from the first table, 32640 from the second; 32640 cells wrapped"},
+        {{"-wclamp", "mirror", "x", "far.tab"}, "mirror x {F}, edges clamp", "Mirrored 1 table in x; 65280 cells clamped"},
+        {{"-o", "OUT", "blend", "12.5", "a.tab", "b.tab"}, "blend 12.5 {A} {B}, edges wrap",
+         "Blended 12.5% of one table with 87.5% of another; 0 cells wrapped"},
         {{"repeat", "10000", "a.tab"}, "repeat 10000 {A}, edges wrap",
          "Repeated 1 table 10000 times in 17 compositions; 0 cells wrapped"},
         {{"repeat", "8191", "a.tab"}, "repeat 8191 {A}, edges wrap",
@@ -73,16 +89,23 @@ TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
         std::fill(half.begin(), half.begin() + TABLE_CELLS / 2, 255);
         ASSERT_TRUE(write_grey_png(f.dir.file("half.png"), TABLE_WIDTH, TABLE_HEIGHT, half));
         ASSERT_TRUE(write_grey_png(f.dir.file("black.png"), 1, 1, {0}));
+        write_file_bytes(f.dir.file("far.tab"), table_bytes(std::vector<uint16_t>(TABLE_CELLS, 65535)));
         std::vector<std::string> words = f.words(c.words);
-        words.push_back(f.dir.file("out.tab"));
+        const auto out = std::find(words.begin(), words.end(), "OUT");
+        if (out != words.end()) {
+            *out = f.dir.file("out.tab");
+        } else {
+            words.push_back(f.dir.file("out.tab"));
+        }
         const program_run run = run_program(TABLEMATH, words);
         ASSERT_EQ(run.status, 0) << run.output;
         const std::string announce = replaced(
-            replaced(replaced(c.announce, "{A}", f.dir.file("a.tab")), "{B}", f.dir.file("b.tab")), "{P}",
-            f.dir.file(c.words[0] == "-s" ? "black.png" : "half.png"));
+            replaced(replaced(replaced(c.announce, "{A}", f.dir.file("a.tab")), "{B}", f.dir.file("b.tab")), "{P}",
+                     f.dir.file(c.words[0] == "-s" ? "black.png" : "half.png")),
+            "{F}", f.dir.file("far.tab"));
         EXPECT_EQ(run.output, "Making " + f.dir.file("out.tab") + " by " + announce + "\n" + done_line() + c.made + "\n");
         EXPECT_EQ(std::filesystem::file_size(f.dir.file("out.tab")), 130560u);
-        EXPECT_EQ(f.dir.names().size(), 5u) << "nothing beside the output";
+        EXPECT_EQ(f.dir.names().size(), 6u) << "nothing beside the output";
     }
 }
 
@@ -192,8 +215,8 @@ TEST(TablemathRuns, AWordStandsForItsTableInEveryProgram) {
         std::vector<uint16_t> expected;  // empty: not a table
         std::string line;  // a line the run prints
     } cases[] = {
-        {TABLEMATH, {"then", "fold-x", "identity", "out.tab"}, "out.tab", fold_x, "Composed 2 tables; 0 cells wrapped\n"},
-        {TABLEMATH, {"then", "./fold-x", "identity", "out.tab"}, "out.tab", shifted_table(1, 0), "Composed 2 tables"},
+        {TABLEMATH, {"-o", "out.tab", "then", "fold-x", "identity"}, "out.tab", fold_x, "Composed 2 tables; 0 cells wrapped\n"},
+        {TABLEMATH, {"-o", "out.tab", "then", "./fold-x", "identity"}, "out.tab", shifted_table(1, 0), "Composed 2 tables"},
         {TABLEMATH, {"period", "flip-xy"}, "", {}, "Cycle: 2 frames\n"},
         {TABLECONVERT_PATH, {"fold-x", "out.tab"}, "out.tab", fold_x, "Converting fold-x (table) into out.tab (table)\n"},
         {TABLECONVERT_PATH, {"./fold-x", "out.tab"}, "", {}, "*** ./fold-x must end in .tab"},
@@ -212,6 +235,51 @@ TEST(TablemathRuns, AWordStandsForItsTableInEveryProgram) {
         }
     }
     EXPECT_EQ(read_file_bytes(dir.file("fold-x")), table_bytes(shifted_table(1, 0))) << "the file stays as it was";
+}
+
+// Inputs are reached the way outputs are: a path longer than the system
+// takes whole (PATH_MAX) is walked a folder at a time, for tables, fields
+// and mask pictures alike, in tablemath and tableconvert.
+TEST(TablemathRuns, InputsAreReachedAsOutputsAre) {
+    math_files f;
+    // 30 folders of 200 characters: a path of over 6000 bytes.
+    std::string deep = f.dir.path.string();
+    int folder = open(deep.c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    for (int level = 0; level < 30; ++level) {
+        const std::string name(200, static_cast<char>('a' + level % 26));
+        ASSERT_EQ(mkdirat(folder, name.c_str(), 0700), 0);
+        const int inner = openat(folder, name.c_str(), O_PATH | O_DIRECTORY);
+        close(folder);
+        folder = inner;
+        ASSERT_GE(folder, 0);
+        deep += "/" + name;
+    }
+    close(folder);
+    ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
+    const std::string table = deep + "/t.tab", field = deep + "/t.npy", picture = deep + "/m.png";
+    const struct {
+        std::string program;
+        std::vector<std::string> words;
+        int status;
+    } runs[] = {
+        {TABLEMATH, {"shift", "3", "4", f.dir.file("a.tab"), table}, 0},  // writing there: as before
+        {TABLEMATH, {"compare", table, table}, 0},
+        {TABLEMATH, {"period", table}, 0},
+        {TABLECONVERT_PATH, {"-k", "field", table, field}, 0},
+        {TABLEMATH, {"-o", deep + "/u.tab", "then", field, table}, 0},
+        {TABLECONVERT_PATH, {field, deep + "/v.tab"}, 0},
+        {TABLEMATH, {"compare", deep + "/v.tab", table}, 0},
+        {TABLEMATH, {"mask", picture, table, "identity", deep + "/w.tab"}, 2},  // no picture yet: refused
+    };
+    for (const auto& c : runs) {
+        const program_run run = run_program(c.program, c.words);
+        EXPECT_EQ(run.status, c.status) << c.words[0] << ": " << run.output.substr(0, 300);
+    }
+    const program_run copy = run_program(TABLECONVERT_PATH, {table, picture});  // an ST map is a PNG
+    ASSERT_EQ(copy.status, 0) << copy.output.substr(0, 300);
+    const program_run masked = run_program(TABLEMATH, {"mask", picture, table, "identity", deep + "/w.tab"});
+    EXPECT_EQ(masked.status, 0) << masked.output.substr(0, 300);
 }
 
 // Bad input: one line (or the usage text), its status, and no file made or
@@ -240,7 +308,11 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         std::string output;  // "USAGE": the usage text; {D}/ stands for the folder
     } cases[] = {
         {{}, 1, "USAGE"},
-        {{"then", "a.tab", "out.tab"}, 1, "USAGE"},
+        {{"-o", "out.tab", "then", "a.tab"}, 1, "USAGE"},
+        // Its number of tables is open: a last word is one more table.
+        {{"then", "a.tab", "b.tab", "out.tab"}, 1,
+         "*** then names its output by -o, before the operation: tablemath -o OUTPUT then A B [C ...]\n"},
+        {{"-o", "out.tab", "invert", "a.tab", "b.tab"}, 1, "USAGE"},
         {{"repeat", "a.tab", "out.tab"}, 1, "USAGE"},
         {{"rotate", "90", "a.tab", "out.tab"}, 1,
          "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n"},
@@ -259,8 +331,8 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
          "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\n"},
         {{"invert", "missing.tab", "out.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
         {{"invert", "folder.tab", "out.tab"}, 2, "*** Failed to open input file {D}/folder.tab\n"},
-        {{"then", "a.tab", "short.tab", "out.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},
-        {{"then", "long.tab", "a.tab", "out.tab"}, 2, "*** {D}/long.tab is no table: more than 130560 bytes\n"},
+        {{"-o", "out.tab", "then", "a.tab", "short.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},
+        {{"-o", "out.tab", "then", "long.tab", "a.tab"}, 2, "*** {D}/long.tab is no table: more than 130560 bytes\n"},
         {{"blend", "5", "a.tab", "empty.tab", "out.tab"}, 2, "*** {D}/empty.tab is no table: 0 bytes, not 130560\n"},
         {{"mask", "missing.png", "a.tab", "b.tab", "out.tab"}, 2, "*** Failed to open mask picture {D}/missing.png\n"},
         {{"mask", "text.png", "a.tab", "b.tab", "out.tab"}, 2,
@@ -269,10 +341,10 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
          "*** Mask picture {D}/cut.png is no readable JPEG (Premature end of JPEG file)\n"},
         {{"mask", "text.png", "short.tab", "b.tab", "out.tab"}, 2,
          "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
-        {{"then", "a.tab", "b.tab", "a.tab"}, 2, "*** Output file {D}/a.tab would overwrite an input file\n"},
+        {{"-o", "a.tab", "then", "a.tab", "b.tab"}, 2, "*** Output file {D}/a.tab would overwrite an input file\n"},
         {{"mask", "text.png", "a.tab", "b.tab", "text.png"}, 2,
          "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
-        {{"then", "a.tab", "b.tab", "no/such/out.tab"}, 2, "*** Failed to create output file {D}/no/such/out.tab\n"},
+        {{"-o", "no/such/out.tab", "then", "a.tab", "b.tab"}, 2, "*** Failed to create output file {D}/no/such/out.tab\n"},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEMATH, f.words(c.words));
@@ -305,7 +377,7 @@ TEST(TablemathRuns, AnOutputThatIsAnInputByAnotherNameIsRefused) {
 
 TEST(TablemathRuns, AFailedWriteLeavesNoFile) {
     math_files f;
-    const program_run full = run_program(TABLEMATH, f.words({"then", "a.tab", "b.tab", "/dev/full"}));
+    const program_run full = run_program(TABLEMATH, f.words({"-o", "/dev/full", "then", "a.tab", "b.tab"}));
     EXPECT_EQ(full.status, 3);
     EXPECT_EQ(full.output, "Making /dev/full by then " + f.dir.file("a.tab") + " " + f.dir.file("b.tab") +
                                ", edges wrap\n" + WRITE_ERROR);
@@ -331,7 +403,7 @@ TEST(TablemathRuns, ChainsOfRuns) {
     };
     run({"-w", "wrap", "shift", "5", "-7", "round.tab", "s.tab"});
     run({"invert", "s.tab", "i.tab"});
-    run({"then", "s.tab", "i.tab", "both.tab"});
+    run({"-o", "both.tab", "then", "s.tab", "i.tab"});
     EXPECT_EQ(run_program(TABLEMATH, f.words({"compare", "both.tab", "identity"})).status, 0);
     run({"mirror", "y", "a.tab", "m.tab"});
     run({"mirror", "y", "m.tab", "mm.tab"});
