@@ -69,13 +69,15 @@ namespace {
 // An entry and its mark in one word, so that composing looks both up at
 // once: the entry in the low 16 bits, the mark above them.
 constexpr uint32_t DECIDED = uint32_t{1} << 16;
+constexpr uint32_t ROUNDED = uint32_t{1} << 17;
 constexpr uint32_t ENTRY = DECIDED - 1;
+constexpr uint32_t MARKS = DECIDED | ROUNDED;
 
 // first[second]: each cell's entry and mark from the cell second names,
 // the cell marked also where second's own entry was decided.
 void compose_marked(const std::vector<uint32_t>& first, const std::vector<uint32_t>& second, std::vector<uint32_t>& result) {
     result.resize(CELLS);
-    for (size_t i = 0; i < CELLS; ++i) result[i] = first[second[i] & ENTRY] | (second[i] & DECIDED);
+    for (size_t i = 0; i < CELLS; ++i) result[i] = first[second[i] & ENTRY] | (second[i] & MARKS);
 }
 
 std::vector<uint32_t> marked_entries(const math_table& table, const edge_marks* marks) {
@@ -84,19 +86,21 @@ std::vector<uint32_t> marked_entries(const math_table& table, const edge_marks* 
     return packed;
 }
 
-math_table entries_of(const std::vector<uint32_t>& packed, long& decided) {
+math_table entries_of(const std::vector<uint32_t>& packed, long& decided, long& rounded) {
     math_table table(CELLS);
-    decided = 0;
+    decided = rounded = 0;
     for (size_t i = 0; i < CELLS; ++i) {
         table[i] = static_cast<uint16_t>(packed[i] & ENTRY);
         decided += (packed[i] & DECIDED) != 0;
+        rounded += (packed[i] & ROUNDED) != 0;
     }
     return table;
 }
 
 }  // namespace
 
-void compose_next(table_composer& composer, const math_table& table, const edge_marks* marks) {
+void compose_next(table_composer& composer, const math_table& table, const edge_marks* decided,
+                  const edge_marks* rounded) {
     // One pass: the entry as read, into the grid, looked up in what was
     // composed so far.
     const bool first = composer.composed.empty();
@@ -106,7 +110,7 @@ void compose_next(table_composer& composer, const math_table& table, const edge_
     long outside = 0;
     for (size_t i = 0; i < CELLS; ++i) {
         uint32_t entry = table[i];
-        uint32_t mark = marked(marks, i) ? DECIDED : 0;
+        uint32_t mark = (marked(decided, i) ? DECIDED : 0) | (marked(rounded, i) ? ROUNDED : 0);
         if (entry >= static_cast<uint32_t>(TABLE_CELLS)) {
             entry = fit_position(cell_column(static_cast<uint16_t>(entry)), cell_row(static_cast<uint16_t>(entry)),
                                  static_cast<uint16_t>(i), composer.rule, outside);
@@ -117,7 +121,9 @@ void compose_next(table_composer& composer, const math_table& table, const edge_
     composer.composed.swap(composer.scratch);
 }
 
-math_table composed_table(const table_composer& composer, long& decided) { return entries_of(composer.composed, decided); }
+math_table composed_table(const table_composer& composer, long& decided, long& rounded) {
+    return entries_of(composer.composed, decided, rounded);
+}
 
 math_table repeat_table(const math_table& table, int times, int& compositions, const edge_marks* marks, long* decided) {
     compositions = 0;
@@ -142,8 +148,8 @@ math_table repeat_table(const math_table& table, int times, int& compositions, c
             ++compositions;
         }
     }
-    long marked = 0;
-    const math_table repeated = have_result ? entries_of(result, marked) : identity_entries();
+    long marked = 0, rounded = 0;
+    const math_table repeated = have_result ? entries_of(result, marked, rounded) : identity_entries();
     if (decided != nullptr) *decided = marked;
     return repeated;
 }
@@ -496,10 +502,11 @@ source_field mask_fields(const source_field& a, const source_field& b, const std
     return result;
 }
 
-math_table place_field(const source_field& field, edge_rule rule, long& rounded, edge_marks& marks) {
+math_table place_field(const source_field& field, edge_rule rule, edge_marks& decided, edge_marks& rounded) {
     source_placer placer = make_source_placer(rule, rounding_rule::nearest, 1);
     math_table table(CELLS);
-    marks.assign(CELLS, 0);
+    decided.assign(CELLS, 0);
+    rounded.assign(CELLS, 0);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) {
             const size_t c = index_of(x, y);
@@ -508,10 +515,10 @@ math_table place_field(const source_field& field, edge_rule rule, long& rounded,
             const source_counts& after = placer.counts;
             const bool fitted = after.wrapped + after.clamped + after.zeroed + after.kept_self + after.not_finite !=
                                 before.wrapped + before.clamped + before.zeroed + before.kept_self + before.not_finite;
-            marks[c] = fitted || field.decided[c] ? 1 : 0;
+            decided[c] = fitted || field.decided[c] ? 1 : 0;
+            rounded[c] = after.rounded != before.rounded ? 1 : 0;
         }
     }
-    rounded = placer.counts.rounded;
     return table;
 }
 

@@ -50,12 +50,16 @@ math_table compose(const math_table& first, const math_table& second);
 // marks carried along in the same words.
 struct table_composer {
     edge_rule rule = edge_rule::wrap;
-    std::vector<uint32_t> composed;  // entry | decided << 16; empty before the first table
+    std::vector<uint32_t> composed;  // entry | decided << 16 | rounded << 17; empty before the first table
     std::vector<uint32_t> scratch;
 };
-// The table as read, or in the grid with the marks of its cells.
-void compose_next(table_composer& composer, const math_table& table, const edge_marks* marks = nullptr);
-math_table composed_table(const table_composer& composer, long& decided);
+// The table as read, or in the grid with the marks of its cells: those an
+// edge rule decided, and those rounded from a field (place_field).
+void compose_next(table_composer& composer, const math_table& table, const edge_marks* decided = nullptr,
+                  const edge_marks* rounded = nullptr);
+// The composed table, and how many of its cells an edge rule decided and
+// how many came from a rounded source.
+math_table composed_table(const table_composer& composer, long& decided, long& rounded);
 
 // `times` frames of the table in one (1 or more), by squaring; counts the
 // compositions done.
@@ -155,9 +159,9 @@ source_field mask_fields(const source_field& a, const source_field& b, const std
                          uint64_t seed, long& from_a);
 // The table of the field: each position rounded to the nearest cell as a
 // motion (round_motion), outside the grid or not finite by the edge rule
-// (source_cells.hpp). Counts the cells whose position was no whole cell;
-// marks the cells an edge rule decided, here or before.
-math_table place_field(const source_field& field, edge_rule rule, long& rounded, edge_marks& marks);
+// (source_cells.hpp). Marks the cells an edge rule decided, here or before,
+// and the cells whose position was no whole cell.
+math_table place_field(const source_field& field, edge_rule rule, edge_marks& decided, edge_marks& rounded);
 
 struct table_comparison {
     long differing = 0;

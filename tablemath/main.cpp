@@ -213,9 +213,9 @@ std::vector<edge_marks> into_grid(std::vector<math_input>& inputs, edge_rule rul
         if (!input.is_field) {
             bring_into_grid(input.table, rule, &marks[i]);
         } else if (placing) {
-            long placed_rounded = 0;
-            input.table = place_field(input.field, rule, placed_rounded, marks[i]);
-            rounded += placed_rounded;
+            edge_marks rounded_cells;
+            input.table = place_field(input.field, rule, marks[i], rounded_cells);
+            rounded += marked_cells(rounded_cells);
             input.is_field = false;
         }
     }
@@ -256,9 +256,10 @@ made_table compute_on_fields(const math_request& request, std::vector<math_input
             break;
         default: break;  // the others need cells: their fields were placed
     }
-    edge_marks placed;
-    made.table = place_field(result, rule, made.rounded, placed);
+    edge_marks placed, rounded_cells;
+    made.table = place_field(result, rule, placed, rounded_cells);
     made.decided = marked_cells(placed);
+    made.rounded = marked_cells(rounded_cells);
     made.from_fields = true;
     return made;
 }
@@ -377,14 +378,12 @@ bool compose_inputs(const math_request& request, made_table& made) {
             compose_next(composer, input.table);
             continue;
         }
-        long rounded = 0;
-        edge_marks marks;
-        const math_table placed = place_field(input.field, request.edges, rounded, marks);
-        made.rounded += rounded;
+        edge_marks marks, rounded_cells;
+        const math_table placed = place_field(input.field, request.edges, marks, rounded_cells);
         made.from_fields = true;
-        compose_next(composer, placed, &marks);
+        compose_next(composer, placed, &marks, &rounded_cells);
     }
-    made.table = composed_table(composer, made.decided);
+    made.table = composed_table(composer, made.decided, made.rounded);
     return true;
 }
 
@@ -411,8 +410,8 @@ int run_request(const math_request& request) {
     if (comparing || request.operation == math_operation::period) {
         for (math_input& input : inputs) {
             if (!input.is_field) continue;
-            edge_marks marks;
-            input.table = place_field(input.field, request.edges, rounded, marks);
+            edge_marks marks, rounded_cells;
+            input.table = place_field(input.field, request.edges, marks, rounded_cells);
         }
         if (comparing) return compare_run(request, inputs);
         return period_run(request, inputs[0].table);

@@ -250,6 +250,55 @@ for rule in RULES:
     for name in ["space", "storm", "random", "outside"]:
         same(["-w", rule, "invert", name + ".tab"], inverted(grid[name], rule))
 
+# Motions are rounded, not positions: an effect and its mirror image round
+# alike, so mirroring commutes with scaling and blending.
+for axis in ["x", "y", "xy"]:
+    for name in ["storm", "random", "permutation", "outside"]:
+        for rule in ["wrap", "clamp", "self"]:
+            for factor in ["0.5", "-0.5", "1.5", "-2.5", "0.25", "-0.125"]:
+                run(tablemath, "-w", rule, "scale", factor, name + ".tab", "scaled.tab")
+                first_scaled = made("-w", rule, "mirror", axis, "scaled.tab")
+                run(tablemath, "-w", rule, "mirror", axis, name + ".tab", "mirrored.tab")
+                check(np.array_equal(first_scaled, made("-w", rule, "scale", factor, "mirrored.tab")),
+                      f"mirror {axis} and scale {factor} of {name}, {rule}")
+            for share in ["50", "25", "12.5", "87.5"]:
+                run(tablemath, "-w", rule, "blend", share, name + ".tab", "smoke.tab", "blended.tab")
+                first_blended = made("-w", rule, "mirror", axis, "blended.tab")
+                run(tablemath, "-w", rule, "mirror", axis, "smoke.tab", "smoke-mirrored.tab")
+                check(np.array_equal(first_blended, made("-w", rule, "blend", share, "mirrored.tab", "smoke-mirrored.tab")),
+                      f"mirror {axis} and blend {share} of {name}, {rule}")
+
+# A mirrored effect written in tablegen makes the mirror image of its table:
+# its half-way motions round the other way, as the mirror wants.
+effect = {"x": "x + (x % 7) / 2 - 1.5", "y": "y + (y % 5) / 2 - 1 + (x % 3) / 2"}
+mirror_words = {"x": ("319 - x", "y"), "y": ("x", "203 - y"), "xy": ("319 - x", "203 - y")}
+for axis, (mx, my) in mirror_words.items():
+    fx = effect["x"].replace("x", "X").replace("y", "Y").replace("X", f"({mx})").replace("Y", f"({my})")
+    fy = effect["y"].replace("x", "X").replace("y", "Y").replace("X", f"({mx})").replace("Y", f"({my})")
+    mirrored_x = f"319 - ({fx})" if "x" in axis else fx
+    mirrored_y = f"203 - ({fy})" if "y" in axis else fy
+    for rule in ["wrap", "clamp", "self"]:
+        run(program("tablegen"), "-w", rule, "-e", f"srcx = {effect['x']}; srcy = {effect['y']}", "effect.tab")
+        run(program("tablegen"), "-w", rule, "-e", f"srcx = {mirrored_x}; srcy = {mirrored_y}", "effect-mirrored.tab")
+        check(np.array_equal(made("-w", rule, "mirror", axis, "effect.tab"), load("effect-mirrored.tab")),
+              f"tablegen's effect mirrored in {axis}, {rule}")
+
+# The blocks of a kaleidoscope: the flips turn the picture over, the folds
+# keep one half and mirror it; every frame of then EFFECT FOLD stands mirrored.
+fold_x = np.where(CX < 160, CX, W - 1 - CX)
+fold_y = np.where(CY < 102, CY, H - 1 - CY)
+blocks = {
+    "flip-x": CY * W + (W - 1 - CX), "flip-y": (H - 1 - CY) * W + CX, "flip-xy": (H - 1 - CY) * W + (W - 1 - CX),
+    "fold-x": CY * W + fold_x, "fold-y": fold_y * W + CX, "fold-xy": fold_y * W + fold_x,
+}
+for word, expected in blocks.items():
+    same(["then", word, "identity"], expected)
+    same(["then", "storm.tab", word], tables["storm"][expected])
+    flip = blocks["flip-" + word.split("-")[1]]
+    if word.startswith("fold"):
+        kaleidoscope = made("then", "storm.tab", word)
+        check(np.array_equal(kaleidoscope[flip], kaleidoscope), f"then storm {word} stands mirrored")
+
 # Repeating: the table applied N times, one frame after another.
 for name in ["storm", "smoke", "random"]:
     t = into_grid(tables[name], "wrap")
