@@ -1,10 +1,11 @@
 // The displacement map of ImageMagick's -compose Displace (and of GIMP's
-// Displace filter and G'MIC's relative warp): an offset per pixel around
-// the middle value, red for columns and green for rows. ImageMagick moves
-// the pixel at (x, y) of the picture by (SCALE * (red - 32768) / 32768,
-// SCALE * (green - 32768) / 32768) on its 16-bit scale (an 8-bit value w
-// counts as w * 257), with y counting downwards, and samples the nearest
-// pixel at floor(position + 0.5). Upright unless -t.
+// Displace filter; G'MIC's relative warp takes the opposite offset): an
+// offset per pixel around the middle value, red for columns and green for
+// rows. ImageMagick moves the pixel at (x, y) of the picture by
+// (SCALE * (red - 32768) / 32768, SCALE * (green - 32768) / 32768) on its
+// 16-bit scale (an 8-bit value w counts as w * 257), with y counting
+// downwards, and samples the nearest pixel at floor(position + 0.5).
+// Upright unless -t.
 #include <cmath>
 
 #include "format_parts.hpp"

@@ -9,14 +9,14 @@ set -euo pipefail
 # libraries for tablepreview's WebP and videos; emscripten, node and dpkg-dev (for apt-get
 # source) for the page's engine in WebAssembly, whose muparser
 # scripts/build-wasm-muparser.sh builds.
-# Testing against the real tools: numpy, OpenCV and ImageMagick for
+# Testing against the real tools: numpy, OpenCV, ImageMagick and G'MIC for
 # tableconvert's files, chromium for the viewer pages, groff for the manual,
 # ffmpeg, libwebp's tools and Pillow (libwebp's decoder) for the animations;
 # valgrind and time for the benchmark's pair measurer (bench/).
 packages=(g++ cmake make pkg-config libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
           libwebp-dev libavcodec-dev libavformat-dev libswscale-dev
           emscripten nodejs dpkg-dev
-          python3-numpy python3-opencv imagemagick chromium ffmpeg webp python3-pil valgrind time "$@")
+          python3-numpy python3-opencv imagemagick gmic chromium ffmpeg webp python3-pil valgrind time "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -1,6 +1,7 @@
 """tableconvert against the tools whose formats it writes: numpy loads and
-writes .npy files, OpenCV reads and writes .flo files, and ImageMagick moves
-a picture by an exported ST map exactly as tablepreview moves it. The field,
+writes .npy files, OpenCV reads and writes .flo files, ImageMagick moves
+a picture by an exported ST map exactly as tablepreview moves it, and
+G'MIC's relative warp by an exported displacement map, negated, too. The field,
 the flow and the map are upright (their first row is the display's top row,
 table row 203, and rows count downwards); with -t they keep file order.
 
@@ -115,4 +116,45 @@ subprocess.run(["convert", "red.png", "green.png", "-size", "320x204", "xc:black
 run(program("tableconvert"), "identity.png", "identity.tab")
 check(np.array_equal(table_of("identity.tab").ravel(), np.arange(65280)), "identity map made by ImageMagick")
 
-print(f"tableconvert against numpy, OpenCV and ImageMagick: {checks_made()} passed, 0 failed")
+# G'MIC's relative warp (-warp mode 1, backward-relative) takes each pixel
+# from the pixel at minus its offset, the opposite of ImageMagick's
+# Displace: the manual's recipe negates the map's offsets, and a table
+# written as a displacement map then moves a photo under G'MIC as the
+# display moves it (nearest, edges clamped), pixel for pixel.
+
+
+def gmic_warp(photo, displacement, scale, negate=True):
+    factor = f"{{{'-' if negate else ''}{scale}/32768}}"
+    subprocess.run(["gmic", "-v", "0", photo, displacement, "-channels[1]", "0,1", "-sub[1]", "32768",
+                    "-mul[1]", factor, "-warp[0]", "[1],1,0,1", "-output[0]", "warped.png"], check=True)
+    return grey_of("warped.png")
+
+
+run(program("tablegen"), "-e", "rot = 0.3", "-e", "zoom = 1.2", "-w", "clamp", "turn.tab")
+for name, scale in [("turn.tab", "100"), ("storm.tab", "320"), ("space.tab", "320")]:
+    run(program("tableconvert"), "-d", scale, name, "warp-map.png")
+    run(program("tablepreview"), "-f1", "-z1", "-ipicture.png", name, "moved.gif")
+    shown = grey_of("moved.gif")
+    warped = gmic_warp("picture.png", "warp-map.png", scale)
+    check(np.array_equal(warped, shown), f"G'MIC's warp by {name}: {np.count_nonzero(warped != shown)} pixels differ")
+    opposite = gmic_warp("picture.png", "warp-map.png", scale, negate=False)
+    check(np.count_nonzero(opposite != shown) > 30000, f"G'MIC's warp by {name} as written is the opposite warp")
+# The maps tableconvert writes hold whole offsets; where a map's offset is
+# exactly half-way between two pixels, G'MIC takes the one to the left (or
+# above) and ImageMagick the one to the right (or below), as tableconvert
+# -r nearest does.
+ramp = np.tile(np.arange(320) % 251, (204, 1)).astype(np.uint8)
+ramp.tofile("ramp.gray")
+subprocess.run(["convert", "-size", "320x204", "-depth", "8", "gray:ramp.gray", "ramp.png"], check=True)
+for offset, by_gmic, by_magick in [(0.5, 10, 11), (-0.5, 9, 10), (0.25, 10, 10), (-0.75, 9, 9)]:
+    red = np.full((204, 320), 32768 + offset * 32768)
+    np.stack([red, np.full_like(red, 32768), np.full_like(red, 32768)], axis=-1).astype(">u2").tofile("half.rgb")
+    subprocess.run(["convert", "-size", "320x204", "-endian", "MSB", "-depth", "16", "rgb:half.rgb", "PNG48:half.png"],
+                   check=True)
+    warped = gmic_warp("ramp.png", "half.png", 1)
+    subprocess.run(["convert", "ramp.png", "half.png", "-interpolate", "nearest-neighbor", "-define", "compose:args=1",
+                    "-compose", "Displace", "-composite", "displaced.png"], check=True)
+    check(warped[100, 10] == by_gmic and grey_of("displaced.png")[100, 10] == by_magick,
+          f"an offset of {offset}: G'MIC takes {warped[100, 10]}, ImageMagick {grey_of('displaced.png')[100, 10]}")
+
+print(f"tableconvert against numpy, OpenCV, ImageMagick and G'MIC: {checks_made()} passed, 0 failed")
