@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats.hpp"
+#include "map_pictures.hpp"
 #include "source_cells.hpp"
 #include "table_support.hpp"
 
@@ -104,6 +105,46 @@ TEST(ConvertFormats, DisplacementMapsCarryCellsTheirScaleReaches) {
         through(write_displacement_map(table, small, placer), read_displacement_map, placer, small);
     EXPECT_EQ(placer.counts.clamped, beyond);
     EXPECT_EQ(back, reached);
+}
+
+// Nearest sampling of a displacement map is ImageMagick's, floor(position
+// + 0.5): a half goes right or down in the picture whatever its sign, so
+// at the edges a position of -0.5 stays in the picture and one half a pixel
+// past the last column or row leaves it.
+TEST(ConvertFormats, DisplacementHalvesGoRightAndDownAtTheEdges) {
+    const struct {
+        double across, down;     // the map's offset everywhere, in pixels
+        edge_rule edges;
+        int x, file_row;         // a pixel, and the pixel it takes
+        int source_x, source_file_row;
+    } cases[] = {
+        {-0.5, 0, edge_rule::wrap, 0, 50, 0, 50},     // -0.5 rounds up to 0: no wrap
+        {0.5, 0, edge_rule::wrap, 319, 50, 0, 50},    // 319.5 rounds to 320: round the edge
+        {-0.5, 0, edge_rule::wrap, 5, 50, 5, 50},
+        {0.5, 0, edge_rule::wrap, 5, 50, 6, 50},
+        {-1.5, 0, edge_rule::wrap, 0, 50, 319, 50},   // -1.5 rounds to -1
+        {0, -0.5, edge_rule::wrap, 7, 0, 7, 0},       // the top row stays
+        {0, 0.5, edge_rule::wrap, 7, 203, 7, 0},      // the bottom row leaves downwards
+        {0, -1.5, edge_rule::wrap, 7, 0, 7, 203},
+        {-0.5, -0.5, edge_rule::self, 0, 0, 0, 0},
+        {0.5, 0.5, edge_rule::clamp, 319, 203, 319, 203},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint16_t> rgb(static_cast<size_t>(TABLE_CELLS) * 3, 32768);
+        for (size_t i = 0; i < static_cast<size_t>(TABLE_CELLS); ++i) {
+            rgb[3 * i] = static_cast<uint16_t>(32768 + c.across * 8192);  // scale 4
+            rgb[3 * i + 1] = static_cast<uint16_t>(32768 + c.down * 8192);
+        }
+        format_choices choices;
+        choices.displacement_scale = 4;
+        source_placer placer = make_source_placer(c.edges, rounding_rule::nearest, 1);
+        const std::vector<uint16_t> table =
+            through(write_png_rgb16(rgb, png_row_filter::none), read_displacement_map, placer, choices);
+        const int16_t row = static_cast<int16_t>(TABLE_HEIGHT - 1 - c.file_row);  // upright
+        EXPECT_EQ(entry_at(table, c.x, row), cell_index(static_cast<int16_t>(c.source_x),
+                                                        static_cast<int16_t>(TABLE_HEIGHT - 1 - c.source_file_row)))
+            << c.across << ", " << c.down << " at " << c.x << ", " << c.file_row;
+    }
 }
 
 // Upright: the file's first row is the display's top row (table row 203),
