@@ -15,6 +15,9 @@ inline int row_of(int32_t cell) { return static_cast<int>(cell / TABLE_WIDTH); }
 
 inline uint16_t index_of(int x, int y) { return static_cast<uint16_t>(y * TABLE_WIDTH + x); }
 
+// Marks that say something: none given, or none set (empty), are nullptr,
+// so that the loops below ask one pointer.
+inline const edge_marks* live(const edge_marks* marks) { return marks != nullptr && !marks->empty() ? marks : nullptr; }
 inline bool marked(const edge_marks* marks, size_t cell) { return marks != nullptr && (*marks)[cell] != 0; }
 
 // The remainder in 0..size-1, for negative values too.
@@ -46,6 +49,9 @@ uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside)
 
 long bring_into_grid(math_table& table, edge_rule rule, edge_marks* marks) {
     long outside = 0;
+    if (marks != nullptr) marks->clear();  // left empty while no entry is outside
+    // Tables seldom hold such entries: one look at the largest first.
+    if (*std::max_element(table.begin(), table.end()) < TABLE_CELLS) return 0;
     if (marks != nullptr) marks->assign(CELLS, 0);
     for (size_t i = 0; i < CELLS; ++i) {
         const uint16_t entry = table[i];
@@ -57,6 +63,8 @@ long bring_into_grid(math_table& table, edge_rule rule, edge_marks* marks) {
 }
 
 long marked_cells(const edge_marks& marks) { return static_cast<long>(std::count(marks.begin(), marks.end(), 1)); }
+
+edge_marks marks_or_none(const edge_marks* marks) { return live(marks) != nullptr ? *marks : edge_marks(CELLS, 0); }
 
 math_table compose(const math_table& first, const math_table& second) {
     math_table result(CELLS);
@@ -81,6 +89,7 @@ void compose_marked(const std::vector<uint32_t>& first, const std::vector<uint32
 }
 
 std::vector<uint32_t> marked_entries(const math_table& table, const edge_marks* marks) {
+    marks = live(marks);
     std::vector<uint32_t> packed(CELLS);
     for (size_t i = 0; i < CELLS; ++i) packed[i] = table[i] | (marks != nullptr && (*marks)[i] != 0 ? DECIDED : 0);
     return packed;
@@ -99,30 +108,46 @@ math_table entries_of(const std::vector<uint32_t>& packed, long& decided, long& 
 
 }  // namespace
 
-void compose_next(table_composer& composer, const math_table& table, const edge_marks* decided,
+void compose_next(table_composer& composer, math_table& table, const edge_marks* decided,
                   const edge_marks* rounded) {
-    // One pass: the entry as read, into the grid, looked up in what was
-    // composed so far.
-    const bool first = composer.composed.empty();
-    composer.scratch.resize(CELLS);
-    uint32_t* into = composer.scratch.data();
-    const uint32_t* before = composer.composed.data();
-    long outside = 0;
+    decided = live(decided);
+    rounded = live(rounded);
+    const bool first = !composer.started;
+    composer.started = true;
+    const bool outside = *std::max_element(table.begin(), table.end()) >= TABLE_CELLS;
+    if (!outside && decided == nullptr && rounded == nullptr && composer.packed.empty()) {
+        // No marks so far, none here: the entries alone, looked up in place.
+        if (!first) {
+            const uint16_t* before = composer.composed.data();
+            for (size_t i = 0; i < CELLS; ++i) table[i] = before[table[i]];
+        }
+        composer.composed.swap(table);
+        return;
+    }
+    // Marks from now on: entry and marks in one word, in one pass: the
+    // entry as read, into the grid, looked up in what was composed so far.
+    if (composer.packed.empty() && !first) composer.packed = marked_entries(composer.composed, nullptr);
+    std::vector<uint32_t> into(CELLS);
+    const uint32_t* before = composer.packed.data();
+    long left = 0;
     for (size_t i = 0; i < CELLS; ++i) {
         uint32_t entry = table[i];
         uint32_t mark = (marked(decided, i) ? DECIDED : 0) | (marked(rounded, i) ? ROUNDED : 0);
         if (entry >= static_cast<uint32_t>(TABLE_CELLS)) {
             entry = fit_position(cell_column(static_cast<uint16_t>(entry)), cell_row(static_cast<uint16_t>(entry)),
-                                 static_cast<uint16_t>(i), composer.rule, outside);
-            mark = DECIDED;
+                                 static_cast<uint16_t>(i), composer.rule, left);
+            mark |= DECIDED;
         }
         into[i] = (first ? entry : before[entry]) | mark;
     }
-    composer.composed.swap(composer.scratch);
+    composer.packed.swap(into);
+    composer.composed.clear();  // the packed words hold it from now on
 }
 
-math_table composed_table(const table_composer& composer, long& decided, long& rounded) {
-    return entries_of(composer.composed, decided, rounded);
+math_table composed_table(table_composer& composer, long& decided, long& rounded) {
+    if (!composer.packed.empty()) return entries_of(composer.packed, decided, rounded);
+    decided = rounded = 0;
+    return std::move(composer.composed);
 }
 
 math_table repeat_table(const math_table& table, int times, int& compositions, const edge_marks* marks, long* decided) {
@@ -160,36 +185,38 @@ namespace {
 constexpr uint16_t NOT_NAMED = 0xFFFF;
 
 // For every cell, the row of the nearest cell in its column that got an
-// entry (ties: the lower row), or -1 when the column has none. Row by row,
-// one pass up and one down, so that memory is read in order.
-std::vector<int16_t> nearest_named_rows(const math_table& inverse) {
-    std::vector<int16_t> nearest(CELLS);
-    int16_t last[TABLE_WIDTH];
-    std::fill(last, last + TABLE_WIDTH, int16_t{-1});
+// entry (ties: the lower row), or -1 when the column has none, into
+// `nearest` (TABLE_CELLS values). Row by row, one pass up and one down, so
+// that memory is read in order.
+void nearest_named_rows(const math_table& inverse, int32_t* nearest) {
+    int32_t last[TABLE_WIDTH];
+    std::fill(last, last + TABLE_WIDTH, -1);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) last[x] = static_cast<int16_t>(y);
+            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) last[x] = y;
             nearest[row + static_cast<size_t>(x)] = last[x];  // the nearest at or below
         }
     }
-    std::fill(last, last + TABLE_WIDTH, int16_t{-1});
+    std::fill(last, last + TABLE_WIDTH, -1);
     for (int y = TABLE_HEIGHT - 1; y >= 0; --y) {
         const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) last[x] = static_cast<int16_t>(y);
+            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) {
+                last[x] = y;
+                continue;  // named itself: nothing is nearer
+            }
             const int below = nearest[row + static_cast<size_t>(x)];
             const int above = last[x];
             if (above >= 0 && (below < 0 || above - y < y - below)) nearest[row + static_cast<size_t>(x)] = last[x];
         }
     }
-    return nearest;
 }
 
 // The named cell nearest to (x, y), ties to the lowest index: the nearest
 // one of every column, columns taken outward until none can be nearer.
-int32_t nearest_named_cell(const std::vector<int16_t>& nearest_rows, int x, int y) {
-    const int16_t* rows = nearest_rows.data() + static_cast<size_t>(y) * TABLE_WIDTH;
+int32_t nearest_named_cell(const int32_t* nearest_rows, int x, int y) {
+    const int32_t* rows = nearest_rows + static_cast<size_t>(y) * TABLE_WIDTH;
     int best_distance = std::numeric_limits<int>::max();
     int32_t best = -1;
     const auto consider = [&](int column, int k) {
@@ -216,10 +243,14 @@ int32_t nearest_named_cell(const std::vector<int16_t>& nearest_rows, int x, int 
 
 math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures, const edge_marks* marks) {
     figures = inversion_figures{};
+    marks = live(marks);
     // The cells in index order, so that of equally near ones the lowest
     // stays; a distance is read only where the cell is named already.
     math_table result(CELLS, NOT_NAMED);
-    const std::unique_ptr<int[]> distance_of(new int[CELLS]);
+    // The distance to each named cell's nearest namer; then, in the same
+    // memory, the nearest named rows.
+    const std::unique_ptr<int32_t[]> scratch(new int32_t[CELLS]);
+    int32_t* const distance_of = scratch.get();
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) {
             const uint16_t s = table[static_cast<size_t>(y * TABLE_WIDTH + x)];
@@ -239,9 +270,10 @@ math_table invert_table(const math_table& table, edge_rule rule, inversion_figur
     }
     if (figures.named == TABLE_CELLS) return result;
     // The nearest named cells are found before any other cell gets an entry.
-    const std::vector<int16_t> nearest_rows = nearest_named_rows(result);
+    int32_t* const nearest_rows = scratch.get();
+    nearest_named_rows(result, nearest_rows);
     for (size_t s = 0; s < CELLS; ++s) {
-        if (nearest_rows[s] == row_of(static_cast<int32_t>(s))) continue;  // named itself
+        if (result[s] != NOT_NAMED) continue;  // named (borrowed ones are after s)
         const int x = column_of(static_cast<int32_t>(s)), y = row_of(static_cast<int32_t>(s));
         const int32_t neighbour = nearest_named_cell(nearest_rows, x, y);
         const int32_t back = result[static_cast<size_t>(neighbour)];
@@ -255,6 +287,7 @@ math_table invert_table(const math_table& table, edge_rule rule, inversion_figur
 }
 
 math_table mirror_table(const math_table& table, mirror_axis axis, const edge_marks* marks, long* decided) {
+    marks = live(marks);
     const bool flip_x = flips_columns(axis), flip_y = flips_rows(axis);
     const auto flip = [&](int32_t cell) {
         const int x = column_of(cell), y = row_of(cell);
@@ -271,24 +304,55 @@ math_table mirror_table(const math_table& table, mirror_axis axis, const edge_ma
     return result;
 }
 
+namespace {
+
+// One axis of the grid fitted by the edge rule for every position a shift
+// can make, from one size below the grid to one size above it: the whole
+// cell it becomes under wrap and clamp, and whether it left the grid. So
+// that a shift looks its cells up instead of deciding each.
+struct axis_fit {
+    int size;
+    std::vector<int16_t> cell;
+    std::vector<uint8_t> left;
+    axis_fit(int axis_size, edge_rule rule) : size(axis_size), cell(3 * static_cast<size_t>(axis_size)),
+                                              left(3 * static_cast<size_t>(axis_size)) {
+        for (int v = -size; v < 2 * size; ++v) {
+            const size_t at = static_cast<size_t>(v + size);
+            left[at] = v < 0 || v >= size;
+            cell[at] = static_cast<int16_t>(rule == edge_rule::clamp ? std::clamp(v, 0, size - 1) : wrap_into(v, size));
+        }
+    }
+    int at(int v) const { return cell[static_cast<size_t>(v + size)]; }
+    bool leaves(int v) const { return left[static_cast<size_t>(v + size)] != 0; }
+};
+
+}  // namespace
+
 math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside, const edge_marks* marks) {
+    marks = live(marks);
     math_table result(CELLS);
     outside = 0;
     const bool gives_up = rule == edge_rule::zero || rule == edge_rule::self;
+    const axis_fit columns(TABLE_WIDTH, rule), rows(TABLE_HEIGHT, rule);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        const int from_row = rows.at(y - dy);
+        const bool row_left = rows.leaves(y - dy);
         for (int x = 0; x < TABLE_WIDTH; ++x) {
             const uint16_t own = index_of(x, y);
-            long left = 0;
-            const uint16_t from = fit_position(x - dx, y - dy, own, rule, left);
-            if (left > 0 && gives_up) {
+            const bool source_left = row_left || columns.leaves(x - dx);
+            const uint16_t given_up = rule == edge_rule::zero ? uint16_t{0} : own;
+            if (source_left && gives_up) {
                 // No source to move: the cell is given up whole, as -w says.
-                result[own] = rule == edge_rule::zero ? uint16_t{0} : own;
-            } else {
-                const uint16_t entry = table[from];
-                result[own] = fit_position(cell_column(entry) + dx, cell_row(entry) + dy, own, rule, left);
-                if (marked(marks, from)) ++left;
+                result[own] = given_up;
+                ++outside;
+                continue;
             }
-            if (left > 0) ++outside;
+            const size_t from = static_cast<size_t>(from_row) * TABLE_WIDTH + static_cast<size_t>(columns.at(x - dx));
+            const uint16_t entry = table[from];
+            const int to_x = cell_column(entry) + dx, to_y = cell_row(entry) + dy;
+            const bool target_left = columns.leaves(to_x) || rows.leaves(to_y);
+            result[own] = target_left && gives_up ? given_up : index_of(columns.at(to_x), rows.at(to_y));
+            outside += source_left || target_left || marked(marks, from);
         }
     }
     return result;
@@ -309,15 +373,41 @@ int64_t divide_rounding_half_away(int64_t n, int64_t d) {
     return n < 0 ? -magnitude : magnitude;
 }
 
+namespace {
+
+// divide_rounding_half_away by one divisor for every cell, without a
+// division per cell (an integer division costs more than the rest of a
+// cell): the quotient from the reciprocal in floating point, which is
+// within one of the exact one below 2^53, put right by multiplying back.
+struct rounding_divider {
+    int64_t d;
+    double reciprocal;
+    explicit rounding_divider(int64_t divisor) : d(divisor), reciprocal(1.0 / static_cast<double>(divisor)) {}
+    int64_t operator()(int64_t n) const {
+        const int64_t a = n < 0 ? -n : n;
+        int64_t m = static_cast<int64_t>(static_cast<double>(a) * reciprocal + 0.5);
+        const int64_t twice = 2 * a + d;  // m is (2a + d) div 2d
+        if (twice < 2 * d * m) {
+            --m;
+        } else if (twice >= 2 * d * (m + 1)) {
+            ++m;
+        }
+        return n < 0 ? -m : m;
+    }
+};
+
+}  // namespace
+
 math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside, const edge_marks* marks) {
+    marks = live(marks);
     math_table result(CELLS);
     outside = 0;
-    const int64_t d = factor.denominator;
+    const rounding_divider divide(factor.denominator);
     for (size_t c = 0; c < CELLS; ++c) {
         const int32_t cell = static_cast<int32_t>(c);
         const cell_offset offset = offset_of(cell, table[c], rule);
-        const int64_t x = column_of(cell) + divide_rounding_half_away(factor.numerator * offset.dx, d);
-        const int64_t y = row_of(cell) + divide_rounding_half_away(factor.numerator * offset.dy, d);
+        const int64_t x = column_of(cell) + divide(factor.numerator * offset.dx);
+        const int64_t y = row_of(cell) + divide(factor.numerator * offset.dy);
         long left = marked(marks, c) ? 1 : 0;
         result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, left);
         if (left > 0) ++outside;
@@ -327,17 +417,20 @@ math_table scale_table(const math_table& table, decimal_factor factor, edge_rule
 
 math_table blend_tables(const math_table& a, const math_table& b, decimal_factor share, edge_rule rule, long& outside,
                         const edge_marks* a_marks, const edge_marks* b_marks) {
+    a_marks = live(a_marks);
+    b_marks = live(b_marks);
     math_table result(CELLS);
     outside = 0;
     // share is a percentage: the weights are share / 100 and the rest.
     const int64_t whole = 100 * share.denominator;
     const int64_t weight_a = share.numerator, weight_b = whole - share.numerator;
+    const rounding_divider divide(whole);
     for (size_t c = 0; c < CELLS; ++c) {
         const int32_t cell = static_cast<int32_t>(c);
         const cell_offset from_a = offset_of(cell, a[c], rule);
         const cell_offset from_b = offset_of(cell, b[c], rule);
-        const int64_t x = column_of(cell) + divide_rounding_half_away(weight_a * from_a.dx + weight_b * from_b.dx, whole);
-        const int64_t y = row_of(cell) + divide_rounding_half_away(weight_a * from_a.dy + weight_b * from_b.dy, whole);
+        const int64_t x = column_of(cell) + divide(weight_a * from_a.dx + weight_b * from_b.dx);
+        const int64_t y = row_of(cell) + divide(weight_a * from_a.dy + weight_b * from_b.dy);
         long left = marked(a_marks, c) || marked(b_marks, c) ? 1 : 0;
         result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, left);
         if (left > 0) ++outside;
@@ -369,6 +462,8 @@ std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, ui
 math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
                        uint64_t seed, long& from_a, const edge_marks* a_marks, const edge_marks* b_marks,
                        long* decided) {
+    a_marks = live(a_marks);
+    b_marks = live(b_marks);
     const std::vector<uint8_t> take_a = mask_choice(grey, soft, seed, from_a);
     math_table result(CELLS);
     long marked_cells_seen = 0;
@@ -390,7 +485,7 @@ source_field field_of_table(const math_table& table, const edge_marks* marks) {
         field.column[c] = cell_column(table[c]);
         field.row[c] = cell_row(table[c]);
     }
-    field.decided = marks != nullptr ? *marks : edge_marks(CELLS, 0);
+    field.decided = marks_or_none(marks);
     return field;
 }
 

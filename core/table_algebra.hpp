@@ -35,8 +35,11 @@ uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside)
 // An input's entries of 65280 and above name row 204, one row past the top:
 // they follow the edge rule like any position outside the grid. Returns how
 // many there were; marks them when `marks` is given.
+// (marks stay empty while no entry is outside: "none").
 long bring_into_grid(math_table& table, edge_rule rule, edge_marks* marks = nullptr);
 long marked_cells(const edge_marks& marks);
+// The marks, or all zero for none (nullptr or empty).
+edge_marks marks_or_none(const edge_marks* marks);
 
 // The operations below take tables in the grid and, where given, the marks
 // of their cells; they count (`outside`, `decided`) the cells of the output
@@ -50,16 +53,19 @@ math_table compose(const math_table& first, const math_table& second);
 // marks carried along in the same words.
 struct table_composer {
     edge_rule rule = edge_rule::wrap;
-    std::vector<uint32_t> composed;  // entry | decided << 16 | rounded << 17; empty before the first table
-    std::vector<uint32_t> scratch;
+    bool started = false;          // a table has come
+    math_table composed;           // so far, while no cell is marked
+    std::vector<uint32_t> packed;  // once one is: entry | decided << 16 | rounded << 17
 };
 // The table as read, or in the grid with the marks of its cells: those an
-// edge rule decided, and those rounded from a field (place_field).
-void compose_next(table_composer& composer, const math_table& table, const edge_marks* decided = nullptr,
+// edge rule decided, and those rounded from a field (place_field). The
+// table is used up: it holds the composition, in place, while no cell is
+// marked.
+void compose_next(table_composer& composer, math_table& table, const edge_marks* decided = nullptr,
                   const edge_marks* rounded = nullptr);
 // The composed table, and how many of its cells an edge rule decided and
 // how many came from a rounded source.
-math_table composed_table(const table_composer& composer, long& decided, long& rounded);
+math_table composed_table(table_composer& composer, long& decided, long& rounded);
 
 // `times` frames of the table in one (1 or more), by squaring; counts the
 // compositions done.

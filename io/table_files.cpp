@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <vector>
 
@@ -39,24 +40,32 @@ whole_table_read read_whole_table(const char* name, table_entries& table, size_t
         return whole_table_read::cannot_open;
     }
     identity = file_identity{status.st_dev, status.st_ino};
-    // One byte more than a table tells a longer file from a table.
-    std::vector<unsigned char> data(TABLE_BYTES + 1);
-    const ssize_t got = read_up_to(fd, data.data(), data.size());
+    // Where entries are stored as the file holds them (low byte first), the
+    // file is read straight into the table: no memory touched twice. One
+    // byte more than a table tells a longer file from a table.
+    table.resize(static_cast<size_t>(TABLE_CELLS));
+    std::vector<unsigned char> data(std::endian::native == std::endian::little ? 0 : TABLE_BYTES);
+    unsigned char* into = data.empty() ? reinterpret_cast<unsigned char*>(table.data()) : data.data();
+    ssize_t got = read_up_to(fd, into, TABLE_BYTES);
+    unsigned char more = 0;
+    const ssize_t extra = got == static_cast<ssize_t>(TABLE_BYTES) ? read_up_to(fd, &more, 1) : 0;
     const int reason = errno;
     close(fd);
-    if (got < 0) {
+    if (got < 0 || extra < 0) {
         errno = reason;
         return whole_table_read::failed;
     }
-    bytes = static_cast<size_t>(got);
+    bytes = static_cast<size_t>(got + extra);
     if (bytes < TABLE_BYTES) return whole_table_read::short_file;
-    decode_table(data.data(), table);
+    if (!data.empty()) decode_table(data.data(), table);
     return bytes > TABLE_BYTES ? whole_table_read::long_file : whole_table_read::ok;
 }
 
 bool write_whole_table(output_file& output, const table_entries& table) {
-    std::vector<unsigned char> data(TABLE_BYTES);
-    encode_table(table, data.data());
-    const bool written = write_all(output.fd, data.data(), data.size());
+    // As the file holds them already where the machine is little-endian.
+    std::vector<unsigned char> data(std::endian::native == std::endian::little ? 0 : TABLE_BYTES);
+    if (!data.empty()) encode_table(table, data.data());
+    const void* bytes = data.empty() ? static_cast<const void*>(table.data()) : data.data();
+    const bool written = write_all(output.fd, bytes, TABLE_BYTES);
     return close_and_finish_output(output, written);
 }

@@ -372,6 +372,9 @@ bool compose_inputs(const math_request& request, made_table& made) {
     table_composer composer;
     composer.rule = request.edges;
     for (const std::string& name : request.tables) {
+        // The identity's frame changes nothing: it is left out (all of
+        // them identity: the identity).
+        if (name == "identity" && (composer.started || &name != &request.tables.back())) continue;
         math_input input;
         if (!read_input(name, request, input)) return false;
         if (!input.is_field) {
@@ -379,7 +382,7 @@ bool compose_inputs(const math_request& request, made_table& made) {
             continue;
         }
         edge_marks marks, rounded_cells;
-        const math_table placed = place_field(input.field, request.edges, marks, rounded_cells);
+        math_table placed = place_field(input.field, request.edges, marks, rounded_cells);
         made.from_fields = true;
         compose_next(composer, placed, &marks, &rounded_cells);
     }

@@ -2,7 +2,8 @@
 # The generators and the mixer load nothing of libstdc++ at run time: its
 # start-up alone is about as much work as a whole table. A std::string or
 # std::vector reaching their code through the shared parts brings it back;
-# this check says which program it reached.
+# this check says which program it reached. tablemath uses them and links
+# the runtime statically instead (tablemath/CMakeLists.txt).
 set -u
 status=0
 for program in "$@"; do

@@ -314,6 +314,54 @@ TEST(TableAlgebra, EntriesOutsideTheGridFollowTheEdgeRule) {
     }
 }
 
+// then's composer reads each table once: in place while no cell is
+// marked, entries and marks in one word from the first table that has
+// one; the same table as composing the tables brought into the grid, and
+// the output's cells that an edge rule decided counted once.
+TEST(TableAlgebra, ThenComposesAsTheTablesCome) {
+    math_table outside = random_table(11);
+    for (size_t i = 0; i < outside.size(); i += 9) outside[i] = static_cast<uint16_t>(65280 + i % 256);
+    const math_table plain = random_permutation(12), other = random_table(13);
+    const struct {
+        std::string name;
+        std::vector<math_table> tables;
+    } cases[] = {
+        {"plain tables", {plain, other, plain}},
+        {"outside entries first", {outside, plain, other}},
+        {"outside entries later", {plain, other, outside}},
+        {"outside entries twice", {outside, outside}},
+        {"one table", {outside}},
+    };
+    for (const auto& c : cases) {
+        for (edge_rule rule : {edge_rule::wrap, edge_rule::zero}) {
+            table_composer composer;
+            composer.rule = rule;
+            math_table expected;
+            edge_marks expected_marks;
+            for (const math_table& table : c.tables) {
+                math_table copy = table, fitted = table;
+                edge_marks marks;
+                bring_into_grid(fitted, rule, &marks);
+                marks = marks_or_none(&marks);
+                if (expected.empty()) {
+                    expected = fitted;
+                    expected_marks = marks;
+                } else {
+                    edge_marks composed_marks(TABLE_CELLS);
+                    for (size_t i = 0; i < composed_marks.size(); ++i) composed_marks[i] = expected_marks[fitted[i]] | marks[i];
+                    expected = compose(expected, fitted);
+                    expected_marks = composed_marks;
+                }
+                compose_next(composer, copy);
+            }
+            long decided = -1, rounded = -1;
+            EXPECT_EQ(composed_table(composer, decided, rounded), expected) << c.name;
+            EXPECT_EQ(decided, marked_cells(expected_marks)) << c.name;
+            EXPECT_EQ(rounded, 0) << c.name;
+        }
+    }
+}
+
 TEST(TableAlgebra, SoftMasksTakeTheFirstTableWithTheChanceOfTheGrey) {
     for (int grey : {1, 64, 128, 254}) {
         long from_a = 0;
