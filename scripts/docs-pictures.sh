@@ -9,11 +9,12 @@ cd "$(dirname "$0")/.."
 scripts/samples.sh build/docs-samples >/dev/null
 mkdir -p docs
 preview=build/release/tablepreview/tablepreview
-# The smoke's wrap-around jumps are 7 % of its cells and the backward
+# The smoke's cells that name cell 0 are 7 % of its cells and the backward
 # flight's new stars 20 %: past the default's 5 %, so -n gives their bulk.
-# tablemath's storms at the storm's own default, 20 cells, to compare with it.
-for sample in space space-back:-n26 smoke:-n16 hurricane mixed averaged storm-mirrored:-n20 storm-shifted:-n20 \
-              storm-masked:-n20; do
+# tablemath's storms at about the storm's own default (17.12 cells), to
+# compare with it; the kaleidoscopes' folds are long jumps, so -n17 too.
+for sample in space space-back:-n26 smoke:-n16 hurricane mixed averaged storm-mirrored:-n17 storm-shifted:-n17 \
+              storm-masked:-n17 kaleidoscope-2:-n17 kaleidoscope-4:-n17; do
   table=${sample%%:*}
   length=$([ "$sample" = "$table" ] || echo "${sample#*:}")
   "$preview" -z1 -a16 $length "build/docs-samples/$table.tab" "docs/$table-flow.png" | grep '^Full colour at'
@@ -40,6 +41,10 @@ convert -size 320x204 gradient:'#1d3b8a'-'#f3b27a' \( -size 320x204 xc:none -fil
   -draw "polygon 0,204 0,175 90,160 170,178 250,158 320,170 320,204" \) -composite -depth 8 \
   -define png:exclude-chunks=date,time PNG24:docs/landscape.png
 "$preview" -z1 -f32 -c -idocs/landscape.png build/docs-samples/whirl.tab docs/whirl-landscape.webp >/dev/null
+# The two kaleidoscopes' frame 24 of it.
+for table in kaleidoscope-2 kaleidoscope-4; do
+  "$preview" -z1 -s -f24 -c -idocs/colour-start.png "build/docs-samples/$table.tab" "docs/$table-colour.png" >/dev/null
+done
 echo "Animation frames and still pictures written to docs/"
 # The effect page of the whirl in headless chromium, 60 frames in.
 root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox

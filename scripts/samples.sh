@@ -40,9 +40,13 @@ run "$math" blend 50 "$out/hurricane.tab" "$out/smoke.tab" "$out/storm-smoke-ble
 run "$math" mask "$out/half-disc.png" "$out/hurricane.tab" identity "$out/storm-masked.tab"
 run "$math" compare "$out/hurricane.tab" "$out/storm-mirrored.tab" || [ $? -eq 1 ]
 run "$math" period "$out/hurricane.tab"
+# Kaleidoscopes in one run each: the storm's frame, then a fold that keeps
+# the left half (fold-x) or the lower left quarter (fold-xy) and mirrors it.
+run "$math" -o "$out/kaleidoscope-2.tab" then "$out/hurricane.tab" fold-x
+run "$math" -o "$out/kaleidoscope-4.tab" then "$out/hurricane.tab" fold-xy
 # A flow map, an animation and a live viewer page of every sample table.
 for table in space space-back smoke hurricane mixed averaged whirl smoky-storm storm-x8 storm-undone \
-             storm-mirrored storm-shifted smoke-falling storm-smoke-blend storm-masked; do
+             storm-mirrored storm-shifted smoke-falling storm-smoke-blend storm-masked kaleidoscope-2 kaleidoscope-4; do
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table-flow.png" >/dev/null
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.gif" >/dev/null
   run "$bin/tablepreview/tablepreview" "$out/$table.tab" "$out/$table.html" >/dev/null
