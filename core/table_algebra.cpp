@@ -402,18 +402,47 @@ math_table scale_table(const math_table& table, decimal_factor factor, edge_rule
     marks = live(marks);
     math_table result(CELLS);
     outside = 0;
-    const rounding_divider divide(factor.denominator);
+    // An offset is a whole number of cells, less than the grid either way:
+    // each one's scaled and rounded motion is worked out once.
+    const int64_t d = factor.denominator;
+    std::vector<int32_t> scaled(2 * static_cast<size_t>(TABLE_WIDTH) - 1);
+    for (int o = -(TABLE_WIDTH - 1); o < TABLE_WIDTH; ++o) {
+        scaled[static_cast<size_t>(o + TABLE_WIDTH - 1)] = static_cast<int32_t>(divide_rounding_half_away(factor.numerator * o, d));
+    }
+    const auto motion = [&](int o) { return scaled[static_cast<size_t>(o + TABLE_WIDTH - 1)]; };
     for (size_t c = 0; c < CELLS; ++c) {
         const int32_t cell = static_cast<int32_t>(c);
         const cell_offset offset = offset_of(cell, table[c], rule);
-        const int64_t x = column_of(cell) + divide(factor.numerator * offset.dx);
-        const int64_t y = row_of(cell) + divide(factor.numerator * offset.dy);
+        const int64_t x = column_of(cell) + motion(offset.dx);
+        const int64_t y = row_of(cell) + motion(offset.dy);
         long left = marked(marks, c) ? 1 : 0;
         result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, left);
         if (left > 0) ++outside;
     }
     return result;
 }
+
+namespace {
+
+// The blend of every cell, dividing by `divide` (whose divisor is the
+// weights' whole).
+template <class Divide>
+void blend_cells(const math_table& a, const math_table& b, int64_t weight_a, int64_t weight_b, Divide divide,
+                 edge_rule rule, const edge_marks* a_marks, const edge_marks* b_marks, math_table& result,
+                 long& outside) {
+    for (size_t c = 0; c < CELLS; ++c) {
+        const int32_t cell = static_cast<int32_t>(c);
+        const cell_offset from_a = offset_of(cell, a[c], rule);
+        const cell_offset from_b = offset_of(cell, b[c], rule);
+        const int64_t x = column_of(cell) + divide(weight_a * from_a.dx + weight_b * from_b.dx);
+        const int64_t y = row_of(cell) + divide(weight_a * from_a.dy + weight_b * from_b.dy);
+        long left = marked(a_marks, c) || marked(b_marks, c) ? 1 : 0;
+        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, left);
+        if (left > 0) ++outside;
+    }
+}
+
+}  // namespace
 
 math_table blend_tables(const math_table& a, const math_table& b, decimal_factor share, edge_rule rule, long& outside,
                         const edge_marks* a_marks, const edge_marks* b_marks) {
@@ -424,16 +453,13 @@ math_table blend_tables(const math_table& a, const math_table& b, decimal_factor
     // share is a percentage: the weights are share / 100 and the rest.
     const int64_t whole = 100 * share.denominator;
     const int64_t weight_a = share.numerator, weight_b = whole - share.numerator;
-    const rounding_divider divide(whole);
-    for (size_t c = 0; c < CELLS; ++c) {
-        const int32_t cell = static_cast<int32_t>(c);
-        const cell_offset from_a = offset_of(cell, a[c], rule);
-        const cell_offset from_b = offset_of(cell, b[c], rule);
-        const int64_t x = column_of(cell) + divide(weight_a * from_a.dx + weight_b * from_b.dx);
-        const int64_t y = row_of(cell) + divide(weight_a * from_a.dy + weight_b * from_b.dy);
-        long left = marked(a_marks, c) || marked(b_marks, c) ? 1 : 0;
-        result[c] = fit_position(static_cast<int>(x), static_cast<int>(y), static_cast<uint16_t>(c), rule, left);
-        if (left > 0) ++outside;
+    // Whole percentages, the usual ones, divide by a constant the compiler
+    // turns into a multiplication; other shares through the reciprocal.
+    if (whole == 100) {
+        blend_cells(a, b, weight_a, weight_b, [](int64_t n) { return divide_rounding_half_away(n, 100); }, rule, a_marks,
+                    b_marks, result, outside);
+    } else {
+        blend_cells(a, b, weight_a, weight_b, rounding_divider(whole), rule, a_marks, b_marks, result, outside);
     }
     return result;
 }
@@ -664,9 +690,14 @@ std::string decimal_text(const big_number& number) {
 
 // The least common multiple of the lengths, exactly: the highest power of
 // every prime that divides one of them.
-std::string least_common_multiple(std::vector<long> lengths) {
-    std::sort(lengths.begin(), lengths.end());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+std::string least_common_multiple(const std::vector<long>& all_lengths) {
+    // Each length once: the identity has 65280 cycles, all of one length.
+    std::vector<uint8_t> seen(static_cast<size_t>(TABLE_CELLS) + 1, 0);
+    std::vector<long> lengths;
+    for (long length : all_lengths) {
+        if (!seen[static_cast<size_t>(length)]) lengths.push_back(length);
+        seen[static_cast<size_t>(length)] = 1;
+    }
     std::vector<uint32_t> highest_power(static_cast<size_t>(TABLE_CELLS) + 1, 1);
     for (long length : lengths) {
         long rest = length;
