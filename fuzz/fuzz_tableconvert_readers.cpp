@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     choices.file_order = (choice & 32) != 0;
     choices.rounding = (choice & 16) ? rounding_rule::dither : rounding_rule::nearest;
     choices.displacement_scale = 1 + (choice >> 6) * 100.5;
+    choices.exact_positions = (choice & 1) != 0;  // as tablemath reads fields
     cell_field field;
     if (!format->read(bytes, choices, field).empty()) return 0;
     source_placer placer = make_source_placer(static_cast<edge_rule>((choice >> 2) & 3), choices.rounding, choice);

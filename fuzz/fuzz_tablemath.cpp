@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int compositions = 0;
     inversion_figures figures;
     switch (request.operation) {
-        case math_operation::then: require_in_grid(compose(a, b)); break;
+        case math_operation::then: {
+            // As the run composes: the tables as read, one pass each; the
+            // same table as composing them in the grid, counts in range.
+            table_composer composer;
+            composer.rule = request.edges;
+            math_table first = raw_a, second = table_of(rest, rest_size, 1);
+            compose_next(composer, first);
+            compose_next(composer, second);
+            long decided = 0, rounded = 0;
+            const math_table composed = composed_table(composer, decided, rounded);
+            if (composed != compose(a, b) || decided < 0 || decided > TABLE_CELLS || rounded != 0) std::abort();
+            break;
+        }
         case math_operation::repeat: {
             const math_table repeated = repeat_table(a, request.times, compositions);
             require_in_grid(repeated);
@@ -105,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case math_operation::shift: require_in_grid(shift_table(a, request.dx, request.dy, request.edges, outside)); break;
         case math_operation::scale: require_in_grid(scale_table(a, request.factor, request.edges, outside)); break;
         case math_operation::blend: {
-            require_in_grid(blend_tables(a, b, request.percent, request.edges, outside));
-            if (blend_tables(a, a, request.percent, request.edges, outside) != a) std::abort();
+            require_in_grid(blend_tables(a, b, request.share, request.edges, outside));
+            if (blend_tables(a, a, request.share, request.edges, outside) != a) std::abort();
             break;
         }
         case math_operation::mask: {
@@ -135,5 +148,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (outside < 0 || outside > TABLE_CELLS) std::abort();
+
+    // The same operations on a field of exact positions (any doubles: NaN,
+    // infinities, far outside the grid), rounded once into a table in the
+    // grid, its counts within the grid.
+    source_field field;
+    field.column.resize(static_cast<size_t>(TABLE_CELLS));
+    field.row.resize(static_cast<size_t>(TABLE_CELLS));
+    field.decided.assign(static_cast<size_t>(TABLE_CELLS), 0);
+    for (size_t i = 0; i < field.column.size(); ++i) {
+        uint64_t bits = 0;
+        for (size_t k = 0; k < 8 && rest_size > 0; ++k) bits |= uint64_t{rest[(i * 16 + k) % rest_size]} << (8 * k);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        // Mostly near the cell, now and then anything at all.
+        const bool wild = (bits & 0xFF) == 0x7F;
+        field.column[i] = wild ? value : static_cast<double>(i % TABLE_WIDTH) + static_cast<double>(static_cast<int8_t>(bits >> 8)) / 8;
+        field.row[i] = wild ? value : static_cast<double>(i / TABLE_WIDTH) + static_cast<double>(static_cast<int8_t>(bits >> 16)) / 8;
+    }
+    const source_field other = field_of_table(b);
+    long from_a = 0;
+    const source_field results[] = {
+        scale_field(field, request.factor, request.edges),
+        blend_fields(field, other, request.share, request.edges),
+        mirror_field(field, request.axis),
+        shift_field(field, request.dx, request.dy, request.edges),
+        mask_fields(field, other, grey, request.soft, request.seed, from_a),
+    };
+    for (const source_field& result : results) {
+        edge_marks decided, rounded;
+        require_in_grid(place_field(result, request.edges, decided, rounded));
+        if (marked_cells(decided) > TABLE_CELLS || marked_cells(rounded) > TABLE_CELLS) std::abort();
+    }
     return 0;
 }
