@@ -282,6 +282,83 @@ TEST(TablemathRuns, InputsAreReachedAsOutputsAre) {
     EXPECT_EQ(masked.status, 0) << masked.output.substr(0, 300);
 }
 
+// A .flo of the table's offsets: the Middlebury header, then u and v per
+// pixel, upright (the file's first row is table row 203).
+std::vector<uint8_t> flo_bytes(const std::vector<uint16_t>& table) {
+    std::vector<uint8_t> bytes;
+    const auto put = [&](const void* value, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(value);
+        bytes.insert(bytes.end(), p, p + size);
+    };
+    const float magic = 202021.25f;
+    const int32_t width = TABLE_WIDTH, height = TABLE_HEIGHT;
+    put(&magic, 4);
+    put(&width, 4);
+    put(&height, 4);
+    for (int r = 0; r < TABLE_HEIGHT; ++r) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t entry = entry_at(table, x, TABLE_HEIGHT - 1 - r);
+            const float u = static_cast<float>(cell_column(entry) - x);
+            const float v = static_cast<float>((TABLE_HEIGHT - 1 - cell_row(entry)) - r);
+            put(&u, 4);
+            put(&v, 4);
+        }
+    }
+    return bytes;
+}
+
+// Fields are inputs as tables are: an output that is one, by any name, is
+// refused; one that cannot be read or lies about its size is refused with
+// what was found; a name with terminal escapes is shown escaped; another
+// user's field that cannot be read is refused. Nothing is written.
+TEST(TablemathRuns, FieldsAreHeldToWhatTablesAre) {
+    math_files f;
+    const std::vector<uint8_t> flo = flo_bytes(shifted_table(1, 0));
+    write_file_bytes(f.dir.file("f.flo"), flo);
+    std::filesystem::create_hard_link(f.dir.file("f.flo"), f.dir.file("hard.tab"));
+    std::filesystem::create_symlink("f.flo", f.dir.file("soft.tab"));
+    write_file_bytes(f.dir.file("short.flo"), std::vector<uint8_t>(flo.begin(), flo.end() - 8));
+    std::filesystem::create_directory(f.dir.file("folder.flo"));
+    write_file_bytes(f.dir.file("big.npy"), std::vector<uint8_t>((16u << 20) + 1, 0));
+    write_file_bytes(f.dir.file("esc\x1b]0;x\x07.flo"), flo);
+    write_file_bytes(f.dir.file("private.flo"), flo);
+    chmod(f.dir.file("private.flo").c_str(), 0600);
+    const auto before = f.dir.names();
+    const struct {
+        std::vector<std::string> words;
+        std::string line;  // {D}/ the folder
+        bool as_nobody = false;
+    } cases[] = {
+        {{"scale", "0.5", "f.flo", "hard.tab"}, "*** Output file {D}/hard.tab would overwrite an input file\n"},
+        {{"mirror", "x", "f.flo", "soft.tab"}, "*** Output file {D}/soft.tab would overwrite an input file\n"},
+        {{"-o", "f.flo", "then", "identity", "f.flo"}, "*** Output file {D}/f.flo would overwrite an input file\n"},
+        {{"scale", "2", "short.flo", "out.tab"}, "*** {D}/short.flo holds 522232 bytes of flow where 320 x 204 takes 522240\n"},
+        {{"scale", "2", "folder.flo", "out.tab"}, "*** Failed to open input file {D}/folder.flo\n"},
+        {{"period", "big.npy"}, "*** {D}/big.npy is larger than any file a table can come from\n"},
+        {{"invert", "esc\x1b]0;x\x07.flo", "out.tab"}, "Making {D}/out.tab by invert {D}/esc\\x1b]0;x\\x07.flo, edges wrap\n"},
+        {{"blend", "50", "private.flo", "identity", "out.tab"}, "*** Failed to open input file {D}/private.flo\n", true},
+    };
+    for (const auto& c : cases) {
+        run_options options;
+        options.as_nobody = c.as_nobody;
+        if (c.as_nobody && geteuid() != 0) continue;  // another user needs root
+        std::vector<std::string> words;
+        for (const std::string& word : c.words) {
+            const bool file = word.find('.') != std::string::npos && word != "0.5";
+            words.push_back(file ? f.dir.file(word) : word);
+        }
+        const program_run run = run_program(TABLEMATH, words, options);
+        const std::string line = replaced(c.line, "{D}/", f.dir.path.string() + "/");
+        EXPECT_NE(run.output.find(line), std::string::npos) << c.words[0] << ":\n" << run.output;
+        if (c.line.rfind("***", 0) == 0) {
+            EXPECT_NE(run.status, 0);
+            EXPECT_EQ(f.dir.names(), before) << "nothing made";
+        }
+        std::filesystem::remove(f.dir.file("out.tab"));
+    }
+    EXPECT_EQ(read_file_bytes(f.dir.file("f.flo")), flo);
+}
+
 // Bad input: one line (or the usage text), its status, and no file made or
 // touched.
 TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
