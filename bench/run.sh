@@ -90,17 +90,18 @@ programs=(
   done
 } >"$tables/programs.md"
 
-# then's memory with many tables: the names are short, so that 32764 of them
+# then's memory with many tables: the names are short, so that 32763 of them
 # (as many as the argument count holds) fit into one argument of the pair.
 say "then with many tables"
 cp storm.tab s
 many() { local words=""; for ((k = 0; k < $1; k++)); do words+=" s"; done; echo "${words# }"; }
 {
   pairs_header --memory
-  floor_pair --memory "tablemath then, 10 tables" "$bin/tablemath/tablemath then $(many 10) out.tab"
-  floor_pair --memory "tablemath then, 1000 tables" "$bin/tablemath/tablemath then $(many 1000) out.tab"
-  floor_pair --memory --runs 3 --warmup 0 "tablemath then, 32764 tables" \
-    "$bin/tablemath/tablemath then $(many 32764) out.tab"
+  floor_pair --memory "tablemath then, 10 tables" "$bin/tablemath/tablemath -o out.tab then $(many 10)"
+  floor_pair --memory "tablemath then, 1000 tables" "$bin/tablemath/tablemath -o out.tab then $(many 1000)"
+  # 32767 arguments with the program's name: -o, its output and then leave 32763.
+  floor_pair --memory --runs 3 --warmup 0 "tablemath then, as many tables as the arguments hold" \
+    "$bin/tablemath/tablemath -o out.tab then $(many 32763)"
 } >"$tables/then_memory.md"
 
 # Peers: numpy writing the same .npy from a table; the grey GIF for the colour one.
