@@ -168,17 +168,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const source_field other = field_of_table(b);
     long from_a = 0;
-    const source_field results[] = {
-        scale_field(field, request.factor, request.edges),
-        blend_fields(field, other, request.share, request.edges),
-        mirror_field(field, request.axis),
-        shift_field(field, request.dx, request.dy, request.edges),
-        mask_fields(field, other, grey, request.soft, request.seed, from_a),
-    };
-    for (const source_field& result : results) {
-        edge_marks decided, rounded;
-        require_in_grid(place_field(result, request.edges, decided, rounded));
-        if (marked_cells(decided) > TABLE_CELLS || marked_cells(rounded) > TABLE_CELLS) std::abort();
+    source_field result = field;
+    switch (request.operation) {
+        case math_operation::scale: result = scale_field(field, request.factor, request.edges); break;
+        case math_operation::blend: result = blend_fields(field, other, request.share, request.edges); break;
+        case math_operation::mirror: result = mirror_field(field, request.axis); break;
+        case math_operation::shift: result = shift_field(field, request.dx, request.dy, request.edges); break;
+        case math_operation::mask: result = mask_fields(field, other, grey, request.soft, request.seed, from_a); break;
+        default: break;  // the others round a field once first: the field as it is
     }
+    edge_marks decided, rounded;
+    require_in_grid(place_field(result, request.edges, decided, rounded));
+    if (marked_cells(decided) > TABLE_CELLS || marked_cells(rounded) > TABLE_CELLS) std::abort();
     return 0;
 }
