@@ -60,13 +60,14 @@ bool read_jpeg_header(jpeg_decompress_struct& jpeg, jpeg_errors& errors, FILE* f
     return true;
 }
 
-bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, grid_scaler& scaler, std::vector<uint8_t>& row) {
+bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, const picture_row_taker& take,
+                    std::vector<uint8_t>& row) {
     if (setjmp(errors.jump) != 0) return false;
     jpeg_start_decompress(&jpeg);
-    for (int y = 0; y < scaler.height; ++y) {
+    for (int y = 0; y < static_cast<int>(jpeg.image_height); ++y) {
         JSAMPROW line = row.data();
         if (jpeg_read_scanlines(&jpeg, &line, 1) != 1) ERREXIT(&jpeg, JERR_INPUT_EOF);
-        add_source_row(scaler, y, row.data());
+        take(y, row.data());
     }
     jpeg_finish_decompress(&jpeg);
     return true;
@@ -74,7 +75,7 @@ bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, grid_scal
 
 }  // namespace
 
-picture_read read_jpeg_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem) {
+picture_read read_jpeg_rows_of(FILE* file, const picture_rows& rows_of, std::string& problem) {
     jpeg_decompress_struct jpeg{};
     jpeg_errors errors{};
     jpeg.err = jpeg_std_error(&errors.manager);
@@ -87,11 +88,10 @@ picture_read read_jpeg_picture(FILE* file, row_order order, bool colour, start_c
         if (too_large(jpeg.image_width, jpeg.image_height) != nullptr) {
             problem = too_large(jpeg.image_width, jpeg.image_height);
         } else {
-            grid_scaler scaler =
-                start_scaling(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height), colour);
+            const picture_row_taker take =
+                rows_of(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height));
             std::vector<uint8_t> row(static_cast<size_t>(jpeg.image_width) * 4);
-            if (read_jpeg_rows(jpeg, errors, scaler, row)) {
-                cells = finish_scaling(scaler, order);
+            if (read_jpeg_rows(jpeg, errors, take, row)) {
                 result = picture_read::ok;
             } else if (errors.manager.msg_code == JERR_NO_BACKING_STORE) {
                 problem = "progressive and needing more memory than 64 MB and 16 times its size";

@@ -15,5 +15,6 @@ inline constexpr size_t MAX_DECODER_BYTES = 8u * 1024 * 1024;
 // Why a picture of these sides is not read, or null when it may be.
 const char* too_large(unsigned long long width, unsigned long long height);
 
-picture_read read_png_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem);
-picture_read read_jpeg_picture(FILE* file, row_order order, bool colour, start_cells& cells, std::string& problem);
+// The rows of each kind of picture as read_picture_rows hands them out.
+picture_read read_png_rows_of(FILE* file, const picture_rows& rows_of, std::string& problem);
+picture_read read_jpeg_rows_of(FILE* file, const picture_rows& rows_of, std::string& problem);

@@ -29,11 +29,20 @@ const char* too_large(unsigned long long width, unsigned long long height) {
     return width * height > MAX_START_PICTURE_PIXELS ? "larger than 64 million pixels" : nullptr;
 }
 
+picture_read read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind, std::string& problem) {
+    kind = starts_like_jpeg(file) ? picture_kind::jpeg : picture_kind::png;
+    return kind == picture_kind::jpeg ? read_jpeg_rows_of(file, rows_of, problem) : read_png_rows_of(file, rows_of, problem);
+}
+
 picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture) {
-    picture.kind = starts_like_jpeg(file) ? picture_kind::jpeg : picture_kind::png;
-    return picture.kind == picture_kind::jpeg
-               ? read_jpeg_picture(file, order, picture.colour, picture.cells, picture.problem)
-               : read_png_picture(file, order, picture.colour, picture.cells, picture.problem);
+    grid_scaler scaler;
+    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_taker {
+        scaler = start_scaling(width, height, picture.colour);
+        return [&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); };
+    };
+    const picture_read read = read_picture_rows(file, into_the_grid, picture.kind, picture.problem);
+    if (read == picture_read::ok) picture.cells = finish_scaling(scaler, order);
+    return read;
 }
 
 picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture) {
