@@ -9,7 +9,8 @@
 #   common    core, io (the program frame)
 #   page      core, io
 #   engine    core, pictures (the page's engine in WebAssembly)
-#   programs  all of the above and their own folder
+#   programs  all of the above and their own folder (tableflow also
+#             tableconvert's formats)
 # Tests, fuzz targets and benchmarks may include anything.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -30,6 +31,8 @@ set(layers core io pictures common page engine ${programs})
 foreach(program ${programs})
   set(allowed_${program} core io pictures common page ${program})
 endforeach()
+# tableflow writes its tables and fields through tableconvert's formats.
+list(APPEND allowed_tableflow tableconvert)
 
 # Where each of our headers lives.
 set(all_headers "")

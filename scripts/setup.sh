@@ -8,11 +8,15 @@ set -euo pipefail
 # libimagequant and muparser; emscripten, node and dpkg-dev (for apt-get
 # source) for the page's engine in WebAssembly, whose muparser
 # scripts/build-wasm-muparser.sh builds.
+# tableflow: OpenCV's optical flow and FFmpeg's libraries for the clips
+# (pkg-config finds them).
 # Testing against the real tools: numpy, OpenCV and ImageMagick for
-# tableconvert's files, chromium for the viewer pages, groff for the manual.
+# tableconvert's files, ffmpeg for tableflow's footage, chromium for the
+# viewer pages, groff for the manual.
 packages=(g++ cmake make libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
           emscripten nodejs dpkg-dev
-          python3-numpy python3-opencv imagemagick chromium "$@")
+          libopencv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev pkg-config
+          python3-numpy python3-opencv imagemagick ffmpeg chromium "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
