@@ -227,9 +227,8 @@ bool write_output(const file_format& format, const format_choices& choices, cons
     return close_and_finish_output(output_place, written);
 }
 
-void print_summary(const flow_request& request, const measurement& measured, const combined_flow& flow,
-                   const source_positions& positions, const source_counts& counts, bool table) {
-    const flow_settings& settings = request.settings;
+void print_summary(const flow_request& request, const flow_settings& settings, const measurement& measured,
+                   const combined_flow& flow, const source_positions& positions, const source_counts& counts, bool table) {
     const flow_combination& c = measured.combination;
     std::printf("Read %s of %s; %s used\n", plural(measured.frames_read, "frame", "frames").c_str(),
                 measured.source_words.c_str(), plural(c.pairs_in_runs, "pair", "pairs").c_str());
@@ -390,7 +389,7 @@ outcome run(const flow_request& request) {
         return outcome::write_failed;
     }
     print_done_line();
-    print_summary(request, measured, flow, positions, placer.counts, writes_table);
+    print_summary(request, settings, measured, flow, positions, placer.counts, writes_table);
     return outcome::written;
 }
 

@@ -74,7 +74,20 @@ struct open_clip {
     }
 };
 
+// FFmpeg's libraries log to the error stream; every message of the suite
+// goes to standard output, and what went wrong is said there in one line.
+void silence_ffmpeg() { av_log_set_level(AV_LOG_QUIET); }
+
+// The picture readers' bounds on a frame's sides, or an empty string.
+std::string frame_size_problem(const AVCodecParameters* parameters) {
+    const long long width = parameters->width, height = parameters->height;
+    if (width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) return "has frames wider or taller than 65535 pixels";
+    if (width * height > MAX_FRAME_PIXELS) return "has frames larger than 64 million pixels";
+    return "";
+}
+
 std::string open_container(int fd, open_clip& clip) {
+    silence_ffmpeg();
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return "is not a regular file";
     if (status.st_size == 0) return "is empty";
@@ -96,6 +109,12 @@ std::string open_container(int fd, open_clip& clip) {
     const int opened = avformat_open_input(&clip.format, "", nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) return "is no video FFmpeg can read (" + error_text(opened) + ")";
+    // Sides a header gives are checked before any packet is read for them.
+    for (unsigned int i = 0; i < clip.format->nb_streams; ++i) {
+        const AVCodecParameters* parameters = clip.format->streams[i]->codecpar;
+        if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (std::string problem = frame_size_problem(parameters); !problem.empty()) return problem;
+    }
     const int found = avformat_find_stream_info(clip.format, nullptr);
     if (found < 0) return "is no video FFmpeg can read (" + error_text(found) + ")";
     clip.stream = av_find_best_stream(clip.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -104,11 +123,8 @@ std::string open_container(int fd, open_clip& clip) {
         clip.format->streams[i]->discard = static_cast<int>(i) == clip.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
     const AVCodecParameters* parameters = clip.format->streams[clip.stream]->codecpar;
-    const long long width = parameters->width, height = parameters->height;
-    if (width <= 0 || height <= 0) return "has frames without pixels";
-    if (width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) return "has frames wider or taller than 65535 pixels";
-    if (width * height > MAX_FRAME_PIXELS) return "has frames larger than 64 million pixels";
-    return "";
+    if (parameters->width <= 0 || parameters->height <= 0) return "has frames without pixels";
+    return frame_size_problem(parameters);
 }
 
 std::string open_decoder(open_clip& clip) {
