@@ -31,7 +31,8 @@
 namespace {
 
 // One program with arguments for an ordinary run in a directory that holds
-// the inputs a.tab and b.tab (identity tables); OUT is the output.
+// the inputs a.tab and b.tab (shifted tables) and a.png and b.png (small
+// pictures, the second moved); OUT is the output.
 struct program_case {
     std::string name;
     std::string path;
@@ -63,6 +64,7 @@ const std::vector<program_case>& programs() {
         {"tableconvert png", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.png", 3},
         {"tablemath then", TABLEMATH_PATH, {"=then", "a.tab", "b.tab", "OUT"}, "out.tab", 3},
         {"tablemath invert", TABLEMATH_PATH, {"-wclamp", "=invert", "a.tab", "OUT"}, "out.tab", 3},
+        {"tableflow", TABLEFLOW_PATH, {"a.png", "b.png", "OUT"}, "out.tab", 3},
     });
     return cases;
 }
@@ -92,6 +94,21 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
     return names;
 }
 
+// The inputs every program_directory holds, and more names, sorted.
+std::vector<std::string> inputs_and(std::vector<std::string> more) {
+    for (const char* input : {"a.png", "a.tab", "b.png", "b.tab"}) more.emplace_back(input);
+    return sorted(more);
+}
+
+// A small grey picture of a texture, moved `dx` columns right.
+std::vector<uint8_t> texture_picture(int width, int height, int dx) {
+    std::vector<uint8_t> grey;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) grey.push_back(static_cast<uint8_t>((((x - dx) * 37) ^ (y * 53)) & 0xFF));
+    }
+    return grey;
+}
+
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename().string());
@@ -106,6 +123,8 @@ struct program_directory {
     explicit program_directory() {
         write_file_bytes(dir.file("a.tab"), table_bytes(shifted_table(-1, 0)));
         write_file_bytes(dir.file("b.tab"), table_bytes(shifted_table(0, -1)));
+        write_grey_png(dir.file("a.png"), 64, 48, texture_picture(64, 48, 0));
+        write_grey_png(dir.file("b.png"), 64, 48, texture_picture(64, 48, 1));
     }
     ~program_directory() {
         for (const std::string& mounted : mounts) umount2(mounted.c_str(), MNT_DETACH);
@@ -163,7 +182,7 @@ struct program_directory {
     void expect_only_the_output(const program_case& program, const std::string& what) const {
         const std::string relative = output.empty() ? program.output : output;
         const std::string first = relative.substr(0, relative.find('/'));
-        EXPECT_EQ(dir.names(), sorted({"a.tab", "b.tab", first})) << what;
+        EXPECT_EQ(dir.names(), inputs_and({first})) << what;
         const std::filesystem::path folder = output_folder(program);
         if (folder != dir.path) {
             EXPECT_EQ(names_in(folder), std::vector<std::string>{std::filesystem::path(relative).filename().string()})
@@ -171,9 +190,7 @@ struct program_directory {
         }
     }
     std::vector<std::string> names_with_output(const program_case& program) const {
-        std::vector<std::string> names{"a.tab", "b.tab", program.output};
-        std::sort(names.begin(), names.end());
-        return names;
+        return inputs_and({program.output});
     }
 };
 
@@ -288,9 +305,7 @@ TEST(HostileRuns, AShortInputKeepsThePreviousOutput) {
                   std::string::npos)
             << run.output;
         EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), good) << c.output;
-        std::vector<std::string> names{"a.tab", "b.tab", "half.tab", c.output};
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(files.dir.names(), names);
+        EXPECT_EQ(files.dir.names(), inputs_and({"half.tab", c.output}));
     }
 }
 
@@ -324,6 +339,8 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", true},
         {TABLEMATH_PATH, {"=then", "a.tab", "b.tab", "LINK"}, "t.tab", "b.tab", false},
         {TABLEMATH_PATH, {"=mask", "start.png", "a.tab", "=identity", "LINK"}, "t.tab", "start.png", true},
+        {TABLEFLOW_PATH, {"a.png", "b.png", "LINK"}, "f.tab", "b.png", false},
+        {TABLEFLOW_PATH, {"a.png", "b.png", "LINK"}, "f.flo", "a.png", true},
     };
     for (const auto& c : cases) {
         // Without the engine a page is refused before its inputs are read.
@@ -347,7 +364,7 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
             << run.output;
         EXPECT_EQ(read_file_bytes(input), before) << c.link;
         EXPECT_EQ(std::filesystem::is_symlink(link), !c.hard);
-        EXPECT_EQ(files.dir.names().size(), 5u) << "nothing created beside the inputs and the link";
+        EXPECT_EQ(files.dir.names().size(), 7u) << "nothing created beside the four inputs, start.png, whirl.eff and the link";
     }
 }
 
@@ -367,7 +384,7 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
         struct stat status {};
         ASSERT_EQ(stat(files.dir.file(real).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u) << program.name;
-        EXPECT_EQ(files.dir.names().size(), 4u) << program.name << ": no temporary file left";
+        EXPECT_EQ(files.dir.names().size(), 6u) << program.name << ": no temporary file left";
     }
     if (geteuid() != 0) GTEST_SKIP() << "the groups of another user need root";
     // A user replacing another's file: the group stays where the user may set it.
@@ -714,7 +731,7 @@ TEST(HostileRuns, AnEmptyOutputNameIsRefusedBeforeAnyWork) {
         const program_run run = run_program(program.path, arguments, options);
         EXPECT_EQ(run.status, create_failed(program)) << program.name;
         EXPECT_EQ(run.output, "*** Failed to create output file \n") << program.name;
-        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab"})) << program.name;
+        EXPECT_EQ(files.dir.names(), inputs_and({})) << program.name;
     }
 }
 
@@ -787,7 +804,7 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
         if (writer != nullptr) std::fclose(writer);
         EXPECT_EQ(run.signal, SIGTERM);
         EXPECT_EQ(read_file_bytes(files.dir.file("keep.tab")), (std::vector<uint8_t>{'o', 'l', 'd'}));
-        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "keep.tab", "slow.tab"}));
+        EXPECT_EQ(files.dir.names(), inputs_and({"keep.tab", "slow.tab"}));
     }
 }
 
@@ -836,6 +853,10 @@ TEST(HostileRuns, EchoedNamesNeverReachTheTerminalRaw) {
         {TABLECONVERT_PATH, {"-k", "MISSING", "a.tab", "c.npy"}},
         {TABLEMATH_PATH, {"mirror", "MISSING", "a.tab", "t.tab"}},
         {TABLEMATH_PATH, {"MISSING", "a.tab", "t.tab"}},
+        {TABLEFLOW_PATH, {"MISSING", "f.tab"}},
+        {TABLEFLOW_PATH, {"a.png", "MISSING", "f.tab"}},
+        {TABLEFLOW_PATH, {"-m", "MISSING", "a.png", "b.png", "f.tab"}},
+        {TABLEFLOW_PATH, {"-l", "MISSING", "a.png", "b.png", "f.tab"}},
     };
     for (const auto& c : failures) {
         program_directory files;
