@@ -37,6 +37,10 @@ printf 'rot = 0.05\nzoom = 1.03\n' >turn-zoom.eff
 # A colour start picture of 640 x 408 pixels (ImageMagick's plasma), as PNG and JPEG.
 convert -size 640x408 -seed 3 plasma:red-blue -depth 8 PNG24:photo.png
 convert photo.png -quality 90 photo.jpg
+# A clip for tableflow: 2 s of 640 x 360 at 30 frames a second, a plasma turning.
+convert -size 900x600 -seed 3 plasma:fractal -depth 8 PNG24:footage.png
+ffmpeg -v error -y -nostdin -framerate 30 -loop 1 -i footage.png \
+  -vf "rotate=-0.3*PI/180*n:ow=640:oh=360,format=yuv420p" -frames:v 60 -c:v libx264 -threads 1 -crf 20 clip.mp4
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -60,7 +64,8 @@ names=(floor spacegen smokegen hurricanegen "tablemix mixing" "tablemix averagin
   "tablemath then storm identity (reading and writing)" "tablemath then storm smoke storm"
   "tablemath repeat 10000 storm" "tablemath invert storm" "tablemath mirror xy storm" "tablemath shift 100 40 storm"
   "tablemath scale -1.5 storm" "tablemath blend 30 storm smoke" "tablemath mask disc storm smoke"
-  "tablemath mask -s 1 disc storm smoke" "tablemath compare storm storm (equal)")
+  "tablemath mask -s 1 disc storm smoke" "tablemath compare storm storm (equal)"
+  "tableflow 2 s of 640 x 360 video, DIS FAST")
 commands=(
   "$bin/bench/bench_floor out.tab"
   "$bin/spacegen/spacegen out.tab"
@@ -96,6 +101,7 @@ commands=(
   "$bin/tablemath/tablemath mask disc.png storm.tab smoke.tab out.tab"
   "$bin/tablemath/tablemath -s 1 mask disc.png storm.tab smoke.tab out.tab"
   "$bin/tablemath/tablemath compare storm.tab storm.tab"
+  "$bin/tableflow/tableflow clip.mp4 out.tab"
 )
 
 echo "# Benchmarks"
@@ -212,4 +218,9 @@ fi
 convert -size 320x204 xc: -fx 'rand()' -depth 8 noise.png 2>/dev/null &&
   "$bin/tablepreview/tablepreview" -inoise.png worst.tab worst.html >/dev/null
 echo "The largest page, a table and a start picture of noise: $(stat -c %s worst.html 2>/dev/null || echo '?') bytes."
-
+# tableflow against the same work in Python with the same library.
+echo
+echo "tableflow against Python's cv2 doing the same work (bench/tableflow_pairs.sh; target: under a second"
+echo "on one core):"
+echo
+"$bin/../../bench/tableflow_pairs.sh" "$bin" 15
