@@ -229,15 +229,26 @@ def check_the_field_is_pythons(work):
     write_clip(lossless, [moved("pan", k) for k in range(6)])
     compressed = os.path.join(work, "pan.mp4")
     write_clip(compressed, wide, ("-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "23"))
+    # Clips that declare their colours: BT.709 in limited range, BT.601 in
+    # full range; ffmpeg converts each by what it declares, and so must tableflow.
+    hd = os.path.join(work, "pan-709.mp4")
+    write_clip(hd, wide, ("-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-pix_fmt",
+                          "yuv420p", "-colorspace", "bt709", "-color_range", "tv", "-crf", "23"))
+    full = os.path.join(work, "pan-full.mp4")
+    write_clip(full, wide, ("-vf", "scale=out_color_matrix=bt601:out_range=pc", "-c:v", "libx264", "-pix_fmt",
+                            "yuv420p", "-colorspace", "smpte170m", "-color_range", "pc", "-crf", "23"))
     inputs = {
         "pictures": (pictures, [to_grid(grey(cv2.imread(p)[..., ::-1])) for p in pictures]),
         "lossless clip": ([lossless], [to_grid(grey(f)) for f in decoded_rgb(lossless, W, H)]),
         "compressed clip": ([compressed], [to_grid(grey(f)) for f in decoded_rgb(compressed, 640, 360)]),
+        "BT.709 clip": ([hd], [to_grid(grey(f)) for f in decoded_rgb(hd, 640, 360)]),
+        "full-range clip": ([full], [to_grid(grey(f)) for f in decoded_rgb(full, 640, 360)]),
     }
     cases = [
         ("pictures", "dis", "ultrafast"), ("pictures", "dis", "fast"), ("pictures", "dis", "medium"),
         ("pictures", "farneback", "fast"), ("lossless clip", "dis", "fast"), ("lossless clip", "farneback", "fast"),
-        ("compressed clip", "dis", "fast"), ("compressed clip", "dis", "medium"),
+        ("compressed clip", "dis", "fast"), ("compressed clip", "dis", "medium"), ("BT.709 clip", "dis", "fast"),
+        ("full-range clip", "dis", "fast"),
     ]
     for what, method, preset in cases:
         names, frames = inputs[what]
