@@ -443,18 +443,26 @@ TEST(FlowModel, TheNearestReliableCellTiesToTheLowestIndex) {
     flow.dy.assign(CELLS, 0);
     flow.reliable.assign(CELLS, 0);
     flow.unreliable = static_cast<long>(CELLS) - 2;
-    // Picture rows 100 and 104 in column 50: table rows 103 and 99, the
+    // In one column, picture rows 100 and 104 in column 50: table rows 103 and 99, the
     // lower index is the one lower on the screen (picture row 104).
     flow.reliable[at(50, 100)] = 1;
     flow.dx[at(50, 100)] = 1;
     flow.reliable[at(50, 104)] = 1;
     flow.dx[at(50, 104)] = -1;
+    // Columns 148 and 152 in picture row 150: the lower index is column 148.
+    flow.reliable[at(148, 150)] = 1;
+    flow.dx[at(148, 150)] = 3;
+    flow.reliable[at(152, 150)] = 1;
+    flow.dx[at(152, 150)] = -3;
+    flow.unreliable -= 2;
     const source_positions positions = positions_of_flow(flow, 1, unreliable_rule::nearest);
+    const size_t across = static_cast<size_t>(TABLE_HEIGHT - 1 - 150) * TABLE_WIDTH + 150;
+    EXPECT_DOUBLE_EQ(positions.column[across], 153);
     const size_t between = static_cast<size_t>(TABLE_HEIGHT - 1 - 102) * TABLE_WIDTH + 50;
     EXPECT_DOUBLE_EQ(positions.column[between], 49);
     const size_t nearer_the_first = static_cast<size_t>(TABLE_HEIGHT - 1 - 101) * TABLE_WIDTH + 50;
     EXPECT_DOUBLE_EQ(positions.column[nearer_the_first], 51);
-    EXPECT_EQ(positions.borrowed, static_cast<long>(CELLS) - 2);
+    EXPECT_EQ(positions.borrowed, static_cast<long>(CELLS) - 4);
 }
 
 // The motion figures are of what is written: the flow times the speed.
