@@ -310,9 +310,10 @@ outcome run(const flow_request& request) {
         }
         plan = plan_grid(survey.width, survey.height, request.fitting);
         char words[300];
-        std::snprintf(words, sizeof words, "%s (%d x %d, %s in %s, %s frames a second), %s", shown[0].c_str(), survey.width,
-                      survey.height, survey.codec.c_str(), survey.container.c_str(), number_text(survey.frame_rate).c_str(),
-                      range.words.c_str());
+        const std::string turned = survey.turn == 0 ? "" : ", turned " + std::to_string(survey.turn) + " degrees clockwise as it says";
+        std::snprintf(words, sizeof words, "%s (%d x %d%s, %s in %s, %s frames a second), %s", shown[0].c_str(),
+                      survey.width, survey.height, turned.c_str(), survey.codec.c_str(), survey.container.c_str(),
+                      number_text(survey.frame_rate).c_str(), range.words.c_str());
         measured.source_words = words;
     } else {
         picture_frame frames[2];

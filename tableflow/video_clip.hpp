@@ -12,8 +12,15 @@
 
 // What a first pass over the clip's packets finds, before any frame is decoded.
 struct clip_survey {
-    int width = 0;
+    int width = 0;             // of a frame as players show it, turned as the clip says
     int height = 0;
+    int stored_width = 0;      // of a frame as it is stored
+    int stored_height = 0;
+    // Clockwise degrees (0, 90, 180 or 270) by which a player turns the
+    // stored frames, as the clip's display matrix says (a phone held
+    // upright records its frames on their side); FFmpeg's own tools and
+    // OpenCV turn them alike.
+    int turn = 0;
     std::string codec;         // the decoder's short name
     std::string container;     // the demuxer's short name
     double frame_rate = 0;     // as the stream says; 0 when it says nothing
@@ -28,7 +35,8 @@ struct clip_survey {
 std::string survey_clip(int fd, clip_survey& survey);
 
 // Decodes frames first..last (in presentation order, counted from 0) and
-// hands each one, brought to the grid by `plan` and made grey, to `take`.
+// hands each one, turned as the survey says, brought to the grid by `plan`
+// and made grey, to `take`.
 // An empty string, or the problem (the clip ends early, a frame cannot be
 // decoded, the frame size changes).
 std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,

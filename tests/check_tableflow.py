@@ -234,6 +234,11 @@ def check_the_field_is_pythons(work):
     hd = os.path.join(work, "pan-709.mp4")
     write_clip(hd, wide, ("-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-pix_fmt",
                           "yuv420p", "-colorspace", "bt709", "-color_range", "tv", "-crf", "23"))
+    # A clip whose display matrix says to turn it, as a phone held upright
+    # records: players, ffmpeg and OpenCV show it turned, and so must tableflow.
+    turned = os.path.join(work, "pan-turned.mov")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", compressed, "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                    turned], check=True)
     full = os.path.join(work, "pan-full.mp4")
     write_clip(full, wide, ("-vf", "scale=out_color_matrix=bt601:out_range=pc", "-c:v", "libx264", "-pix_fmt",
                             "yuv420p", "-colorspace", "smpte170m", "-color_range", "pc", "-crf", "23"))
@@ -243,12 +248,13 @@ def check_the_field_is_pythons(work):
         "compressed clip": ([compressed], [to_grid(grey(f)) for f in decoded_rgb(compressed, 640, 360)]),
         "BT.709 clip": ([hd], [to_grid(grey(f)) for f in decoded_rgb(hd, 640, 360)]),
         "full-range clip": ([full], [to_grid(grey(f)) for f in decoded_rgb(full, 640, 360)]),
+        "turned clip": ([turned], [to_grid(grey(f)) for f in decoded_rgb(turned, 360, 640)]),
     }
     cases = [
         ("pictures", "dis", "ultrafast"), ("pictures", "dis", "fast"), ("pictures", "dis", "medium"),
         ("pictures", "farneback", "fast"), ("lossless clip", "dis", "fast"), ("lossless clip", "farneback", "fast"),
         ("compressed clip", "dis", "fast"), ("compressed clip", "dis", "medium"), ("BT.709 clip", "dis", "fast"),
-        ("full-range clip", "dis", "fast"),
+        ("full-range clip", "dis", "fast"), ("turned clip", "dis", "fast"),
     ]
     for what, method, preset in cases:
         names, frames = inputs[what]
