@@ -18,7 +18,7 @@ struct file_position {
 // Cell i of the file (row by row, first row first): where its source is.
 file_position position_in_file(const cell_field& field, size_t i, bool file_order) {
     const size_t cell = cell_of_file_index(i, file_order);
-    return {field.column[cell], row_between(field.row[cell], file_order),
+    return {field.column[cell], upright_row(field.row[cell], file_order),
             static_cast<int>(i / static_cast<size_t>(TABLE_WIDTH))};
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "program_frame.hpp"
+#include "shown_text.hpp"
 
 namespace {
 
@@ -36,7 +37,8 @@ bool read_whole(const char* text, long most, long& value) {
     return true;
 }
 
-std::string quoted(const char* text) { return "\"" + std::string(text) + "\""; }
+// A word of the command line in a refusal, escaped as every echoed word is.
+std::string quoted(const char* text) { return "\"" + shown_text(text) + "\""; }
 
 bool word_of(const char* text, const std::vector<const char*>& words, int& index) {
     for (size_t i = 0; i < words.size(); ++i) {
@@ -128,7 +130,7 @@ std::string read_option(int option, const char* value, flow_request& request) {
 
 bool read_frame_mark(const char* text, frame_mark& mark) {
     mark = frame_mark{};
-    mark.text = text;
+    mark.text = shown_text(text);  // for messages
     const size_t length = std::strlen(text);
     if (length > 1 && text[length - 1] == 's') {
         // Seconds: digits, then at most six decimals after a point.

@@ -16,7 +16,7 @@ struct frame_mark {
     bool is_time = false;
     long frame = 0;
     int64_t microseconds = 0;
-    std::string text;  // as given, for messages
+    std::string text;  // as given, escaped for messages
 };
 
 struct flow_request {
