@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -172,11 +175,39 @@ struct frame_converter {
     ~frame_converter() { sws_freeContext(converter); }
 };
 
-std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, const grid_plan& plan, edge_rule edges,
-                          grey_frame& grey) {
-    if (frame->width != plan.frame_width || frame->height != plan.frame_height) {
-        return "changes its frame size from " + std::to_string(plan.frame_width) + " x " +
-               std::to_string(plan.frame_height) + " to " + std::to_string(frame->width) + " x " +
+// The clockwise turn a player gives the stream's frames, as FFmpeg's own
+// tools take it from the display matrix: the nearest multiple of 90
+// degrees, or none.
+int turn_of(const AVStream* stream) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix == nullptr || size < 9 * sizeof(int32_t)) return 0;
+    int32_t values[9];
+    std::memcpy(values, matrix, sizeof values);
+    const double angle = -av_display_rotation_get(values);
+    if (!std::isfinite(angle)) return 0;
+    const long quarters = std::lround(angle / 90);
+    if (std::fabs(angle - 90.0 * static_cast<double>(quarters)) > 1) return 0;
+    return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+}
+
+// Pixel (x, y) of the frame as it is shown, in the stored frame's RGB.
+const uint8_t* stored_pixel(const std::vector<uint8_t>& rgb, int stored_width, int stored_height, int turn, int x, int y) {
+    int sx = x, sy = y;
+    switch (turn) {
+        case 90: sx = y; sy = stored_height - 1 - x; break;
+        case 180: sx = stored_width - 1 - x; sy = stored_height - 1 - y; break;
+        case 270: sx = stored_width - 1 - y; sy = x; break;
+        default: break;
+    }
+    return &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(stored_width) + static_cast<size_t>(sx)) * 3];
+}
+
+std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, const clip_survey& survey,
+                          const grid_plan& plan, edge_rule edges, grey_frame& grey) {
+    if (frame->width != survey.stored_width || frame->height != survey.stored_height) {
+        return "changes its frame size from " + std::to_string(survey.stored_width) + " x " +
+               std::to_string(survey.stored_height) + " to " + std::to_string(frame->width) + " x " +
                std::to_string(frame->height);
     }
     if (conversion.converter == nullptr || conversion.format != frame->format) {
@@ -197,7 +228,19 @@ std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, con
         return "has a frame that cannot be converted";
     }
     frame_scaler scaler = start_frame(plan);
-    for (int y = 0; y < frame->height; ++y) add_frame_row(scaler, y, &conversion.rgb[static_cast<size_t>(y) * row_bytes], 3);
+    if (survey.turn == 0) {
+        for (int y = 0; y < frame->height; ++y) add_frame_row(scaler, y, &conversion.rgb[static_cast<size_t>(y) * row_bytes], 3);
+    } else {
+        // The rows of the frame as it is shown, one at a time.
+        std::vector<uint8_t> row(static_cast<size_t>(plan.frame_width) * 3);
+        for (int y = 0; y < plan.frame_height; ++y) {
+            for (int x = 0; x < plan.frame_width; ++x) {
+                std::memcpy(&row[static_cast<size_t>(x) * 3],
+                            stored_pixel(conversion.rgb, frame->width, frame->height, survey.turn, x, y), 3);
+            }
+            add_frame_row(scaler, y, row.data(), 3);
+        }
+    }
     grey = finish_frame(scaler, edges);
     return "";
 }
@@ -215,8 +258,12 @@ std::string survey_clip(int fd, clip_survey& survey) {
     open_clip clip;
     if (std::string problem = open_container(fd, clip); !problem.empty()) return problem;
     const AVStream* stream = clip.format->streams[clip.stream];
-    survey.width = stream->codecpar->width;
-    survey.height = stream->codecpar->height;
+    survey.stored_width = stream->codecpar->width;
+    survey.stored_height = stream->codecpar->height;
+    survey.turn = turn_of(stream);
+    const bool sideways = survey.turn == 90 || survey.turn == 270;
+    survey.width = sideways ? survey.stored_height : survey.stored_width;
+    survey.height = sideways ? survey.stored_width : survey.stored_height;
     const AVCodecDescriptor* codec = avcodec_descriptor_get(stream->codecpar->codec_id);
     survey.codec = codec != nullptr ? codec->name : "unknown";
     survey.container = clip.format->iformat != nullptr ? clip.format->iformat->name : "unknown";
@@ -259,7 +306,6 @@ std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan&
     open_clip clip;
     if (std::string problem = open_container(fd, clip); !problem.empty()) return problem;
     if (std::string problem = open_decoder(clip); !problem.empty()) return problem;
-    (void)survey;
     std::unique_ptr<AVPacket, packet_deleter> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, frame_deleter> frame(av_frame_alloc());
     if (!packet || !frame) return "cannot be read: out of memory";
@@ -297,7 +343,7 @@ std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan&
                        error_text(received) + ")";
             }
             if (index >= first) {
-                std::string problem = frame_to_grid(conversion, frame.get(), plan, edges, grey);
+                std::string problem = frame_to_grid(conversion, frame.get(), survey, plan, edges, grey);
                 av_frame_unref(frame.get());
                 if (!problem.empty()) return problem;
                 take(index, grey);

@@ -934,6 +934,7 @@ TEST(HostileRuns, AsManyArgumentsAsTheCountHolds) {
         {HURRICANEGEN_PATH, "-r", {"h.tab"}, "h.tab"},
         {TABLEPREVIEW_PATH, "-t", {"a.tab", "v.png"}, "v.png"},
         {TABLEMATH_PATH, "a.tab", {"m.tab"}, "m.tab", "then"},
+        {TABLEFLOW_PATH, "-unearest", {"a.png", "b.png", "f.tab"}, "f.tab"},
     };
     for (const auto& c : cases) {
         program_directory files;
