@@ -266,8 +266,14 @@ void print_summary(const flow_request& request, const flow_settings& settings, c
 
 // Opens an input for the run, or says why not.
 bool open_input_file(const char* what, const char* name, open_input& input) {
-    input.fd = open(name, O_RDONLY | O_CLOEXEC);
-    if (input.fd >= 0) return true;
+    // Without waiting: a FIFO nobody writes would hold the run at its open.
+    // Reads wait as usual.
+    input.fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (input.fd >= 0) {
+        const int flags = fcntl(input.fd, F_GETFL);
+        if (flags >= 0) fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
+        return true;
+    }
     std::printf("*** Failed to open %s %s\n", what, shown_name(name));
     return false;
 }

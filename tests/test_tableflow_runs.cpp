@@ -201,6 +201,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
          "*** Video D/words.mp4 is no video FFmpeg can read (Invalid data found when processing input)\n", ""},
         {{"missing.mp4", "out.tab"}, 2, "*** Failed to open video D/missing.mp4\n", ""},
         {{"folder.mp4", "out.tab"}, 2, "*** Video D/folder.mp4 is not a regular file\n", ""},
+        {{"fifo.mp4", "out.tab"}, 2, "*** Video D/fifo.mp4 is not a regular file\n", ""},  // nobody writes it
         {{"sound.wav", "out.tab"}, 2, "*** Video D/sound.wav holds no video stream\n", ""},
         {{"still.mkv", "out.tab"}, 2, "*** Video D/still.mkv has 1 frame: a flow needs two\n", ""},
         {{"huge.y4m", "out.tab"}, 2, "*** Video D/huge.y4m has frames wider or taller than 65535 pixels\n", ""},
@@ -233,6 +234,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
     write_file_bytes(files.dir.file("empty.mp4"), {});
     write_file_bytes(files.dir.file("words.mp4"), std::vector<uint8_t>(4000, 'w'));
     std::filesystem::create_directory(files.dir.file("folder.mp4"));
+    ASSERT_EQ(mkfifo(files.dir.file("fifo.mp4").c_str(), 0600), 0);
     write_y4m(files.dir.file("huge.y4m"), 70000, 2);
     write_y4m(files.dir.file("many.y4m"), 8200, 8200);
     write_too_wide_png(files.dir.file("wide.png"));
