@@ -175,7 +175,7 @@ long frame_of_mark(const frame_mark& mark, const std::vector<int64_t>& times, in
 
 flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, std::string& problem) {
     opterr = 0;
-    optind = 1;
+    optind = 0;  // glibc starts afresh, forgetting where a former reading stopped
     int option;
     while ((option = getopt(argc, argv, ":m:p:f:l:o:n:s:g:c:u:w:r:S:d:")) != -1) {
         problem = read_option(option, optarg, request);
