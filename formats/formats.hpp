@@ -127,3 +127,19 @@ inline constexpr double ST_MAP_LEVELS = 65535.0;
 // 16-bit build has them: a value v (an 8-bit value w counts as w * 257)
 // moves by SCALE * (v - 32768) / 32768 cells.
 inline constexpr double DISPLACEMENT_MIDDLE = 32768.0;
+
+// Fractional sources written as they are, without rounding, by the formats
+// that hold positions (field_writers.cpp): `field` holds a column and a row
+// per cell, table order (row 0 at the bottom). A position the format cannot
+// hold (outside an ST map, beyond a displacement map's scale) is clamped to
+// its extreme value and counted in counts.clamped.
+using field_writer = std::vector<uint8_t> (*)(const cell_field& field, const format_choices& choices,
+                                              source_counts& counts);
+// The field writer of a format that holds positions (the field kind of
+// .npy, .flo, the ST map, the displacement map), or nullptr for a table.
+field_writer field_writer_of(const file_format& format);
+std::vector<uint8_t> write_npy_field(const cell_field& field, const format_choices& choices, source_counts& counts);
+std::vector<uint8_t> write_flo_field(const cell_field& field, const format_choices& choices, source_counts& counts);
+std::vector<uint8_t> write_st_map_field(const cell_field& field, const format_choices& choices, source_counts& counts);
+std::vector<uint8_t> write_displacement_map_field(const cell_field& field, const format_choices& choices,
+                                                  source_counts& counts);

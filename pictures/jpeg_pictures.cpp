@@ -148,16 +148,17 @@ void cmyk_to_rgba(uint8_t* row, size_t width) {
     }
 }
 
-bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, grid_scaler& scaler, std::vector<uint8_t>& row,
-                    picture_source& source) {
+bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, const picture_row_taker& take,
+                    std::vector<uint8_t>& row, picture_source& source) {
     if (setjmp(errors.jump) != 0) return false;
     jpeg_start_decompress(&jpeg);
     const bool cmyk = jpeg.out_color_space == JCS_CMYK;
-    for (int y = 0; y < scaler.height; ++y) {
+    const int height = static_cast<int>(jpeg.image_height);
+    for (int y = 0; y < height; ++y) {
         JSAMPROW line = row.data();
         if (jpeg_read_scanlines(&jpeg, &line, 1) != 1) ERREXIT(&jpeg, JERR_INPUT_EOF);
-        if (cmyk) cmyk_to_rgba(row.data(), static_cast<size_t>(scaler.width));
-        add_source_row(scaler, y, row.data());
+        if (cmyk) cmyk_to_rgba(row.data(), static_cast<size_t>(jpeg.image_width));
+        take(y, row.data());
     }
     // What may follow the last row: markers up to the end of the picture.
     source.limit = std::min(source.limit, source.taken + MAX_PICTURE_EXTRA_BYTES);
@@ -180,8 +181,7 @@ const char* unreadable_colours(jpeg_decompress_struct& jpeg) {
 
 }  // namespace
 
-picture_read read_jpeg_picture(picture_source& source, row_order order, bool colour, start_cells& cells,
-                               std::string& problem) {
+picture_read read_jpeg_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem) {
     jpeg_decompress_struct jpeg{};
     jpeg_errors errors{};
     jpeg_input input{};
@@ -204,10 +204,9 @@ picture_read read_jpeg_picture(picture_source& source, row_order order, bool col
         // A backstop for whatever else libjpeg allocates.
         const unsigned long long whole = jpeg_has_multiple_scans(&jpeg) ? whole_picture_bytes(jpeg) : 0;
         jpeg.mem->max_memory_to_use = static_cast<long>(MAX_JPEG_MEMORY + whole + MAX_DECODER_BYTES);
-        grid_scaler scaler = start_scaling(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height), colour);
+        const picture_row_taker take = rows_of(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height));
         std::vector<uint8_t> row(static_cast<size_t>(jpeg.image_width) * 4);
-        if (read_jpeg_rows(jpeg, errors, scaler, row, source)) {
-            cells = finish_scaling(scaler, order);
+        if (read_jpeg_rows(jpeg, errors, take, row, source)) {
             result = picture_read::ok;
         } else if (why_bytes_ran_out(source) != nullptr) {
             problem = why_bytes_ran_out(source);

@@ -65,9 +65,10 @@ void allow_picture_bytes(picture_source& source, size_t more);
 // error can carry it across its longjmp.
 const char* why_bytes_ran_out(picture_source& source);
 
-// A PNG or a JPEG, told apart by its first bytes (peeked, not taken).
-picture_read read_start_picture(picture_source& source, row_order order, start_picture& picture);
-picture_read read_png_picture(picture_source& source, row_order order, bool colour, start_cells& cells,
-                              std::string& problem);
-picture_read read_jpeg_picture(picture_source& source, row_order order, bool colour, start_cells& cells,
-                               std::string& problem);
+// A PNG or a JPEG, told apart by its first bytes (peeked, not taken),
+// its rows handed to what rows_of gives once the size is known to be within
+// the limits.
+picture_read read_picture_rows_from(picture_source& source, const picture_rows& rows_of, picture_kind& kind,
+                                    std::string& problem);
+picture_read read_png_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem);
+picture_read read_jpeg_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem);

@@ -81,21 +81,21 @@ bool prepare_png_rows(png_reading& r) {
     return true;
 }
 
-// Row by row into the scaler; `rows` holds one row, or every row of an
+// Row by row to the taker; `rows` holds one row, or every row of an
 // interlaced picture with `pointers` to each. Everything that lives across
 // the setjmp is made by the caller, so that a longjmp skips no destructor.
-bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& rows, std::vector<png_bytep>& pointers,
-                   bool interlaced) {
+bool read_png_rows(png_reading& r, const picture_row_taker& take, int width, int height, std::vector<uint8_t>& rows,
+                   std::vector<png_bytep>& pointers, bool interlaced) {
     if (setjmp(r.errors.jump) != 0) return false;
-    const size_t row_bytes = static_cast<size_t>(scaler.width) * 4;
+    const size_t row_bytes = static_cast<size_t>(width) * 4;
     if (interlaced) {
         for (size_t y = 0; y < pointers.size(); ++y) pointers[y] = &rows[y * row_bytes];
         png_read_image(r.png, pointers.data());
-        for (int y = 0; y < scaler.height; ++y) add_source_row(scaler, y, &rows[static_cast<size_t>(y) * row_bytes]);
+        for (int y = 0; y < height; ++y) take(y, &rows[static_cast<size_t>(y) * row_bytes]);
     } else {
-        for (int y = 0; y < scaler.height; ++y) {
+        for (int y = 0; y < height; ++y) {
             png_read_row(r.png, rows.data(), nullptr);
-            add_source_row(scaler, y, rows.data());
+            take(y, rows.data());
         }
     }
     png_read_end(r.png, nullptr);
@@ -104,8 +104,7 @@ bool read_png_rows(png_reading& r, grid_scaler& scaler, std::vector<uint8_t>& ro
 
 }  // namespace
 
-picture_read read_png_picture(picture_source& source, row_order order, bool colour, start_cells& cells,
-                              std::string& problem) {
+picture_read read_png_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem) {
     png_reading r;
     r.png = create_png_reader(r.errors);
     r.info = r.png != nullptr ? png_create_info_struct(r.png) : nullptr;
@@ -125,11 +124,11 @@ picture_read read_png_picture(picture_source& source, row_order order, bool colo
         } else if (!prepare_png_rows(r)) {
             problem = r.errors.message;
         } else {
-            grid_scaler scaler = start_scaling(static_cast<int>(width), static_cast<int>(height), colour);
+            const int w = static_cast<int>(width), h = static_cast<int>(height);
+            const picture_row_taker take = rows_of(w, h);
             std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
             std::vector<png_bytep> pointers(interlaced ? static_cast<size_t>(height) : 0);
-            if (read_png_rows(r, scaler, rows, pointers, interlaced)) {
-                cells = finish_scaling(scaler, order);
+            if (read_png_rows(r, take, w, h, rows, pointers, interlaced)) {
                 result = picture_read::ok;
             } else {
                 problem = r.errors.message;

@@ -129,6 +129,22 @@ const char* why_bytes_ran_out(picture_source& source) {
     return source.why;
 }
 
+namespace {
+
+// A start picture: the rows scaled into the grid as they come.
+picture_read read_start_picture(picture_source& source, row_order order, start_picture& picture) {
+    grid_scaler scaler;
+    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_taker {
+        scaler = start_scaling(width, height, picture.colour);
+        return [&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); };
+    };
+    const picture_read read = read_picture_rows_from(source, into_the_grid, picture.kind, picture.problem);
+    if (read == picture_read::ok) picture.cells = finish_scaling(scaler, order);
+    return read;
+}
+
+}  // namespace
+
 picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture) {
     picture_source source = stream_source(file);
     return read_start_picture(source, order, picture);
@@ -139,14 +155,20 @@ picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order 
     return read_start_picture(source, order, picture);
 }
 
-picture_read read_start_picture(picture_source& source, row_order order, start_picture& picture) {
+picture_read read_picture_rows_from(picture_source& source, const picture_rows& rows_of, picture_kind& kind,
+                                    std::string& problem) {
     const uint8_t* first = nullptr;
     if (peek_picture_bytes(source, 1, first) == 0) {
-        picture.problem = why_bytes_ran_out(source) != nullptr ? why_bytes_ran_out(source) : "an empty file";
+        problem = why_bytes_ran_out(source) != nullptr ? why_bytes_ran_out(source) : "an empty file";
         return picture_read::unreadable;
     }
-    picture.kind = starts_like_jpeg(source) ? picture_kind::jpeg : picture_kind::png;
-    return picture.kind == picture_kind::jpeg
-               ? read_jpeg_picture(source, order, picture.colour, picture.cells, picture.problem)
-               : read_png_picture(source, order, picture.colour, picture.cells, picture.problem);
+    kind = starts_like_jpeg(source) ? picture_kind::jpeg : picture_kind::png;
+    return kind == picture_kind::jpeg ? read_jpeg_rows_of(source, rows_of, problem)
+                                      : read_png_rows_of(source, rows_of, problem);
+}
+
+
+picture_read read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind, std::string& problem) {
+    picture_source source = stream_source(file);
+    return read_picture_rows_from(source, rows_of, kind, problem);
 }

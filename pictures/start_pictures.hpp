@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "preview_model.hpp"
@@ -33,3 +34,12 @@ struct start_picture {
 picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture);
 // The same from bytes in memory (for the fuzzer and the page's engine).
 picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture);
+
+// The rows of a PNG or a JPEG as they are decoded, within the same limits
+// and converted as for start pictures, for a reader that brings them to the
+// grid its own way (tableflow's frames): `rows_of` learns the picture's
+// size and gives the function that takes each row (0 at the top, in order),
+// RGBA at 8 bits a sample. `problem` says why a picture was not read.
+using picture_row_taker = std::function<void(int y, const uint8_t* rgba)>;
+using picture_rows = std::function<picture_row_taker(int width, int height)>;
+picture_read read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind, std::string& problem);

@@ -24,6 +24,12 @@ for effect in zoom rotation drift whirl wave tunnel; do
   build/release/tablegen/tablegen -f "effects/$effect.eff" "build/docs-samples/$effect.tab" >/dev/null
   "$preview" -z1 -a16 "build/docs-samples/$effect.tab" "docs/effect-$effect-flow.png" | grep '^Full colour at'
 done
+# The motion of the samples' clip, and frame 24 of its first frame under it.
+"$preview" -z1 -a16 build/docs-samples/footage.tab docs/footage-flow.png | grep '^Full colour at'
+convert build/docs-samples/footage-first.png -resize 320x204^ -gravity center -extent 320x204 \
+  -define png:exclude-chunks=date,time PNG24:docs/footage-first.png
+"$preview" -z1 -s -f24 -c -ibuild/docs-samples/footage-first.png build/docs-samples/footage.tab \
+  docs/footage-frame.png >/dev/null
 echo "Flow maps written to docs/"
 # One late frame of two animations: the smoke rises, the storm turns.
 for table in smoke hurricane; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds, and writes sample tables of every generator, of the
-# mixer, of one tablegen effect and of each tablemath operation, with a flow
-# map, an animation and a live viewer page of each, and the effect page of
-# the whirl (its statements to edit live), into samples/ (or the folder
-# given as the first argument).
+# mixer, of one tablegen effect, of each tablemath operation and of a clip's
+# motion (tableflow), with a flow map, an animation and a live viewer page
+# of each, and the effect page of the whirl (its statements to edit live),
+# into samples/ (or the folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,6 +53,19 @@ for table in space space-back smoke hurricane mixed averaged whirl smoky-storm s
 done
 # A show of two effects in one lossless WebP: the storm for 40 frames, then the smoke for 24.
 run "$bin/tablepreview/tablepreview" -f40:24 "$out/hurricane.tab" "$out/smoke.tab" "$out/storm-then-smoke.webp" >/dev/null
+# Footage: a clip made here from a picture of the samples' own (ImageMagick's
+# plasma), turning 1.2 degrees counterclockwise a frame, and the table of
+# its motion, with a flow map, an animation of the clip's first frame in
+# its colours and a viewer.
+convert -size 800x500 -seed 5 plasma:fractal -depth 8 PNG24:"$out/footage-picture.png"
+ffmpeg -v error -y -nostdin -framerate 30 -loop 1 -i "$out/footage-picture.png" \
+  -vf "rotate=-1.2*PI/180*n:ow=640:oh=360,format=yuv420p" -frames:v 48 -c:v libx264 -threads 1 -crf 18 \
+  "$out/footage.mp4"
+ffmpeg -v error -y -nostdin -i "$out/footage.mp4" -frames:v 1 "$out/footage-first.png"
+run "$bin/tableflow/tableflow" "$out/footage.mp4" "$out/footage.tab"
+run "$bin/tablepreview/tablepreview" -a16 "$out/footage.tab" "$out/footage-flow.png" >/dev/null
+run "$bin/tablepreview/tablepreview" -f48 -c "-i$out/footage-first.png" "$out/footage.tab" "$out/footage.gif" >/dev/null
+run "$bin/tablepreview/tablepreview" "$out/footage.tab" "$out/footage.html" >/dev/null
 # The effect page: the whirl's statements, computed and run as they are edited.
 run "$bin/tablegen/tablegen" -f effects/whirl.eff "$out/whirl-effect.html" >/dev/null
 echo "Sample tables, their flow maps (*-flow.png), animations (*.gif, a sequence storm-then-smoke.webp) and viewers (*.html) are in $(cd "$out" && pwd)"

@@ -9,12 +9,16 @@ set -euo pipefail
 # libraries for tablepreview's WebP and videos; emscripten, node and dpkg-dev (for apt-get
 # source) for the page's engine in WebAssembly, whose muparser
 # scripts/build-wasm-muparser.sh builds.
+# tableflow: OpenCV's optical flow and FFmpeg's libraries for the clips
+# (pkg-config finds them); tablepreview's WebP and video: libwebp and
+# FFmpeg's libraries.
 # Testing against the real tools: numpy, OpenCV, ImageMagick and G'MIC for
 # tableconvert's files, chromium for the viewer pages, groff for the manual,
-# ffmpeg, libwebp's tools and Pillow (libwebp's decoder) for the animations;
-# valgrind and time for the benchmark's pair measurer (bench/).
+# ffmpeg for tableflow's footage and the animations, libwebp's tools and
+# Pillow (libwebp's decoder) for the animations; valgrind and time for the
+# benchmark's pair measurer (bench/).
 packages=(g++ cmake make pkg-config libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
-          libwebp-dev libavcodec-dev libavformat-dev libswscale-dev
+          libwebp-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libopencv-dev
           emscripten nodejs dpkg-dev
           python3-numpy python3-opencv imagemagick gmic chromium ffmpeg webp python3-pil valgrind time "$@")
 missing=()

@@ -26,6 +26,8 @@ convert -size 320x204 gradient:gray20-gray60 -fill white -draw "circle 150,111 1
   -colorspace Gray start.png
 # A colour start picture: ImageMagick's plasma, the same for a seed.
 convert -size 320x204 -seed 3 plasma:red-blue -depth 8 PNG24:colour.png
+# The same turned by 2 degrees: motion for tableflow.
+convert colour.png -virtual-pixel mirror -distort SRT 2 -depth 8 PNG24:colour-turned.png
 
 digest() {
   case "$1" in

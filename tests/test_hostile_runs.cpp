@@ -33,7 +33,8 @@
 namespace {
 
 // One program with arguments for an ordinary run in a directory that holds
-// the inputs a.tab and b.tab (identity tables); OUT is the output.
+// the inputs a.tab and b.tab (shifted tables) and a.png and b.png (small
+// pictures, the second moved); OUT is the output.
 struct program_case {
     std::string name;
     std::string path;
@@ -68,6 +69,7 @@ const std::vector<program_case>& programs() {
         {"tableconvert png", TABLECONVERT_PATH, {"a.tab", "OUT"}, "out.png", 3},
         {"tablemath then", TABLEMATH_PATH, {"-o", "OUT", "=then", "a.tab", "b.tab"}, "out.tab", 3},
         {"tablemath invert", TABLEMATH_PATH, {"-wclamp", "=invert", "a.tab", "OUT"}, "out.tab", 3},
+        {"tableflow", TABLEFLOW_PATH, {"a.png", "b.png", "OUT"}, "out.tab", 3},
     });
     return cases;
 }
@@ -97,6 +99,21 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
     return names;
 }
 
+// The inputs every program_directory holds, and more names, sorted.
+std::vector<std::string> inputs_and(std::vector<std::string> more) {
+    for (const char* input : {"a.png", "a.tab", "b.png", "b.tab"}) more.emplace_back(input);
+    return sorted(more);
+}
+
+// A small grey picture of a texture, moved `dx` columns right.
+std::vector<uint8_t> texture_picture(int width, int height, int dx) {
+    std::vector<uint8_t> grey;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) grey.push_back(static_cast<uint8_t>((((x - dx) * 37) ^ (y * 53)) & 0xFF));
+    }
+    return grey;
+}
+
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename().string());
@@ -111,6 +128,8 @@ struct program_directory {
     explicit program_directory() {
         write_file_bytes(dir.file("a.tab"), table_bytes(shifted_table(-1, 0)));
         write_file_bytes(dir.file("b.tab"), table_bytes(shifted_table(0, -1)));
+        write_grey_png(dir.file("a.png"), 64, 48, texture_picture(64, 48, 0));
+        write_grey_png(dir.file("b.png"), 64, 48, texture_picture(64, 48, 1));
     }
     ~program_directory() {
         for (const std::string& mounted : mounts) umount2(mounted.c_str(), MNT_DETACH);
@@ -168,7 +187,7 @@ struct program_directory {
     void expect_only_the_output(const program_case& program, const std::string& what) const {
         const std::string relative = output.empty() ? program.output : output;
         const std::string first = relative.substr(0, relative.find('/'));
-        EXPECT_EQ(dir.names(), sorted({"a.tab", "b.tab", first})) << what;
+        EXPECT_EQ(dir.names(), inputs_and({first})) << what;
         const std::filesystem::path folder = output_folder(program);
         if (folder != dir.path) {
             EXPECT_EQ(names_in(folder), std::vector<std::string>{std::filesystem::path(relative).filename().string()})
@@ -176,9 +195,7 @@ struct program_directory {
         }
     }
     std::vector<std::string> names_with_output(const program_case& program) const {
-        std::vector<std::string> names{"a.tab", "b.tab", program.output};
-        std::sort(names.begin(), names.end());
-        return names;
+        return inputs_and({program.output});
     }
 };
 
@@ -298,9 +315,7 @@ TEST(HostileRuns, AShortInputKeepsThePreviousOutput) {
                   std::string::npos)
             << run.output;
         EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), good) << c.output;
-        std::vector<std::string> names{"a.tab", "b.tab", "half.tab", c.output};
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(files.dir.names(), names);
+        EXPECT_EQ(files.dir.names(), inputs_and({"half.tab", c.output}));
     }
 }
 
@@ -334,6 +349,8 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
         {TABLECONVERT_PATH, {"a.tab", "LINK"}, "c.tab", "a.tab", true},
         {TABLEMATH_PATH, {"-o", "LINK", "=then", "a.tab", "b.tab"}, "t.tab", "b.tab", false},
         {TABLEMATH_PATH, {"=mask", "start.png", "a.tab", "=identity", "LINK"}, "t.tab", "start.png", true},
+        {TABLEFLOW_PATH, {"a.png", "b.png", "LINK"}, "f.tab", "b.png", false},
+        {TABLEFLOW_PATH, {"a.png", "b.png", "LINK"}, "f.flo", "a.png", true},
     };
     for (const auto& c : cases) {
         // Without the engine a page is refused before its inputs are read.
@@ -357,7 +374,7 @@ TEST(HostileRuns, AnOutputThatIsAnInputIsRefused) {
             << run.output;
         EXPECT_EQ(read_file_bytes(input), before) << c.link;
         EXPECT_EQ(std::filesystem::is_symlink(link), !c.hard);
-        EXPECT_EQ(files.dir.names().size(), 5u) << "nothing created beside the inputs and the link";
+        EXPECT_EQ(files.dir.names().size(), 7u) << "nothing created beside the four inputs, start.png, whirl.eff and the link";
     }
 }
 
@@ -377,7 +394,7 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
         struct stat status {};
         ASSERT_EQ(stat(files.dir.file(real).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u) << program.name;
-        EXPECT_EQ(files.dir.names().size(), 4u) << program.name << ": no temporary file left";
+        EXPECT_EQ(files.dir.names().size(), 6u) << program.name << ": no temporary file left";
     }
     if (geteuid() != 0) GTEST_SKIP() << "the groups of another user need root";
     // A user replacing another's file: the group stays where the user may set it.
@@ -734,7 +751,7 @@ TEST(HostileRuns, AnEmptyOutputNameIsRefusedBeforeAnyWork) {
         const program_run run = run_program(program.path, arguments, options);
         EXPECT_EQ(run.status, create_failed(program)) << program.name;
         EXPECT_EQ(run.output, "*** Failed to create output file \n") << program.name;
-        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab"})) << program.name;
+        EXPECT_EQ(files.dir.names(), inputs_and({})) << program.name;
     }
 }
 
@@ -807,7 +824,7 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
         if (writer != nullptr) std::fclose(writer);
         EXPECT_EQ(run.signal, SIGTERM);
         EXPECT_EQ(read_file_bytes(files.dir.file("keep.tab")), (std::vector<uint8_t>{'o', 'l', 'd'}));
-        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "keep.tab", "slow.tab"}));
+        EXPECT_EQ(files.dir.names(), inputs_and({"keep.tab", "slow.tab"}));
     }
 }
 
@@ -856,6 +873,10 @@ TEST(HostileRuns, EchoedNamesNeverReachTheTerminalRaw) {
         {TABLECONVERT_PATH, {"-k", "MISSING", "a.tab", "c.npy"}},
         {TABLEMATH_PATH, {"mirror", "MISSING", "a.tab", "t.tab"}},
         {TABLEMATH_PATH, {"MISSING", "a.tab", "t.tab"}},
+        {TABLEFLOW_PATH, {"MISSING", "f.tab"}},
+        {TABLEFLOW_PATH, {"a.png", "MISSING", "f.tab"}},
+        {TABLEFLOW_PATH, {"-m", "MISSING", "a.png", "b.png", "f.tab"}},
+        {TABLEFLOW_PATH, {"-l", "MISSING", "a.png", "b.png", "f.tab"}},
     };
     for (const auto& c : failures) {
         program_directory files;
@@ -936,6 +957,7 @@ TEST(HostileRuns, AsManyArgumentsAsTheCountHolds) {
         {HURRICANEGEN_PATH, "-r", {"h.tab"}, "h.tab"},
         {TABLEPREVIEW_PATH, "-t", {"a.tab", "v.png"}, "v.png"},
         {TABLEMATH_PATH, "a.tab", {}, "m.tab", {"-o", "m.tab", "=then"}},
+        {TABLEFLOW_PATH, "-unearest", {"a.png", "b.png", "f.tab"}, "f.tab"},
     };
     for (const auto& c : cases) {
         program_directory files;
@@ -1009,8 +1031,9 @@ TEST(HostileRuns, ALinkInTheOutputsFolderIsFollowedFromItsOwnFolder) {
 // else writes, takes the output as any pipe does.
 TEST(HostileRuns, TheStandardOutputIntoAPipeIsRefusedAndSaysWhy) {
     for (const program_case& program : programs()) {
-        // The kind of tablepreview's and tableconvert's outputs comes from the name.
-        if (!program.output.ends_with(".tab")) continue;
+        // The kind of tablepreview's, tableconvert's and tableflow's outputs
+        // comes from the name, which /dev/stdout gives none of.
+        if (!program.output.ends_with(".tab") || program.name.rfind("tableflow", 0) == 0) continue;
         program_directory files;
         files.output = "=/dev/stdout";
         const program_run refused = run_program(program.path, files.arguments(program));
@@ -1029,7 +1052,7 @@ TEST(HostileRuns, TheStandardOutputIntoAPipeIsRefusedAndSaysWhy) {
         ASSERT_EQ(run_program("/bin/sh", words).status, 0) << program.name;
         EXPECT_EQ(read_file_bytes(files.dir.file("status")), (std::vector<uint8_t>{'0', '\n'})) << program.name;
         EXPECT_EQ(read_file_bytes(files.dir.file("piped")), reference_output(program)) << program.name;
-        EXPECT_EQ(files.dir.names(), (std::vector<std::string>{"a.tab", "b.tab", "piped", "status"})) << program.name;
+        EXPECT_EQ(files.dir.names(), inputs_and({"piped", "status"})) << program.name;
     }
 }
 

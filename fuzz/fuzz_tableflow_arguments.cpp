@@ -1,0 +1,41 @@
+// Any command line at all: tableflow's switches are read or refused with
+// one line, and a frame mark names a frame of the clip or none.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "flow_arguments.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The words of the command line, split at NUL bytes.
+    std::vector<std::string> words{"tableflow"};
+    words.emplace_back();
+    for (size_t i = 0; i < size && words.size() < 64; ++i) {
+        if (data[i] == 0) {
+            words.emplace_back();
+        } else {
+            words.back() += static_cast<char>(data[i]);
+        }
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    flow_request request;
+    std::string problem;
+    const flow_verdict verdict = read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, problem);
+    if ((verdict == flow_verdict::refused) != !problem.empty()) std::abort();
+    if (verdict == flow_verdict::refused && (problem.rfind("*** ", 0) != 0 || problem.back() != '\n')) std::abort();
+    if (verdict == flow_verdict::run && (request.inputs.empty() || request.inputs.size() > 2)) std::abort();
+
+    const std::vector<int64_t> times{0, 33333, 66667, 100000};
+    for (size_t i = 1; i < words.size(); ++i) {
+        frame_mark mark;
+        if (!read_frame_mark(words[i].c_str(), mark)) continue;
+        if (mark.frame < 0 || mark.microseconds < 0) std::abort();
+        const long frame = frame_of_mark(mark, times, 33333);
+        if (frame < -1 || frame >= static_cast<long>(times.size())) std::abort();
+    }
+    return 0;
+}

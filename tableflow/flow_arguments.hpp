@@ -1,0 +1,49 @@
+// tableflow's command line, read in memory: the switches, strictly, and
+// which frames to use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flow_model.hpp"
+#include "frame_grid.hpp"
+#include "source_cells.hpp"
+
+// A frame named on the command line: its number (from 0) or a time.
+struct frame_mark {
+    bool given = false;
+    bool is_time = false;
+    long frame = 0;
+    int64_t microseconds = 0;
+    std::string text;  // as given, escaped for messages
+};
+
+struct flow_request {
+    flow_settings settings;
+    frame_fitting fitting = frame_fitting::cover;
+    // Footage does not wrap round: a source beyond an edge takes the edge
+    // by default, where the other programs wrap.
+    source_rules rules{edge_rule::clamp, rounding_rule::nearest, 1};
+    double displacement_scale = 0;  // -d; 0 when not given
+    frame_mark first, last, pair;   // -f, -l, -o
+    bool gave_preset = false;
+    bool gave_compose = false;
+    std::vector<std::string> inputs;  // a video, or two pictures
+    std::string output;
+};
+
+enum class flow_verdict { run, usage, refused };
+
+// Reads the arguments (argv[0] is the program); for `refused`, `problem` is
+// the one line that says why.
+flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, std::string& problem);
+
+// A frame's number, or a time in seconds ending in "s" ("1.5s", up to six
+// decimals); false for anything else.
+bool read_frame_mark(const char* text, frame_mark& mark);
+
+// The frame a mark names in a clip whose frames start at `times`
+// (microseconds): the frame on show at that time, or -1 past the clip's
+// end (`frame_length` after its last start).
+long frame_of_mark(const frame_mark& mark, const std::vector<int64_t>& times, int64_t frame_length);

@@ -1,0 +1,48 @@
+// Reading a video clip through FFmpeg's libraries (libavformat, libavcodec,
+// libswscale), from a descriptor the caller opened: only that file is read,
+// never a name it mentions, a URL or a device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame_grid.hpp"
+
+// What a first pass over the clip's packets finds, before any frame is decoded.
+struct clip_survey {
+    int width = 0;             // of a frame as players show it, turned as the clip says
+    int height = 0;
+    int stored_width = 0;      // of a frame as it is stored
+    int stored_height = 0;
+    // Clockwise degrees (0, 90, 180 or 270) by which a player turns the
+    // stored frames, as the clip's display matrix says (a phone held
+    // upright records its frames on their side); FFmpeg's own tools and
+    // OpenCV turn them alike.
+    int turn = 0;
+    std::string codec;         // the decoder's short name
+    std::string container;     // the demuxer's short name
+    double frame_rate = 0;     // as the stream says; 0 when it says nothing
+    // The start of every frame in presentation order, in microseconds from
+    // the first; its size is the clip's frame count.
+    std::vector<int64_t> times;
+};
+
+// The clip on `fd` (a regular file, read from its start), surveyed: an
+// empty string, or the problem ("is no video FFmpeg can read (...)", "holds
+// no video stream", a frame size beyond the picture readers' limits).
+std::string survey_clip(int fd, clip_survey& survey);
+
+// Decodes frames first..last (in presentation order, counted from 0) and
+// hands each one, turned as the survey says, brought to the grid by `plan`
+// and made grey, to `take`.
+// An empty string, or the problem (the clip ends early, a frame cannot be
+// decoded, the frame size changes).
+std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,
+                             long last, const std::function<void(long index, const grey_frame& frame)>& take);
+
+// The picture readers' bounds: a frame of more pixels, or wider or taller,
+// is refused before anything is allocated for it.
+inline constexpr long long MAX_FRAME_PIXELS = 64ll * 1024 * 1024;
+inline constexpr long long MAX_FRAME_SIDE = 65535;
