@@ -237,6 +237,11 @@ TEST(EffectTables, OwnVariablesAndTheFunctions) {
         // The power operator binds tighter than a sign and than "/", to the right.
         {"srcx = 2 ^ 3 ^ 2 / 8; srcy = -2 ^ 2 + 10 + 2 ^ -1 * 8", 0, 0, cell_index(64, 10)},
         {"k = 3; srcx = k ^ 2 + pow(2, k) + 2 ^ 0.5 ^ 2", 0, 0, cell_index(18, 0)},
+        // A name of one's own starts at 0 in every cell: one that a branch
+        // assigns in some cells only is 0 in the others, whatever the cell
+        // before it held (the first cell of row 1 follows row 0's last).
+        {"c = x > 160 ? (k = 3) : 0; dx = k", 0, 1, cell_index(0, 1)},
+        {"c = x > 160 ? (k = 3) : 0; dx = k", 319, 0, cell_index(316, 0)},
     };
     for (const auto& c : cases) EXPECT_EQ(entry_at(effect_table(c.statements), c.x, c.y), c.entry) << c.statements;
 }
