@@ -796,15 +796,19 @@ TEST(TablepreviewRuns, ColourAndStillPicturesMoveThePicture) {
             }
         }
     }
-    // Still pictures: -s -f5 is frame 5, in colour with -c and in grey without.
-    for (bool colour : {true, false}) {
+    // Still pictures: -s -f5 is frame 5, in colour with -c and in grey
+    // without; the picture stands upright with row 0 at the bottom and with
+    // -t (row 0 at the top) alike, as the table moves it sideways only.
+    for (const auto& [colour, top_down] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
         const std::string still = f.dir.file("still.png");
         std::vector<std::string> arguments{"-s", "-f5", "-z2", "-i" + start, f.table, still};
         if (colour) arguments.push_back("-c");
+        if (top_down) arguments.push_back("-t");
         const program_run still_run = run_program(TABLEPREVIEW, arguments);
         ASSERT_EQ(still_run.status, 0) << still_run.output;
         EXPECT_NE(still_run.output.find("Drawing frame 5 of table " + f.table + " into " + still + ": 640x408 pixels, from picture " +
-                                        start + (colour ? " in colour" : "") + ", row 0 at the bottom\n"),
+                                        start + (colour ? " in colour" : "") + ", row 0 at the " +
+                                        (top_down ? "top" : "bottom") + "\n"),
                   std::string::npos)
             << still_run.output;
         const decoded_png picture = decode_png(still);
