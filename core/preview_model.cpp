@@ -1,8 +1,9 @@
 #include "preview_model.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+
+#include "maths/maths.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ int squared_offset(int32_t cell, uint16_t entry, offset_measure measure) {
 
 // The squared offset of nearest rank `share` among `squared`, which it reorders.
 int squared_at_rank(std::vector<int>& squared, double share) {
-    const size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(squared.size())));
+    const size_t rank = static_cast<size_t>(maths::ceil(share * static_cast<double>(squared.size())));
     const auto at = squared.begin() + static_cast<std::ptrdiff_t>(std::max<size_t>(rank, 1) - 1);
     std::nth_element(squared.begin(), at, squared.end());
     return *at;
@@ -25,10 +26,10 @@ int squared_at_rank(std::vector<int>& squared, double share) {
 double median_of(std::vector<int>& squared) {
     const size_t middle = squared.size() / 2;
     std::nth_element(squared.begin(), squared.begin() + static_cast<std::ptrdiff_t>(middle), squared.end());
-    const double upper = std::sqrt(static_cast<double>(squared[middle]));
+    const double upper = maths::sqrt(static_cast<double>(squared[middle]));
     if (squared.size() % 2 == 1) return upper;
     const int lower = *std::max_element(squared.begin(), squared.begin() + static_cast<std::ptrdiff_t>(middle));
-    return (std::sqrt(static_cast<double>(lower)) + upper) / 2;
+    return (maths::sqrt(static_cast<double>(lower)) + upper) / 2;
 }
 
 // The colour wheel of the flow coding: red, yellow, green, cyan, blue,
@@ -73,14 +74,14 @@ table_summary summarise_table(const table_entries& table, offset_measure measure
             continue;
         }
         squared.push_back(squared_offset(cell, entry, measure));
-        const double length = std::sqrt(static_cast<double>(squared.back()));
+        const double length = maths::sqrt(static_cast<double>(squared.back()));
         total += length;
         summary.longest_offset = std::max(summary.longest_offset, length);
     }
     if (squared.empty()) return summary;
     summary.mean_offset = total / static_cast<double>(squared.size());
     summary.median_offset = median_of(squared);
-    summary.percentile_offset = std::sqrt(static_cast<double>(squared_at_rank(squared, FULL_COLOUR_SHARE)));
+    summary.percentile_offset = maths::sqrt(static_cast<double>(squared_at_rank(squared, FULL_COLOUR_SHARE)));
     return summary;
 }
 
@@ -118,10 +119,10 @@ void draw_wave(brightness_picture& picture, int frame) {
     int previous_row = -1;
     for (int x = 0; x < TABLE_WIDTH; ++x) {
         double wave = 0;
-        for (const wave_sine& sine : WAVE_SINES) wave += sine.weight * std::sin(2 * PI * (x / sine.columns + frame / sine.frames));
+        for (const wave_sine& sine : WAVE_SINES) wave += sine.weight * maths::sin(2 * PI * (x / sine.columns + frame / sine.frames));
         // Rows near row 0: the lower part of the display, so that what moves
         // toward higher rows (smoke) rises away from the fire.
-        const int row = static_cast<int>(std::lround(TABLE_HEIGHT * (WAVE_BASE + WAVE_SWING * wave)));
+        const int row = static_cast<int>(maths::lround(TABLE_HEIGHT * (WAVE_BASE + WAVE_SWING * wave)));
         // Join the columns so that steep parts stay one unbroken curve.
         const int from = previous_row < 0 ? row : std::min(row, previous_row + 1);
         const int to = previous_row < 0 ? row : std::max(row, previous_row - 1);
@@ -215,7 +216,7 @@ uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
     // One expression in one order, in the programs and in the page's engine
     // (the same code), so that every grey rounds alike.
     const double luma = GREY_WEIGHTS[0] * r + GREY_WEIGHTS[1] * g + GREY_WEIGHTS[2] * b;
-    return static_cast<uint8_t>(std::lround(alpha / 255.0 * luma));
+    return static_cast<uint8_t>(maths::lround(alpha / 255.0 * luma));
 }
 
 namespace {
@@ -308,8 +309,8 @@ rgb flow_colour(double dx, double dy, double full_length) {
     const std::vector<std::array<double, 3>>& wheel = flow_wheel();
     const double fx = dx / full_length;
     const double fy = dy / full_length;
-    const double radius = std::sqrt(fx * fx + fy * fy);
-    const double angle = std::atan2(-fy, -fx) / PI;  // -1 .. 1
+    const double radius = maths::sqrt(fx * fx + fy * fy);
+    const double angle = maths::atan2(-fy, -fx) / PI;  // -1 .. 1
     const double position = (angle + 1) / 2 * static_cast<double>(wheel.size() - 1);
     const size_t k0 = static_cast<size_t>(position);
     const size_t k1 = (k0 + 1) % wheel.size();
@@ -319,7 +320,7 @@ rgb flow_colour(double dx, double dy, double full_length) {
         double value = ((1 - f) * wheel[k0][c] + f * wheel[k1][c]) / 255;
         // White at length 0, the full hue at full_length; longer ones darker.
         value = radius <= 1 ? 1 - radius * (1 - value) : value * FLOW_DARKER;
-        channel[c] = static_cast<uint8_t>(std::lround(255 * value));
+        channel[c] = static_cast<uint8_t>(maths::lround(255 * value));
     }
     return rgb{channel[0], channel[1], channel[2]};
 }
@@ -348,11 +349,11 @@ struct flow_canvas {
 
     // A straight line, thickness 1 + 2 halo.
     void line(double x0, double y0, double x1, double y1, rgb colour, int halo) {
-        const double steps = std::max({std::fabs(x1 - x0), std::fabs(y1 - y0), 1.0});
-        for (int i = 0; i <= static_cast<int>(std::ceil(steps)); ++i) {
-            const double t = i / std::ceil(steps);
-            const int px = static_cast<int>(std::lround(x0 + (x1 - x0) * t));
-            const int py = static_cast<int>(std::lround(y0 + (y1 - y0) * t));
+        const double steps = std::max({maths::fabs(x1 - x0), maths::fabs(y1 - y0), 1.0});
+        for (int i = 0; i <= static_cast<int>(maths::ceil(steps)); ++i) {
+            const double t = i / maths::ceil(steps);
+            const int px = static_cast<int>(maths::lround(x0 + (x1 - x0) * t));
+            const int py = static_cast<int>(maths::lround(y0 + (y1 - y0) * t));
             for (int oy = -halo; oy <= halo; ++oy) {
                 for (int ox = -halo; ox <= halo; ++ox) put(px + ox, py + oy, colour);
             }
@@ -362,11 +363,11 @@ struct flow_canvas {
 
 // An arrow whose head is at (hx, hy), pointing along (dx, dy) pixels.
 void draw_arrow(flow_canvas& canvas, double hx, double hy, double dx, double dy) {
-    const double length = std::sqrt(dx * dx + dy * dy);
+    const double length = maths::sqrt(dx * dx + dy * dy);
     if (length < 1) return;
     const double ux = dx / length, uy = dy / length;
     const double barb = std::max(2.0, std::min(6.0, length * 0.35));
-    const double c = std::cos(0.5), s = std::sin(0.5);
+    const double c = maths::cos(0.5), s = maths::sin(0.5);
     const double b1x = hx - barb * (ux * c - uy * s), b1y = hy - barb * (uy * c + ux * s);
     const double b2x = hx - barb * (ux * c + uy * s), b2y = hy - barb * (uy * c - ux * s);
     for (int pass = 0; pass < 2; ++pass) {
@@ -389,7 +390,7 @@ void draw_arrows(flow_canvas& canvas, const table_entries& table, int zoom, doub
             if (entry >= TABLE_CELLS || entry == cell) continue;
             const screen_motion motion = motion_on_screen(cell, entry, order, measure);
             double dx = motion.dx * scale, dy = motion.dy * scale;
-            const double length = std::sqrt(dx * dx + dy * dy);
+            const double length = maths::sqrt(dx * dx + dy * dy);
             if (length > longest) {
                 dx *= longest / length;
                 dy *= longest / length;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "maths/maths.hpp"
 #include "shown_text.hpp"
 #include "table.hpp"
 
@@ -104,7 +105,7 @@ axis_fate fit_axis(edge_rule rule, double& value, int size) {
     if (value >= 0 && value < size) return axis_fate::inside;
     switch (rule) {
         case edge_rule::wrap: {
-            value = std::fmod(value, static_cast<double>(size));
+            value = maths::fmod(value, static_cast<double>(size));
             if (value < 0) value += size;
             return axis_fate::wrapped;
         }

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "maths/maths.hpp"
+
 enum class edge_rule { wrap, clamp, zero, self };
 enum class rounding_rule { nearest, dither };
 
@@ -74,7 +76,7 @@ uint16_t place_source(source_placer& placer, int x, int y, double source_x, doub
 // than through the library call, which costs more than the rest of a cell:
 // below 2^52 the fraction value - trunc(value) is exact.
 inline double round_half_away(double value) {
-    if (!(std::fabs(value) < 4503599627370496.0)) return value;  // whole already, or NaN
+    if (!(maths::fabs(value) < 4503599627370496.0)) return value;  // whole already, or NaN
     const double whole = static_cast<double>(static_cast<long long>(value));
     const double fraction = value - whole;
     if (fraction >= 0.5) return whole + 1;
@@ -90,7 +92,7 @@ inline double round_half_away(double value) {
 // effect and its mirror image would round apart. Decided on the position
 // itself, exactly: position - own can round onto a half that was none.
 inline double round_motion(double position, double own) {
-    if (!(std::fabs(position) < 4503599627370496.0)) return position;  // whole already, or NaN
+    if (!(maths::fabs(position) < 4503599627370496.0)) return position;  // whole already, or NaN
     const double whole = static_cast<double>(static_cast<long long>(position));  // toward zero
     const double fraction = position - whole;  // exact, between -1 and 1
     if (fraction > 0.5 || (fraction == 0.5 && position > own)) return whole + 1;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 
+#include "maths/maths.hpp"
+
 namespace {
 
 constexpr size_t CELLS = static_cast<size_t>(TABLE_CELLS);
@@ -521,7 +523,7 @@ namespace {
 // round: as short_way() for whole cells, and of exactly half the size the
 // way it was written.
 double short_way_of(double offset, double size) {
-    double rest = std::fmod(offset, size);  // between -size and size, the sign of the offset
+    double rest = maths::fmod(offset, size);  // between -size and size, the sign of the offset
     if (rest > size / 2) rest -= size;
     if (rest < -size / 2) rest += size;
     return rest;
@@ -652,7 +654,7 @@ table_comparison compare_tables(const math_table& a, const math_table& b) {
         ++comparison.differing;
         const double dx = cell_column(a[c]) - cell_column(b[c]);
         const double dy = cell_row(a[c]) - cell_row(b[c]);
-        const double distance = std::sqrt(dx * dx + dy * dy);
+        const double distance = maths::sqrt(dx * dx + dy * dy);
         total += distance;
         comparison.longest_distance = std::max(comparison.longest_distance, distance);
     }

@@ -5,9 +5,10 @@
 // side (glibc's, emscripten's) and give other last bits, so a table made
 // in the page would differ from the same command's.
 //
-// The square root, ceiling, truncation and absolute value are exact by
-// IEEE 754's rules and the same everywhere (one instruction or a few bit
-// operations): they are here so that every call goes one way.
+// The square root, ceiling, truncation, absolute value, remainder and
+// rounding to the nearest whole number are exact by IEEE 754's rules and
+// the same everywhere (one instruction or a few bit operations): they are
+// here so that every call goes one way.
 #pragma once
 
 extern "C" {
@@ -51,5 +52,7 @@ inline double sqrt(double x) { return __builtin_sqrt(x); }
 inline double ceil(double x) { return __builtin_ceil(x); }
 inline double trunc(double x) { return __builtin_trunc(x); }
 inline double fabs(double x) { return __builtin_fabs(x); }
+inline double fmod(double x, double y) { return __builtin_fmod(x, y); }
+inline long lround(double x) { return __builtin_lround(x); }
 
 }  // namespace maths
