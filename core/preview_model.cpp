@@ -101,6 +101,11 @@ bool read_full_length(const char* text, double& length) {
     return true;
 }
 
+std::string full_length_refusal(const std::string& shown_word) {
+    return "Switch -n takes a whole number of cells from " + std::to_string(MIN_FULL_LENGTH) + " to " +
+           std::to_string(MAX_FULL_LENGTH) + ", not \"" + shown_word + "\"";
+}
+
 void move_picture(const table_entries& table, const brightness_picture& from, brightness_picture& to) {
     for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
         const uint16_t entry = table[cell];

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "table.hpp"
@@ -69,6 +70,10 @@ inline constexpr int MIN_FULL_LENGTH = 1;
 inline constexpr int MAX_FULL_LENGTH = 400;
 // The length the text gives, or false when it gives none of those.
 bool read_full_length(const char* text, double& length);
+// What tablepreview says of a word that gives none, and the page with it:
+// "Switch -n takes a whole number of cells from 1 to 400, not "4.59"" (the
+// word as the caller shows it, escaped for its screen).
+std::string full_length_refusal(const std::string& shown_word);
 
 // One frame of the display program: every cell takes the brightness of the
 // cell its entry names (black for an entry outside the grid).

@@ -2,8 +2,9 @@
 // statements, the whole animation model of tablepreview and the rules the
 // page shares with the programs, behind a few C functions. The page and
 // the node checks call them only through one small JavaScript facade
-// (engine_facade.js). It holds one table, one start picture in the grid
-// and the buffers it hands out; the page draws what they hold.
+// (engine_facade.js). It holds the tables it runs (one, or a sequence of
+// tables each for its frames), one start picture in the grid and the
+// buffers it hands out; the page draws what they hold.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "effect.hpp"
 #include "page_rules.hpp"
 #include "preview_model.hpp"
+#include "shown_text.hpp"
 #include "source_cells.hpp"
 #include "start_pictures.hpp"
 #include "table.hpp"
@@ -27,8 +29,15 @@ namespace {
 constexpr long long MAX_PICTURE_PIXELS = 64ll * 1024 * 1024;
 constexpr int MAX_PICTURE_SIDE = 65535;
 
+// The longest sequence a page runs (page_rules.hpp says why).
+constexpr int MOST_TABLES = MOST_PAGE_TABLES;
+
 struct engine_state {
-    table_entries table = table_entries(static_cast<size_t>(TABLE_CELLS), 0);
+    // The tables it runs, in turn, each for its frames, from the first again
+    // after the last, as a GIF of the sequence loops; one table alone (frames
+    // 0) runs on.
+    std::vector<table_entries> tables = std::vector<table_entries>(1, table_entries(static_cast<size_t>(TABLE_CELLS), 0));
+    std::vector<int> frames = std::vector<int>(1, 0);
     std::string text;       // what the last computation says, lines ending in '\n'
     int warnings = 0;       // how many of its first lines are warnings
     int problem_line = 0;   // the refused statement's line of the text, from 1; 0 none
@@ -45,6 +54,7 @@ struct engine_state {
     colour_cells colours;
     colour_cells colour_scratch;
     int frame = 0;
+    bool top_down = false;  // the order of the last restart, which the sequence's loop restarts in
     std::vector<uint8_t> indices;
     std::vector<uint8_t> pixels;
     palette palette_colours{};
@@ -53,13 +63,35 @@ struct engine_state {
 engine_state& engine() {
     static engine_state state = [] {
         engine_state fresh;
-        for (int32_t cell = 0; cell < TABLE_CELLS; ++cell) fresh.table[static_cast<size_t>(cell)] = static_cast<uint16_t>(cell);
+        for (int32_t cell = 0; cell < TABLE_CELLS; ++cell) fresh.tables[0][static_cast<size_t>(cell)] = static_cast<uint16_t>(cell);
         return fresh;
     }();
     return state;
 }
 
 row_order order_of(int top_down) { return top_down != 0 ? row_order::top_down : row_order::bottom_up; }
+offset_measure measure_of(int straight) { return straight != 0 ? offset_measure::straight : offset_measure::short_way; }
+
+// The frames of one pass through the sequence; 0 for a table that runs on.
+long sequence_frames(const engine_state& state) {
+    long total = 0;
+    for (int frames : state.frames) total += frames;
+    return total;
+}
+
+// The step whose table makes frame `frame` + 1 from frame `frame` (from 0).
+size_t step_of_frame(const engine_state& state, long frame) {
+    for (size_t step = 0; step < state.frames.size(); ++step) {
+        if (frame < state.frames[step]) return step;
+        frame -= state.frames[step];
+    }
+    return state.frames.size() - 1;
+}
+
+// The table that made the frame shown (the first at frame 0).
+const table_entries& running_table(const engine_state& state) {
+    return state.tables[step_of_frame(state, std::max(state.frame - 1, 0))];
+}
 
 int zoom_in_range(int zoom) { return std::clamp(zoom, PAGE_MIN_ZOOM, PAGE_MAX_ZOOM); }
 int spacing_in_range(int spacing) {
@@ -183,9 +215,42 @@ EMSCRIPTEN_KEEPALIVE const char* engine_limits() {
     return state.answer.c_str();
 }
 
-// The table: TABLE_CELLS entries in file order. The page may write a
-// table of its own into it (a dropped file) and restart.
-EMSCRIPTEN_KEEPALIVE uint16_t* engine_table() { return engine().table.data(); }
+// The table that made the frame shown (the first of a sequence at frame
+// 0): TABLE_CELLS entries in file order.
+EMSCRIPTEN_KEEPALIVE const uint16_t* engine_table() { return running_table(engine()).data(); }
+
+// From now on the engine runs `count` tables (1 to MOST_TABLES), each the
+// identity until written through engine_sequence_table() and running on
+// until engine_set_step_frames() gives its frames: 0 when it runs them, 1
+// for a count it cannot.
+EMSCRIPTEN_KEEPALIVE int engine_set_sequence(int count) {
+    if (count < 1 || count > MOST_TABLES) return 1;
+    engine_state& state = engine();
+    table_entries identity(static_cast<size_t>(TABLE_CELLS));
+    for (size_t cell = 0; cell < identity.size(); ++cell) identity[cell] = static_cast<uint16_t>(cell);
+    state.tables.assign(static_cast<size_t>(count), identity);
+    state.frames.assign(static_cast<size_t>(count), 0);
+    return 0;
+}
+// Table `step` of the sequence, to be written (TABLE_CELLS entries); null
+// for a step there is not.
+EMSCRIPTEN_KEEPALIVE uint16_t* engine_sequence_table(int step) {
+    engine_state& state = engine();
+    if (step < 0 || static_cast<size_t>(step) >= state.tables.size()) return nullptr;
+    return state.tables[static_cast<size_t>(step)].data();
+}
+// The frames table `step` runs for before the next takes over, 1 to
+// 1000 as tablepreview's -f takes them; 0 when a table alone runs on.
+EMSCRIPTEN_KEEPALIVE void engine_set_step_frames(int step, int frames) {
+    engine_state& state = engine();
+    if (step < 0 || static_cast<size_t>(step) >= state.frames.size()) return;
+    state.frames[static_cast<size_t>(step)] = state.tables.size() == 1 ? std::max(frames, 0) : std::clamp(frames, 1, 1000);
+}
+// The step (from 0) whose table made the frame shown.
+EMSCRIPTEN_KEEPALIVE int engine_running_step() {
+    const engine_state& state = engine();
+    return static_cast<int>(step_of_frame(state, std::max(state.frame - 1, 0)));
+}
 
 // Computes the table of the statements in `text` (split as tablegen
 // splits them: by lines, each "ORIGIN line N", when by_line, as for -f
@@ -227,9 +292,12 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
     }
     source_placer placer = make_source_placer(rules);
     motion_figures figures;
+    table_entries table(static_cast<size_t>(TABLE_CELLS));
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        compute_effect_row(*compiled, placer, y, &state.table[static_cast<size_t>(y) * TABLE_WIDTH], figures);
+        compute_effect_row(*compiled, placer, y, &table[static_cast<size_t>(y) * TABLE_WIDTH], figures);
     }
+    state.tables.assign(1, std::move(table));
+    state.frames.assign(1, 0);
     state.text += summary_line(placer.counts, rules.edges, figures);
     return 0;
 }
@@ -269,8 +337,9 @@ EMSCRIPTEN_KEEPALIVE const char* engine_effect_name(const char* table_name) {
 // file ("" for -e), none of the names in `taken` (one to a line).
 EMSCRIPTEN_KEEPALIVE const char* engine_made_table_name(const char* effect_file, const char* taken) {
     engine_state& state = engine();
+    const table_entries& table = running_table(state);
     std::vector<uint8_t> bytes(static_cast<size_t>(TABLE_CELLS) * 2);
-    for (size_t i = 0; i < state.table.size(); ++i) store_entry_bytes(&bytes[2 * i], state.table[i]);
+    for (size_t i = 0; i < table.size(); ++i) store_entry_bytes(&bytes[2 * i], table[i]);
     state.answer = made_table_name(effect_file, bytes.data(), bytes.size(), names_of(taken));
     return state.answer.c_str();
 }
@@ -348,6 +417,7 @@ EMSCRIPTEN_KEEPALIVE int engine_show_colour(int colour) {
 EMSCRIPTEN_KEEPALIVE void engine_restart(int top_down) {
     engine_state& state = engine();
     state.frame = 0;
+    state.top_down = top_down != 0;
     state.scratch.assign(static_cast<size_t>(TABLE_CELLS), 0);
     if (!state.has_start) {
         state.picture.assign(static_cast<size_t>(TABLE_CELLS), 0);
@@ -364,12 +434,18 @@ EMSCRIPTEN_KEEPALIVE void engine_restart(int top_down) {
 }
 
 // Steps the animation `count` frames; the number of the frame it is at.
+// Each frame is made by the table of its step, from the picture the step
+// before left; after a sequence's last frame the next is its first again,
+// from the start, as a GIF of it loops.
 EMSCRIPTEN_KEEPALIVE int engine_step(int count) {
     engine_state& state = engine();
+    const long total = sequence_frames(state);
     for (int i = 0; i < count; ++i) {
-        step_animation(state.table, state.picture, state.scratch, state.frame, !state.has_start);
+        if (total > 0 && state.frame >= total) engine_restart(state.top_down ? 1 : 0);
+        const table_entries& table = state.tables[step_of_frame(state, state.frame)];
+        step_animation(table, state.picture, state.scratch, state.frame, !state.has_start);
         if (!state.colours.empty()) {
-            move_colours(state.table, state.colours, state.colour_scratch);
+            move_colours(table, state.colours, state.colour_scratch);
             state.colours.swap(state.colour_scratch);
         }
         ++state.frame;
@@ -407,22 +483,35 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* engine_palette() {
     return state.palette_colours[0].data();
 }
 
-// The full-colour length tablepreview takes for the table when -n is not
-// given, in cells: the offset that 95 % of the cells do not exceed, at
-// least 1.
-EMSCRIPTEN_KEEPALIVE double engine_default_full_length() {
-    return default_full_length(summarise_table(engine().table, DEFAULT_OFFSET_MEASURE));
+// The full-colour length tablepreview takes for the running table when -n
+// is not given, in cells: the offset that 95 % of the cells do not exceed,
+// at least 1, measured the short way round the edges (0) or straight
+// across the grid (1, tablepreview -m).
+EMSCRIPTEN_KEEPALIVE double engine_default_full_length(int straight) {
+    return default_full_length(summarise_table(running_table(engine()), measure_of(straight)));
 }
 
-// The flow map of the table, RGB rows top to bottom, 320 zoom x 204 zoom
-// pixels (zoom 1..4); full_length 0 takes tablepreview's default
-// (engine_default_full_length); an arrow every arrow_spacing cells
-// (4..64), or none (0).
-EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length, int top_down, int arrow_spacing) {
+// The full-colour length of the text as tablepreview's -n reads it (a
+// whole number of cells from 1 to 400), or 0 and engine_text() holds the
+// line tablepreview prints for it (without "*** ").
+EMSCRIPTEN_KEEPALIVE double engine_read_full_length(const char* text) {
     engine_state& state = engine();
-    if (!(full_length > 0)) full_length = engine_default_full_length();
-    state.pixels = draw_flow_map(state.table, zoom_in_range(zoom), full_length, order_of(top_down),
-                                 spacing_in_range(arrow_spacing), DEFAULT_OFFSET_MEASURE);
+    double length = 0;
+    if (read_full_length(text, length)) return length;
+    state.text = full_length_refusal(shown_text(text));
+    return 0;
+}
+
+// The flow map of the running table, RGB rows top to bottom, 320 zoom x
+// 204 zoom pixels (zoom 1..4); full_length 0 takes tablepreview's default
+// (engine_default_full_length); an arrow every arrow_spacing cells
+// (4..64), or none (0); offsets measured the short way (0) or straight (1).
+EMSCRIPTEN_KEEPALIVE const uint8_t* engine_flow_map(int zoom, double full_length, int top_down, int arrow_spacing,
+                                                    int straight) {
+    engine_state& state = engine();
+    if (!(full_length > 0)) full_length = engine_default_full_length(straight);
+    state.pixels = draw_flow_map(running_table(state), zoom_in_range(zoom), full_length, order_of(top_down),
+                                 spacing_in_range(arrow_spacing), measure_of(straight));
     return state.pixels.data();
 }
 

@@ -30,6 +30,19 @@ function openVelumirEngine(compiled) {
   const { cells, tableBytes } = limits;
   const setOf = (pointer, bytes) => { module.HEAPU8.set(bytes, pointer); };
 
+  // Tables that run in turn, each for its frames (1 to 1000), and from the
+  // first again after the last: [{ bytes, frames }, ...]. False, and the
+  // tables kept, for a step that is no table or more steps than a page runs.
+  function setSequence(steps) {
+    if (steps.some(({ bytes }) => bytes.length !== tableBytes)) return false;
+    if (module._engine_set_sequence(steps.length) !== 0) return false;
+    steps.forEach(({ bytes, frames }, step) => {
+      setOf(module._engine_sequence_table(step), bytes);
+      module._engine_set_step_frames(step, frames);
+    });
+    return true;
+  }
+
   return {
     limits,
     // The table of statements as tablegen computes it: { made, lines (what
@@ -47,14 +60,23 @@ function openVelumirEngine(compiled) {
         problem: status !== 0 && line > 0 ? { line, column: module._engine_problem_column() } : null,
       };
     },
+    // The table that made the frame shown (a sequence's first at frame 0).
     table: () => bytesAt(module._engine_table(), tableBytes),
-    // False, and the table kept, for bytes that are no table.
-    setTable(bytes) {
-      if (bytes.length !== tableBytes) return false;
-      setOf(module._engine_table(), bytes);
-      return true;
+    // One table that runs on. False, and the tables kept, for bytes that
+    // are no table.
+    setTable: (bytes) => setSequence([{ bytes, frames: 0 }]),
+    setSequence,
+    // The step (from 0) whose table made the frame shown.
+    runningStep: () => module._engine_running_step(),
+    // tablepreview's default full colour for the running table, the offsets
+    // measured the short way round the edges or (straight) across the grid.
+    defaultFullLength: (straight = false) => module._engine_default_full_length(straight ? 1 : 0),
+    // A full-colour length as tablepreview -n reads it: { length } or
+    // { problem: tablepreview's words for it }.
+    readFullLength(word) {
+      const length = withTexts([word], (t) => module._engine_read_full_length(t));
+      return length > 0 ? { length } : { problem: text(module._engine_text()) };
     },
-    defaultFullLength: () => module._engine_default_full_length(),
     // The tablegen command line, its output's name and the names of the
     // downloads, by the programs' rules.
     command: ({ text: statements, effectFile, edges, rounding, seed, output }) =>
@@ -112,8 +134,8 @@ function openVelumirEngine(compiled) {
       }
     },
     palette: () => bytesAt(module._engine_palette(), 768),
-    flowMap: (zoom, fullLength, topDown, spacing = 0) =>
-      bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing), cells * 3 * zoom * zoom),
+    flowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
+      bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0), cells * 3 * zoom * zoom),
   };
 }
 if (typeof module === "object" && module.exports) module.exports = openVelumirEngine;

@@ -16,6 +16,21 @@ int page_fps_for_delay(int delay_hundredths) {
     return std::clamp((100 + delay / 2) / delay, PAGE_MIN_FPS, PAGE_MAX_FPS);
 }
 
+int most_page_tables(bool start_picture, bool in_colour) {
+    if (start_picture && in_colour) return 1;
+    return start_picture ? MOST_PAGE_TABLES - 1 : MOST_PAGE_TABLES;
+}
+
+std::string too_many_page_tables_line(size_t tables, bool start_picture, bool in_colour) {
+    const int most = most_page_tables(start_picture, in_colour);
+    if (tables <= static_cast<size_t>(most)) return "";
+    const char* with = !start_picture ? "" : in_colour ? " with a start picture in colour" : " with a start picture";
+    const char* picture = !start_picture ? "" : in_colour ? ", the picture 348160" : ", the picture 87040";
+    return std::string("*** A viewer page") + with + " runs at most " + std::to_string(most) +
+           (most == 1 ? " table" : " tables") + ", not " + std::to_string(tables) +
+           ": each table takes 174080 bytes of the page" + picture + ", which stays under 1 MB\n";
+}
+
 namespace {
 
 bool ends_in(const std::string& name, const char* suffix, size_t length) {

@@ -103,7 +103,13 @@ std::string table_base64(const table_entries& table) {
 
 std::string studio_page(const page_settings& settings) {
     std::string data = "{\"name\":" + json_string(settings.name);
-    data += ",\"table\":" + (settings.table != nullptr ? "\"" + table_base64(*settings.table) + "\"" : std::string("null"));
+    // The tables, each with its name and frames; null for an effect page.
+    std::string tables;
+    for (const page_table& table : settings.tables) {
+        tables += std::string(tables.empty() ? "[" : ",") + "{\"name\":" + json_string(table.name) + ",\"table\":\"" +
+                  table_base64(*table.table) + "\",\"frames\":" + std::to_string(table.frames) + "}";
+    }
+    data += ",\"tables\":" + (tables.empty() ? std::string("null") : tables + "]");
     data += ",\"effect\":" + (settings.effect != nullptr ? effect_json(*settings.effect) : std::string("null"));
     // The start picture's grey cells, then its colours when it has them.
     std::vector<uint8_t> picture;
@@ -115,6 +121,7 @@ std::string studio_page(const page_settings& settings) {
     data += std::string(",\"colour\":") + (colour ? "true" : "false");
     data += ",\"order\":\"" + std::string(settings.order == row_order::bottom_up ? "bottom" : "top") + "\"";
     data += ",\"zoom\":" + std::to_string(settings.zoom) + ",\"fps\":" + std::to_string(settings.frames_per_second) +
-            ",\"fullLength\":" + number(settings.full_length) + "}";
+            ",\"fullLength\":" + number(settings.full_length) + ",\"measure\":\"" +
+            (settings.measure == offset_measure::straight ? "straight" : "short") + "\"}";
     return fill_placeholders(STUDIO_TEMPLATE, {{"@TITLE@", html_text(settings.name)}, {"@DATA@", data}});
 }

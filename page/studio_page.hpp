@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "preview_model.hpp"
 
@@ -21,14 +22,23 @@ struct page_effect {
     std::string seed = "1";
 };
 
+// A table a viewer page runs, and for how many frames before the next of
+// its sequence takes over (0: a table alone, which runs on).
+struct page_table {
+    std::string name;
+    const table_entries* table = nullptr;
+    long frames = 0;
+};
+
 struct page_settings {
-    std::string name;                        // the table's or the effect's, shown as the title
-    const table_entries* table = nullptr;    // tablepreview: the table to run
+    std::string name;                        // the table's (a sequence's) or the effect's, shown as the title
+    std::vector<page_table> tables;          // tablepreview: the table, or the sequence, to run
     const page_effect* effect = nullptr;     // tablegen: the statements to compute
     row_order order = row_order::bottom_up;
     int zoom = 2;
     int frames_per_second = 25;
     double full_length = 0;                     // 0: the default of the flow map
+    offset_measure measure = DEFAULT_OFFSET_MEASURE;  // of the flow map, at first
     const brightness_picture* start = nullptr;  // rows top to bottom, or none
     const colour_cells* start_colour = nullptr; // its colours, shown at first, or none
 };

@@ -59,6 +59,7 @@ struct preview_settings {
     bool one_period = false;  // -p: exactly one period of the table's animation
     double full_length = 0;  // 0: the default, default_full_length()
     int arrow_spacing = 0;   // 0: no arrows
+    offset_measure measure = DEFAULT_OFFSET_MEASURE;  // -m: straight across the grid
     row_order order = row_order::bottom_up;
     // Which switches were given, to say which of them do not apply.
     bool gave_frames = false;
@@ -80,7 +81,7 @@ void print_usage(const char* base_name) {
                "it live. Several tables make a sequence: each runs for its frames in turn.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-f#[:#...]|-p] [-z#] [-r#|-d#] [-iPICTURE] [-c[flat]] [-s] [-l] [-n#] [-a#] [-t] "
+    std::printf("Usage:  %s [-f#[:#...]|-p] [-z#] [-r#|-d#] [-iPICTURE] [-c[flat]] [-s] [-l] [-n#] [-a#] [-m] [-t] "
                 "table.tab [table.tab ...] output.gif|.webp|.webm|.mp4|.png|.html|folder/\n",
                 base_name);
     std::fputs("  -f#   - Frames of the animation, 1..1000 (default -f64); with several\n"
@@ -102,6 +103,9 @@ void print_usage(const char* base_name) {
                "          1..400 (default: the offset that 95 % of the cells do not\n"
                "          exceed, at least 1)\n"
                "  -a#   - Arrows on the flow map, one every # cells, 4..64 (default none)\n"
+               "  -m    - Measure offsets straight across the grid, as the entries say\n"
+               "          them, instead of the short way round the edges: the flow map's\n"
+               "          colours, arrows and default full colour, and the figures\n"
                "  -t    - Row 0 at the top (file order) instead of at the bottom, where\n"
                "          the display shows it\n"
                "  The output's extension chooses what is written; a name that ends in /\n"
@@ -199,13 +203,20 @@ preview_settings read_preview_switches(int16_t& count, char** arguments) {
     extract_switch(count, arguments, 'n', text);
     settings.gave_full_length = text != nullptr;
     if (text != nullptr && !read_full_length(text, settings.full_length)) {
-        refuse(settings, "Switch -n takes a whole number of cells from 1 to 400, not \"" +
-                             std::string(shown_name(text)) + "\"");
+        refuse(settings, full_length_refusal(shown_name(text)));
     }
     extract_switch(count, arguments, 'a', text);
     if (text != nullptr) {
         read_switch_number(settings, 'a', text, MIN_ARROW_SPACING, MAX_ARROW_SPACING, "an arrow spacing in cells",
                            settings.arrow_spacing);
+    }
+    extract_switch(count, arguments, 'm', text);
+    if (text != nullptr) {
+        settings.measure = offset_measure::straight;
+        if (*text != '\0') {
+            refuse(settings, "Switch -m takes nothing (offsets measured straight across the grid), not \"" +
+                                 std::string(shown_name(text)) + "\"");
+        }
     }
     extract_switch(count, arguments, 't', text);
     if (text != nullptr) settings.order = row_order::top_down;
@@ -254,7 +265,7 @@ std::string rate_words(frame_time time) {
 }
 
 // One line per switch given that the output kind does not use; the run goes on.
-void print_ignored_switches(const preview_settings& settings, output_kind kind) {
+void print_ignored_switches(const preview_settings& settings, output_kind kind, size_t tables) {
     const auto ignored = [](const char* which, const char* kind_name) {
         std::printf("Switch %s does not apply to %s and is ignored\n", which, kind_name);
     };
@@ -274,7 +285,7 @@ void print_ignored_switches(const preview_settings& settings, output_kind kind) 
         if (settings.lossless) ignored("-l", "a flow map");
         if (settings.one_period) ignored("-p", "a flow map");
     } else if (kind == output_kind::html) {
-        if (settings.gave_frames) ignored("-f", "a viewer page");
+        if (settings.gave_frames && tables == 1) ignored("-f", "a viewer page");
         if (settings.arrow_spacing > 0) ignored("-a", "a viewer page");
         if (settings.still) ignored("-s", "a viewer page");
         if (settings.lossless) ignored("-l", "a viewer page");
@@ -494,17 +505,22 @@ std::string table_words(const table_sequence& sequence) {
     return "a sequence of " + std::to_string(sequence.names.size()) + " tables";
 }
 
-// The figures of every table; in a sequence each under its name and frames.
-void print_summaries(const table_sequence& sequence) {
-    if (sequence.tables.size() == 1) {
-        print_summary(sequence.summaries[0]);
-        return;
+// The figures of every table, and where the flow map is drawn (a flow map,
+// a viewer page) its full-colour length; in a sequence each under its name
+// and frames. Measured straight, a line says so first.
+void print_summaries(const preview_run& run, bool with_full_colour) {
+    const table_sequence& sequence = run.sequence;
+    if (run.settings.measure == offset_measure::straight) {
+        std::fputs("Offsets measured straight across the grid, not the short way round the edges\n", stdout);
     }
     long first = 1;
     for (size_t step = 0; step < sequence.tables.size(); ++step) {
         const long last = first + sequence.frames[step] - 1;
-        std::printf("Table %s, frames %ld to %ld:\n", shown_name(sequence.names[step]), first, last);
+        if (sequence.tables.size() > 1) {
+            std::printf("Table %s, frames %ld to %ld:\n", shown_name(sequence.names[step]), first, last);
+        }
         print_summary(sequence.summaries[step]);
+        if (with_full_colour) print_full_colour(run.settings, sequence.summaries[step]);
         first = last + 1;
     }
 }
@@ -649,25 +665,36 @@ outcome write_still(const preview_run& run, moving_picture moving) {
 outcome write_flow_map(const preview_run& run, double full_length) {
     const std::vector<uint8_t> pixels = draw_flow_map(run.sequence.tables[0], run.settings.zoom, full_length,
                                                       run.settings.order, run.settings.arrow_spacing,
-                                                      DEFAULT_OFFSET_MEASURE);
+                                                      run.settings.measure);
     return finish_run(write_rgb_png(output_place.fd, run.width, run.height, pixels));
+}
+
+std::string frames_words(long frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
+
+// The page names a table by its file name alone: it may be sent to
+// someone, and the folders it came from are nobody's business.
+std::string page_name_of(const char* table_name) {
+    const char* slash = std::strrchr(table_name, '/');
+    return slash != nullptr ? slash + 1 : table_name;
 }
 
 outcome run_viewer_page(const preview_run& run) {
     const preview_settings& settings = run.settings;
-    const char* table_name = run.sequence.names[0];
+    const table_sequence& sequence = run.sequence;
     const int fps = settings.rate > 0 ? settings.rate : page_fps_for_delay(settings.delay);
-    std::printf("Writing a viewer of table %s into %s: %dx%d pixels at %d frames per second, %s, row 0 at the %s\n",
-                shown_name(table_name), shown_name(run.output_name), run.width, run.height, fps,
+    // A sequence loops as its GIF does; a table alone runs on.
+    const std::string loop = sequence.tables.size() > 1 ? ", " + frames_words(sequence.total) + " in a loop" : "";
+    std::printf("Writing a viewer of %s into %s: %dx%d pixels at %d frames per second%s, %s, row 0 at the %s\n",
+                table_words(sequence).c_str(), shown_name(run.output_name), run.width, run.height, fps, loop.c_str(),
                 start_words(run, run.in_colour ? " in colour" : "").c_str(), bottom_or_top(settings.order));
-    print_summary(run.sequence.summaries[0]);
-    print_full_colour(settings, run.sequence.summaries[0]);
+    print_summaries(run, true);
     page_settings viewer;
-    // The page names the table by its file name alone: it may be sent
-    // to someone, and the folders it came from are nobody's business.
-    const char* slash = std::strrchr(table_name, '/');
-    viewer.name = slash != nullptr ? slash + 1 : table_name;
-    viewer.table = &run.sequence.tables[0];
+    for (size_t step = 0; step < sequence.tables.size(); ++step) {
+        viewer.tables.push_back({page_name_of(sequence.names[step]), &sequence.tables[step],
+                                 sequence.tables.size() > 1 ? sequence.frames[step] : 0});
+        viewer.name += (step == 0 ? "" : " then ") + viewer.tables.back().name;
+    }
+    viewer.measure = settings.measure;
     viewer.order = settings.order;
     viewer.zoom = settings.zoom;
     viewer.frames_per_second = fps;
@@ -705,8 +732,6 @@ moving_picture first_frame(const preview_run& run, std::string& colours_line) {
     return moving;
 }
 
-std::string frames_words(long frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
-
 outcome run_animation(const preview_run& run) {
     const preview_settings& settings = run.settings;
     const table_sequence& sequence = run.sequence;
@@ -721,13 +746,13 @@ outcome run_animation(const preview_run& run) {
             std::printf("Animating %s into %s: %s of %dx%d pixels, %d/100 s apart, %s, row 0 at the %s\n", table.c_str(),
                         output.c_str(), frames_words(sequence.total).c_str(), run.width, run.height,
                         frame_time_in(time, 100), from.c_str(), bottom_or_top(settings.order));
-            print_summaries(sequence);
+            print_summaries(run, false);
             return write_gif(run, std::move(first));
         case output_kind::webp:
             std::printf("Animating %s into %s: %s of %dx%d pixels, %d ms apart, lossless WebP, %s, row 0 at the %s\n",
                         table.c_str(), output.c_str(), frames_words(sequence.total).c_str(), run.width, run.height,
                         frame_time_in(time, 1000), from.c_str(), bottom_or_top(settings.order));
-            print_summaries(sequence);
+            print_summaries(run, false);
             return write_webp(run, std::move(first));
         case output_kind::frames:
             std::printf("Drawing %s of %s into folder %s: %s to %s, %dx%d pixels, %s, row 0 at the %s\n",
@@ -735,14 +760,14 @@ outcome run_animation(const preview_run& run) {
                         frame_file_name("", 1, sequence.total).c_str(),
                         frame_file_name("", sequence.total, sequence.total).c_str(), run.width, run.height, from.c_str(),
                         bottom_or_top(settings.order));
-            print_summaries(sequence);
+            print_summaries(run, false);
             return write_png_frames(run, std::move(first));
         default:
             std::printf("Animating %s into %s: %s of %dx%d pixels at %s, %s, %s, row 0 at the %s\n", table.c_str(),
                         output.c_str(), frames_words(sequence.total).c_str(), run.width, run.height,
                         rate_words(time).c_str(), describe_video(video_settings_of(run.kind, settings)).c_str(),
                         from.c_str(), bottom_or_top(settings.order));
-            print_summaries(sequence);
+            print_summaries(run, false);
             return write_video(run, std::move(first));
     }
 }
@@ -754,7 +779,7 @@ outcome run_still(const preview_run& run) {
     std::printf("Drawing frame %ld of %s into %s: %dx%d pixels, %s, row 0 at the %s\n", run.sequence.total,
                 table_words(run.sequence).c_str(), shown_name(run.output_name), run.width, run.height,
                 start_words(run, colours_line).c_str(), bottom_or_top(settings.order));
-    print_summaries(run.sequence);
+    print_summaries(run, false);
     return write_still(run, std::move(first));
 }
 
@@ -768,8 +793,7 @@ outcome run_flow_map(const preview_run& run) {
                 bottom_or_top(settings.order));
     if (settings.arrow_spacing > 0) std::printf(", an arrow every %d cells", settings.arrow_spacing);
     std::fputs("\n", stdout);
-    print_summary(summary);
-    print_full_colour(settings, summary);
+    print_summaries(run, true);
     return write_flow_map(run, full_length);
 }
 
@@ -803,8 +827,11 @@ std::string refusal_of(const preview_settings& settings, output_kind kind, size_
     }
     const bool flow_map = kind == output_kind::png && !settings.still;
     if (tables > 1 && flow_map) return "*** A flow map shows one table, not a sequence of them\n";
-    if (tables > 1 && kind == output_kind::html) return "*** A viewer page runs one table, not a sequence of them\n";
-    if (settings.one_period && tables > 1) return "*** Switch -p makes one period of one table, not of a sequence\n";
+    if (kind == output_kind::html) {
+        const std::string line = too_many_page_tables_line(tables, settings.start_picture != nullptr, settings.colour);
+        if (!line.empty()) return line;
+    }
+    if (settings.one_period && tables > 1 && kind != output_kind::html) return "*** Switch -p makes one period of one table, not of a sequence\n";
     if (settings.one_period && settings.start_picture == nullptr && !flow_map && kind != output_kind::html) {
         return "*** Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form "
                "never repeats)\n";
@@ -909,7 +936,7 @@ outcome run_preview(int count, char** argv, const preview_settings& settings) {
     }
     bool any_outside = false;
     for (const table_entries& table : sequence.tables) {
-        sequence.summaries.push_back(summarise_table(table, DEFAULT_OFFSET_MEASURE));
+        sequence.summaries.push_back(summarise_table(table, settings.measure));
         any_outside = any_outside || sequence.summaries.back().outside_entries > 0;
     }
     // The palette of a colour GIF is made once from the start picture; the
@@ -932,7 +959,7 @@ outcome run_preview(int count, char** argv, const preview_settings& settings) {
         close_inputs();
     }
 
-    print_ignored_switches(settings, kind);
+    print_ignored_switches(settings, kind, sequence.names.size());
     if (settings.one_period && !flow_map && kind != output_kind::html) {
         std::printf("One period of table %s: %ld frame%s, the last of them the start picture again\n",
                     shown_name(sequence.names[0]), sequence.total, sequence.total == 1 ? "" : "s");
