@@ -10,8 +10,19 @@
 //     1..COUNT, or with COLOUR 1 their RGB pixels; from the PNG or JPEG
 //     PICTURE when given (read by the programs' own readers, as the page
 //     reads a dropped picture), else burning.
-//   node engine_cli.js ENGINE.js flow TABLE.tab ZOOM FULL_LENGTH TOP_DOWN SPACING OUT
-//     writes the flow map's RGB bytes.
+//   node engine_cli.js ENGINE.js flow TABLE.tab ZOOM FULL_LENGTH TOP_DOWN SPACING OUT [STRAIGHT]
+//     writes the flow map's RGB bytes, the offsets measured straight across
+//     the grid with STRAIGHT 1.
+//   node engine_cli.js ENGINE.js flowhashes TABLE.tab ZOOM TOP_DOWN SPACING STRAIGHT LENGTH[,LENGTH...]
+//     prints the FNV-1a hash of the flow map's RGB bytes at each full length
+//     (0: the default), one a line.
+//   node engine_cli.js ENGINE.js hashes COUNT ZOOM TOP_DOWN PICTURE|- TABLE.tab FRAMES [TABLE.tab FRAMES ...]
+//     prints the FNV-1a hash of the palette indices of frames 1..COUNT, one
+//     a line, of the tables run in turn each for its FRAMES (0: one table
+//     that runs on), burning or from the PICTURE.
+//   node engine_cli.js ENGINE.js full WORD
+//     prints "length N" for a full-colour length the engine takes as -n
+//     takes it, else its words for the refusal.
 //   node engine_cli.js ENGINE.js command TEXT EFFECT_FILE EDGES ROUNDING SEED OUTPUT
 //     prints the tablegen command line the page offers.
 //   node engine_cli.js ENGINE.js name EFFECT_FILE TABLE.tab [TAKEN...]
@@ -26,6 +37,19 @@ function loadTable(path) {
   if (!engine.setTable(fs.readFileSync(path))) throw new Error(`${path} is not a table`);
 }
 
+function readPicture(picture) {
+  const bytes = fs.readFileSync(picture);
+  const refused = engine.readPicture((offset, length) => bytes.subarray(offset, offset + length));
+  if (refused !== null) throw new Error(`the engine refused the picture: ${refused}`);
+}
+
+// FNV-1a, eight hex digits, as the page and the tests hash frames.
+function fnv1a(bytes) {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; ++i) { hash ^= bytes[i]; hash = Math.imul(hash, 0x01000193) >>> 0; }
+  return hash.toString(16).padStart(8, "0");
+}
+
 if (command === "table") {
   const [text, origin, byLine, edges, rounding, seed, out] = rest;
   const result = engine.computeTable({ text, origin, byLine: byLine === "1", edges, rounding, seed });
@@ -36,11 +60,7 @@ if (command === "table") {
   const [table, count, zoomText, topDownText, out, picture, colour] = rest;
   const zoom = Number(zoomText), topDown = topDownText === "1";
   loadTable(table);
-  if (picture) {
-    const bytes = fs.readFileSync(picture);
-    const refused = engine.readPicture((offset, length) => bytes.subarray(offset, offset + length));
-    if (refused !== null) throw new Error(`the engine refused the picture: ${refused}`);
-  }
+  if (picture) readPicture(picture);
   engine.showColour(colour === "1");
   engine.restart(topDown);
   const parts = [Buffer.from(engine.palette())];
@@ -50,9 +70,32 @@ if (command === "table") {
   }
   fs.writeFileSync(out, Buffer.concat(parts));
 } else if (command === "flow") {
-  const [table, zoom, fullLength, topDown, spacing, out] = rest;
+  const [table, zoom, fullLength, topDown, spacing, out, straight] = rest;
   loadTable(table);
-  fs.writeFileSync(out, engine.flowMap(Number(zoom), Number(fullLength), topDown === "1", Number(spacing)));
+  fs.writeFileSync(out, engine.flowMap(Number(zoom), Number(fullLength), topDown === "1", Number(spacing), straight === "1"));
+} else if (command === "flowhashes") {
+  const [table, zoom, topDown, spacing, straight, lengths] = rest;
+  loadTable(table);
+  const maps = lengths.split(",").map((length) =>
+    fnv1a(engine.flowMap(Number(zoom), Number(length), topDown === "1", Number(spacing), straight === "1")));
+  process.stdout.write(maps.join("\n") + "\n");
+} else if (command === "hashes") {
+  const [count, zoomText, topDownText, picture, ...steps] = rest;
+  const zoom = Number(zoomText), topDown = topDownText === "1";
+  const sequence = [];
+  for (let i = 0; i + 1 < steps.length; i += 2) sequence.push({ bytes: fs.readFileSync(steps[i]), frames: Number(steps[i + 1]) });
+  if (!engine.setSequence(sequence)) throw new Error("the engine refused the sequence");
+  if (picture !== "-") readPicture(picture);
+  engine.restart(topDown);
+  const lines = [];
+  for (let frame = 1; frame <= Number(count); ++frame) {
+    engine.step(1);
+    lines.push(fnv1a(engine.frameIndices(zoom, topDown)));
+  }
+  process.stdout.write(lines.join("\n") + "\n");
+} else if (command === "full") {
+  const read = engine.readFullLength(rest[0]);
+  process.stdout.write(read.problem === undefined ? `length ${read.length}\n` : `${read.problem}\n`);
 } else if (command === "command") {
   const [text, effectFile, edges, rounding, seed, output] = rest;
   process.stdout.write(engine.command({ text, effectFile, edges, rounding, seed, output }) + "\n");

@@ -15,11 +15,14 @@
 // edits through the page's wait; drop=BYTES drops a .tab of that many
 // bytes; picture=BASE64 (type=MIME, name=NAME) drops a picture; colour=1
 // shows its colours; frames=N[,M...] steps to each frame and hashes its
-// palette indices; rgb=1 gives the hash of the canvas's pixels and of the
-// engine's frame in RGB; full=N sets the full colour; flow=1 shows the
-// flow map and gives its hash and the control's length; csp=1 probes the
-// policy; cells=1 gives the frame's indices in base64; time=N times N steps.
-// Always: title, canvas size and message.
+// palette indices (with notes=1 also what the page says of the table that
+// runs, and its download's label, in hex); rgb=1 gives the hash of the canvas's pixels and of the
+// engine's frame in RGB; measure=straight|short ticks or clears the box of
+// the flow map's measure; full=TEXT types the full colour into its
+// control; flow=1 shows the flow map and gives its hash, the length in
+// use, the control's text (in hex) and whether it is marked invalid; csp=1
+// probes the policy; cells=1 gives the frame's indices in base64; time=N
+// times N steps. Always: title, canvas size and message.
 "use strict";
 window.probe = (() => {
   const hex = (text) => Array.from(new TextEncoder().encode(text), (b) => b.toString(16).padStart(2, "0")).join("");
@@ -100,17 +103,21 @@ window.probe = (() => {
         stepModel(frame - state.frame);
         draw();
         words.push(`frame${frame}=${frameHash()}`);
+        // Which table runs, as the page says it and names its download.
+        if (query.get("notes") === "1") words.push(`note${frame}=${hex(`${ui.sequenceNote.textContent}|${ui.saveTable.textContent}`)}`);
       }
     }
     if (query.get("rgb") === "1") {
       draw();
       words.push(`canvas-rgb=${fnv1a(canvasPixels())}`, `engine-rgb=${fnv1a(engine.frameRgb(drawZoom(), topDown()))}`);
     }
-    if (query.has("full")) { setFullLength(Number(query.get("full"))); draw(); }
+    if (query.has("measure")) { ui.straight.checked = query.get("measure") === "straight"; ui.straight.dispatchEvent(new Event("change")); }
+    if (query.has("full")) { ui.full.value = query.get("full"); ui.full.dispatchEvent(new Event("change")); }
     if (query.get("flow") === "1") {
       setFlow(true);
-      words.push(`flow=${fnv1a(engine.flowMap(1, state.fullLength, topDown()))}`, `full=${ui.full.value}`,
-                 `canvas-flow=${fnv1a(canvasPixels())}`);
+      words.push(`flow=${fnv1a(engine.flowMap(1, state.fullLength, topDown(), 0, straight()))}`,
+                 `full=${state.fullLength.toFixed(2)}`, `full-control=${hex(ui.full.value)}`,
+                 `full-invalid=${ui.full.getAttribute("aria-invalid")}`, `canvas-flow=${fnv1a(canvasPixels())}`);
     }
     if (query.get("csp") === "1") {
       // The page may load nothing: a request to this machine must be refused

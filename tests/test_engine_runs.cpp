@@ -5,6 +5,7 @@
 // that tablegen writes, with the engine inside, in headless chromium under
 // the page's policy: the same tables and lines, and a command line that
 // makes the same table.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -196,8 +197,22 @@ const effect_case EFFECT_CASES[] = {
 // A table no generator makes: cells from all over the grid, every seventh
 // entry outside it (65280 and up), every eleventh the cell itself.
 const char* const CRAFTED = "crafted";
+// A table of every offset: cell (x, y) names (2x, 2y) round the grid, so
+// that the short way its offset is (x, y) taken across the nearer edge,
+// each of the 65280 offsets a table can have once, every direction at every
+// length the grid holds; straight, the same offsets wrapped the other way
+// where they cross the middle.
+const char* const EVERY_OFFSET = "every offset";
 
 void make_table(const char* generator, const std::string& path) {
+    if (std::string(generator) == EVERY_OFFSET) {
+        std::vector<uint16_t> entries(320 * 204);
+        for (int y = 0; y < 204; ++y) {
+            for (int x = 0; x < 320; ++x) entries[static_cast<size_t>(y * 320 + x)] = static_cast<uint16_t>((2 * y % 204) * 320 + 2 * x % 320);
+        }
+        write_file_bytes(path, table_bytes(entries));
+        return;
+    }
     if (std::string(generator) != CRAFTED) {
         ASSERT_EQ(run_program(generator, {path}).status, 0) << generator;
         return;
@@ -304,7 +319,8 @@ TEST(EngineInNode, FramesAreTheAnimations) {
 }
 
 // The engine's flow map is tablepreview's PNG, pixel for pixel: at the
-// default full colour or a given one, with and without arrows.
+// default full colour or a given one, with and without arrows, the offsets
+// measured the short way round the edges or straight across the grid (-m).
 TEST(EngineInNode, FlowMapsAreThePngs) {
     REQUIRE_ENGINE();
     scratch_directory dir;
@@ -315,26 +331,189 @@ TEST(EngineInNode, FlowMapsAreThePngs) {
         int full_length;  // 0: the default
         bool top_down;
         int arrow_spacing;
-    } cases[] = {{HURRICANEGEN_PATH, 1, 0, false, 0}, {HURRICANEGEN_PATH, 2, 20, true, 16},
-                 {SMOKEGEN_PATH, 1, 3, false, 8},      {SPACEGEN_PATH, 3, 0, true, 0},
-                 {CRAFTED, 1, 0, true, 4},             {CRAFTED, 2, 400, false, 64}};
+        bool straight;
+    } cases[] = {{HURRICANEGEN_PATH, 1, 0, false, 0, false}, {HURRICANEGEN_PATH, 2, 20, true, 16, false},
+                 {SMOKEGEN_PATH, 1, 3, false, 8, false},      {SPACEGEN_PATH, 3, 0, true, 0, false},
+                 {CRAFTED, 1, 0, true, 4, false},             {CRAFTED, 2, 400, false, 64, false},
+                 // Straight: the storm's cells that wrap, its default of 20
+                 // cells, arrows across the grid.
+                 {HURRICANEGEN_PATH, 1, 0, false, 0, true},   {HURRICANEGEN_PATH, 2, 0, true, 16, true},
+                 {CRAFTED, 1, 0, true, 4, true},              {SPACEGEN_PATH, 4, 9, false, 0, true},
+                 // Every offset once, every arrow a table can draw.
+                 {EVERY_OFFSET, 1, 0, false, 0, false},       {EVERY_OFFSET, 1, 0, true, 0, true},
+                 {EVERY_OFFSET, 2, 37, false, 4, false},      {EVERY_OFFSET, 4, 160, true, 4, true}};
     for (const auto& c : cases) {
         const std::string what = std::string(c.generator) + " -z" + std::to_string(c.zoom) + " -n" +
                                  std::to_string(c.full_length) + (c.top_down ? " -t" : "") + " -a" +
-                                 std::to_string(c.arrow_spacing);
+                                 std::to_string(c.arrow_spacing) + (c.straight ? " -m" : "");
         make_table(c.generator, table);
         std::vector<std::string> arguments{"-z" + std::to_string(c.zoom)};
         if (c.full_length > 0) arguments.push_back("-n" + std::to_string(c.full_length));
         if (c.top_down) arguments.push_back("-t");
         if (c.arrow_spacing > 0) arguments.push_back("-a" + std::to_string(c.arrow_spacing));
+        if (c.straight) arguments.push_back("-m");
         arguments.insert(arguments.end(), {table, png});
         ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0) << what;
         const decoded_png decoded = decode_png(png);
         ASSERT_TRUE(decoded.ok) << what;
         const program_run run = run_engine({"flow", table, std::to_string(c.zoom), std::to_string(c.full_length),
-                                            c.top_down ? "1" : "0", std::to_string(c.arrow_spacing), flow});
+                                            c.top_down ? "1" : "0", std::to_string(c.arrow_spacing), flow,
+                                            c.straight ? "1" : "0"});
         ASSERT_EQ(run.status, 0) << what << run.output << run.errors;
         EXPECT_EQ(read_file_bytes(flow), decoded.rgb) << what;
+    }
+}
+
+// The flow colours' angle and length at many places at once: the map of
+// every offset at full lengths from 1 to 400 and the default, both ways
+// of measuring, is the PNG's, so a last bit of the angle that one side
+// computed otherwise would show wherever a colour stands on a boundary of
+// its rounding.
+TEST(EngineInNode, FlowMapsOfEveryOffsetAtManyLengths) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string table = dir.file("every.tab"), png = dir.file("flow.png");
+    make_table(EVERY_OFFSET, table);
+    std::vector<int> lengths{0};
+    for (int length = 1; length <= 400; length += 19) lengths.push_back(length);
+    lengths.push_back(400);
+    std::string list;
+    for (int length : lengths) list += (list.empty() ? "" : ",") + std::to_string(length);
+    for (const bool straight : {false, true}) {
+        const program_run run = run_engine({"flowhashes", table, "1", "0", "0", straight ? "1" : "0", list});
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        std::istringstream hashes(run.output);
+        for (int length : lengths) {
+            std::vector<std::string> arguments{"-z1", table, png};
+            if (length > 0) arguments.insert(arguments.begin(), "-n" + std::to_string(length));
+            if (straight) arguments.insert(arguments.begin(), "-m");
+            ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0);
+            const decoded_png decoded = decode_png(png);
+            ASSERT_TRUE(decoded.ok);
+            std::string hash;
+            std::getline(hashes, hash);
+            EXPECT_EQ(hash, fnv1a(decoded.rgb)) << "-n" << length << (straight ? " -m" : "");
+        }
+    }
+}
+
+// The FNV-1a hash of every frame's palette indices in a GIF, read a frame
+// at a time (a long animation is not held whole).
+std::vector<std::string> gif_frame_hashes(const std::string& path) {
+    std::vector<std::string> hashes;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) return hashes;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    std::vector<uint8_t> frame;
+    while (DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            for (int got = DGifGetExtension(gif, &code, &block); got == GIF_OK && block != nullptr;
+                 got = DGifGetExtensionNext(gif, &block)) {
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
+        frame.resize(static_cast<size_t>(gif->Image.Width) * static_cast<size_t>(gif->Image.Height));
+        if (DGifGetLine(gif, frame.data(), static_cast<int>(frame.size())) != GIF_OK) break;
+        hashes.push_back(fnv1a(frame));
+    }
+    DGifCloseFile(gif, &error);
+    return hashes;
+}
+
+// A sequence of tables runs in the engine as in tablepreview: each step's
+// frames are those of the GIF of the sequence, from where the step before
+// left the picture, burning on or from a start picture, in both orders;
+// after the last frame the first comes again, as the GIF loops. And the
+// wave form's sines at many frames: 3000 frames of the identity burning,
+// each frame showing the wave of its number, twice the period in which
+// the two sines come round together (48 x 31 frames).
+TEST(EngineInNode, SequencesAndLongRunsAreTheAnimations) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string gif = dir.file("sequence.gif"), picture = dir.file("start.png");
+    std::vector<uint8_t> grey(150 * 90);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i * 7919 + i / 150) % 251);
+    ASSERT_TRUE(write_grey_png(picture, 150, 90, grey));
+    const std::string storm = dir.file("storm.tab"), smoke = dir.file("smoke.tab"), crafted = dir.file("crafted.tab");
+    make_table(HURRICANEGEN_PATH, storm);
+    make_table(SMOKEGEN_PATH, smoke);
+    make_table(CRAFTED, crafted);
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, int>> steps;  // table and frames
+        bool with_picture;
+        bool top_down;
+        int zoom;
+        int count;  // frames the engine steps: more than the sequence's loop back to its first
+    } cases[] = {
+        {"storm then smoke, burning", {{storm, 40}, {smoke, 24}}, false, false, 1, 64 + 70},
+        {"three tables from a picture, row 0 at the top", {{smoke, 5}, {crafted, 7}, {storm, 3}}, true, true, 2, 33},
+        {"one frame each", {{crafted, 1}, {storm, 1}}, true, false, 1, 5},
+        {"the wave form at 3000 frames", {{"identity", 1000}, {"identity", 1000}, {"identity", 1000}}, false, false, 1,
+         3000},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"-z" + std::to_string(c.zoom)};
+        std::vector<std::string> engine_arguments{"hashes", std::to_string(c.count), std::to_string(c.zoom),
+                                                  c.top_down ? "1" : "0", c.with_picture ? picture : "-"};
+        std::string counts;
+        for (const auto& [table, frames] : c.steps) {
+            counts += (counts.empty() ? "-f" : ":") + std::to_string(frames);
+            arguments.push_back(table);
+            // The engine reads files: a word's table written out.
+            std::string file = table;
+            if (table == "identity") {
+                file = dir.file("identity.tab");
+                write_file_bytes(file, table_bytes(identity_table()));
+            }
+            engine_arguments.insert(engine_arguments.end(), {file, std::to_string(frames)});
+        }
+        arguments.insert(arguments.begin(), counts);
+        if (c.with_picture) arguments.insert(arguments.begin(), "-i" + picture);
+        if (c.top_down) arguments.insert(arguments.begin(), "-t");
+        arguments.push_back(gif);
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0) << c.what;
+        const std::vector<std::string> wanted = gif_frame_hashes(gif);
+        const program_run run = run_engine(engine_arguments);
+        ASSERT_EQ(run.status, 0) << c.what << run.output << run.errors;
+        std::istringstream got(run.output);
+        std::string hash;
+        int frame = 0, differ = 0;
+        ASSERT_FALSE(wanted.empty()) << c.what;
+        for (; std::getline(got, hash); ++frame) {
+            const std::string& frame_wanted = wanted[static_cast<size_t>(frame) % wanted.size()];
+            if (hash != frame_wanted && ++differ <= 3) ADD_FAILURE() << c.what << ": frame " << frame + 1;
+        }
+        EXPECT_EQ(frame, c.count) << c.what;
+        EXPECT_EQ(differ, 0) << c.what;
+    }
+}
+
+// The page's full-colour control reads a length by tablepreview's -n rule
+// and refuses what -n refuses, in -n's words.
+TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string png = dir.file("flow.png");
+    for (const std::string word : {"1", "20", "400", "007", "0", "401", "4.59", "4x", "+4", " 4", "4 ", "-4", "1e2",
+                                   "0x10", "", "0400", "ï¼", "[31m"}) {
+        std::remove(png.c_str());
+        const program_run program = run_program(TABLEPREVIEW_PATH, {"-n" + word, "-z1", "identity", png});
+        const program_run engine = run_engine({"full", word});
+        ASSERT_EQ(engine.status, 0) << word << engine.errors;
+        if (program.status == 0) {
+            const size_t at = program.output.find("Full colour at: ");
+            ASSERT_NE(at, std::string::npos) << program.output;
+            EXPECT_EQ(engine.output, "length " + std::to_string(std::stoi(program.output.substr(at + 16))) + "\n") << word;
+        } else {
+            EXPECT_EQ(program.status, 1) << word;
+            EXPECT_EQ("*** " + engine.output, program.output) << word;
+            EXPECT_FALSE(std::filesystem::exists(png)) << word;
+        }
     }
 }
 
@@ -528,6 +707,44 @@ TEST(EnginePage, TheProgramsWriteThePageOnlyWithTheEngine) {
             EXPECT_NE(run.output.find(c.summary), std::string::npos) << run.output;
             EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.name;
         }
+    }
+}
+
+// The largest viewer pages stay under 1 MB, as small enough to send: the
+// most tables a page runs (three, two with a start picture, one with a
+// start picture in colour), each under the longest name a file may have,
+// of characters that the page's data and title must escape, and as many
+// frames as a sequence may have.
+TEST(EnginePage, TheLargestViewerPagesStayUnderAMegabyte) {
+    if (ENGINE.empty()) GTEST_SKIP() << "no engine, so no page";
+    scratch_directory dir;
+    const std::string page = dir.file("largest.html"), picture = dir.file("picture.png");
+    std::vector<uint8_t> rgb(320 * 204 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    ASSERT_TRUE(write_rgb_png(picture, 320, 204, rgb));
+    std::vector<std::string> tables;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint16_t> entries(320 * 204);
+        for (size_t cell = 0; cell < entries.size(); ++cell) entries[cell] = static_cast<uint16_t>((cell * 48271u + static_cast<size_t>(i)) % 65536u);
+        tables.push_back(dir.file(std::string(250, '<') + std::to_string(i) + ".tab"));
+        write_file_bytes(tables.back(), table_bytes(entries));
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> switches;
+        size_t tables;
+    } cases[] = {
+        {"three tables", {"-f1000:1000:1000"}, 3},
+        {"two tables and a start picture", {"-f1000:1000", "-i" + picture}, 2},
+        {"a table and a start picture in colour", {"-c", "-i" + picture}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.switches;
+        arguments.insert(arguments.end(), tables.begin(), tables.begin() + static_cast<long>(c.tables));
+        arguments.push_back(page);
+        const program_run run = run_program(TABLEPREVIEW_PATH, arguments);
+        ASSERT_EQ(run.status, 0) << c.what << run.output;
+        EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.what;
     }
 }
 

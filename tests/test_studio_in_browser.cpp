@@ -373,6 +373,10 @@ TEST(StudioInBrowser, EveryControlWorksFromTheKeyboard) {
         {"the right arrow on the frame rate", "fps", {"ArrowRight"}, "state.fps === was.fps + 1 && state.playing"},
         {"the down arrow in the zoom", "zoom", {"ArrowDown"}, "state.zoom === 3 && state.playing"},
         {"typing a full colour", "full", {"Ctrl+a", "7", "Enter"}, "state.fullLength === 7"},
+        {"typing a full colour the program refuses", "full", {"Ctrl+a", "4", ".", "5", "Enter"},
+         "state.fullLength === was.full && ui.full.value === '4.5' && ui.full.getAttribute('aria-invalid') === 'true' && "
+         "ui.message.textContent.includes('not \"4.5\"') && state.playing"},
+        {"space in Offsets straight", "straight", {"Space"}, "state.measure === 'straight' && state.playing === was.playing"},
         {"space in the text", "statements", {"Space"}, "ui.statements.value.endsWith(' ') && state.playing === was.playing"},
         {"space on Copy", "copy-command", {"Space"}, "/copied|Copy the command/.test(ui.message.textContent) && state.playing === was.playing"},
         {"space on the table's download", "save-table", {"Space"}, "state.playing === was.playing"},
@@ -388,8 +392,9 @@ TEST(StudioInBrowser, EveryControlWorksFromTheKeyboard) {
     for (const auto& c : cases) {
         const std::string focus = std::string(c.focus).empty() ? "document.activeElement.blur()"
                                                                  : "$('" + std::string(c.focus) + "').focus()";
-        session.eval("(setPlaying(true), setFlow(false), setOrder('bottom'), setZoom(2), setFps(25), stepModel(50), " + focus +
-                     ", window.was = { frame: state.frame, playing: state.playing, fps: state.fps }, 0)");
+        session.eval("(setPlaying(true), setFlow(false), setOrder('bottom'), setMeasure('short'), setZoom(2), setFps(25), "
+                     "stepModel(50), " + focus +
+                     ", window.was = { frame: state.frame, playing: state.playing, fps: state.fps, full: state.fullLength }, 0)");
         session.keys(c.keys);
         session.eval(std::string("new Promise((r) => setTimeout(r, 50)).then(() => String(") + c.check + "))");
     }

@@ -482,7 +482,7 @@ TEST(TablepreviewRuns, Failures) {
     const std::string full_png = f.dir.file("full.png");
     std::filesystem::create_symlink("/dev/full", full_gif);
     std::filesystem::create_symlink("/dev/full", full_png);
-    const std::string out_gif = f.dir.file("out.gif");
+    const std::string out_gif = f.dir.file("out.gif"), out_page = f.dir.file("out.html");
     const std::string all_zero = f.dir.file("zero.tab");
     write_file_bytes(all_zero, table_bytes(std::vector<uint16_t>(TABLE_CELLS, 0)));
     std::vector<uint16_t> next_cell(TABLE_CELLS);
@@ -536,6 +536,8 @@ TEST(TablepreviewRuns, Failures) {
         {{"-r50", "-d2", f.table, out_gif}, 1, "*** Switches -r and -d both set the frame rate: give one of them\n", true},
         {{"-cdither", "-i" + not_png, f.table, out_gif}, 1,
          "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n", true},
+        {{"-mx", f.table, out_gif}, 1,
+         "*** Switch -m takes nothing (offsets measured straight across the grid), not \"x\"\n", true},
         // Sequences: every table is read, one count or one per table, and
         // the kinds that show one table refuse several.
         {{f.table, missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
@@ -544,6 +546,16 @@ TEST(TablepreviewRuns, Failures) {
          "*** Switch -f gives 3 frame counts for 2 tables: give one count, or one per table\n", true},
         {{"-f3:4", f.table, out_gif}, 1, "*** Switch -f gives 2 frame counts for 1 table: give one count, or one per table\n", true},
         {{f.table, f.table, f.dir.file("flow.png")}, 1, "*** A flow map shows one table, not a sequence of them\n", true},
+        // A viewer page holds as many tables as a page under 1 MB can take.
+        {{f.table, f.table, f.table, f.table, out_page}, 1,
+         "*** A viewer page runs at most 3 tables, not 4: each table takes 174080 bytes of the page, which stays under "
+         "1 MB\n", true},
+        {{"-i" + not_png, f.table, f.table, f.table, out_page}, 1,
+         "*** A viewer page with a start picture runs at most 2 tables, not 3: each table takes 174080 bytes of the page, "
+         "the picture 87040, which stays under 1 MB\n", true},
+        {{"-c", "-i" + not_png, f.table, f.table, out_page}, 1,
+         "*** A viewer page with a start picture in colour runs at most 1 table, not 2: each table takes 174080 bytes of "
+         "the page, the picture 348160, which stays under 1 MB\n", true},
         {{"-f1000", f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, out_gif},
          1, "*** The sequence runs for 11000 frames; at most 10000 are made\n", true},
         // One period: of a start picture, of one table, that comes back to it within 1000 frames.
@@ -570,6 +582,7 @@ TEST(TablepreviewRuns, Failures) {
             EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
         }
         EXPECT_FALSE(std::filesystem::exists(out_gif)) << c.output;
+        EXPECT_FALSE(std::filesystem::exists(out_page)) << c.output;
     }
     for (const std::string& full : {full_gif, full_png}) {
         const program_run run = run_program(TABLEPREVIEW, {"-f2", f.table, full});
@@ -686,6 +699,84 @@ TEST(TablepreviewRuns, ArrowsPointTheWayThePictureMoves) {
         EXPECT_GT(left, 40) << "the shaft trails behind the head";
         EXPECT_EQ(right, 0) << "nothing ahead of the head";
         EXPECT_GT(black, 10L * 6 * 50) << "one arrow per 32 x 32 cells";
+    }
+}
+
+// The measure of offsets: the short way round the edges by default,
+// straight across the grid with -m, for the figures, the default full
+// colour, the colours and the arrows alike. The table takes the cell 300
+// columns on, wrapping: the short way every cell's picture moves 20 to
+// the right; straight, the 20 columns at the left edge move 300 to the
+// left (6.25 % of the cells, so the 95 % default is 300).
+TEST(TablepreviewRuns, OffsetsTheShortWayOrStraight) {
+    std::vector<uint16_t> table(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            table[static_cast<size_t>(y * TABLE_WIDTH + x)] = cell_index(static_cast<int16_t>((x + 300) % 320), static_cast<int16_t>(y));
+        }
+    }
+    preview_files f(table);
+    const std::string RED = "255 0 0", CYAN = "0 209 255", DARK_CYAN = "0 156 191", PALE_RED = "255 238 238";
+    const struct {
+        std::vector<std::string> switches;
+        const char* figures;  // mean, median and longest offset, and the full colour
+        std::string edge;     // the colour at cell (5, 100), which wraps
+        std::string inside;   // at cell (100, 100)
+    } cases[] = {
+        {{}, "Mean offset:      20.00 cells\nMedian offset:    20.00 cells\nLongest offset:   20.00 cells\n"
+             "Full colour at:   20.00 cells, the offset that 95 % of the cells inside the grid do not exceed\n",
+         RED, RED},
+        {{"-m"}, "Mean offset:      37.50 cells\nMedian offset:    20.00 cells\nLongest offset:  300.00 cells\n"
+                 "Full colour at:  300.00 cells, the offset that 95 % of the cells inside the grid do not exceed\n",
+         CYAN, PALE_RED},
+        {{"-m", "-n20"}, "Longest offset:  300.00 cells\nFull colour at:   20.00 cells, as -n gives it\n", DARK_CYAN, RED},
+    };
+    const auto colour_at = [](const decoded_png& map, int x, int y) {
+        const uint8_t* p = pixel(map.rgb, map.width, x, y);
+        return std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
+    };
+    for (const auto& c : cases) {
+        const bool straight = c.switches.size() > 0;
+        const std::string what = straight ? "-m " + std::to_string(c.switches.size()) : "the short way";
+        const std::string png = f.dir.file("flow.png"), gif = f.dir.file("a.gif");
+        std::vector<std::string> arguments = c.switches;
+        arguments.insert(arguments.end(), {"-z1", f.table, png});
+        const program_run run = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.figures), std::string::npos) << what << "\n" << run.output;
+        const std::string said = "Offsets measured straight across the grid, not the short way round the edges\n";
+        EXPECT_EQ(run.output.find(said) != std::string::npos, straight) << what << "\n" << run.output;
+        const decoded_png map = decode_png(png);
+        ASSERT_TRUE(map.ok);
+        EXPECT_EQ(colour_at(map, 5, 100), c.edge) << what;
+        EXPECT_EQ(colour_at(map, 100, 100), c.inside) << what;
+        // An animation's figures follow the measure as well.
+        std::vector<std::string> animation{"-f1", "-z1", f.table, gif};
+        if (straight) animation.insert(animation.begin(), "-m");
+        const program_run animated = run_program(TABLEPREVIEW, animation);
+        ASSERT_EQ(animated.status, 0) << animated.output;
+        EXPECT_NE(animated.output.find(straight ? "Longest offset:  300.00 cells\n" : "Longest offset:   20.00 cells\n"),
+                  std::string::npos)
+            << what << "\n" << animated.output;
+        EXPECT_EQ(animated.output.find(said) != std::string::npos, straight) << what;
+    }
+    // Arrows: the one of cell (16, 16), which wraps, runs from where its
+    // picture comes from, left of its head the short way, right of it
+    // straight (drawn at most 1.5 spacings long).
+    for (const bool straight : {false, true}) {
+        const std::string png = f.dir.file("arrows.png");
+        std::vector<std::string> arguments{"-z1", "-a32", "-n100", f.table, png};
+        if (straight) arguments.insert(arguments.begin(), "-m");
+        ASSERT_EQ(run_program(TABLEPREVIEW, arguments).status, 0);
+        const decoded_png map = decode_png(png);
+        ASSERT_TRUE(map.ok);
+        long left = 0, right = 0;
+        for (int y = 186; y <= 188; ++y) {
+            for (int x = 10; x <= 14; ++x) left += is_arrow(pixel(map.rgb, 320, x, y));
+            for (int x = 24; x <= 40; ++x) right += is_arrow(pixel(map.rgb, 320, x, y));
+        }
+        EXPECT_EQ(left > 0, !straight) << (straight ? "-m" : "the short way") << ": left " << left;
+        EXPECT_EQ(right > 0, straight) << (straight ? "-m" : "the short way") << ": right " << right;
     }
 }
 

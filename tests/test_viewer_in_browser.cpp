@@ -45,6 +45,23 @@ const std::string TABLEPREVIEW = TABLEPREVIEW_PATH;
     const std::string browser = find_chromium();                                                        \
     if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
 
+// The hex of a text's bytes, as the probe gives texts.
+std::string hex_of(const std::string& text) {
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += DIGITS[c >> 4];
+        hex += DIGITS[c & 15];
+    }
+    return hex;
+}
+
+std::string from_hex_text(const std::string& hex) {
+    std::string text;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return text;
+}
+
 struct viewer_files {
     scratch_directory dir;
     std::string table = dir.file("t.tab");
@@ -93,29 +110,39 @@ TEST(ViewerInBrowser, FramesMatchTheAnimation) {
 
 // The flow view is the PNG flow map, pixel for pixel, in both orders: at
 // the default full colour (the page finds the same length), at -n, and at a
-// length set with the page's own control.
+// length set with the page's own control; the offsets measured the short
+// way or straight (-m, or the page's box for it), the default following
+// the measure. The control shows what -n would be given: nothing for the
+// default.
 TEST(ViewerInBrowser, FlowViewMatchesTheFlowMap) {
     REQUIRE_BROWSER(browser);
     viewer_files f;
     ASSERT_EQ(run_program(HURRICANEGEN_PATH, {f.table}).status, 0);
     const struct {
         bool top_down;
-        std::string page_switch;  // given to tablepreview for the page
+        std::vector<std::string> page_switches;  // given to tablepreview for the page
         std::string query;
-        std::string png_switch;   // for the PNG that the view must equal
-        std::string control;      // what the page's control then shows
+        std::vector<std::string> png_switches;   // for the PNG that the view must equal
+        std::string length;                      // the full colour in use
+        std::string control;                     // what the page's control then shows
     } cases[] = {
-        {false, "-n20", "flow=1", "-n20", "20.00"},
-        {true, "-n20", "flow=1", "-n20", "20.00"},
-        {false, "", "flow=1", "", "17.12"},  // the hurricane's 95 % offset, the short way round
-        {true, "", "full=7&flow=1", "-n7", "7.00"},
+        {false, {"-n20"}, "flow=1", {"-n20"}, "20.00", "20"},
+        {true, {"-n20"}, "flow=1", {"-n20"}, "20.00", "20"},
+        {false, {}, "flow=1", {}, "17.12", ""},  // the hurricane's 95 % offset, the short way round
+        {true, {}, "full=7&flow=1", {"-n7"}, "7.00", "7"},
+        // Straight across the grid: the storm's wrapping cells, a default of 20.
+        {false, {"-m"}, "flow=1", {"-m"}, "20.00", ""},
+        {true, {}, "measure=straight&flow=1", {"-m"}, "20.00", ""},
+        {false, {"-m"}, "measure=short&flow=1", {}, "17.12", ""},
+        {false, {"-m", "-n9"}, "flow=1", {"-m", "-n9"}, "9.00", "9"},
+        {true, {"-n9"}, "measure=straight&full=&flow=1", {"-m"}, "20.00", ""},
     };
     for (const auto& c : cases) {
-        const std::string what = c.page_switch + " " + c.query + (c.top_down ? " -t" : "");
-        std::vector<std::string> page_arguments, png_arguments{"-z1"};
+        std::string what = c.query + (c.top_down ? " -t" : "");
+        for (const std::string& word : c.page_switches) what += " " + word;
+        std::vector<std::string> page_arguments = c.page_switches, png_arguments = c.png_switches;
+        png_arguments.push_back("-z1");
         if (c.top_down) page_arguments.push_back("-t"), png_arguments.push_back("-t");
-        if (!c.page_switch.empty()) page_arguments.push_back(c.page_switch);
-        if (!c.png_switch.empty()) png_arguments.push_back(c.png_switch);
         page_arguments.insert(page_arguments.end(), {f.table, f.page});
         const std::string png = f.dir.file("flow.png");
         png_arguments.insert(png_arguments.end(), {f.table, png});
@@ -126,8 +153,126 @@ TEST(ViewerInBrowser, FlowViewMatchesTheFlowMap) {
         ASSERT_TRUE(decoded.ok);
         const auto answer = page_answer(run_browser(browser, f.page, c.query));
         EXPECT_EQ(answer.count("flow") ? answer.at("flow") : "", fnv1a(decoded.rgb)) << what;
-        EXPECT_EQ(answer.count("full") ? answer.at("full") : "", c.control) << what;
-        EXPECT_NE(flow.output.find("Full colour at: " + std::string(7 - c.control.size(), ' ') + c.control + " cells"), std::string::npos) << what << flow.output;
+        EXPECT_EQ(answer.count("full") ? answer.at("full") : "", c.length) << what;
+        EXPECT_EQ(answer.count("full-control") ? answer.at("full-control") : "?", hex_of(c.control)) << what;
+        EXPECT_NE(flow.output.find("Full colour at: " + std::string(7 - c.length.size(), ' ') + c.length + " cells"), std::string::npos) << what << flow.output;
+    }
+}
+
+// A full colour the program refuses is refused in the page, visibly and in
+// the program's words: the text stays in the control, marked invalid, the
+// message says why and what the map keeps, and the map is the one before.
+// A length the program takes then mends it.
+TEST(ViewerInBrowser, AFullColourTheProgramRefusesIsRefusedVisibly) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {f.table}).status, 0);
+    ASSERT_EQ(run_program(TABLEPREVIEW, {f.table, f.page}).status, 0);
+    const struct {
+        std::string typed;
+        std::vector<std::string> png_switches;  // the map shown
+        std::string invalid;
+        std::string message;
+    } cases[] = {
+        {"4.59", {}, "true", "Switch -n takes a whole number of cells from 1 to 400, not \"4.59\": the flow map keeps 17.12 cells"},
+        {"4x", {}, "true", "Switch -n takes a whole number of cells from 1 to 400, not \"4x\": the flow map keeps 17.12 cells"},
+        {"401", {}, "true", "Switch -n takes a whole number of cells from 1 to 400, not \"401\": the flow map keeps 17.12 cells"},
+        {" 20", {}, "true", "Switch -n takes a whole number of cells from 1 to 400, not \" 20\": the flow map keeps 17.12 cells"},
+        {"20", {"-n20"}, "false", "Full colour at 20 cells, as tablepreview -n20 draws it"},
+    };
+    for (const auto& c : cases) {
+        const std::string png = f.dir.file("flow.png");
+        std::vector<std::string> png_arguments = c.png_switches;
+        png_arguments.insert(png_arguments.end(), {"-z1", f.table, png});
+        ASSERT_EQ(run_program(TABLEPREVIEW, png_arguments).status, 0);
+        const decoded_png decoded = decode_png(png);
+        ASSERT_TRUE(decoded.ok);
+        std::string query = "full=";
+        for (unsigned char ch : c.typed) query += ch == ' ' ? std::string("%20") : std::string(1, static_cast<char>(ch));
+        const auto answer = page_answer(run_browser(browser, f.page, query + "&flow=1"));
+        EXPECT_EQ(answer.count("flow") ? answer.at("flow") : "", fnv1a(decoded.rgb)) << c.typed;
+        EXPECT_EQ(answer.count("full-control") ? answer.at("full-control") : "", hex_of(c.typed)) << c.typed;
+        EXPECT_EQ(answer.count("full-invalid") ? answer.at("full-invalid") : "", c.invalid) << c.typed;
+        EXPECT_EQ(answer.count("message") ? answer.at("message") : "", c.message) << c.typed;
+    }
+}
+
+// A sequence in the page: tablepreview -f40:24 storm.tab smoke.tab
+// view.html runs the storm for 40 frames and the smoke for 24, each frame
+// the GIF's of the same sequence and switches, and from the first again
+// after the last, as the GIF loops; burning, and from a start picture with
+// row 0 at the top. The page says which table runs and offers it for
+// download; the flow view is the running table's; a frame in colours is
+// the still of that frame.
+TEST(ViewerInBrowser, ASequenceRunsAsItsGifDoes) {
+    REQUIRE_BROWSER(browser);
+    viewer_files f;
+    const std::string storm = f.dir.file("storm.tab"), smoke = f.dir.file("smoke.tab"), start = f.dir.file("start.png");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {storm}).status, 0);
+    ASSERT_EQ(run_program(SMOKEGEN_PATH, {smoke}).status, 0);
+    std::vector<uint8_t> picture(200 * 120);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>((i * 7919) % 253);
+    ASSERT_TRUE(write_grey_png(start, 200, 120, picture));
+    const struct {
+        std::vector<std::string> switches;
+        std::vector<int> frames;  // of the page; beyond the sequence's end its loop
+        int frames_in_all;
+    } cases[] = {
+        {{"-f40:24"}, {1, 40, 41, 64, 65, 104, 105}, 64},
+        {{"-t", "-i" + start, "-f5:7"}, {1, 5, 6, 12, 13, 24}, 12},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& word : c.switches) what += word + " ";
+        std::vector<std::string> arguments = c.switches;
+        arguments.insert(arguments.end(), {"-z1", storm, smoke, f.page});
+        const program_run written = run_program(TABLEPREVIEW, arguments);
+        ASSERT_EQ(written.status, 0) << what << written.output;
+        EXPECT_NE(written.output.find("Writing a viewer of a sequence of 2 tables into " + f.page + ": 320x204 pixels at 25 "
+                                      "frames per second, " + std::to_string(c.frames_in_all) + " frames in a loop, "),
+                  std::string::npos)
+            << written.output;
+        EXPECT_LT(std::filesystem::file_size(f.page), 1000u * 1000) << what;
+        std::vector<std::string> gif_arguments = c.switches;
+        const std::string gif = f.dir.file("t.gif");
+        gif_arguments.insert(gif_arguments.end(), {"-z1", storm, smoke, gif});
+        ASSERT_EQ(run_program(TABLEPREVIEW, gif_arguments).status, 0) << what;
+        const decoded_gif decoded = decode_gif(gif);
+        ASSERT_TRUE(decoded.ok) << what;
+        ASSERT_EQ(decoded.indices.size(), static_cast<size_t>(c.frames_in_all));
+        std::string list;
+        for (int frame : c.frames) list += (list.empty() ? "" : ",") + std::to_string(frame);
+        const auto answer = page_answer(run_browser(browser, f.page, "frames=" + list + "&notes=1"));
+        EXPECT_EQ(from_hex_text(answer.count("title") ? answer.at("title") : ""), "VELUMIR table studio: storm.tab then smoke.tab");
+        const int first = std::stoi(c.switches.back().substr(2));
+        for (int frame : c.frames) {
+            const int in_loop = (frame - 1) % c.frames_in_all + 1;
+            const std::string key = "frame" + std::to_string(frame);
+            EXPECT_EQ(answer.count(key) ? answer.at(key) : "", fnv1a(decoded.indices.at(static_cast<size_t>(in_loop - 1))))
+                << what << "frame " << frame;
+            const bool second = in_loop > first;
+            const std::string note = "Table " + std::string(second ? "2" : "1") + " of 2, " + (second ? "smoke.tab" : "storm.tab") +
+                                     ": frame " + std::to_string(second ? in_loop - first : in_loop) + " of its " +
+                                     std::to_string(second ? c.frames_in_all - first : first) + ".|Download " +
+                                     (second ? "smoke.tab" : "storm.tab");
+            const std::string note_key = "note" + std::to_string(frame);
+            EXPECT_EQ(from_hex_text(answer.count(note_key) ? answer.at(note_key) : ""), note) << what << "frame " << frame;
+        }
+        // The flow view of a frame of the smoke is the smoke's flow map; the
+        // frame itself is the still of the sequence at that frame.
+        const int smoke_frame = first + 2;
+        const std::string png = f.dir.file("flow.png"), still = f.dir.file("still.png");
+        const bool top = c.switches.front() == "-t";
+        ASSERT_EQ(run_program(TABLEPREVIEW, {top ? "-t" : "-z1", "-z1", smoke, png}).status, 0);
+        std::vector<std::string> still_arguments = c.switches;
+        still_arguments.back() = "-f" + std::to_string(first) + ":2";
+        still_arguments.insert(still_arguments.end(), {"-s", "-z1", storm, smoke, still});
+        ASSERT_EQ(run_program(TABLEPREVIEW, still_arguments).status, 0);
+        const decoded_png map = decode_png(png), frame = decode_png(still);
+        ASSERT_TRUE(map.ok && frame.ok);
+        const auto flow = page_answer(run_browser(browser, f.page, "frames=" + std::to_string(smoke_frame) + "&rgb=1&flow=1"));
+        EXPECT_EQ(flow.count("canvas-rgb") ? flow.at("canvas-rgb") : "", fnv1a(frame.rgb)) << what << "the still";
+        EXPECT_EQ(flow.count("flow") ? flow.at("flow") : "", fnv1a(map.rgb)) << what << "the smoke's flow map";
     }
 }
 
