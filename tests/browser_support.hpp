@@ -40,3 +40,6 @@ std::string probe_script();
 
 // The page's hash of a frame or a table: FNV-1a, eight hex digits.
 std::string fnv1a(const std::vector<uint8_t>& bytes);
+
+// Standard base64 (with '=' padding), for pictures handed to a probe.
+std::string base64_of(const std::vector<uint8_t>& bytes);

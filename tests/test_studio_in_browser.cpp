@@ -536,21 +536,6 @@ TEST(StudioInBrowser, RefusalsAreTablegensAndPlacedInTheText) {
     }
 }
 
-std::string base64_of(const std::vector<uint8_t>& bytes) {
-    static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) chunk |= static_cast<uint32_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) chunk |= bytes[i + 2];
-        out += DIGITS[(chunk >> 18) & 63];
-        out += DIGITS[(chunk >> 12) & 63];
-        out += i + 1 < bytes.size() ? DIGITS[(chunk >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? DIGITS[chunk & 63] : '=';
-    }
-    return out;
-}
-
 // One rule for pictures: a picture chosen in the page is read as
 // tablepreview -i reads it, by the same readers, so every kind gives the
 // program's grey cell for cell and the program's colours, and what the
