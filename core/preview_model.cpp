@@ -107,9 +107,15 @@ std::string full_length_refusal(const std::string& shown_word) {
 }
 
 void move_picture(const table_entries& table, const brightness_picture& from, brightness_picture& to) {
+    // Through plain pointers: a byte stored through the vector could be its
+    // own pointer, as far as the compiler knows, which it would then load
+    // again for every cell.
+    const uint16_t* const entries = table.data();
+    const uint8_t* const source = from.data();
+    uint8_t* const target = to.data();
     for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
-        const uint16_t entry = table[cell];
-        to[cell] = entry < TABLE_CELLS ? from[entry] : 0;
+        const uint16_t entry = entries[cell];
+        target[cell] = entry < TABLE_CELLS ? source[entry] : 0;
     }
 }
 

@@ -26,10 +26,20 @@ struct frame_slot {
 };
 
 bool run_on_this_thread(int frames, const frame_work& work) {
-    frame_slot slot;
+    frame_slot slot, second;
     for (int frame = 0; frame < frames; ++frame) {
         work.make(frame, slot.pixels);
         slot.encoded.clear();
+        if (work.encode_two && frame + 1 < frames) {
+            work.make(frame + 1, second.pixels);
+            second.encoded.clear();
+            if (!work.encode_two(frame, slot.pixels, slot.encoded, second.pixels, second.encoded) ||
+                !work.write(frame, slot.encoded) || !work.write(frame + 1, second.encoded)) {
+                return false;
+            }
+            ++frame;
+            continue;
+        }
         if (!work.encode(frame, slot.pixels, slot.encoded) || !work.write(frame, slot.encoded)) return false;
     }
     return true;
@@ -50,13 +60,28 @@ void encode_frames(shared_frames& shared, const frame_work& work) {
         if (shared.waiting.empty()) return;
         const int frame = shared.waiting.front();
         shared.waiting.pop_front();
+        // Two at once where the next frame is ready too (the queue is in
+        // the frames' order).
+        const bool two = work.encode_two && !shared.waiting.empty();
+        if (two) shared.waiting.pop_front();
         frame_slot& slot = shared.slots[static_cast<size_t>(frame) % shared.slots.size()];
+        frame_slot& next = shared.slots[static_cast<size_t>(frame + 1) % shared.slots.size()];
         hold.unlock();
         slot.encoded.clear();
-        const bool ok = work.encode(frame, slot.pixels, slot.encoded);
+        bool ok = false;
+        if (two) {
+            next.encoded.clear();
+            ok = work.encode_two(frame, slot.pixels, slot.encoded, next.pixels, next.encoded);
+        } else {
+            ok = work.encode(frame, slot.pixels, slot.encoded);
+        }
         hold.lock();
         slot.ok = ok;
         slot.encoded_yet = true;
+        if (two) {
+            next.ok = ok;
+            next.encoded_yet = true;
+        }
         shared.changed.notify_all();
     }
 }
@@ -77,8 +102,9 @@ bool write_when_encoded(shared_frames& shared, int frame, const frame_work& work
 bool run_frames(int frames, int threads, const frame_work& work) {
     if (threads <= 1 || frames <= 1) return run_on_this_thread(frames, work);
     shared_frames shared;
-    // Two frames per worker in flight: each finds the next one made.
-    shared.slots.resize(static_cast<size_t>(threads) * 2);
+    // Two frames per worker in flight (four when it takes two at once):
+    // each finds the next ones made.
+    shared.slots.resize(static_cast<size_t>(threads) * (work.encode_two ? 4 : 2));
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i) workers.emplace_back(encode_frames, std::ref(shared), std::cref(work));
     bool ok = true;

@@ -13,105 +13,236 @@ constexpr unsigned CODE_LIMIT = 4096;  // codes have at most 12 bits
 constexpr unsigned MAX_CODE_SIZE = 12;
 
 // The string table: open addressing in 16384 slots of 4 bytes, each the
-// string's key (its prefix's code and last index) and its code; 0 is empty,
-// as no string has a code below 258. At most 3838 strings, so a probe
-// rarely goes past the first slot. 64 KB per thread stays in the core's own
-// cache; a dense table of every prefix and index (2 MB) was no faster on
-// one core and, one per thread, filled the cache that the cores share.
-// Kept per thread and left empty after every frame: clearing empties only
-// the slots that were filled, whose places slot_of keeps.
-struct string_table {
-    static constexpr unsigned SLOT_BITS = 14;
-    static constexpr uint32_t SLOT_MASK = (1u << SLOT_BITS) - 1;
-    std::vector<uint32_t> slots = std::vector<uint32_t>(size_t{SLOT_MASK} + 1, 0);
-    std::vector<uint32_t> slot_of = std::vector<uint32_t>(CODE_LIMIT + 1, 0);
+// string's key (its prefix's code and last index, 20 bits) above its code;
+// 0 is empty, as no string has a code below 258. At most 3838 strings, so
+// that one lookup in twenty finds another string in the home slot. 64 KB
+// per frame in the core's own cache; a dense table of every prefix and
+// index (2 MB) was no faster.
+constexpr unsigned SLOT_BITS = 14;
+constexpr uint32_t SLOTS = 1u << SLOT_BITS;
+constexpr uint32_t SLOT_MASK = SLOTS - 1;
 
-    void clear(unsigned next_code) {
-        for (unsigned code = FIRST_STRING_CODE; code < next_code; ++code) slots[slot_of[code]] = 0;
+// The home slot of (prefix, index): the prefix's code times 4 with the
+// index's bits spread across the slot number. No multiplication after the
+// prefix is known, as the next lookup waits for it; two strings that end
+// in the same index never share a home.
+inline uint32_t home_slot(unsigned prefix, unsigned index) {
+    return (prefix << (SLOT_BITS - 12)) ^ ((index * 0x3A5u) & SLOT_MASK);
+}
+
+// The parse of one frame into its codes, the longest string of the table
+// at every pixel, as LZW has it; the codes are packed into bits afterwards
+// (pack_codes). Whether a string is in the table is the pixels' choice,
+// which no branch predictor foresees: the step takes both ways at once
+// through masks and conditional moves, and branches only where another
+// string holds the home slot and where the table is full.
+struct lzw_parser {
+    uint32_t* slots;   // SLOTS entries, empty at the start
+    uint16_t* codes;   // where the next code goes
+    unsigned prefix;   // the code of the string read so far
+    unsigned next_code;
+
+    void start(uint32_t* table, uint16_t* into, unsigned first_index) {
+        slots = table;
+        codes = into;
+        *codes++ = static_cast<uint16_t>(CLEAR_CODE);
+        prefix = first_index;
+        next_code = FIRST_STRING_CODE;
+    }
+
+    inline __attribute__((always_inline)) void take(unsigned index) {
+        const uint32_t key = (prefix << 8) | index;
+        uint32_t slot = home_slot(prefix, index);
+        uint32_t entry = slots[slot];
+        // Another string at home: neither empty nor this key (min: one
+        // branch for both questions).
+        if (__builtin_expect(std::min(entry, (entry ^ (key << 12)) >> 12) != 0, 0)) {
+            do {
+                slot = (slot + 1) & SLOT_MASK;
+                entry = slots[slot];
+            } while (entry != 0 && (entry >> 12) != key);
+        }
+        const unsigned found = entry & 0xFFFu;
+        const unsigned missing = 0u - static_cast<unsigned>(found == 0);  // all ones when not in the table
+        // The prefix's code is written always and kept only when the
+        // string is new; the slot is written back as it was when it holds
+        // the string.
+        *codes = static_cast<uint16_t>(prefix);
+        codes += missing & 1u;
+        slots[slot] = (key << 12) | found | (next_code & missing);
+        next_code += missing & 1u;
+        prefix = found == 0 ? index : found;
+        if (__builtin_expect(next_code == CODE_LIMIT, 0)) {
+            // Full: a clear code, and the table starts again.
+            *codes++ = static_cast<uint16_t>(CLEAR_CODE);
+            std::memset(slots, 0, SLOTS * sizeof *slots);
+            next_code = FIRST_STRING_CODE;
+        }
+    }
+
+    // The last string's code and the end code; the table left empty.
+    void finish() {
+        *codes++ = static_cast<uint16_t>(prefix);
+        *codes++ = static_cast<uint16_t>(END_CODE);
+        std::memset(slots, 0, SLOTS * sizeof *slots);
     }
 };
 
-// The slot of a key, or of the empty slot where it would go; its code or 0.
-inline unsigned find_string(const uint32_t* slots, uint32_t key, uint32_t& slot) {
-    slot = (key * 2654435761u) >> (32 - string_table::SLOT_BITS);
-    for (;;) {
-        const uint32_t entry = slots[slot];
-        if (entry == 0) return 0;
-        if ((entry >> 12) == key) return entry & 0xFFFu;
-        slot = (slot + 1) & string_table::SLOT_MASK;
+// Calls take(at) for every pixel of the frame but the first, in screen
+// order, `at` the offset of the pixel's cell: rows of cells `zoom` times
+// over, each cell `zoom` pixels wide. Zoom 1 and 2, the usual ones, have
+// loops of their own.
+template <int ZOOM, class Take>
+inline __attribute__((always_inline)) void walk_pixels(const gif_frame& frame, int zoom, Take take) {
+    if constexpr (ZOOM > 0) zoom = ZOOM;
+    const size_t columns = static_cast<size_t>(frame.columns);
+    for (int screen_row = 0; screen_row < frame.rows; ++screen_row) {
+        const int row = frame.bottom_up ? frame.rows - 1 - screen_row : screen_row;
+        const size_t row_start = static_cast<size_t>(row) * columns;
+        for (int copy = 0; copy < zoom; ++copy) {
+            size_t x = 0;
+            if (screen_row == 0 && copy == 0) {
+                // The first pixel starts the first string.
+                for (int i = 1; i < zoom; ++i) take(row_start);
+                x = 1;
+            }
+            for (; x < columns; ++x) {
+                for (int i = 0; i < zoom; ++i) take(row_start + x);
+            }
+        }
     }
 }
 
-// Codes packed low bit first, as GIF has them, 8 bytes stored at a time
-// into a buffer with room to spare.
-struct code_writer {
+// Offset of the first pixel's cell.
+size_t first_cell(const gif_frame& frame) {
+    return frame.bottom_up ? static_cast<size_t>(frame.rows - 1) * static_cast<size_t>(frame.columns) : 0;
+}
+
+template <class Take>
+inline __attribute__((always_inline)) void walk_any_zoom(const gif_frame& frame, Take take) {
+    switch (frame.zoom) {
+        case 1: walk_pixels<1>(frame, 1, take); break;
+        case 2: walk_pixels<2>(frame, 2, take); break;
+        default: walk_pixels<0>(frame, frame.zoom, take); break;
+    }
+}
+
+size_t pixels_of(const gif_frame& frame) {
+    const size_t side = static_cast<size_t>(frame.zoom);
+    return static_cast<size_t>(frame.columns) * static_cast<size_t>(frame.rows) * side * side;
+}
+
+// What one frame's compression works in, kept per thread and per frame
+// side by side: the table (empty between frames) and the codes.
+struct frame_space {
+    std::vector<uint32_t> slots = std::vector<uint32_t>(SLOTS, 0);
+    std::vector<uint16_t> codes;
+    std::vector<uint8_t> bytes;
+
+    void make_room(size_t pixels) {
+        // At most a code per pixel, a clear code per 3838 of them, the
+        // first clear code, the last string and the end.
+        codes.resize(pixels + pixels / 3838 + 4);
+    }
+};
+
+// Codes packed low bit first, as GIF has them, runs of one width at a
+// time; 4 bytes are stored whenever 32 bits are ready (8 written, into
+// room to spare).
+struct bit_packer {
     uint8_t* out;
     uint64_t pending = 0;
     unsigned pending_bits = 0;
-    unsigned code_size = MIN_CODE_SIZE + 1;
 
-    void put(unsigned code) {
-        pending |= uint64_t{code} << pending_bits;
-        pending_bits += code_size;
-        store_pending();
+    template <unsigned WIDTH>
+    void put_run(const uint16_t* codes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            pending |= uint64_t{codes[i]} << pending_bits;
+            pending_bits += WIDTH;
+            if (pending_bits >= 32) {
+                std::memcpy(out, &pending, sizeof pending);
+                out += 4;
+                pending >>= 32;
+                pending_bits -= 32;
+            }
+        }
     }
-    void store_pending() {
+    void put_run(const uint16_t* codes, size_t count, unsigned width) {
+        switch (width) {
+            case 9: put_run<9>(codes, count); break;
+            case 10: put_run<10>(codes, count); break;
+            case 11: put_run<11>(codes, count); break;
+            default: put_run<12>(codes, count); break;
+        }
+    }
+    void flush() {
         std::memcpy(out, &pending, sizeof pending);
-        const unsigned whole_bytes = pending_bits >> 3;
-        out += whole_bytes;
-        // Two shifts, as a shift by 64 is not defined.
-        pending = (pending >> (whole_bytes * 4)) >> (whole_bytes * 4);
-        pending_bits &= 7u;
+        out += (pending_bits + 7) / 8;
     }
 };
 
-// The codes of one frame, unframed; returns their length in bytes. A miss
-// in the table puts the prefix's code out through masks rather than a
-// branch that the pixels decide.
-size_t lzw_codes(const uint8_t* indices, size_t count, string_table& table, uint8_t* out) {
-    code_writer writer{out};
-    writer.put(CLEAR_CODE);
-    unsigned prefix = indices[0];
-    unsigned next_code = FIRST_STRING_CODE;
-    // The decoder adds each string one code later than the encoder does, so
-    // a code is written wider once the string just added needs it.
-    unsigned widen_above = 1u << writer.code_size;
-    uint32_t* const slots = table.slots.data();
-    uint32_t* const slot_of = table.slot_of.data();
-    for (size_t i = 1; i < count; ++i) {
-        const unsigned k = indices[i];
-        const uint32_t key = (prefix << 8) | k;
-        uint32_t slot = 0;
-        const unsigned found = find_string(slots, key, slot);
-        const unsigned miss = found == 0 ? 1u : 0u;
-        const uint64_t mask = 0 - uint64_t{miss};
-        writer.pending |= (uint64_t{prefix} << writer.pending_bits) & mask;
-        writer.pending_bits += writer.code_size & static_cast<unsigned>(mask);
-        writer.store_pending();
-        // On a hit this stores the entry that is there: no branch.
-        slots[slot] = (key << 12) | (miss != 0 ? next_code : found);
-        slot_of[next_code] = slot;
-        next_code += miss;
-        prefix = miss != 0 ? k : found;
-        if (next_code <= widen_above) continue;
-        if (next_code == CODE_LIMIT) {
-            writer.put(CLEAR_CODE);
-            table.clear(next_code);
-            next_code = FIRST_STRING_CODE;
-            writer.code_size = MIN_CODE_SIZE + 1;
-            widen_above = 1u << writer.code_size;
-        } else {
-            ++writer.code_size;
-            // At 12 bits the codes stay as wide until the table is full.
-            widen_above = writer.code_size == MAX_CODE_SIZE ? CODE_LIMIT - 1 : 1u << writer.code_size;
+// How wide the codes of one table are, from its clear code on: the decoder
+// widens them one code after the strings added reach 512, 1024 and 2048
+// (it adds each string one code later than the encoder), and they stay 12
+// bits wide until the table is full; with 3838 strings a clear code
+// follows, 12 bits wide.
+constexpr unsigned RUN_WIDTHS[] = {9, 10, 11, 12};
+constexpr size_t RUN_LENGTHS[] = {255, 512, 1024, 2047};  // 3838 codes in all
+
+// The parse's codes packed, each as wide as the decoder expects it (the
+// first clear code, the tables' codes, a clear code after each full one,
+// the last string's code and the end code); the length in bytes.
+size_t pack_codes(const uint16_t* codes, size_t count, uint8_t* out) {
+    bit_packer packer{out};
+    packer.put_run(codes, 1, MIN_CODE_SIZE + 1);
+    const size_t strings_end = count - 2;  // the last string's code and the end code add no string
+    size_t at = 1;
+    unsigned width = MIN_CODE_SIZE + 1;
+    while (at < strings_end) {
+        size_t run = 0;
+        for (; run < std::size(RUN_WIDTHS) && at < strings_end; ++run) {
+            const size_t length = std::min(RUN_LENGTHS[run], strings_end - at);
+            packer.put_run(codes + at, length, RUN_WIDTHS[run]);
+            at += length;
+            width = RUN_WIDTHS[std::min(length == RUN_LENGTHS[run] ? run + 1 : run, std::size(RUN_WIDTHS) - 1)];
+        }
+        if (run == std::size(RUN_WIDTHS) && at < strings_end) {
+            // A full table: its clear code, 12 bits wide.
+            packer.put_run(codes + at, 1, MAX_CODE_SIZE);
+            ++at;
+            width = MIN_CODE_SIZE + 1;
         }
     }
-    writer.put(prefix);
-    writer.put(END_CODE);
-    if (writer.pending_bits > 0) *writer.out++ = static_cast<uint8_t>(writer.pending & 0xFFu);
-    table.clear(next_code);
-    return static_cast<size_t>(writer.out - out);
+    packer.put_run(codes + strings_end, 2, width);
+    packer.flush();
+    return static_cast<size_t>(packer.out - out);
 }
+
+// The packed codes of a parse, in sub-blocks, after the minimum code size.
+void append_image_data(const frame_space& space, const uint16_t* codes_end, std::vector<uint8_t>& bytes,
+                       std::vector<uint8_t>& out) {
+    const size_t count = static_cast<size_t>(codes_end - space.codes.data());
+    bytes.resize(count * 2 + 16);  // 12 bits a code at most, and 8 bytes to spare
+    const size_t length = pack_codes(space.codes.data(), count, bytes.data());
+    out.reserve(out.size() + length + length / 255 + 3);
+    out.push_back(MIN_CODE_SIZE);
+    for (size_t at = 0; at < length; at += 255) {
+        const size_t block = std::min<size_t>(255, length - at);
+        out.push_back(static_cast<uint8_t>(block));
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + block));
+    }
+    out.push_back(0);
+}
+
+// A frame without pixels: only the clear and the end code, 9 bits each.
+void append_empty_image_data(std::vector<uint8_t>& out) {
+    out.insert(out.end(), {MIN_CODE_SIZE, 3, static_cast<uint8_t>(CLEAR_CODE & 0xFF),
+                           static_cast<uint8_t>(((CLEAR_CODE >> 8) | (END_CODE << 1)) & 0xFF),
+                           static_cast<uint8_t>((END_CODE >> 7) & 0xFF), 0});
+}
+
+thread_local frame_space first_space, second_space;
 
 void put_u16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -120,29 +251,48 @@ void put_u16(std::vector<uint8_t>& out, int value) {
 
 }  // namespace
 
-void compress_gif_indices(const uint8_t* indices, size_t count, std::vector<uint8_t>& out) {
-    thread_local string_table table;
-    thread_local std::vector<uint8_t> codes;
-    out.push_back(MIN_CODE_SIZE);
-    size_t length = 0;
-    if (count == 0) {
-        // Only the clear and the end code, 9 bits each.
-        codes.assign({static_cast<uint8_t>(CLEAR_CODE & 0xFF), static_cast<uint8_t>(((CLEAR_CODE >> 8) | (END_CODE << 1)) & 0xFF),
-                      static_cast<uint8_t>((END_CODE >> 7) & 0xFF)});
-        length = codes.size();
-    } else {
-        // At most one 12-bit code per pixel, a clear code per 3838 codes,
-        // and the 8 bytes that each store may write beyond the end.
-        codes.resize(count * 2 + 64);
-        length = lzw_codes(indices, count, table, codes.data());
+void compress_gif_frame(const gif_frame& frame, std::vector<uint8_t>& out) {
+    const size_t pixels = pixels_of(frame);
+    if (pixels == 0) {
+        append_empty_image_data(out);
+        return;
     }
-    for (size_t at = 0; at < length; at += 255) {
-        const size_t block = std::min<size_t>(255, length - at);
-        out.push_back(static_cast<uint8_t>(block));
-        out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
-                   codes.begin() + static_cast<std::ptrdiff_t>(at + block));
+    frame_space& space = first_space;
+    space.make_room(pixels);
+    lzw_parser parser{};
+    parser.start(space.slots.data(), space.codes.data(), frame.cells[first_cell(frame)]);
+    const uint8_t* const cells = frame.cells;
+    walk_any_zoom(frame, [&](size_t at) __attribute__((always_inline)) { parser.take(cells[at]); });
+    parser.finish();
+    append_image_data(space, parser.codes, space.bytes, out);
+}
+
+void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::vector<uint8_t>& first_out,
+                         std::vector<uint8_t>& second_out) {
+    const size_t pixels = pixels_of(first);
+    const bool alike = first.columns == second.columns && first.rows == second.rows && first.zoom == second.zoom &&
+                       first.bottom_up == second.bottom_up;
+    if (pixels == 0 || !alike) {
+        compress_gif_frame(first, first_out);
+        compress_gif_frame(second, second_out);
+        return;
     }
-    out.push_back(0);
+    first_space.make_room(pixels);
+    second_space.make_room(pixels);
+    lzw_parser a{}, b{};
+    const size_t start = first_cell(first);
+    a.start(first_space.slots.data(), first_space.codes.data(), first.cells[start]);
+    b.start(second_space.slots.data(), second_space.codes.data(), second.cells[start]);
+    const uint8_t* const a_cells = first.cells;
+    const uint8_t* const b_cells = second.cells;
+    walk_any_zoom(first, [&](size_t at) __attribute__((always_inline)) {
+        a.take(a_cells[at]);
+        b.take(b_cells[at]);
+    });
+    a.finish();
+    b.finish();
+    append_image_data(first_space, a.codes, first_space.bytes, first_out);
+    append_image_data(second_space, b.codes, second_space.bytes, second_out);
 }
 
 std::vector<uint8_t> gif_header(int width, int height, const gif_palette& colours) {
@@ -158,7 +308,7 @@ std::vector<uint8_t> gif_header(int width, int height, const gif_palette& colour
     return out;
 }
 
-void append_gif_frame(const uint8_t* indices, int width, int height, int delay_hundredths, std::vector<uint8_t>& out) {
+void append_gif_frame_start(int width, int height, int delay_hundredths, std::vector<uint8_t>& out) {
     out.insert(out.end(), {0x21, 0xF9, 4, 0x04});  // graphic control: not disposed, no transparency
     put_u16(out, delay_hundredths);
     out.insert(out.end(), {0, 0});
@@ -168,5 +318,9 @@ void append_gif_frame(const uint8_t* indices, int width, int height, int delay_h
     put_u16(out, width);
     put_u16(out, height);
     out.push_back(0);
-    compress_gif_indices(indices, static_cast<size_t>(width) * static_cast<size_t>(height), out);
+}
+
+void append_gif_frame(const uint8_t* indices, int width, int height, int delay_hundredths, std::vector<uint8_t>& out) {
+    append_gif_frame_start(width, height, delay_hundredths, out);
+    compress_gif_frame(gif_frame{indices, width, height, 1, false}, out);
 }

@@ -531,14 +531,25 @@ outcome write_gif(const preview_run& run, moving_picture moving) {
     gif_palette colours{};
     std::copy(moving.colours.begin(), moving.colours.end(), colours.begin());
     const std::vector<uint8_t> header = gif_header(run.width, run.height, colours);
-    frame_work work;
-    work.make = [&](int, std::vector<uint8_t>& indices) {
-        advance(run.sequence, moving);
-        indices.resize(static_cast<size_t>(run.width) * static_cast<size_t>(run.height));
-        zoom_picture(moving.picture, settings.zoom, settings.order, indices);
+    // A frame is its cells: the compressor zooms them as it reads them.
+    const auto frame_of = [&](const std::vector<uint8_t>& cells) {
+        return gif_frame{cells.data(), TABLE_WIDTH, TABLE_HEIGHT, settings.zoom, settings.order == row_order::bottom_up};
     };
-    work.encode = [&](int, const std::vector<uint8_t>& indices, std::vector<uint8_t>& encoded) {
-        append_gif_frame(indices.data(), run.width, run.height, delay, encoded);
+    frame_work work;
+    work.make = [&](int, std::vector<uint8_t>& cells) {
+        advance(run.sequence, moving);
+        cells.assign(moving.picture.begin(), moving.picture.end());
+    };
+    work.encode = [&](int, const std::vector<uint8_t>& cells, std::vector<uint8_t>& encoded) {
+        append_gif_frame_start(run.width, run.height, delay, encoded);
+        compress_gif_frame(frame_of(cells), encoded);
+        return true;
+    };
+    work.encode_two = [&](int, const std::vector<uint8_t>& first, std::vector<uint8_t>& first_encoded,
+                          const std::vector<uint8_t>& second, std::vector<uint8_t>& second_encoded) {
+        append_gif_frame_start(run.width, run.height, delay, first_encoded);
+        append_gif_frame_start(run.width, run.height, delay, second_encoded);
+        compress_gif_frames(frame_of(first), frame_of(second), first_encoded, second_encoded);
         return true;
     };
     work.write = [&](int, std::vector<uint8_t>& encoded) {

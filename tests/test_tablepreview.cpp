@@ -353,18 +353,67 @@ TEST(GifWriting, FramesDecodeByGiflibAndAreNoLargerThanItsOwn) {
     }
 }
 
+// The compressor zooms the cells as it reads them, and takes two frames at
+// once: each frame's bytes are those of its zoomed picture compressed alone,
+// at every zoom and in both row orders, for pictures that fill the table
+// (noise), run long (one colour) and repeat in rows (a gradient).
+TEST(GifWriting, ZoomedAndPairedFramesAreTheFramesOfTheZoomedPicture) {
+    std::mt19937 random(11);
+    const auto picture_of = [&](int kind) {
+        brightness_picture picture(static_cast<size_t>(TABLE_CELLS));
+        for (size_t cell = 0; cell < picture.size(); ++cell) {
+            const size_t x = cell % static_cast<size_t>(TABLE_WIDTH);
+            picture[cell] = kind == 0 ? static_cast<uint8_t>(random()) : kind == 1 ? 7 : static_cast<uint8_t>(x + cell / 977);
+        }
+        return picture;
+    };
+    for (int zoom : {1, 2, 3, 4}) {
+        for (row_order order : {row_order::bottom_up, row_order::top_down}) {
+            for (int kind = 0; kind < 3; ++kind) {
+                const std::string what = "zoom " + std::to_string(zoom) + (order == row_order::bottom_up ? " bottom up" : " top down") +
+                                         " kind " + std::to_string(kind);
+                const brightness_picture first = picture_of(kind), second = picture_of((kind + 1) % 3);
+                const int width = TABLE_WIDTH * zoom, height = TABLE_HEIGHT * zoom;
+                std::vector<uint8_t> zoomed(static_cast<size_t>(width) * static_cast<size_t>(height));
+                std::vector<uint8_t> expected_first, expected_second;
+                zoom_picture(first, zoom, order, zoomed);
+                append_gif_frame(zoomed.data(), width, height, 4, expected_first);
+                zoom_picture(second, zoom, order, zoomed);
+                append_gif_frame(zoomed.data(), width, height, 4, expected_second);
+                const auto frame_of = [&](const brightness_picture& cells) {
+                    return gif_frame{cells.data(), TABLE_WIDTH, TABLE_HEIGHT, zoom, order == row_order::bottom_up};
+                };
+                std::vector<uint8_t> alone, paired_first, paired_second;
+                append_gif_frame_start(width, height, 4, alone);
+                compress_gif_frame(frame_of(first), alone);
+                EXPECT_EQ(alone, expected_first) << what;
+                append_gif_frame_start(width, height, 4, paired_first);
+                append_gif_frame_start(width, height, 4, paired_second);
+                compress_gif_frames(frame_of(first), frame_of(second), paired_first, paired_second);
+                EXPECT_EQ(paired_first, expected_first) << what;
+                EXPECT_EQ(paired_second, expected_second) << what;
+            }
+        }
+    }
+}
+
 // Frames made in order, encoded on several threads, written in order; the
 // same bytes for any number of threads, and a failure stops the run.
 TEST(FramePipeline, OrderAndFailuresWhateverTheThreads) {
     const struct {
         int frames, threads, failing;  // failing: the frame whose encoding fails, -1 none
         bool ok;
+        bool two_at_once;  // the encoder also takes two frames in one call
     } cases[] = {
-        {1, 1, -1, true}, {37, 1, -1, true}, {37, 4, -1, true}, {37, 16, -1, true}, {3, 16, -1, true},
-        {37, 4, 20, false}, {37, 1, 0, false}, {0, 4, -1, true},
+        {1, 1, -1, true, false},  {37, 1, -1, true, false}, {37, 4, -1, true, false}, {37, 16, -1, true, false},
+        {3, 16, -1, true, false}, {37, 4, 20, false, false}, {37, 1, 0, false, false}, {0, 4, -1, true, false},
+        {1, 1, -1, true, true},   {37, 1, -1, true, true},  {36, 1, -1, true, true},  {37, 4, -1, true, true},
+        {37, 16, -1, true, true}, {3, 16, -1, true, true},  {2, 2, -1, true, true},   {37, 1, 20, false, true},
+        {37, 4, 21, false, true}, {0, 4, -1, true, true},
     };
     for (const auto& c : cases) {
-        const std::string what = std::to_string(c.frames) + " frames on " + std::to_string(c.threads) + " threads";
+        const std::string what = std::to_string(c.frames) + " frames on " + std::to_string(c.threads) + " threads" +
+                                 (c.two_at_once ? ", two at once" : "");
         int made = 0;
         std::vector<int> written;
         std::atomic<int> encoding{0};
@@ -378,15 +427,30 @@ TEST(FramePipeline, OrderAndFailuresWhateverTheThreads) {
             encoded = {static_cast<uint8_t>(frame), pixels[999]};
             return frame != c.failing;
         };
+        if (c.two_at_once) {
+            work.encode_two = [&](int frame, const std::vector<uint8_t>& first, std::vector<uint8_t>& first_encoded,
+                                  const std::vector<uint8_t>& second, std::vector<uint8_t>& second_encoded) {
+                const bool first_ok = work.encode(frame, first, first_encoded);
+                const bool second_ok = work.encode(frame + 1, second, second_encoded);
+                return first_ok && second_ok;
+            };
+        }
         work.write = [&](int frame, std::vector<uint8_t>& encoded) {
             EXPECT_EQ(encoded, (std::vector<uint8_t>{static_cast<uint8_t>(frame), static_cast<uint8_t>(frame)})) << what;
             written.push_back(frame);
             return true;
         };
         EXPECT_EQ(run_frames(c.frames, c.threads, work), c.ok) << what;
+        // Two at once, the failing frame's partner fails with it: the frame
+        // before it is then not written either.
         const int expected = c.ok ? c.frames : c.failing;
-        ASSERT_EQ(static_cast<int>(written.size()), expected) << what;
-        for (int i = 0; i < expected; ++i) EXPECT_EQ(written[static_cast<size_t>(i)], i) << what;
+        const int written_count = static_cast<int>(written.size());
+        if (!c.ok && c.two_at_once) {
+            ASSERT_TRUE(written_count == expected || written_count == expected - 1) << what << ": " << written_count;
+        } else {
+            ASSERT_EQ(written_count, expected) << what;
+        }
+        for (int i = 0; i < written_count; ++i) EXPECT_EQ(written[static_cast<size_t>(i)], i) << what;
     }
 }
 
