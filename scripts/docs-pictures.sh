@@ -52,9 +52,15 @@ for table in kaleidoscope-2 kaleidoscope-4; do
   "$preview" -z1 -s -f24 -c -idocs/colour-start.png "build/docs-samples/$table.tab" "docs/$table-colour.png" >/dev/null
 done
 echo "Animation frames and still pictures written to docs/"
-# The effect page of the whirl in headless chromium, 60 frames in.
-root=""; [ "$(id -u)" -eq 0 ] && root=--no-sandbox
-chromium --headless --disable-gpu $root --no-first-run --disable-background-networking \
-  --user-data-dir="$PWD/build/docs-samples/profile" --virtual-time-budget=5000 --window-size=1330,600 \
-  --screenshot="$PWD/docs/studio-page.png" "file://$PWD/build/docs-samples/whirl-effect.html?frames=60&result=0" 2>/dev/null
+# The effect page of the whirl in headless chromium, about 60 frames after
+# its table is made (the page computes it in a worker when it opens, so the
+# shot waits for that, through the page checks' own driver).
+steps=build/docs-samples/studio-shot.json
+cat >"$steps" <<STEPS
+[{"size": [1330, 600]},
+ {"open": "file://$PWD/build/docs-samples/whirl-effect.html"},
+ {"eval": "started.then(() => new Promise(done => setTimeout(done, 2400)))"},
+ {"shot": "$PWD/docs/studio-page.png"}]
+STEPS
+node tests/page_driver.js "$(command -v chromium)" "$steps" >/dev/null
 echo "The effect page's screenshot written to docs/studio-page.png"
