@@ -255,6 +255,17 @@ TEST(TableAlgebra, ShiftingMovesTheCentre) {
     EXPECT_EQ(entry_at(off, 0, 0), 0) << "every source but column 319's leaves the grid";
     EXPECT_EQ(entry_at(off, 319, 5), cell_index(319, 5)) << "column 0 names itself there, moved by 319";
     EXPECT_EQ(outside, TABLE_CELLS - TABLE_HEIGHT);
+    // A cell whose source and target both leave the grid counts once: every
+    // cell names its row's last column, so moved one right every target
+    // wraps, and column 0's source wraps as well.
+    math_table last_column(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) last_column[static_cast<size_t>(cell_index(x, y))] = cell_index(TABLE_WIDTH - 1, y);
+    }
+    for (edge_rule rule : {edge_rule::wrap, edge_rule::clamp, edge_rule::zero, edge_rule::self}) {
+        shift_table(last_column, 1, 0, rule, outside);
+        EXPECT_EQ(outside, TABLE_CELLS) << static_cast<int>(rule);
+    }
 }
 
 TEST(TableAlgebra, ScalingRoundsTheMotionAndWrapsTheShortWay) {
