@@ -33,12 +33,7 @@ bool level_of(double exact, uint16_t& level) {
 }  // namespace
 
 std::vector<uint8_t> write_npy_field(const cell_field& field, const format_choices& choices, source_counts&) {
-    std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (204, 320, 2), }";
-    while ((10 + header.size() + 1) % 64 != 0) header += ' ';
-    header += '\n';
-    const std::string start = std::string("\x93NUMPY\x01", 7) + '\0' + static_cast<char>(header.size() & 0xFF) +
-                              static_cast<char>(header.size() >> 8) + header;
-    std::vector<uint8_t> bytes(start.begin(), start.end());
+    std::vector<uint8_t> bytes = npy_file_start("{'descr': '<f4', 'fortran_order': False, 'shape': (204, 320, 2), }");
     const size_t start_of_data = bytes.size();
     bytes.resize(start_of_data + CELLS * 8);
     for (size_t i = 0; i < CELLS; ++i) {

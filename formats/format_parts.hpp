@@ -50,6 +50,11 @@ inline double entry_row(uint16_t entry) { return cell_row(entry); }
 
 void start_positions(cell_field& field);
 
+// A .npy file's start, version 1.0: the magic, the version, the header's
+// length, then the header (a dictionary) padded with spaces and a line feed
+// to a multiple of 64 bytes. The data follows it.
+std::vector<uint8_t> npy_file_start(std::string header);
+
 // The upright rule of the picture-like forms, a flip of the rows: the
 // file's row `row` (0 first, the top of the picture) is the table's row
 // 203 - row, and a row coordinate in the file's values turns into the

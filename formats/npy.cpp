@@ -366,17 +366,18 @@ std::string read_npy(const std::vector<uint8_t>& bytes, const format_choices& ch
     return "";
 }
 
-std::vector<uint8_t> write_npy(const std::vector<uint16_t>& table, const format_choices& choices, source_placer&) {
-    const bool entries = choices.npy == npy_kind::entries;
-    std::string header = entries ? "{'descr': '<u2', 'fortran_order': False, 'shape': (204, 320), }"
-                                 : "{'descr': '<f4', 'fortran_order': False, 'shape': (204, 320, 2), }";
-    // Version 1.0: the magic, the version, the header length, then the
-    // header padded with spaces and a line feed to a multiple of 64 bytes.
+std::vector<uint8_t> npy_file_start(std::string header) {
     while ((10 + header.size() + 1) % 64 != 0) header += ' ';
     header += '\n';
     const std::string start = std::string("\x93NUMPY\x01", 7) + '\0' + static_cast<char>(header.size() & 0xFF) +
                               static_cast<char>(header.size() >> 8) + header;
-    std::vector<uint8_t> bytes(start.begin(), start.end());
+    return std::vector<uint8_t>(start.begin(), start.end());
+}
+
+std::vector<uint8_t> write_npy(const std::vector<uint16_t>& table, const format_choices& choices, source_placer&) {
+    const bool entries = choices.npy == npy_kind::entries;
+    std::vector<uint8_t> bytes = npy_file_start(entries ? "{'descr': '<u2', 'fortran_order': False, 'shape': (204, 320), }"
+                                                        : "{'descr': '<f4', 'fortran_order': False, 'shape': (204, 320, 2), }");
     const size_t start_of_data = bytes.size();
     bytes.resize(start_of_data + CELLS * (entries ? 2 : 8));
     uint8_t* data = &bytes[start_of_data];
