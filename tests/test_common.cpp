@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +22,7 @@
 
 #include "arguments.hpp"
 #include "generator.hpp"
+#include "maths/maths.hpp"
 #include "random15.hpp"
 #include "run_program.hpp"
 #include "table.hpp"
@@ -53,6 +57,29 @@ TEST(ReadNumber, ReadsLikeTheProgramsDo) {
         {"99999999999999999999", -1},  // 1661992959 after wrapping, low 16 bits 0xFFFF
     };
     for (const auto& c : cases) EXPECT_EQ(read_number(c.text), c.value) << '"' << c.text << '"';
+}
+
+// The core's rounding is the C library's lround: half away from zero, at
+// the halves, beside them (the double just below 0.5 is the trap of
+// adding 0.5), near 2^52 where the fraction runs out, and on random values
+// of every size.
+TEST(Maths, RoundsAsTheLibraryDoes) {
+    const double below_half = std::nextafter(0.5, 0.0);
+    const double cases[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, below_half, -below_half,
+                            std::nextafter(0.5, 1.0), 254.5, 255.49999999999997, 0.49999999999999994 + 1,
+                            4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 4503599627370497.0,
+                            9007199254740993.0, -9007199254740993.0, 1e18, -1e18, 1e-300, -1e-300,
+                            std::numeric_limits<double>::denorm_min()};
+    for (double x : cases) EXPECT_EQ(maths::lround(x), std::lround(x)) << x;
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 2000000; ++i) {
+        const int exponent = static_cast<int>(random() % 60) - 8;
+        const double x = std::ldexp(static_cast<double>(random() >> 11) / 9007199254740992.0, exponent) *
+                         (random() % 2 == 0 ? 1 : -1);
+        const double half = std::floor(x) + 0.5;  // a half beside it, too
+        ASSERT_EQ(maths::lround(x), std::lround(x)) << x;
+        ASSERT_EQ(maths::lround(half), std::lround(half)) << half;
+    }
 }
 
 TEST(ClampNumber, RaisesThenLowers) {

@@ -53,6 +53,14 @@ inline double ceil(double x) { return __builtin_ceil(x); }
 inline double trunc(double x) { return __builtin_trunc(x); }
 inline double fabs(double x) { return __builtin_fabs(x); }
 inline double fmod(double x, double y) { return __builtin_fmod(x, y); }
-inline long lround(double x) { return __builtin_lround(x); }
+// Half away from zero, inline: the C library's lround is a call, once per
+// pixel of every picture read. Below 2^52 the fraction x - trunc(x) is
+// exact, so the half-way test is; beyond, and for NaN, the library's.
+inline long lround(double x) {
+    if (!(__builtin_fabs(x) < 4503599627370496.0)) return __builtin_lround(x);
+    const long whole = static_cast<long>(x);  // toward zero
+    const double rest = x - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
 
 }  // namespace maths
