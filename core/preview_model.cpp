@@ -227,6 +227,8 @@ uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
     // One expression in one order, in the programs and in the page's engine
     // (the same code), so that every grey rounds alike.
     const double luma = GREY_WEIGHTS[0] * r + GREY_WEIGHTS[1] * g + GREY_WEIGHTS[2] * b;
+    // Opaque, the weight is exactly 1: the same grey without a division.
+    if (alpha == 255) return static_cast<uint8_t>(maths::lround(luma));
     return static_cast<uint8_t>(maths::lround(alpha / 255.0 * luma));
 }
 
