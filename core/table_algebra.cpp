@@ -330,12 +330,50 @@ struct axis_fit {
 
 }  // namespace
 
+namespace {
+
+// The shift under wrap and clamp with no marks, the usual run: every cell
+// keeps a source, so the loop has no branch; the same entries and count.
+void shift_every_cell(const math_table& table, int dx, int dy, const axis_fit& columns, const axis_fit& rows,
+                      math_table& result, long& outside) {
+    std::vector<int16_t> source_column(static_cast<size_t>(TABLE_WIDTH));
+    std::vector<uint8_t> source_column_left(static_cast<size_t>(TABLE_WIDTH));
+    for (int x = 0; x < TABLE_WIDTH; ++x) {
+        source_column[static_cast<size_t>(x)] = static_cast<int16_t>(columns.at(x - dx));
+        source_column_left[static_cast<size_t>(x)] = columns.leaves(x - dx) ? 1 : 0;
+    }
+    // The fitted cell and whether it left, indexed by the moved position.
+    const int16_t* const column_cell = columns.cell.data() + TABLE_WIDTH + dx;
+    const uint8_t* const column_left = columns.left.data() + TABLE_WIDTH + dx;
+    const int16_t* const row_cell = rows.cell.data() + TABLE_HEIGHT + dy;
+    const uint8_t* const row_left = rows.left.data() + TABLE_HEIGHT + dy;
+    long count = 0;
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        const uint16_t* const from = table.data() + static_cast<size_t>(rows.at(y - dy)) * TABLE_WIDTH;
+        const unsigned from_row_left = rows.leaves(y - dy) ? 1u : 0u;
+        uint16_t* const to = result.data() + static_cast<size_t>(y) * TABLE_WIDTH;
+        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
+            const uint16_t entry = from[static_cast<size_t>(source_column[x])];
+            const unsigned column = entry % 320u, row = entry / 320u;
+            to[x] = static_cast<uint16_t>(row_cell[row] * TABLE_WIDTH + column_cell[column]);
+            count += from_row_left | source_column_left[x] | column_left[column] | row_left[row];
+        }
+    }
+    outside = count;
+}
+
+}  // namespace
+
 math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside, const edge_marks* marks) {
     marks = live(marks);
     math_table result(CELLS);
     outside = 0;
     const bool gives_up = rule == edge_rule::zero || rule == edge_rule::self;
     const axis_fit columns(TABLE_WIDTH, rule), rows(TABLE_HEIGHT, rule);
+    if (!gives_up && marks == nullptr) {
+        shift_every_cell(table, dx, dy, columns, rows, result, outside);
+        return result;
+    }
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         const int from_row = rows.at(y - dy);
         const bool row_left = rows.leaves(y - dy);

@@ -255,16 +255,41 @@ TEST(TableAlgebra, ShiftingMovesTheCentre) {
     EXPECT_EQ(entry_at(off, 0, 0), 0) << "every source but column 319's leaves the grid";
     EXPECT_EQ(entry_at(off, 319, 5), cell_index(319, 5)) << "column 0 names itself there, moved by 319";
     EXPECT_EQ(outside, TABLE_CELLS - TABLE_HEIGHT);
-    // A cell whose source and target both leave the grid counts once: every
-    // cell names its row's last column, so moved one right every target
-    // wraps, and column 0's source wraps as well.
+    // A cell whose source and target both leave the grid counts once: in
+    // last_column every cell names its row's last column, so moved one right
+    // every target leaves, and column 0's source as well.
     math_table last_column(TABLE_CELLS);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) last_column[static_cast<size_t>(cell_index(x, y))] = cell_index(TABLE_WIDTH - 1, y);
     }
-    for (edge_rule rule : {edge_rule::wrap, edge_rule::clamp, edge_rule::zero, edge_rule::self}) {
-        shift_table(last_column, 1, 0, rule, outside);
-        EXPECT_EQ(outside, TABLE_CELLS) << static_cast<int>(rule);
+    // Tables whose one edge names the other: moved one across that edge,
+    // the first column (row) counts by its source alone, the last by its
+    // target alone.
+    math_table top_row(TABLE_CELLS), next_column(TABLE_CELLS), next_row(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const size_t cell = static_cast<size_t>(cell_index(x, y));
+            top_row[cell] = cell_index(x, TABLE_HEIGHT - 1);
+            next_column[cell] = cell_index((x + 1) % TABLE_WIDTH, y);
+            next_row[cell] = cell_index(x, (y + 1) % TABLE_HEIGHT);
+        }
+    }
+    const struct {
+        const char* what;
+        const math_table& table;
+        int dx, dy;
+        long outside;
+    } counted[] = {
+        {"the last column, one right", last_column, 1, 0, TABLE_CELLS},
+        {"the top row, one up", top_row, 0, 1, TABLE_CELLS},
+        {"the next column, one right", next_column, 1, 0, 2 * TABLE_HEIGHT},
+        {"the next row, one up", next_row, 0, 1, 2 * TABLE_WIDTH},
+    };
+    for (const auto& c : counted) {
+        for (edge_rule rule : {edge_rule::wrap, edge_rule::clamp, edge_rule::zero, edge_rule::self}) {
+            shift_table(c.table, c.dx, c.dy, rule, outside);
+            EXPECT_EQ(outside, c.outside) << c.what << ", rule " << static_cast<int>(rule);
+        }
     }
 }
 
