@@ -83,6 +83,8 @@ step=${slow[2]//\"/}
 convert -size 320x204 xc: +noise Random -depth 8 noise.png
 "$bin/tablepreview/tablepreview" -c -inoise.png worst.tab worst.html >/dev/null
 
+echo "## The studio page in headless chromium"
+echo
 echo "| page | median | best | worst | peer: tablegen from the shell, median | best | worst |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 echo "| an edit typed to the first frame of its table, ms ($(( rounds * per_round )) edits, the 300 ms wait included) | $page_median | $page_min | $page_worst | $gen_median | $gen_min | $gen_worst |"

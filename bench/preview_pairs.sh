@@ -67,6 +67,8 @@ def raw(frames, zoom, colour, name):
                     "rgb24" if colour else "gray", name], check=True)
 
 
+print("## tablepreview's animations")
+print()
 print("| run | peer | ours min ms | ours median ms | peer min ms | peer median ms | ours / peer | target |")
 print("|---|---|---:|---:|---:|---:|---:|---:|")
 worst = {"ffmpeg": 0, "ImageMagick": 0}

@@ -34,6 +34,8 @@ stats() {  # min and median in seconds
   sort -n "$1" | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
                                         printf "%.3f s | %.3f s", v[1] / 1e6, m / 1e6 }'
 }
+echo "## tableflow against OpenCV from Python"
+echo
 echo "| run (2 s of 640 x 360 at 30 frames a second, DIS FAST, one core) | min | median |"
 echo "|---|---|---|"
 echo "| tableflow clip.mp4 out.tab | $(stats "$work/c.txt") |"
