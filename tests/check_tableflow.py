@@ -12,7 +12,7 @@ import tempfile
 import cv2
 import numpy as np
 
-from tool_checks import check, checks_made, program, run
+from tool_checks import check, checks_made, load_table, program, run
 
 W, H = 320, 204
 cv2.setNumThreads(1)  # as tableflow runs it: the same bits on any machine
@@ -143,10 +143,6 @@ def rounded_table(column, row):
     c = np.clip(half_away(column), 0, W - 1).astype(np.int64)
     r = np.clip(half_away(row), 0, H - 1).astype(np.int64)
     return (r * W + c).ravel()
-
-
-def load_table(name):
-    return np.fromfile(name, "<u2").astype(np.int64)
 
 
 def exact_sources(kind):

@@ -11,25 +11,18 @@ Run by CTest with Debian's python3 (which sees python3-numpy and
 python3-opencv) as: check_tablemath_fields.py BUILD_DIRECTORY
 """
 import os
-import subprocess
 import tempfile
 
 import cv2
 import numpy as np
 
-from tool_checks import check, checks_made, program, run
+from tool_checks import check, checks_made, load_table as load, program, run, tablemath_made as made
 
 W, H = 320, 204
 N = W * H
 CELLS = np.arange(N)
 CX, CY = (CELLS % W).astype(np.float64), (CELLS // W).astype(np.float64)
 RULES = ["wrap", "clamp", "zero", "self"]
-
-
-def load(name):
-    data = np.fromfile(name, dtype="<u2")
-    assert data.size == N, name
-    return data.astype(np.int64)
 
 
 def upright(values):
@@ -138,17 +131,6 @@ tablemath, tableconvert = program("tablemath"), program("tableconvert")
 run(program("hurricanegen"), "storm.tab")
 storm = load("storm.tab")
 storm_f = positions_of(storm)
-
-
-def made(*words):
-    words = list(words)
-    if "then" in words:
-        at = words.index("then")
-        words[at:at] = ["-o", "out.tab"]
-    else:
-        words.append("out.tab")
-    out = run(tablemath, *words)
-    return load("out.tab"), out
 
 
 # --- a 6 degree turn from OpenCV, scaled by 0.5 -------------------------------

@@ -12,23 +12,13 @@ import zlib
 
 import numpy as np
 
-from tool_checks import check, checks_made, program, run
+from tool_checks import check, checks_made, load_table as load, program, run, save_table as save, tablemath_made
 
 W, H = 320, 204
 N = W * H
 CELLS = np.arange(N, dtype=np.int64)
 CX, CY = CELLS % W, CELLS // W
 RULES = ["wrap", "clamp", "zero", "self"]
-
-
-def save(name, table):
-    np.asarray(table, dtype=np.int64).astype("<u2").tofile(name)
-
-
-def load(name):
-    data = np.fromfile(name, dtype="<u2")
-    assert data.size == N, name
-    return data.astype(np.int64)
 
 
 def fit(x, y, rule):
@@ -218,15 +208,8 @@ tables = {name: load(name + ".tab") for name in ["space", "smoke", "storm", "ran
 
 
 def made(*words):
-    """The table tablemath makes; then names its output by -o."""
-    words = list(words)
-    if "then" in words:
-        at = words.index("then")
-        words[at:at] = ["-o", "out.tab"]
-    else:
-        words.append("out.tab")
-    run(tablemath, *words)
-    return load("out.tab")
+    """The table tablemath makes."""
+    return tablemath_made(*words)[0]
 
 
 def same(words, expected):

@@ -17,19 +17,11 @@ import tempfile
 
 import numpy as np
 
-from tool_checks import check, checks_made, program, run
+from tool_checks import check, checks_made, load_table as load, program, run, save_table as save
 
 W, H = 320, 204
 N = W * H
 BLACK = N  # entries outside the grid: the cell turns black and stays black
-
-
-def save(name, table):
-    np.asarray(table, dtype=np.int64).astype("<u2").tofile(name)
-
-
-def load(name):
-    return np.fromfile(name, dtype="<u2").astype(np.int64)
 
 
 def cell_map(table):

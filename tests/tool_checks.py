@@ -1,6 +1,7 @@
 """What the checks against the real tools share (each check_*.py is run
 with the build folder as its first argument): the build's programs, running
-them, counting the checks, and ImageMagick's grey of a picture."""
+them, counting the checks, tables in and out of numpy, the table tablemath
+makes, and ImageMagick's grey of a picture."""
 
 import os
 import subprocess
@@ -34,6 +35,33 @@ def check(condition, what):
 
 def checks_made():
     return _checks
+
+
+TABLE_CELLS = 320 * 204
+
+
+def save_table(name, table):
+    np.asarray(table, dtype=np.int64).astype("<u2").tofile(name)
+
+
+def load_table(name):
+    """A table file's entries, one per cell, as int64."""
+    data = np.fromfile(name, dtype="<u2")
+    assert data.size == TABLE_CELLS, name
+    return data.astype(np.int64)
+
+
+def tablemath_made(*words):
+    """The table tablemath makes into out.tab, and what it printed; then
+    names its output by -o."""
+    words = list(words)
+    if "then" in words:
+        at = words.index("then")
+        words[at:at] = ["-o", "out.tab"]
+    else:
+        words.append("out.tab")
+    out = run(program("tablemath"), *words)
+    return load_table("out.tab"), out
 
 
 def grey_of(path, frame=0):
