@@ -9,6 +9,7 @@
 
 #include "arguments.hpp"
 #include "safe_output.hpp"
+#include "problem_text.hpp"
 #include "shown_piece.hpp"
 
 #ifndef TABLES_VERSION
@@ -117,43 +118,70 @@ void print_done_line() { std::printf("Done.%26s\n", ""); }
 
 namespace {
 
+void put_to_stdout(void*, const char* text, size_t size) { std::fwrite(text, 1, size, stdout); }
+
 // " ($TMPDIR)" after the temporary folder's name when the environment named it.
-const char* named_by(const output_report& report) { return report.from_environment ? " ($TMPDIR)" : ""; }
+const char* named_by(const output_report& report) { return report.from_environment ? " ($TMPDIR)" : nullptr; }
 
 }  // namespace
 
+void print_problem_fields(const problem_fields& fields) {
+    std::fputs("*** ", stdout);
+    compose_problem_text(fields, problem_sink{put_to_stdout, nullptr});
+    std::fputs("\n", stdout);
+}
+
 void print_write_error() {
-    std::fputs("\n*** Error while writing to output file (disk full?)\n", stdout);
-    if (const char* lost = output_with_lost_content()) std::printf("*** The old content of output file %s is lost\n", shown_name(lost));
+    std::fputs("\n", stdout);
+    problem_fields fields;
+    fields.kind = problem_kind::write_failed;
     // Where the write failed, when it is not the output's own disk.
     const output_report& report = last_output_report();
-    if (report.trouble == output_trouble::no_room) {
-        std::printf("*** Output file %s is as it was: %s\n", shown_name(report.name),
-                    report.over_limit ? "the new content is larger than the file-size limit"
-                                      : "its disk has no room for the new content");
+    if (const char* lost = output_with_lost_content()) {
+        fields.cause = problem_kind::old_content_lost;
+        fields.file = lost;
+    } else if (report.trouble == output_trouble::no_room) {
+        fields.cause = report.over_limit ? problem_kind::kept_over_size_limit : problem_kind::kept_without_room;
+        fields.file = report.name;
     } else if (report.trouble == output_trouble::none && report.copying) {
-        std::printf("*** The output was being made in the temporary folder %s%s; output file %s is as it was\n",
-                    shown_name(report.folder), named_by(report), shown_name(report.name));
+        fields.cause = problem_kind::kept_temporary_folder_failed;
+        fields.file = report.name;
+        fields.other = report.folder;
+        fields.detail = named_by(report);
     }
+    print_problem_fields(fields);
 }
 
 void print_failed_to_create(const char* name) {
-    std::printf("*** Failed to create output file %s\n", shown_name(name));
+    problem_fields fields;
+    fields.kind = problem_kind::failed_to_create;
+    fields.file = name;
     // The reason, where the output itself is not the cause.
     const output_report& report = last_output_report();
-    if (report.name == nullptr || std::strcmp(report.name, name) != 0) return;
-    if (report.trouble == output_trouble::temporary_folder) {
-        std::printf("*** No file can be made in the temporary folder %s%s: %s\n", shown_name(report.folder),
-                    named_by(report), std::strerror(report.error));
-    } else if (report.trouble == output_trouble::standard_output) {
-        std::fputs("*** It is the standard output, where the messages go\n", stdout);
+    if (report.name != nullptr && std::strcmp(report.name, name) == 0) {
+        if (report.trouble == output_trouble::temporary_folder) {
+            fields.cause = problem_kind::temporary_folder_unusable;
+            fields.other = report.folder;
+            fields.detail = named_by(report);
+            fields.error = report.error;
+        } else if (report.trouble == output_trouble::standard_output) {
+            fields.cause = problem_kind::output_is_standard_output;
+        }
     }
+    print_problem_fields(fields);
 }
 
 void print_premature_end(const char* name, bool after_progress_line) {
-    std::printf("%s*** Premature end of file on %s\n", after_progress_line ? "\n" : "", shown_name(name));
+    if (after_progress_line) std::fputs("\n", stdout);
+    problem_fields fields;
+    fields.kind = problem_kind::premature_end;
+    fields.file = name;
+    print_problem_fields(fields);
 }
 
 void print_would_overwrite(const char* name) {
-    std::printf("*** Output file %s would overwrite an input file\n", shown_name(name));
+    problem_fields fields;
+    fields.kind = problem_kind::would_overwrite_input;
+    fields.file = name;
+    print_problem_fields(fields);
 }

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "problem_text.hpp"
+
+struct problem;
+
 // A file name as the console shows it: exactly as given unless it holds
 // control characters, bytes that are no UTF-8 or marks that hide or reorder
 // text, which show as escapes (\x1b, \r, ...): a planted name must not act
@@ -54,3 +58,11 @@ void print_failed_to_create(const char* name);
 void print_premature_end(const char* name, bool after_progress_line);
 // "*** Output file NAME would overwrite an input file\n"
 void print_would_overwrite(const char* name);
+
+// A problem as every program prints it: "*** ", its text (problem_text.hpp,
+// the one table of texts), a line feed. Plain C, for the four oldest
+// programs too.
+void print_problem_fields(const problem_fields& fields);
+// The same for library code's problems (problem.hpp), with the statement
+// and its caret where the problem stands in a text of statements.
+void print_problem(const problem& found);

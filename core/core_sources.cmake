@@ -9,15 +9,18 @@
 # compiles natively for the programs (the static library tables_core) and
 # with emscripten for the page's engine (engine/CMakeLists.txt). A new source
 # of the core is listed here once, for both; paths are relative to core/.
-# shown_piece, how one character is shown, is plain C that the four oldest
-# programs use for the names they echo: natively it is a library of its own
-# (tables_text), so that they link nothing else of the core.
-set(TABLES_TEXT_SOURCES shown_piece.cpp)
+# The texts of the suite are a library of their own natively (tables_text):
+# how one character is shown (shown_piece) and the problems' one table of
+# texts and its composer (problem_text) are plain C that the four oldest
+# programs use for what they print, so they link nothing else of the core;
+# the problem type (problem) and shown text (shown_text) are there too, for
+# every layer that reports problems.
+set(TABLES_TEXT_SOURCES shown_piece.cpp problem_text.cpp problem.cpp shown_text.cpp)
 set(TABLES_CORE_SOURCES
   ${TABLES_TEXT_SOURCES}
+  numbers.cpp
   source_cells.cpp
   statement_text.cpp
-  shown_text.cpp
   effect.cpp
   motion.cpp
   preview_model.cpp

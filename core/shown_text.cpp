@@ -49,12 +49,17 @@ std::string shown_text(const std::string& text) {
 }
 
 std::string problem_lines(const effect_problem& problem) {
-    const bool placed = problem.position >= 0;
-    const std::string head = "*** " + shown_text(problem.message) +
-                             (placed ? " at position " + std::to_string(problem.position + 1) + " of " : " in ") +
-                             shown_text(problem.origin) + ": ";
-    const std::vector<shown_character> pieces = shown_pieces(problem.statement);
-    const size_t place = placed ? std::min(static_cast<size_t>(problem.position), pieces.size()) : 0;
+    return statement_problem_lines(shown_text(problem.message), problem.origin, problem.statement, problem.position);
+}
+
+std::string statement_problem_lines(const std::string& text, const std::string& origin, const std::string& statement,
+                                    int position) {
+    const bool placed = position >= 0;
+    const std::string head = "*** " + text +
+                             (placed ? " at position " + std::to_string(position + 1) + " of " : " in ") +
+                             shown_text(origin) + ": ";
+    const std::vector<shown_character> pieces = shown_pieces(statement);
+    const size_t place = placed ? std::min(static_cast<size_t>(position), pieces.size()) : 0;
     size_t total = 0;
     for (const shown_character& piece : pieces) total += piece.columns;
     // A long statement shows a window, a third of it before the place.
@@ -76,6 +81,6 @@ std::string problem_lines(const effect_problem& problem) {
     }
     if (last < pieces.size()) shown += "...";
     std::string lines = head + shown + "\n";
-    if (placed && static_cast<size_t>(problem.position) <= problem.statement.size()) lines += std::string(caret, ' ') + "^\n";
+    if (placed && static_cast<size_t>(position) <= statement.size()) lines += std::string(caret, ' ') + "^\n";
     return lines;
 }

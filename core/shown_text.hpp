@@ -12,6 +12,10 @@
 // \r, \0), and a long statement is shown as a window around the place.
 std::string problem_lines(const effect_problem& problem);
 
+// The same lines for a problem's text (already escaped) in a statement.
+std::string statement_problem_lines(const std::string& text, const std::string& origin, const std::string& statement,
+                                    int position);
+
 // Text to show on a terminal: the same escapes as problem_lines.
 std::string shown_text(const std::string& text);
 
