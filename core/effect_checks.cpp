@@ -1,0 +1,209 @@
+#include "effect_checks.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "statement_names.hpp"
+
+namespace {
+
+bool starts_name(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool is_read_only(const std::string& name) {
+    const statement_variable* variable = find_statement_variable(name);
+    return variable != nullptr && variable->read_only;
+}
+
+// A number the library cannot hold reads as a name: "1e400".
+bool is_number_out_of_range(const std::string& name) {
+    if (name.empty() || starts_name(name[0])) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(name.c_str(), &end);
+    return *end == '\0' && errno == ERANGE && std::isinf(value);
+}
+
+// The first use of a name the statement may not use: assigning a
+// read-only one, reading one of its own that nothing assigned before (in
+// an earlier statement, or in an earlier part of this one: "q = q + 1"
+// would read a value no statement gave it), a name that is no name. Uses
+// before `before` only.
+bool name_problem(const statement_facts& facts, int before, effect_problem& problem) {
+    std::map<std::string, int> first_assigned_part;
+    for (const name_use& use : facts.uses) {
+        if (use.assigned && first_assigned_part.count(use.name) == 0) first_assigned_part[use.name] = use.part;
+    }
+    for (const name_use& use : facts.uses) {
+        if (use.position >= before) break;
+        const bool is_new = std::find(facts.new_names.begin(), facts.new_names.end(), use.name) != facts.new_names.end();
+        const auto assigned = first_assigned_part.find(use.name);
+        const bool read_before_assigned =
+            !use.assigned && (assigned == first_assigned_part.end() || use.part <= assigned->second);
+        if (use.assigned && is_read_only(use.name)) {
+            problem.message = "Assignment to the read-only \"" + use.name + "\"";
+        } else if (is_new && is_number_out_of_range(use.name)) {
+            problem.message = "Number \"" + use.name + "\" is out of range";
+        } else if (is_new && (!starts_name(use.name[0]) || read_before_assigned)) {
+            problem.message = "Unknown name \"" + use.name + "\"";
+        } else {
+            continue;
+        }
+        problem.position = use.position;
+        return true;
+    }
+    return false;
+}
+
+// A new name the library's own rules refuse (one too long, say); false
+// when every one is taken.
+bool refused_new_name(const statement_facts& facts, effect_problem& problem) {
+    for (const std::string& name : facts.new_names) {
+        try {
+            double probe = 0;
+            make_bare_parser()->DefineVar(name, &probe);
+        } catch (const mu::Parser::exception_type& error) {
+            problem.message = library_message(error);
+            for (const name_use& use : facts.uses) {
+                if (use.name == name) {
+                    problem.position = use.position;
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// The distance of two names in single edits (insert, delete, replace, swap
+// of neighbours).
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The nearest of the candidates within two edits, and nearer than the
+// name is long; empty when none is.
+std::string nearest_name(const std::string& name, const std::vector<std::string>& candidates) {
+    std::string best;
+    size_t best_distance = 3;
+    for (const std::string& candidate : candidates) {
+        const size_t distance = edit_distance(name, candidate);
+        if (distance < best_distance && distance < name.size()) {
+            best = candidate;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+named_variables names_in_text(const std::string& text, own_names& own) {
+    named_variables found;
+    std::unordered_set<size_t> taken;
+    const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && is_name_char(text[end])) ++end;
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        const auto known = own.index.find(text.substr(at, end - at));
+        if (known != own.index.end() && taken.insert(known->second).second) {
+            found.emplace_back(own.names[known->second], &own.values[known->second]);
+        }
+        at = end;
+    }
+    return found;
+}
+
+effect_problem check_statement(const statement_text& statement, const named_variables& named, own_names& own,
+                               statement_facts& facts) {
+    effect_problem problem{"", statement.text, statement.origin, -1};
+    if (statement.text.size() > LONGEST_EXPRESSION) {
+        problem.message = "Statement longer than the expression library's limit of " + std::to_string(LONGEST_EXPRESSION) +
+                          " characters (" + std::to_string(statement.text.size()) + ")";
+        return problem;
+    }
+    // The library reads up to a NUL byte: the rest would be lost unseen.
+    if (const size_t nul = statement.text.find('\0'); nul != std::string::npos) {
+        problem.message = "NUL byte";
+        problem.position = static_cast<int>(nul);
+        return problem;
+    }
+    const auto parser = make_parser(named, names_in_text(statement.text, own), parser_use::checking);
+    const size_t known_own = own.values.size();
+    try {
+        read_tokens(*parser, statement.text, own.values, facts);
+    } catch (const mu::Parser::exception_type& error) {
+        if (!name_problem(facts, error.GetPos(), problem)) {
+            problem.message = library_message(error);
+            problem.position = library_position(error, statement.text);
+        }
+        return problem;
+    }
+    if (name_problem(facts, static_cast<int>(statement.text.size()) + 1, problem)) return problem;
+    if (refused_new_name(facts, problem)) return problem;
+    for (size_t i = known_own; i < own.values.size(); ++i) {
+        const std::string& name = facts.new_names[i - known_own];
+        own.names.push_back(name);
+        own.index.emplace(name, i);
+    }
+    // The library parses on the first evaluation, and finds the rest there;
+    // the trial takes no draw: rand() gives 0 while nothing is lent.
+    try {
+        parser->SetExpr(statement.text);
+        parser->Eval();
+    } catch (const mu::Parser::exception_type& error) {
+        problem.message = library_message(error);
+        problem.position = library_position(error, statement.text);
+        return problem;
+    }
+    if (facts.part_assigning_nothing >= 0) {
+        problem.message = facts.comparison >= 0 ? "Nothing assigned (\"==\" compares, \"=\" assigns)" : "Nothing assigned";
+        problem.position = facts.comparison >= 0 ? facts.comparison : facts.part_assigning_nothing;
+        return problem;
+    }
+    return effect_problem{};
+}
+
+std::vector<effect_warning> unused_names(const std::vector<const statement_facts*>& statements,
+                                         const std::vector<std::string>& own) {
+    std::set<std::string> read;
+    for (const statement_facts* facts : statements) {
+        for (const name_use& use : facts->uses) {
+            if (!use.assigned) read.insert(use.name);
+        }
+    }
+    // The name was assigned, so what was meant is a name that can be: no
+    // read-only one ("rat" is rot, not rad).
+    std::vector<std::string> candidates;
+    for (const statement_variable& variable : statement_variables()) {
+        if (!variable.read_only) candidates.emplace_back(variable.name);
+    }
+    for (const std::string& name : own) {
+        if (read.count(name) != 0) candidates.push_back(name);
+    }
+    std::vector<effect_warning> warnings;
+    for (const std::string& name : own) {
+        if (read.count(name) == 0) warnings.push_back({name, nearest_name(name, candidates)});
+    }
+    return warnings;
+}

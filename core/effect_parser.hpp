@@ -1,0 +1,44 @@
+// The expression library bound to the statements: a parser that knows only
+// what the statements may use (our functions over our maths, pi and e, the
+// variables it is given), how the library's messages and places are told,
+// and the text a parser evaluates.
+#pragma once
+
+#include <muParser.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The longest expression the library takes: it refuses MaxLenExpression.
+constexpr size_t LONGEST_EXPRESSION = static_cast<size_t>(mu::MaxLenExpression) - 1;
+
+using named_variables = std::vector<std::pair<std::string, double*>>;
+
+// How a parser is used: to check a statement as written, or to evaluate
+// the text evaluated_text() made of it.
+enum class parser_use { checking, evaluating };
+
+// The statement as a parser evaluates it: the power operator "^" as our
+// own operator (see effect_parser.cpp).
+std::string evaluated_text(std::string text);
+
+// A parser that knows the variables `named` and `own`, pi and e and the
+// functions the manual lists. Parsing happens on the first evaluation.
+std::unique_ptr<mu::ParserBase> make_parser(const named_variables& named, const named_variables& own, parser_use use);
+
+// A parser with the library's rules for names and nothing defined: for
+// trying whether the library takes a name.
+std::unique_ptr<mu::ParserBase> make_bare_parser();
+
+// The library's message without its own "at position N" (the caller says
+// where), and in our words for the common case of an unknown name.
+std::string library_message(const mu::Parser::exception_type& error);
+
+// Where the library says the problem is: at the end of the text it means
+// just after the statement's last character, not past the blank it reads
+// after every statement.
+int library_position(const mu::Parser::exception_type& error, const std::string& statement);
+
