@@ -5,7 +5,7 @@
 
 #include <muParserError.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "maths/maths.hpp"
 #include "source_cells.hpp"
@@ -223,13 +223,16 @@ std::string listed_usage(const statement_function& function) { return std::strin
 
 std::string statement_names_help() {
     std::string read_only, motion, source, functions, operators, constants;
+    const auto add = [](std::string& list, const char* word) {
+        if (!list.empty()) list += ' ';
+        list += word;
+    };
     for (const statement_variable& variable : VARIABLES) {
-        std::string& group = variable.read_only ? read_only : variable.of_the_cell ? source : motion;
-        group += (group.empty() ? "" : " ") + std::string(variable.name);
+        add(variable.read_only ? read_only : variable.of_the_cell ? source : motion, variable.name);
     }
-    for (const statement_function& function : FUNCTIONS) functions += (functions.empty() ? "" : " ") + std::string(function.name);
-    for (const statement_operator& op : OPERATORS) operators += (operators.empty() ? "" : " ") + std::string(op.symbol);
-    for (const statement_constant& constant : CONSTANTS) constants += (constants.empty() ? "" : " ") + std::string(constant.name);
+    for (const statement_function& function : FUNCTIONS) add(functions, function.name);
+    for (const statement_operator& op : OPERATORS) add(operators, op.symbol);
+    for (const statement_constant& constant : CONSTANTS) add(constants, constant.name);
     std::string lines = "  ";
     size_t column = 2;
     add_words(lines, column, "Variables: " + read_only + " (read-only), " + motion + ", " + source + ", and names of your own.");

@@ -18,6 +18,7 @@
 #include "safe_output.hpp"
 #include "source_cells.hpp"
 #include "start_pictures.hpp"
+#include "statement_names.hpp"
 #include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
@@ -50,21 +51,21 @@ void print_usage(const char* base_name) {
                "parameters or from srcx and srcy.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE] [-w wrap|clamp|zero|self]\n"
-                "        [-r nearest|dither] [-s SEED] [-i PICTURE] output.tab|output.html\n",
+    std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE]...\n"
+                "        [-w wrap|clamp|zero|self] [-r nearest|dither] [-s SEED] [-i PICTURE]\n"
+                "        output.tab|output.html\n",
                 base_name);
     std::fputs("  -e    - Statements, separated by ';' or new lines; '#' starts a comment\n"
-               "  -f    - An effect file of statements, at most 64 KiB\n"
+               "  -f    - An effect file of statements, at most 64 KiB; as many as you like\n"
                "  -w    - A source outside the grid or not finite: wrap around (default),\n"
                "          clamp to the edge, cell 0 (zero) or the cell itself (self)\n"
                "  -r    - Rounding of the source: nearest (default) or dither\n"
                "  -s    - Seed of rand() and of the dithering (default 1)\n"
                "  An output ending in .html is a page that holds the statements and\n"
                "  switches, computes the table as you edit them and runs it live;\n"
-               "  -i PICTURE (PNG or JPEG) is the page's start picture, in colour.\n"
-               "  Variables: x y w h rad ang (read-only), zoom zoomexp rot cx cy dx dy\n"
-               "  sx sy warp, srcx srcy, and names of your own. See tablegen(1).\n",
+               "  -i PICTURE (PNG or JPEG) is the page's start picture, in colour.\n",
                stdout);
+    std::fputs(statement_names_help().c_str(), stdout);
 }
 
 // The problem line names what, where and in which statement; the caret
