@@ -45,7 +45,9 @@ PROBLEM_ROW(unknown_option, "Unknown option -{letter}")
 PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extension (a leading dot starts none)")
 
 // --- numbers and the source rules (core/numbers, core/source_cells) ------
-
+PROBLEM_ROW(unknown_edge_rule, "Unknown edge rule \"{word}\" for -{letter}: wrap, clamp, zero or self")
+PROBLEM_ROW(unknown_rounding, "Unknown rounding \"{word}\" for -{letter}: nearest or dither")
+PROBLEM_ROW(seed_not_a_number, "Seed \"{word}\" for -{letter} is no whole number from 0 to 18446744073709551615")
 
 // --- statements (core/statement_text, core/effect) -----------------------
 

@@ -101,9 +101,9 @@ int spacing_in_range(int spacing) {
 // The switches in the words tablegen takes; the line it prints for a word
 // it cannot use.
 bool read_switch_words(const char* edges, const char* rounding, const char* seed, source_rules& rules, std::string& text) {
-    text = read_source_switch('w', edges, rules);
-    if (text.empty()) text = read_source_switch('r', rounding, rules);
-    if (text.empty()) text = read_source_switch('s', seed, rules);
+    text = problem_message(read_source_switch('w', edges, rules));
+    if (text.empty()) text = problem_message(read_source_switch('r', rounding, rules));
+    if (text.empty()) text = problem_message(read_source_switch('s', seed, rules));
     return text.empty();
 }
 

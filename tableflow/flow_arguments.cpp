@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "numbers.hpp"
 #include "program_frame.hpp"
 #include "shown_text.hpp"
 
@@ -108,9 +109,9 @@ std::string read_option(int option, const char* value, flow_request& request) {
             return "";
         case 'w':
         case 'r':
-            return read_source_switch(static_cast<char>(option), value, request.rules);
+            return problem_message(read_source_switch(static_cast<char>(option), value, request.rules));
         case 'S':
-            if (!read_seed(value, request.rules.seed)) {
+            if (!read_unsigned_number(value, request.rules.seed)) {
                 return "*** Seed " + quoted(value) + " for -S is no whole number from 0 to 18446744073709551615\n";
             }
             return "";
