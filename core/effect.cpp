@@ -102,8 +102,8 @@ named_variables cell_variables(effect_variables& v) {
 
 // Runs the statements for the table once and makes the parsers of those
 // left for the cells; the library's problem when they cannot be together.
-effect_problem compile_groups(effect& compiled, const named_variables& named, const std::vector<const std::string*>& for_table,
-                              const std::vector<const std::string*>& for_cells) {
+problem compile_groups(effect& compiled, const named_variables& named, const std::vector<const std::string*>& for_table,
+                       const std::vector<const std::string*>& for_cells) {
     try {
         for (const std::string& group : join_in_groups(for_table)) {
             const auto parser = make_parser(named, names_in_text(group, compiled.own), parser_use::evaluating);
@@ -118,15 +118,17 @@ effect_problem compile_groups(effect& compiled, const named_variables& named, co
             compiled.cell_statements.back()->Eval();
         }
     } catch (const mu::Parser::exception_type& error) {
-        return effect_problem{library_message(error), "", "the statements together", -1};
+        problem found;
+        take_library_problem(error, found);
+        found.origin = "the statements together";
+        return found;
     }
-    return effect_problem{};
+    return no_problem();
 }
 
 }  // namespace
 
-effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, effect_problem& problem,
-                             effect_speed speed) {
+effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, problem& found, effect_speed speed) {
     effect_handle compiled(new effect);
     compiled->random.seed(seed);
     compiled->reuse_rotation = speed == effect_speed::reuse;
@@ -135,8 +137,8 @@ effect_handle compile_effect(const std::vector<statement_text>& statements, uint
     std::vector<compiled_statement> checked;
     for (const statement_text& statement : statements) {
         checked.push_back({&statement, {}});
-        problem = check_statement(statement, named, compiled->own, checked.back().facts);
-        if (!problem.message.empty()) return nullptr;
+        found = check_statement(statement, named, compiled->own, checked.back().facts);
+        if (found) return nullptr;
     }
     const std::vector<bool> once = speed == effect_speed::reuse ? once_per_table(checked) : std::vector<bool>(checked.size(), false);
     std::vector<const std::string*> for_table, for_cells;
@@ -154,8 +156,8 @@ effect_handle compile_effect(const std::vector<statement_text>& statements, uint
     // The trial evaluations of the checks may have changed what they assigned.
     compiled->variables = effect_variables{};
     for (double& value : compiled->own.values) value = 0;
-    problem = compile_groups(*compiled, named, for_table, for_cells);
-    if (!problem.message.empty()) return nullptr;
+    found = compile_groups(*compiled, named, for_table, for_cells);
+    if (found) return nullptr;
     std::vector<const statement_facts*> facts;
     for (const compiled_statement& statement : checked) facts.push_back(&statement.facts);
     compiled->warnings = unused_names(facts, compiled->own.names);

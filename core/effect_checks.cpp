@@ -34,7 +34,7 @@ bool is_number_out_of_range(const std::string& name) {
 // an earlier statement, or in an earlier part of this one: "q = q + 1"
 // would read a value no statement gave it), a name that is no name. Uses
 // before `before` only.
-bool name_problem(const statement_facts& facts, int before, effect_problem& problem) {
+bool name_problem(const statement_facts& facts, int before, problem& found) {
     std::map<std::string, int> first_assigned_part;
     for (const name_use& use : facts.uses) {
         if (use.assigned && first_assigned_part.count(use.name) == 0) first_assigned_part[use.name] = use.part;
@@ -46,15 +46,16 @@ bool name_problem(const statement_facts& facts, int before, effect_problem& prob
         const bool read_before_assigned =
             !use.assigned && (assigned == first_assigned_part.end() || use.part <= assigned->second);
         if (use.assigned && is_read_only(use.name)) {
-            problem.message = "Assignment to the read-only \"" + use.name + "\"";
+            found.kind = problem_kind::statement_assigns_read_only;
         } else if (is_new && is_number_out_of_range(use.name)) {
-            problem.message = "Number \"" + use.name + "\" is out of range";
+            found.kind = problem_kind::statement_number_out_of_range;
         } else if (is_new && (!starts_name(use.name[0]) || read_before_assigned)) {
-            problem.message = "Unknown name \"" + use.name + "\"";
+            found.kind = problem_kind::statement_unknown_name;
         } else {
             continue;
         }
-        problem.position = use.position;
+        found.word = use.name;
+        found.position = use.position;
         return true;
     }
     return false;
@@ -62,16 +63,16 @@ bool name_problem(const statement_facts& facts, int before, effect_problem& prob
 
 // A new name the library's own rules refuse (one too long, say); false
 // when every one is taken.
-bool refused_new_name(const statement_facts& facts, effect_problem& problem) {
+bool refused_new_name(const statement_facts& facts, problem& found) {
     for (const std::string& name : facts.new_names) {
         try {
             double probe = 0;
             make_bare_parser()->DefineVar(name, &probe);
         } catch (const mu::Parser::exception_type& error) {
-            problem.message = library_message(error);
+            take_library_problem(error, found);
             for (const name_use& use : facts.uses) {
                 if (use.name == name) {
-                    problem.position = use.position;
+                    found.position = use.position;
                     break;
                 }
             }
@@ -134,33 +135,35 @@ named_variables names_in_text(const std::string& text, own_names& own) {
     return found;
 }
 
-effect_problem check_statement(const statement_text& statement, const named_variables& named, own_names& own,
-                               statement_facts& facts) {
-    effect_problem problem{"", statement.text, statement.origin, -1};
+problem check_statement(const statement_text& statement, const named_variables& named, own_names& own, statement_facts& facts) {
+    problem found;
+    found.statement = statement.text;
+    found.origin = statement.origin;
     if (statement.text.size() > LONGEST_EXPRESSION) {
-        problem.message = "Statement longer than the expression library's limit of " + std::to_string(LONGEST_EXPRESSION) +
-                          " characters (" + std::to_string(statement.text.size()) + ")";
-        return problem;
+        found.kind = problem_kind::statement_too_long;
+        found.limit = static_cast<long long>(LONGEST_EXPRESSION);
+        found.number = static_cast<long long>(statement.text.size());
+        return found;
     }
     // The library reads up to a NUL byte: the rest would be lost unseen.
     if (const size_t nul = statement.text.find('\0'); nul != std::string::npos) {
-        problem.message = "NUL byte";
-        problem.position = static_cast<int>(nul);
-        return problem;
+        found.kind = problem_kind::statement_nul_byte;
+        found.position = static_cast<int>(nul);
+        return found;
     }
     const auto parser = make_parser(named, names_in_text(statement.text, own), parser_use::checking);
     const size_t known_own = own.values.size();
     try {
         read_tokens(*parser, statement.text, own.values, facts);
     } catch (const mu::Parser::exception_type& error) {
-        if (!name_problem(facts, error.GetPos(), problem)) {
-            problem.message = library_message(error);
-            problem.position = library_position(error, statement.text);
+        if (!name_problem(facts, error.GetPos(), found)) {
+            take_library_problem(error, found);
+            found.position = library_position(error, statement.text);
         }
-        return problem;
+        return found;
     }
-    if (name_problem(facts, static_cast<int>(statement.text.size()) + 1, problem)) return problem;
-    if (refused_new_name(facts, problem)) return problem;
+    if (name_problem(facts, static_cast<int>(statement.text.size()) + 1, found)) return found;
+    if (refused_new_name(facts, found)) return found;
     for (size_t i = known_own; i < own.values.size(); ++i) {
         const std::string& name = facts.new_names[i - known_own];
         own.names.push_back(name);
@@ -172,16 +175,17 @@ effect_problem check_statement(const statement_text& statement, const named_vari
         parser->SetExpr(statement.text);
         parser->Eval();
     } catch (const mu::Parser::exception_type& error) {
-        problem.message = library_message(error);
-        problem.position = library_position(error, statement.text);
-        return problem;
+        take_library_problem(error, found);
+        found.position = library_position(error, statement.text);
+        return found;
     }
     if (facts.part_assigning_nothing >= 0) {
-        problem.message = facts.comparison >= 0 ? "Nothing assigned (\"==\" compares, \"=\" assigns)" : "Nothing assigned";
-        problem.position = facts.comparison >= 0 ? facts.comparison : facts.part_assigning_nothing;
-        return problem;
+        const bool compares = facts.comparison >= 0;
+        found.kind = compares ? problem_kind::statement_compares_instead : problem_kind::statement_assigns_nothing;
+        found.position = compares ? facts.comparison : facts.part_assigning_nothing;
+        return found;
     }
-    return effect_problem{};
+    return no_problem();
 }
 
 std::vector<effect_warning> unused_names(const std::vector<const statement_facts*>& statements,

@@ -31,8 +31,7 @@ named_variables names_in_text(const std::string& text, own_names& own);
 // Reads one statement with the library, learns its new names into `own`
 // and checks that it may be used; the problem when not (its statement,
 // origin and place set), no problem when it may.
-effect_problem check_statement(const statement_text& statement, const named_variables& named, own_names& own,
-                               statement_facts& facts);
+problem check_statement(const statement_text& statement, const named_variables& named, own_names& own, statement_facts& facts);
 
 // Names of the user's own that the statements assign but never read, each
 // with the nearest name that can be assigned (a row's or one read).

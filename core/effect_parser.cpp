@@ -89,14 +89,16 @@ std::unique_ptr<mu::ParserBase> make_parser(const named_variables& named, const 
 
 std::unique_ptr<mu::ParserBase> make_bare_parser() { return std::make_unique<statement_parser>(); }
 
-std::string library_message(const mu::Parser::exception_type& error) {
+void take_library_problem(const mu::Parser::exception_type& error, problem& found) {
     if (error.GetCode() == mu::ecUNASSIGNABLE_TOKEN) {
         // The token is the rest of the text: the name is what comes before
         // the next blank, parenthesis, separator or operator ("%3)" is "%3").
         std::string token = error.GetToken();
         const size_t end = token.find_first_of(" \t()[],;=+-*/^<>!&|?:#%", 1);
         if (end != std::string::npos) token.resize(end);
-        return "Unknown name \"" + token + "\"";
+        found.kind = problem_kind::statement_unknown_name;
+        found.word = token;
+        return;
     }
     std::string message = error.GetMsg();
     for (const char* tail : {" at expression position", " found at position", " at position", " (position:"}) {
@@ -104,7 +106,8 @@ std::string library_message(const mu::Parser::exception_type& error) {
         if (at != std::string::npos) message.erase(at);
     }
     while (!message.empty() && (message.back() == '.' || message.back() == '!')) message.pop_back();
-    return message;
+    found.kind = problem_kind::statement_refused_by_library;
+    found.detail = message;
 }
 
 int library_position(const mu::Parser::exception_type& error, const std::string& statement) {

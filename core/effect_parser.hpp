@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "problem.hpp"
+
 // The longest expression the library takes: it refuses MaxLenExpression.
 constexpr size_t LONGEST_EXPRESSION = static_cast<size_t>(mu::MaxLenExpression) - 1;
 
@@ -33,9 +35,10 @@ std::unique_ptr<mu::ParserBase> make_parser(const named_variables& named, const 
 // trying whether the library takes a name.
 std::unique_ptr<mu::ParserBase> make_bare_parser();
 
-// The library's message without its own "at position N" (the caller says
-// where), and in our words for the common case of an unknown name.
-std::string library_message(const mu::Parser::exception_type& error);
+// The library's refusal as a problem of ours: its message without its own
+// "at position N" (the caller says where), and in our words for the
+// common case of an unknown name. Sets the kind and its word or detail.
+void take_library_problem(const mu::Parser::exception_type& error, problem& found);
 
 // Where the library says the problem is: at the end of the text it means
 // just after the statement's last character, not past the blank it reads

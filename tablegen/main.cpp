@@ -68,10 +68,6 @@ void print_usage(const char* base_name) {
     std::fputs(statement_names_help().c_str(), stdout);
 }
 
-// The problem line names what, where and in which statement; the caret
-// line below points at the place.
-void print_problem(const effect_problem& problem) { std::fputs(problem_lines(problem).c_str(), stdout); }
-
 // Reads an effect file of at most 64 KiB; prints why not, with the
 // system's reason when it cannot be opened or read.
 bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& kept) {
@@ -81,14 +77,12 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
             kept.push_back(file);
             return true;
         case whole_file_read::too_large:
-            std::fputs(effect_file_too_large_line(name).c_str(), stdout);
+            print_problem(file_problem(problem_kind::effect_file_too_large, nullptr, name));
             break;
         case whole_file_read::cannot_open:
-        case whole_file_read::failed: {
-            const int reason = errno;
-            std::printf("*** Failed to read effect file %s: %s\n", shown_text(name).c_str(), std::strerror(reason));
+        case whole_file_read::failed:
+            print_problem(file_problem(problem_kind::effect_file_unreadable, nullptr, name, errno));
             break;
-        }
     }
     return false;
 }
@@ -96,9 +90,9 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
 // False, after saying why, for a text with a NUL byte, a byte-order mark
 // or a line that ends in a carriage return alone.
 bool usable_text(const std::string& text, const std::string& origin, bool by_line) {
-    const effect_problem problem = text_problem(text, origin, by_line);
-    if (problem.message.empty()) return true;
-    print_problem(problem);
+    const problem found = text_problem(text, origin, by_line);
+    if (!found) return true;
+    print_problem(found);
     return false;
 }
 
@@ -134,9 +128,8 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
             case 'w':
             case 'r':
             case 's':
-                if (const std::string problem = problem_message(read_source_switch(static_cast<char>(option), optarg, settings.rules));
-                    !problem.empty()) {
-                    std::fputs(problem.c_str(), stdout);
+                if (const problem found = read_source_switch(static_cast<char>(option), optarg, settings.rules)) {
+                    print_problem(found);
                     return false;
                 }
                 break;
@@ -273,12 +266,12 @@ outcome generate(int argc, char** argv, const char* base_name) {
     // ".html" is a name without an extension, as the shared rule has it.
     for (const char* extension : {".html", ".tab", ".eff"}) {
         if (is_only_extension(name, extension)) {
-            std::printf("*** Output file %s is a name without an extension (a leading dot starts none)\n", shown_name(name));
+            print_problem(file_problem(problem_kind::name_without_extension, "output file", name));
             return outcome::refused;
         }
     }
     if (has_extension(name, ".eff")) {
-        std::printf("*** Output file %s looks like an effect file; use -f to read it\n", shown_name(name));
+        print_problem(file_problem(problem_kind::output_looks_like_effect_file, nullptr, name));
         return outcome::cannot_use;
     }
     if (overwrites) {
@@ -293,14 +286,16 @@ outcome generate(int argc, char** argv, const char* base_name) {
 
     const bool page = has_extension(name, ".html");
     if (page && !page_is_built()) {
-        std::fputs(page_not_built_line("tablegen").c_str(), stdout);
+        problem no_page;
+        no_page.kind = problem_kind::tablegen_without_page;
+        print_problem(no_page);
         return outcome::refused;
     }
 
-    effect_problem problem;
-    const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, problem);
+    problem refusal;
+    const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, refusal);
     if (compiled == nullptr) {
-        print_problem(problem);
+        print_problem(refusal);
         return outcome::refused;
     }
     for (const effect_warning& warning : effect_warnings(*compiled)) std::printf("%s\n", warning_text(warning).c_str());
@@ -314,14 +309,16 @@ outcome generate(int argc, char** argv, const char* base_name) {
     if (settings.start_picture != nullptr) {
         FILE* file = std::fopen(settings.start_picture, "rb");
         if (file == nullptr) {
-            std::printf("*** Failed to open start picture %s\n", shown_name(settings.start_picture));
+            print_problem(file_problem(problem_kind::cannot_open, "start picture", settings.start_picture));
             return outcome::cannot_use;
         }
         const picture_read read = read_start_picture_file(file, row_order::top_down, start);
         std::fclose(file);
         if (read != picture_read::ok) {
-            std::printf("*** Start picture %s is no readable %s (%s)\n", shown_name(settings.start_picture),
-                        start.kind == picture_kind::jpeg ? "JPEG" : "PNG", start.problem.c_str());
+            problem unreadable = file_problem(problem_kind::page_start_picture_unreadable, nullptr, settings.start_picture);
+            unreadable.word = start.kind == picture_kind::jpeg ? "JPEG" : "PNG";
+            unreadable.detail = start.problem;
+            print_problem(unreadable);
             return outcome::cannot_use;
         }
     }

@@ -143,8 +143,8 @@ TEST(StatementNames, EachRowSaysWhatItIs) {
         EXPECT_EQ(function.function.index(), any_count ? 4u : count) << function.name << arguments;
         std::string call = std::string("zoom = ") + function.name + "(";
         for (size_t i = 0; i < (any_count ? 3 : count); ++i) call += i == 0 ? "1" : ", 1";
-        effect_problem problem;
-        EXPECT_NE(compile_effect({{call + ")", "-e 1"}}, 1, problem), nullptr) << call << ": " << problem.message;
+        problem refusal;
+        EXPECT_NE(compile_effect({{call + ")", "-e 1"}}, 1, refusal), nullptr) << call << ": " << problem_text(refusal);
     }
     const effect_variables neutral;
     for (const statement_variable& variable : statement_variables()) {
