@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "shown_text.hpp"
-
-std::string effect_file_too_large_line(const std::string& name) {
-    return "*** Effect file " + shown_text(name) + " is larger than 64 KiB\n";
-}
-
 int page_fps_for_delay(int delay_hundredths) {
     const int delay = std::max(1, delay_hundredths);
     return std::clamp((100 + delay / 2) / delay, PAGE_MIN_FPS, PAGE_MAX_FPS);

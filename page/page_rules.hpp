@@ -11,11 +11,8 @@
 #include <vector>
 
 // tablegen reads effect files of at most this many bytes; the page
-// refuses longer statements with the same line.
+// refuses longer statements with the same line (effect_file_too_large).
 inline constexpr size_t MAX_EFFECT_FILE = 64 * 1024;
-// "*** Effect file NAME is larger than 64 KiB\n", NAME shown as tablegen
-// shows names (control characters as escapes).
-std::string effect_file_too_large_line(const std::string& name);
 
 // The page's controls take what tablepreview's switches take.
 inline constexpr int PAGE_MIN_ZOOM = 1;
