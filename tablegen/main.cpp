@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,51 @@ outcome write_page(effect& compiled, const formula_settings& settings, const sta
     return outcome::written;
 }
 
+// Why the output cannot be the one named (an extension alone, an effect
+// file's name, an input, no name at all), after saying so; nothing when it
+// can be.
+std::optional<outcome> output_refusal(const char* name, bool overwrites) {
+    // ".html" is a name without an extension, as the shared rule has it.
+    for (const char* extension : {".html", ".tab", ".eff"}) {
+        if (is_only_extension(name, extension)) {
+            print_problem(file_problem(problem_kind::name_without_extension, "output file", name));
+            return outcome::refused;
+        }
+    }
+    if (has_extension(name, ".eff")) {
+        print_problem(file_problem(problem_kind::output_looks_like_effect_file, nullptr, name));
+        return outcome::cannot_use;
+    }
+    if (overwrites) {
+        print_would_overwrite(name);
+        return outcome::cannot_use;
+    }
+    // No name: nothing can be made, whatever the statements.
+    if (name[0] == '\0') {
+        print_failed_to_create(name);
+        return outcome::cannot_use;
+    }
+    return std::nullopt;
+}
+
+// The page's start picture (-i), read as tablepreview reads one, in
+// colour; false after saying why it cannot be.
+bool read_page_start(const char* name, start_picture& start) {
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) {
+        print_problem(file_problem(problem_kind::cannot_open, "start picture", name));
+        return false;
+    }
+    const picture_read read = read_start_picture_file(file, row_order::top_down, start);
+    std::fclose(file);
+    if (read == picture_read::ok) return true;
+    problem unreadable = file_problem(problem_kind::page_start_picture_unreadable, nullptr, name);
+    unreadable.word = start.kind == picture_kind::jpeg ? "JPEG" : "PNG";
+    unreadable.detail = start.problem;
+    print_problem(unreadable);
+    return false;
+}
+
 // The run once the console is ready and the command line has words.
 outcome generate(int argc, char** argv, const char* base_name) {
     formula_settings settings;
@@ -263,27 +309,7 @@ outcome generate(int argc, char** argv, const char* base_name) {
     if (!read) return outcome::refused;
     if (!one_output) return outcome::usage;
     const char* name = settings.output_name;
-    // ".html" is a name without an extension, as the shared rule has it.
-    for (const char* extension : {".html", ".tab", ".eff"}) {
-        if (is_only_extension(name, extension)) {
-            print_problem(file_problem(problem_kind::name_without_extension, "output file", name));
-            return outcome::refused;
-        }
-    }
-    if (has_extension(name, ".eff")) {
-        print_problem(file_problem(problem_kind::output_looks_like_effect_file, nullptr, name));
-        return outcome::cannot_use;
-    }
-    if (overwrites) {
-        print_would_overwrite(name);
-        return outcome::cannot_use;
-    }
-    // No name: nothing can be made, whatever the statements.
-    if (name[0] == '\0') {
-        print_failed_to_create(name);
-        return outcome::cannot_use;
-    }
-
+    if (const std::optional<outcome> refused = output_refusal(name, overwrites)) return *refused;
     const bool page = has_extension(name, ".html");
     if (page && !page_is_built()) {
         problem no_page;
@@ -303,25 +329,9 @@ outcome generate(int argc, char** argv, const char* base_name) {
         if (settings.start_picture != nullptr) std::printf("Switch -i does not apply to a table and is ignored\n");
         return write_table(*compiled, settings);
     }
-    // The page's start picture, read as tablepreview reads one, in colour.
     start_picture start;
     start.colour = true;
-    if (settings.start_picture != nullptr) {
-        FILE* file = std::fopen(settings.start_picture, "rb");
-        if (file == nullptr) {
-            print_problem(file_problem(problem_kind::cannot_open, "start picture", settings.start_picture));
-            return outcome::cannot_use;
-        }
-        const picture_read read = read_start_picture_file(file, row_order::top_down, start);
-        std::fclose(file);
-        if (read != picture_read::ok) {
-            problem unreadable = file_problem(problem_kind::page_start_picture_unreadable, nullptr, settings.start_picture);
-            unreadable.word = start.kind == picture_kind::jpeg ? "JPEG" : "PNG";
-            unreadable.detail = start.problem;
-            print_problem(unreadable);
-            return outcome::cannot_use;
-        }
-    }
+    if (settings.start_picture != nullptr && !read_page_start(settings.start_picture, start)) return outcome::cannot_use;
     return write_page(*compiled, settings, settings.start_picture != nullptr ? &start.cells : nullptr);
 }
 
