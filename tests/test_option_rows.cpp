@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "completion_scripts.hpp"
+#include "json_answer.hpp"
 #include "option_rows.hpp"
 
 namespace {
@@ -193,6 +195,37 @@ TEST(OptionRows, TheCompletionScriptsAreValidShell) {
         std::filesystem::remove(file);
         EXPECT_EQ(status, 0) << s.shell << ": " << output << "\n" << s.script;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The object Python's json reads back to what was put in.
+TEST(JsonAnswer, TheObjectIsValidJsonWhateverANameHolds) {
+    json_answer inner;
+    json_member(inner, "cells", 65280LL);
+    json_answer answer;
+    json_member(answer, "output", std::string("a \"b\"\\c\x1b]0;x\x07\xff.tab"));
+    json_member(answer, "mean", 2.25);
+    json_member(answer, "nothing", std::nan(""));
+    json_member(answer, "equal", false);
+    json_member(answer, "counts", inner);
+    json_member(answer, "tables", std::vector<std::string>{"a.tab", "fold-x"});
+    const std::string text = json_text(answer);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("json-" + std::to_string(getpid()));
+    std::ofstream(file) << text;
+    const std::string command = "/usr/bin/python3 -c 'import json, sys; o = json.load(open(sys.argv[1], encoding=\"utf-8\"));"
+                                " print(o[\"output\"], o[\"mean\"], o[\"nothing\"], o[\"equal\"], o[\"counts\"][\"cells\"],"
+                                " \"|\".join(o[\"tables\"]))' '" + file.string() + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(output, "a \"b\"\\c\\x1b]0;x\\x07\\xff.tab 2.25 None False 65280 a.tab|fold-x\n") << text;
 }
 
 }  // namespace
