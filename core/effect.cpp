@@ -36,46 +36,45 @@ void effect_deleter::operator()(effect* compiled) const { delete compiled; }
 
 namespace {
 
-struct compiled_statement {
-    const statement_text* text;
-    statement_facts facts;
-};
-
 bool is_cell_name(const std::string& name) {
     const statement_variable* variable = find_statement_variable(name);
     return variable != nullptr && variable->of_the_cell;
 }
 
-// Which statements read nothing of the cell and can run once for the table
-// without changing what any statement sees: none reads a name that a
-// statement left for the cells assigned, or assigns a name that one of
-// those touched before it, or draws, or assigns a name of the cell (srcx
-// and srcy start at the cell's own place).
-std::vector<bool> once_per_table(const std::vector<compiled_statement>& statements) {
-    std::vector<bool> once(statements.size(), false);
-    std::set<std::string> left_assigned;
+// Which statements read nothing of the cell and can run once for the
+// table without changing what any statement sees, decided one statement
+// after another: none reads a name that a statement left for the cells
+// assigned, or assigns a name that one of those touched before it, or
+// draws, or assigns a name of the cell (srcx and srcy start at the cell's
+// own place).
+struct table_statements {
+    std::set<std::string> left_assigned;  // by the statements left for the cells, and the cell's own names
+    std::set<std::string> left_touched;   // read or assigned by those
+};
+
+table_statements no_table_statements() {
+    table_statements table;
     for (const statement_variable& variable : statement_variables()) {
-        if (variable.of_the_cell) left_assigned.insert(variable.name);
+        if (variable.of_the_cell) table.left_assigned.insert(variable.name);
     }
-    std::set<std::string> left_touched;
-    for (size_t i = 0; i < statements.size(); ++i) {
-        const statement_facts& facts = statements[i].facts;
-        bool hoist = !facts.draws;
-        for (const name_use& use : facts.uses) {
-            if (use.assigned) {
-                hoist = hoist && left_touched.count(use.name) == 0 && !is_cell_name(use.name);
-            } else {
-                hoist = hoist && left_assigned.count(use.name) == 0;
-            }
-        }
-        once[i] = hoist;
-        if (hoist) continue;
-        for (const name_use& use : facts.uses) {
-            left_touched.insert(use.name);
-            if (use.assigned) left_assigned.insert(use.name);
+    return table;
+}
+
+bool runs_once(table_statements& table, const statement_facts& facts) {
+    bool once = !facts.draws;
+    for (const name_use& use : facts.uses) {
+        if (use.assigned) {
+            once = once && table.left_touched.count(use.name) == 0 && !is_cell_name(use.name);
+        } else {
+            once = once && table.left_assigned.count(use.name) == 0;
         }
     }
-    return once;
+    if (once) return true;
+    for (const name_use& use : facts.uses) {
+        table.left_touched.insert(use.name);
+        if (use.assigned) table.left_assigned.insert(use.name);
+    }
+    return false;
 }
 
 // Statements joined by commas, which the library evaluates in order: one
@@ -100,28 +99,69 @@ named_variables cell_variables(effect_variables& v) {
     return named;
 }
 
-// Runs the statements for the table once and makes the parsers of those
-// left for the cells; the library's problem when they cannot be together.
-problem compile_groups(effect& compiled, const named_variables& named, const std::vector<const std::string*>& for_table,
-                       const std::vector<const std::string*>& for_cells) {
-    try {
-        for (const std::string& group : join_in_groups(for_table)) {
-            const auto parser = make_parser(named, names_in_text(group, compiled.own), parser_use::evaluating);
-            parser->SetExpr(evaluated_text(group));
-            parser->Eval();
+// What compiling keeps from one statement to the next.
+struct compiling {
+    effect& compiled;
+    statement_checker checker;
+    kept_parser once;  // evaluates the statements that run once for the table
+    table_statements table;
+    bool reuse;
+    std::vector<const std::string*> for_cells;
+    std::vector<statement_facts> facts;
+};
+
+// The library's problem when statements cannot be run together.
+problem together_problem(const mu::Parser::exception_type& error) {
+    problem found;
+    take_library_problem(error, found);
+    found.origin = "the statements together";
+    return found;
+}
+
+// Checks one statement and places it: one that runs once for the table
+// runs now, on the variables every cell starts from (parsed once, for its
+// check and its value, unless it holds the power operator, whose checked
+// text is not the one evaluated); the others wait for the cells.
+problem compile_statement(compiling& state, const statement_text& statement) {
+    own_names& own = state.compiled.own;
+    statement_facts& facts = state.facts.emplace_back();
+    if (problem found = read_statement(statement, state.checker, own, facts)) return found;
+    const bool once = state.reuse && runs_once(state.table, facts);
+    const bool parsed_once = once && statement.text.find('^') == std::string::npos;
+    if (parsed_once) give_names(state.once, names_in_text(statement.text, own));
+    mu::ParserBase& parser = parsed_once ? *state.once.parser : *state.checker.reader.parser;
+    if (problem found = parse_statement(statement, facts, parser, parsed_once)) return found;
+    if (once && !parsed_once) {
+        try {
+            give_names(state.once, names_in_text(statement.text, own));
+            state.once.parser->SetExpr(evaluated_text(statement.text));
+            state.once.parser->Eval();
+        } catch (const mu::Parser::exception_type& error) {
+            return together_problem(error);
         }
-        compiled.start_variables = compiled.variables;
-        compiled.start_own.assign(compiled.own.values.begin(), compiled.own.values.end());
+    }
+    if (once) return no_problem();
+    state.for_cells.push_back(&statement.text);
+    effect& compiled = state.compiled;
+    for (const name_use& use : facts.uses) {
+        compiled.sets_srcx = compiled.sets_srcx || (use.assigned && use.name == "srcx");
+        compiled.sets_srcy = compiled.sets_srcy || (use.assigned && use.name == "srcy");
+        compiled.uses_rad = compiled.uses_rad || use.name == "rad";
+        compiled.uses_ang = compiled.uses_ang || use.name == "ang";
+    }
+    return no_problem();
+}
+
+// The parsers of the statements left for the cells, joined in groups.
+problem compile_cell_groups(effect& compiled, const named_variables& named, const std::vector<const std::string*>& for_cells) {
+    try {
         for (const std::string& group : join_in_groups(for_cells)) {
             compiled.cell_statements.push_back(make_parser(named, names_in_text(group, compiled.own), parser_use::evaluating));
             compiled.cell_statements.back()->SetExpr(evaluated_text(group));
             compiled.cell_statements.back()->Eval();
         }
     } catch (const mu::Parser::exception_type& error) {
-        problem found;
-        take_library_problem(error, found);
-        found.origin = "the statements together";
-        return found;
+        return together_problem(error);
     }
     return no_problem();
 }
@@ -134,32 +174,20 @@ effect_handle compile_effect(const std::vector<statement_text>& statements, uint
     compiled->reuse_rotation = speed == effect_speed::reuse;
     const named_variables named = cell_variables(compiled->variables);
     lend_random(nullptr);
-    std::vector<compiled_statement> checked;
+    compiling state{*compiled, make_statement_checker(named), make_kept_parser(named, parser_use::evaluating),
+                    no_table_statements(), speed == effect_speed::reuse, {}, {}};
+    state.facts.reserve(statements.size());
     for (const statement_text& statement : statements) {
-        checked.push_back({&statement, {}});
-        found = check_statement(statement, named, compiled->own, checked.back().facts);
+        found = compile_statement(state, statement);
         if (found) return nullptr;
     }
-    const std::vector<bool> once = speed == effect_speed::reuse ? once_per_table(checked) : std::vector<bool>(checked.size(), false);
-    std::vector<const std::string*> for_table, for_cells;
-    for (size_t i = 0; i < checked.size(); ++i) {
-        (once[i] ? for_table : for_cells).push_back(&checked[i].text->text);
-        if (once[i]) continue;
-        for (const name_use& use : checked[i].facts.uses) {
-            compiled->sets_srcx = compiled->sets_srcx || (use.assigned && use.name == "srcx");
-            compiled->sets_srcy = compiled->sets_srcy || (use.assigned && use.name == "srcy");
-            compiled->uses_rad = compiled->uses_rad || use.name == "rad";
-            compiled->uses_ang = compiled->uses_ang || use.name == "ang";
-        }
-    }
-    compiled->statements_per_cell = for_cells.size();
-    // The trial evaluations of the checks may have changed what they assigned.
-    compiled->variables = effect_variables{};
-    for (double& value : compiled->own.values) value = 0;
-    found = compile_groups(*compiled, named, for_table, for_cells);
+    compiled->statements_per_cell = state.for_cells.size();
+    compiled->start_variables = compiled->variables;
+    compiled->start_own.assign(compiled->own.values.begin(), compiled->own.values.end());
+    found = compile_cell_groups(*compiled, named, state.for_cells);
     if (found) return nullptr;
     std::vector<const statement_facts*> facts;
-    for (const compiled_statement& statement : checked) facts.push_back(&statement.facts);
+    for (const statement_facts& one : state.facts) facts.push_back(&one);
     compiled->warnings = unused_names(facts, compiled->own.names);
     return compiled;
 }

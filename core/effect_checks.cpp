@@ -63,11 +63,12 @@ bool name_problem(const statement_facts& facts, int before, problem& found) {
 
 // A new name the library's own rules refuse (one too long, say); false
 // when every one is taken.
-bool refused_new_name(const statement_facts& facts, problem& found) {
+bool refused_new_name(const statement_facts& facts, mu::ParserBase& bare, problem& found) {
     for (const std::string& name : facts.new_names) {
         try {
             double probe = 0;
-            make_bare_parser()->DefineVar(name, &probe);
+            bare.DefineVar(name, &probe);
+            bare.RemoveVar(name);
         } catch (const mu::Parser::exception_type& error) {
             take_library_problem(error, found);
             for (const name_use& use : facts.uses) {
@@ -135,7 +136,11 @@ named_variables names_in_text(const std::string& text, own_names& own) {
     return found;
 }
 
-problem check_statement(const statement_text& statement, const named_variables& named, own_names& own, statement_facts& facts) {
+statement_checker make_statement_checker(const named_variables& named) {
+    return statement_checker{make_kept_parser(named, parser_use::checking), make_bare_parser()};
+}
+
+problem read_statement(const statement_text& statement, statement_checker& checker, own_names& own, statement_facts& facts) {
     problem found;
     found.statement = statement.text;
     found.origin = statement.origin;
@@ -151,11 +156,19 @@ problem check_statement(const statement_text& statement, const named_variables& 
         found.position = static_cast<int>(nul);
         return found;
     }
-    const auto parser = make_parser(named, names_in_text(statement.text, own), parser_use::checking);
+    give_names(checker.reader, names_in_text(statement.text, own));
+    mu::ParserBase& parser = *checker.reader.parser;
     const size_t known_own = own.values.size();
+    // The token reader gives the parser the new names it meets: they go
+    // with the others before the next statement.
+    const auto given_new_names = [&] {
+        checker.reader.given.insert(checker.reader.given.end(), facts.new_names.begin(), facts.new_names.end());
+    };
     try {
-        read_tokens(*parser, statement.text, own.values, facts);
+        read_tokens(parser, statement.text, own.values, facts);
+        given_new_names();
     } catch (const mu::Parser::exception_type& error) {
+        given_new_names();
         if (!name_problem(facts, error.GetPos(), found)) {
             take_library_problem(error, found);
             found.position = library_position(error, statement.text);
@@ -163,17 +176,28 @@ problem check_statement(const statement_text& statement, const named_variables& 
         return found;
     }
     if (name_problem(facts, static_cast<int>(statement.text.size()) + 1, found)) return found;
-    if (refused_new_name(facts, found)) return found;
+    if (refused_new_name(facts, *checker.bare, found)) return found;
     for (size_t i = known_own; i < own.values.size(); ++i) {
         const std::string& name = facts.new_names[i - known_own];
         own.names.push_back(name);
         own.index.emplace(name, i);
     }
-    // The library parses on the first evaluation, and finds the rest there;
-    // the trial takes no draw: rand() gives 0 while nothing is lent.
+    return no_problem();
+}
+
+problem parse_statement(const statement_text& statement, const statement_facts& facts, mu::ParserBase& parser, bool evaluate) {
+    problem found;
+    found.statement = statement.text;
+    found.origin = statement.origin;
+    // The library parses on the first evaluation and finds the rest there;
+    // its list of the names used parses without evaluating.
     try {
-        parser->SetExpr(statement.text);
-        parser->Eval();
+        parser.SetExpr(statement.text);
+        if (evaluate) {
+            parser.Eval();
+        } else {
+            parser.GetUsedVar();
+        }
     } catch (const mu::Parser::exception_type& error) {
         take_library_problem(error, found);
         found.position = library_position(error, statement.text);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,10 +29,24 @@ struct own_names {
 // statements cost the square of their number.
 named_variables names_in_text(const std::string& text, own_names& own);
 
-// Reads one statement with the library, learns its new names into `own`
-// and checks that it may be used; the problem when not (its statement,
-// origin and place set), no problem when it may.
-problem check_statement(const statement_text& statement, const named_variables& named, own_names& own, statement_facts& facts);
+// What checking keeps from one statement to the next: the parser that
+// reads them, and one with nothing defined for trying new names.
+struct statement_checker {
+    kept_parser reader;
+    std::unique_ptr<mu::ParserBase> bare;
+};
+statement_checker make_statement_checker(const named_variables& named);
+
+// Reads one statement with the library's token reader, learns its new
+// names into `own` and holds its names to the rules; the problem when it
+// breaks one (with its statement, origin and place), else no problem.
+problem read_statement(const statement_text& statement, statement_checker& checker, own_names& own, statement_facts& facts);
+
+// Has the library parse a statement read before, on a parser that holds
+// its names: evaluated at once when `evaluate` (for a statement whose
+// value is final), else parsed only (the checker's parser). The library's
+// problem, or that a part of it assigns nothing; else no problem.
+problem parse_statement(const statement_text& statement, const statement_facts& facts, mu::ParserBase& parser, bool evaluate);
 
 // Names of the user's own that the statements assign but never read, each
 // with the nearest name that can be assigned (a row's or one read).

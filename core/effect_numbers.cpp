@@ -34,7 +34,8 @@ int read_statement_number(const char* text, int* position, double* value) {
         taken += c;
         ++at;
     }
-    if (text[at] == '\0') return 0;
+    // No digit is no number (a name, an operator): strtod would read none.
+    if (!digit || text[at] == '\0') return 0;
     char* end = nullptr;
     const double read = std::strtod(taken.c_str(), &end);
     if (taken.empty() || *end != '\0' || std::isinf(read)) return 0;

@@ -89,6 +89,24 @@ std::unique_ptr<mu::ParserBase> make_parser(const named_variables& named, const 
 
 std::unique_ptr<mu::ParserBase> make_bare_parser() { return std::make_unique<statement_parser>(); }
 
+kept_parser make_kept_parser(const named_variables& named, parser_use use) { return kept_parser{make_parser(named, {}, use), {}}; }
+
+// A name the parser holds already stays (a user's name has one address
+// for the whole effect); each change costs the library a new start.
+void give_names(kept_parser& kept, const named_variables& own) {
+    const auto is_own = [&](const std::string& name) {
+        return std::any_of(own.begin(), own.end(), [&](const auto& given) { return given.first == name; });
+    };
+    for (const std::string& name : kept.given) {
+        if (!is_own(name)) kept.parser->RemoveVar(name);
+    }
+    for (const auto& [name, address] : own) {
+        if (std::find(kept.given.begin(), kept.given.end(), name) == kept.given.end()) kept.parser->DefineVar(name, address);
+    }
+    kept.given.clear();
+    for (const auto& given : own) kept.given.push_back(given.first);
+}
+
 void take_library_problem(const mu::Parser::exception_type& error, problem& found) {
     if (error.GetCode() == mu::ecUNASSIGNABLE_TOKEN) {
         // The token is the rest of the text: the name is what comes before

@@ -35,6 +35,19 @@ std::unique_ptr<mu::ParserBase> make_parser(const named_variables& named, const 
 // trying whether the library takes a name.
 std::unique_ptr<mu::ParserBase> make_bare_parser();
 
+// A parser kept for one text after another: the rows' names and the
+// variables `named` defined once (defining them cost more than reading the
+// statement), and for each text the user's names that text holds, in place
+// of the last text's, so that it reads each text as a parser made for that
+// text alone (names_in_text says which names those are, and why).
+struct kept_parser {
+    std::unique_ptr<mu::ParserBase> parser;
+    std::vector<std::string> given;  // the user's names it holds now
+};
+kept_parser make_kept_parser(const named_variables& named, parser_use use);
+// The user's names `own` in place of those the parser held.
+void give_names(kept_parser& kept, const named_variables& own);
+
 // The library's refusal as a problem of ours: its message without its own
 // "at position N" (the caller says where), and in our words for the
 // common case of an unknown name. Sets the kind and its word or detail.
