@@ -270,6 +270,13 @@ TEST(EffectStatements, ProblemsNameWhatAndWhere) {
         {"zoom = 2 ^^ 3", "Unexpected operator \"^\"", 10},
         {"zoom = (2 ^) + 1", "Unexpected parenthesis \")\"", 11},
         {"k = 2; q = 3k; zoom = q", "Unexpected variable \"k\"", 5},
+        // What only the library's parse finds, in a statement run once for
+        // the table and in one run for every cell.
+        {"zoom = sin(1, 2)", "Too many parameters for function \"sin\"", 15},
+        {"srcx = sin(x, 2)", "Too many parameters for function \"sin\"", 15},
+        {"dx = atan2(y)", "Too few parameters for function \"atan2\"", 12},
+        {"zoom = 1 > 1 ? 2", "If-then-else operator is missing an else clause", -1},
+        {"zoom = x > 1 ? 2", "If-then-else operator is missing an else clause", -1},
     };
     for (const auto& c : cases) {
         problem refusal;
@@ -334,6 +341,16 @@ TEST(EffectStatements, EveryStatementMustAssignSomething) {
     }
     // An assignment anywhere in the statement counts.
     EXPECT_EQ(effect_table("k = 1 ? (srcx = x) : 0"), identity_table());
+}
+
+// The power operator is our maths's pow, in statements run once for the
+// table and in those run for every cell: the library's own would make
+// b ^ 3 of a name b * b * b, a bit off pow(b, 3) for b = 1.613.
+TEST(EffectTables, ThePowerOperatorIsOurPow) {
+    for (const char* statements : {"b = 1.613; k = (b ^ 3 - pow(b, 3)) * 1e16; srcx = x + k",
+                                   "b = 1.613 + x - x; srcx = x + (b ^ 3 - pow(b, 3)) * 1e16"}) {
+        EXPECT_EQ(effect_table(statements), identity_table()) << statements;
+    }
 }
 
 // The functions of music visualisers' per-pixel equations: each value is
