@@ -72,4 +72,14 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 
 // --- tableflow -------------------------------------------------------------
+// The switches: {other} names what the value is ("method"), {detail} the
+// words or the kind of number it may be.
+PROBLEM_ROW(flow_unknown_word, "Unknown {other} \"{word}\" for -{letter}: {detail}")
+PROBLEM_ROW(flow_number_outside, "{other} \"{word}\" for -{letter} is no {detail} from {number} to {limit}")
+PROBLEM_ROW(flow_number_not_above, "{other} \"{word}\" for -{letter} is no {detail} above {number} and at most {limit}")
+PROBLEM_ROW(flow_seed_unreadable, "Seed \"{word}\" for -S is no whole number from 0 to 18446744073709551615")
+PROBLEM_ROW(flow_frame_unreadable,
+            "Frame \"{word}\" for -{letter} is neither a frame number (0, 1, ...) nor a time in seconds (1.5s)")
+PROBLEM_ROW(flow_pair_and_range, "-o names one pair of frames, -f and -l a range: give one or the other")
+PROBLEM_ROW(flow_output_extension, "{file} must end in {detail}")
 

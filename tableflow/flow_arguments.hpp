@@ -8,6 +8,7 @@
 
 #include "flow_model.hpp"
 #include "frame_grid.hpp"
+#include "problem.hpp"
 #include "source_cells.hpp"
 
 // A frame named on the command line: its number (from 0) or a time.
@@ -16,7 +17,7 @@ struct frame_mark {
     bool is_time = false;
     long frame = 0;
     int64_t microseconds = 0;
-    std::string text;  // as given, escaped for messages
+    std::string text;  // as given
 };
 
 struct flow_request {
@@ -35,9 +36,9 @@ struct flow_request {
 
 enum class flow_verdict { run, usage, refused };
 
-// Reads the arguments (argv[0] is the program); for `refused`, `problem` is
-// the one line that says why.
-flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, std::string& problem);
+// Reads the arguments (argv[0] is the program); for `refused`, `refusal`
+// says why.
+flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, problem& refusal);
 
 // A frame's number, or a time in seconds ending in "s" ("1.5s", up to six
 // decimals); false for anything else.

@@ -22,6 +22,7 @@
 #include "flow_model.hpp"
 #include "formats.hpp"
 #include "picture_frames.hpp"
+#include "problem.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "table.hpp"
@@ -402,13 +403,13 @@ outcome run(const flow_request& request) {
 
 int run_command(int argc, char** argv, const char* base_name) {
     flow_request request;
-    std::string problem;
-    switch (read_flow_arguments(argc, argv, request, problem)) {
+    problem refusal;
+    switch (read_flow_arguments(argc, argv, request, refusal)) {
         case flow_verdict::usage:
             print_usage(base_name);
             return exit_status(RULE_STATUSES, outcome::usage);
         case flow_verdict::refused:
-            std::fputs(problem.c_str(), stdout);
+            print_problem(refusal);
             return exit_status(RULE_STATUSES, outcome::refused);
         case flow_verdict::run: break;
     }

@@ -178,12 +178,20 @@ TEST(FlowArguments, FrameNumbersAndTimes) {
         {"0", true, false, 0, 0},           {"12", true, false, 12, 0},
         {"1.5s", true, true, 0, 1500000},   {"0.000001s", true, true, 0, 1},
         {"2s", true, true, 0, 2000000},     {".5s", true, true, 0, 500000},
-        {"3.s", true, true, 0, 3000000},    {"", false, false, 0, 0},
+        {"3.s", false, false, 0, 0},        {"", false, false, 0, 0},
         {"s", false, false, 0, 0},          {"1.5", false, false, 0, 0},
         {"-1", false, false, 0, 0},         {"1.2345678s", false, false, 0, 0},
         {"1e3", false, false, 0, 0},        {" 1", false, false, 0, 0},
         {"1.5ss", false, false, 0, 0},      {"1..5s", false, false, 0, 0},
         {".s", false, false, 0, 0},         {"2000000000", false, false, 0, 0},
+        // Numbers as every program of the suite reads them: a sign may lead,
+        // nothing else but decimal digits and one point.
+        {"+3", true, false, 3, 0},          {"-0", true, false, 0, 0},
+        {"+1.5s", true, true, 0, 1500000},  {"-1s", false, false, 0, 0},
+        {"0x3", false, false, 0, 0},        {"1e1s", false, false, 0, 0},
+        {"1000000000", true, false, 1000000000, 0},
+        {"999999999.999999s", true, true, 0, 999999999999999},
+        {"1000000000s", false, false, 0, 0},
     };
     for (const auto& c : cases) {
         frame_mark mark;
@@ -224,7 +232,7 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
     const struct {
         std::vector<std::string> words;
         flow_verdict verdict;
-        std::string problem;
+        std::string message;
     } cases[] = {
         {{"clip.mp4"}, flow_verdict::usage, ""},
         {{"a.png", "b.png", "c.png", "o.tab"}, flow_verdict::usage, ""},
@@ -236,6 +244,22 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         {{"-s", "101", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"101\" for -s is no number from -100 to 100\n"},
         {{"-s", "1.5x", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"1.5x\" for -s is no number from -100 to 100\n"},
         {{"-s", "nan", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"nan\" for -s is no number from -100 to 100\n"},
+        // No hexadecimal, no exponent, no point without digits after it.
+        {{"-s", "0x10", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"0x10\" for -s is no number from -100 to 100\n"},
+        {{"-s", "0x1p-3", "c", "o.tab"}, flow_verdict::refused,
+         "*** Speed \"0x1p-3\" for -s is no number from -100 to 100\n"},
+        {{"-s", "1e2", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"1e2\" for -s is no number from -100 to 100\n"},
+        {{"-s", "2.", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"2.\" for -s is no number from -100 to 100\n"},
+        {{"-c", "0x1", "c", "o.tab"}, flow_verdict::refused,
+         "*** Disagreement \"0x1\" for -c is no number of cells above 0 and at most 1000\n"},
+        {{"-d", "0x10", "c", "o.png"}, flow_verdict::refused,
+         "*** Scale \"0x10\" for -d is no number above 0 and at most 32768\n"},
+        {{"-n", "3.0", "c", "o.tab"}, flow_verdict::refused, "*** Frames \"3.0\" for -n is no whole number from 1 to 100000\n"},
+        {{"-S", "+1", "c", "o.tab"}, flow_verdict::refused,
+         "*** Seed \"+1\" for -S is no whole number from 0 to 18446744073709551615\n"},
+        {{"-r", "up", "c", "o.tab"}, flow_verdict::refused, "*** Unknown rounding \"up\" for -r: nearest or dither\n"},
+        {{"-m", "\x1b[2J", "c", "o.tab"}, flow_verdict::refused, "*** Unknown method \"\\x1b[2J\" for -m: dis or farneback\n"},
+        {{"-n", "+3", "-s", "+0.5", "-c", ".5", "-d", "100", "c", "o.tab"}, flow_verdict::run, ""},
         {{"-c", "0", "c", "o.tab"}, flow_verdict::refused,
          "*** Disagreement \"0\" for -c is no number of cells above 0 and at most 1000\n"},
         {{"-u", "drop", "c", "o.tab"}, flow_verdict::refused, "*** Unknown rule \"drop\" for -u: flow, identity or nearest\n"},
@@ -259,17 +283,17 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         words.insert(words.end(), c.words.begin(), c.words.end());
         std::vector<char*> argv = words_of(words);
         flow_request request;
-        std::string problem;
-        EXPECT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, problem), c.verdict)
+        problem refusal;
+        EXPECT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal), c.verdict)
             << words[1];
-        EXPECT_EQ(problem, c.problem) << words[1];
+        EXPECT_EQ(problem_message(refusal), c.message) << words[1];
     }
     std::vector<std::string> words{"tableflow", "-s", "-0.5", "-n", "3", "-p", "medium", "-g", "fit", "-u", "nearest",
                                    "-c", "0.25", "-S", "9", "a.png", "b.png", "o.flo"};
     std::vector<char*> argv = words_of(words);
     flow_request request;
-    std::string problem;
-    ASSERT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, problem), flow_verdict::run);
+    problem refusal;
+    ASSERT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal), flow_verdict::run);
     EXPECT_EQ(request.settings.speed, -0.5);
     EXPECT_EQ(request.settings.compose, 3);
     EXPECT_EQ(request.settings.preset, dis_preset::medium);
