@@ -61,6 +61,26 @@ std::string error_text(int code) {
     return text;
 }
 
+problem clip_problem(problem_kind kind) {
+    problem found;
+    found.kind = kind;
+    return found;
+}
+
+// A problem with FFmpeg's words for the error code.
+problem clip_problem(problem_kind kind, int code) {
+    problem found = clip_problem(kind);
+    found.detail = error_text(code);
+    return found;
+}
+
+// A problem at a frame of the clip.
+problem frame_problem(problem_kind kind, long frame, int code) {
+    problem found = clip_problem(kind, code);
+    found.number = frame;
+    return found;
+}
+
 // One open clip; everything is freed by the destructor.
 struct open_clip {
     descriptor_source source;
@@ -81,29 +101,33 @@ struct open_clip {
 // goes to standard output, and what went wrong is said there in one line.
 void silence_ffmpeg() { av_log_set_level(AV_LOG_QUIET); }
 
-// The picture readers' bounds on a frame's sides, or an empty string.
-std::string frame_size_problem(const AVCodecParameters* parameters) {
+// The picture readers' bounds on a frame's sides.
+problem frame_size_problem(const AVCodecParameters* parameters) {
     const long long width = parameters->width, height = parameters->height;
-    if (width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) return "has frames wider or taller than 65535 pixels";
-    if (width * height > MAX_FRAME_PIXELS) return "has frames larger than 64 million pixels";
-    return "";
+    if (width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) {
+        problem found = clip_problem(problem_kind::flow_clip_too_wide);
+        found.limit = MAX_FRAME_SIDE;
+        return found;
+    }
+    if (width * height > MAX_FRAME_PIXELS) return clip_problem(problem_kind::flow_clip_too_many_pixels);
+    return no_problem();
 }
 
-std::string open_container(int fd, open_clip& clip) {
+problem open_container(int fd, open_clip& clip) {
     silence_ffmpeg();
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return "is not a regular file";
-    if (status.st_size == 0) return "is empty";
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return clip_problem(problem_kind::flow_clip_not_regular);
+    if (status.st_size == 0) return clip_problem(problem_kind::flow_clip_empty);
     clip.source = {fd, 0, static_cast<int64_t>(status.st_size)};
     auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER_BYTES));
-    if (buffer == nullptr) return "cannot be read: out of memory";
+    if (buffer == nullptr) return clip_problem(problem_kind::flow_clip_out_of_memory);
     clip.io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, &clip.source, read_descriptor, nullptr, seek_descriptor);
     if (clip.io == nullptr) {
         av_free(buffer);
-        return "cannot be read: out of memory";
+        return clip_problem(problem_kind::flow_clip_out_of_memory);
     }
     clip.format = avformat_alloc_context();
-    if (clip.format == nullptr) return "cannot be read: out of memory";
+    if (clip.format == nullptr) return clip_problem(problem_kind::flow_clip_out_of_memory);
     clip.format->pb = clip.io;
     clip.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     clip.format->io_open = refuse_other_files;
@@ -111,40 +135,40 @@ std::string open_container(int fd, open_clip& clip) {
     av_dict_set(&options, "protocol_whitelist", "", 0);
     const int opened = avformat_open_input(&clip.format, "", nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0) return "is no video FFmpeg can read (" + error_text(opened) + ")";
+    if (opened < 0) return clip_problem(problem_kind::flow_clip_unreadable, opened);
     // Sides a header gives are checked before any packet is read for them.
     for (unsigned int i = 0; i < clip.format->nb_streams; ++i) {
         const AVCodecParameters* parameters = clip.format->streams[i]->codecpar;
         if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-        if (std::string problem = frame_size_problem(parameters); !problem.empty()) return problem;
+        if (problem found = frame_size_problem(parameters)) return found;
     }
     const int found = avformat_find_stream_info(clip.format, nullptr);
-    if (found < 0) return "is no video FFmpeg can read (" + error_text(found) + ")";
+    if (found < 0) return clip_problem(problem_kind::flow_clip_unreadable, found);
     clip.stream = av_find_best_stream(clip.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (clip.stream < 0) return "holds no video stream";
+    if (clip.stream < 0) return clip_problem(problem_kind::flow_clip_no_video);
     for (unsigned int i = 0; i < clip.format->nb_streams; ++i) {
         clip.format->streams[i]->discard = static_cast<int>(i) == clip.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
     const AVCodecParameters* parameters = clip.format->streams[clip.stream]->codecpar;
-    if (parameters->width <= 0 || parameters->height <= 0) return "has frames without pixels";
+    if (parameters->width <= 0 || parameters->height <= 0) return clip_problem(problem_kind::flow_clip_no_pixels);
     return frame_size_problem(parameters);
 }
 
-std::string open_decoder(open_clip& clip) {
+problem open_decoder(open_clip& clip) {
     const AVCodecParameters* parameters = clip.format->streams[clip.stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (codec == nullptr) return "has video in a codec FFmpeg cannot decode";
+    if (codec == nullptr) return clip_problem(problem_kind::flow_clip_unknown_codec);
     clip.decoder = avcodec_alloc_context3(codec);
     if (clip.decoder == nullptr || avcodec_parameters_to_context(clip.decoder, parameters) < 0) {
-        return "cannot be read: out of memory";
+        return clip_problem(problem_kind::flow_clip_out_of_memory);
     }
     // One thread: the run's figures are measured on one core, and a frame
     // whose size grows inside the stream is still bounded.
     clip.decoder->thread_count = 1;
     clip.decoder->max_pixels = MAX_FRAME_PIXELS;
     const int opened = avcodec_open2(clip.decoder, codec, nullptr);
-    if (opened < 0) return "has video FFmpeg cannot decode (" + error_text(opened) + ")";
-    return "";
+    if (opened < 0) return clip_problem(problem_kind::flow_clip_decoder_refuses, opened);
+    return no_problem();
 }
 
 int64_t rescaled_to_microseconds(int64_t time, AVRational base) { return av_rescale_q(time, base, AVRational{1, 1000000}); }
@@ -203,12 +227,15 @@ const uint8_t* stored_pixel(const std::vector<uint8_t>& rgb, int stored_width, i
     return &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(stored_width) + static_cast<size_t>(sx)) * 3];
 }
 
-std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, const clip_survey& survey,
-                          const grid_plan& plan, edge_rule edges, grey_frame& grey) {
+std::string size_words(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+problem frame_to_grid(frame_converter& conversion, const AVFrame* frame, const clip_survey& survey,
+                      const grid_plan& plan, edge_rule edges, grey_frame& grey) {
     if (frame->width != survey.stored_width || frame->height != survey.stored_height) {
-        return "changes its frame size from " + std::to_string(survey.stored_width) + " x " +
-               std::to_string(survey.stored_height) + " to " + std::to_string(frame->width) + " x " +
-               std::to_string(frame->height);
+        problem found = clip_problem(problem_kind::flow_clip_size_changes);
+        found.detail = size_words(survey.stored_width, survey.stored_height);
+        found.other = size_words(frame->width, frame->height);
+        return found;
     }
     if (conversion.converter == nullptr || conversion.format != frame->format) {
         sws_freeContext(conversion.converter);
@@ -217,7 +244,7 @@ std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, con
                                               SWS_BICUBIC,
                                               nullptr, nullptr, nullptr);
         conversion.format = frame->format;
-        if (conversion.converter == nullptr) return "has frames in a pixel format that cannot be converted";
+        if (conversion.converter == nullptr) return clip_problem(problem_kind::flow_clip_pixel_format);
     }
     set_frame_colours(conversion.converter, frame);
     const size_t row_bytes = static_cast<size_t>(frame->width) * 3;
@@ -225,7 +252,7 @@ std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, con
     uint8_t* planes[4] = {conversion.rgb.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(row_bytes), 0, 0, 0};
     if (sws_scale(conversion.converter, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height) {
-        return "has a frame that cannot be converted";
+        return clip_problem(problem_kind::flow_clip_frame_unconverted);
     }
     frame_scaler scaler = start_frame(plan);
     if (survey.turn == 0) {
@@ -242,7 +269,7 @@ std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, con
         }
     }
     grey = finish_frame(scaler, edges);
-    return "";
+    return no_problem();
 }
 
 struct packet_deleter {
@@ -254,9 +281,9 @@ struct frame_deleter {
 
 }  // namespace
 
-std::string survey_clip(int fd, clip_survey& survey) {
+problem survey_clip(int fd, clip_survey& survey) {
     open_clip clip;
-    if (std::string problem = open_container(fd, clip); !problem.empty()) return problem;
+    if (problem found = open_container(fd, clip)) return found;
     const AVStream* stream = clip.format->streams[clip.stream];
     survey.stored_width = stream->codecpar->width;
     survey.stored_height = stream->codecpar->height;
@@ -270,13 +297,13 @@ std::string survey_clip(int fd, clip_survey& survey) {
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     survey.frame_rate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
     std::unique_ptr<AVPacket, packet_deleter> packet(av_packet_alloc());
-    if (!packet) return "cannot be read: out of memory";
+    if (!packet) return clip_problem(problem_kind::flow_clip_out_of_memory);
     std::vector<int64_t> stamps;
     bool every_stamp = true;
     while (true) {
         const int read = av_read_frame(clip.format, packet.get());
         if (read == AVERROR_EOF) break;
-        if (read < 0) return "cannot be read to its end (" + error_text(read) + ")";
+        if (read < 0) return clip_problem(problem_kind::flow_clip_unreadable_to_end, read);
         if (packet->stream_index == clip.stream) {
             const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             every_stamp = every_stamp && stamp != AV_NOPTS_VALUE;
@@ -284,7 +311,7 @@ std::string survey_clip(int fd, clip_survey& survey) {
         }
         av_packet_unref(packet.get());
     }
-    if (stamps.empty()) return "holds no frames";
+    if (stamps.empty()) return clip_problem(problem_kind::flow_clip_no_frames);
     survey.times.resize(stamps.size());
     if (every_stamp) {
         std::sort(stamps.begin(), stamps.end());
@@ -298,17 +325,17 @@ std::string survey_clip(int fd, clip_survey& survey) {
             survey.times[i] = static_cast<int64_t>(static_cast<double>(i) * 1e6 / rate_or_one + 0.5);
         }
     }
-    return "";
+    return no_problem();
 }
 
-std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,
-                             long last, const std::function<void(long index, const grey_frame& frame)>& take) {
+problem read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,
+                         long last, const std::function<void(long index, const grey_frame& frame)>& take) {
     open_clip clip;
-    if (std::string problem = open_container(fd, clip); !problem.empty()) return problem;
-    if (std::string problem = open_decoder(clip); !problem.empty()) return problem;
+    if (problem found = open_container(fd, clip)) return found;
+    if (problem found = open_decoder(clip)) return found;
     std::unique_ptr<AVPacket, packet_deleter> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, frame_deleter> frame(av_frame_alloc());
-    if (!packet || !frame) return "cannot be read: out of memory";
+    if (!packet || !frame) return clip_problem(problem_kind::flow_clip_out_of_memory);
     frame_converter conversion;
     grey_frame grey;
     long index = 0;
@@ -320,14 +347,13 @@ std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan&
                 draining = true;
                 avcodec_send_packet(clip.decoder, nullptr);
             } else if (read < 0) {
-                return "cannot be read past frame " + std::to_string(index) + " (" + error_text(read) + ")";
+                return frame_problem(problem_kind::flow_clip_unreadable_past, index, read);
             } else {
                 const bool ours = packet->stream_index == clip.stream;
                 const int sent = ours ? avcodec_send_packet(clip.decoder, packet.get()) : 0;
                 av_packet_unref(packet.get());
                 if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                    return "has a frame FFmpeg cannot decode near frame " + std::to_string(index) + " (" +
-                           error_text(sent) + ")";
+                    return frame_problem(problem_kind::flow_clip_undecodable_near, index, sent);
                 }
             }
         }
@@ -335,17 +361,18 @@ std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan&
             const int received = avcodec_receive_frame(clip.decoder, frame.get());
             if (received == AVERROR(EAGAIN)) break;
             if (received == AVERROR_EOF) {
-                return "ends after " + std::to_string(index) + (index == 1 ? " frame" : " frames") + " (" +
-                       std::to_string(survey.times.size()) + " packets), before frame " + std::to_string(last);
+                problem found = clip_problem(problem_kind::flow_clip_ends_early);
+                found.number = index;
+                found.other = index == 1 ? "frame" : "frames";
+                found.limit = static_cast<long long>(survey.times.size());
+                found.word = std::to_string(last);
+                return found;
             }
-            if (received < 0) {
-                return "has a frame FFmpeg cannot decode at frame " + std::to_string(index) + " (" +
-                       error_text(received) + ")";
-            }
+            if (received < 0) return frame_problem(problem_kind::flow_clip_undecodable_at, index, received);
             if (index >= first) {
-                std::string problem = frame_to_grid(conversion, frame.get(), survey, plan, edges, grey);
+                problem found = frame_to_grid(conversion, frame.get(), survey, plan, edges, grey);
                 av_frame_unref(frame.get());
-                if (!problem.empty()) return problem;
+                if (found) return found;
                 take(index, grey);
             } else {
                 av_frame_unref(frame.get());
@@ -353,5 +380,5 @@ std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan&
             ++index;
         }
     }
-    return "";
+    return no_problem();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame_grid.hpp"
+#include "problem.hpp"
 
 // What a first pass over the clip's packets finds, before any frame is decoded.
 struct clip_survey {
@@ -29,17 +30,17 @@ struct clip_survey {
     std::vector<int64_t> times;
 };
 
-// The clip on `fd` (a regular file, read from its start), surveyed: an
-// empty string, or the problem ("is no video FFmpeg can read (...)", "holds
-// no video stream", a frame size beyond the picture readers' limits).
-std::string survey_clip(int fd, clip_survey& survey);
+// The clip on `fd` (a regular file, read from its start), surveyed; or
+// the problem (no video FFmpeg can read, no video stream, a frame size
+// beyond the picture readers' limits), whose file the caller names.
+problem survey_clip(int fd, clip_survey& survey);
 
 // Decodes frames first..last (in presentation order, counted from 0) and
 // hands each one, turned as the survey says, brought to the grid by `plan`
 // and made grey, to `take`.
-// An empty string, or the problem (the clip ends early, a frame cannot be
-// decoded, the frame size changes).
-std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,
+// The problem, if any (the clip ends early, a frame cannot be decoded, the
+// frame size changes), whose file the caller names.
+problem read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,
                              long last, const std::function<void(long index, const grey_frame& frame)>& take);
 
 // The picture readers' bounds: a frame of more pixels, or wider or taller,

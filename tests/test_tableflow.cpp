@@ -154,7 +154,7 @@ TEST(FlowFrames, PicturesComeToTheGridAsFramesDo) {
         FILE* file = std::fopen(name.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         picture_frame frame;
-        EXPECT_EQ(read_picture_frame(fileno(file), fitting, edge_rule::clamp, frame), "");
+        EXPECT_FALSE(read_picture_frame(fileno(file), fitting, edge_rule::clamp, frame));
         std::fclose(file);
         EXPECT_EQ(frame.width, width);
         EXPECT_EQ(frame.height, height);
@@ -163,7 +163,9 @@ TEST(FlowFrames, PicturesComeToTheGridAsFramesDo) {
     write_file_bytes(dir.file("not.png"), {'n', 'o', 't'});
     FILE* file = std::fopen(dir.file("not.png").c_str(), "rb");
     picture_frame frame;
-    EXPECT_EQ(read_picture_frame(fileno(file), frame_fitting::cover, edge_rule::clamp, frame).rfind("is no readable PNG (", 0), 0u);
+    const problem refusal = read_picture_frame(fileno(file), frame_fitting::cover, edge_rule::clamp, frame);
+    EXPECT_EQ(refusal.kind, problem_kind::flow_picture_unreadable);
+    EXPECT_EQ(refusal.other, "PNG");
     std::fclose(file);
 }
 
