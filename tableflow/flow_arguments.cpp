@@ -215,3 +215,20 @@ flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, p
     }
     return flow_verdict::run;
 }
+
+outcome outcome_of(const problem& found) {
+    switch (found.kind) {
+        case problem_kind::unknown_option:
+        case problem_kind::option_needs_value:
+        case problem_kind::flow_unknown_word:
+        case problem_kind::flow_number_outside:
+        case problem_kind::flow_number_not_above:
+        case problem_kind::flow_seed_unreadable:
+        case problem_kind::flow_frame_unreadable:
+        case problem_kind::flow_pair_and_range:
+        case problem_kind::flow_output_extension:
+        case problem_kind::flow_frames_out_of_order:
+        case problem_kind::flow_compose_too_long: return outcome::refused;
+        default: return outcome::cannot_use;
+    }
+}

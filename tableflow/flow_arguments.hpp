@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.hpp"
 #include "flow_model.hpp"
 #include "frame_grid.hpp"
 #include "problem.hpp"
@@ -48,3 +49,9 @@ bool read_frame_mark(const char* text, frame_mark& mark);
 // (microseconds): the frame on show at that time, or -1 past the clip's
 // end (`frame_length` after its last start).
 long frame_of_mark(const frame_mark& mark, const std::vector<int64_t>& times, int64_t frame_length);
+
+// What a problem of a run comes to, by its kind alone, so that one mistake
+// has one status however it is made: a word, number or switch that cannot
+// be used, frames named out of order and an -n longer than the range are
+// refusals; anything else is an input or output that cannot be used.
+outcome outcome_of(const problem& found);

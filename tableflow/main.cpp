@@ -123,22 +123,6 @@ problem concerning(problem found, const char* role, const std::string& name) {
     return found;
 }
 
-// What a problem comes to: a word or number of the command line, or frames
-// named out of order, is a refusal; anything else is an input or output
-// that cannot be used.
-outcome outcome_of(const problem& found, const flow_request& request) {
-    switch (found.kind) {
-        case problem_kind::flow_output_extension:
-        case problem_kind::flow_frames_out_of_order: return outcome::refused;
-        case problem_kind::flow_compose_too_long:
-            // Too long for the range the switches chose; too long for the
-            // whole clip is the clip's.
-            return request.first.given || request.last.given || request.pair.given ? outcome::refused
-                                                                                   : outcome::cannot_use;
-        default: return outcome::cannot_use;
-    }
-}
-
 // Lines for switches that do not apply to this run.
 void say_ignored(const flow_request& request, bool video, const file_format& output) {
     if (!video) {
@@ -316,7 +300,7 @@ bool prepare_run(const flow_request& request, flow_inputs& in, outcome& result) 
     if (!found) found = check_identities(request, in, overwrites);
     if (found) {
         print_problem(found);
-        result = outcome_of(found, request);
+        result = outcome_of(found);
         return false;
     }
     in.measured.plan_words = describe_plan(in.plan, request.fitting, request.rules.edges);
@@ -374,7 +358,7 @@ outcome run(const flow_request& request) {
         problem found = file_problem(problem_kind::flow_output_extension, nullptr, request.output);
         found.detail = extension_list();
         print_problem(found);
-        return outcome_of(found, request);
+        return outcome_of(found);
     }
     format_choices choices;
     choices.npy = npy_kind::field;
@@ -410,7 +394,7 @@ int run_command(int argc, char** argv, const char* base_name) {
             return exit_status(RULE_STATUSES, outcome::usage);
         case flow_verdict::refused:
             print_problem(refusal);
-            return exit_status(RULE_STATUSES, outcome::refused);
+            return exit_status(RULE_STATUSES, outcome_of(refusal));
         case flow_verdict::run: break;
     }
     return exit_status(RULE_STATUSES, run(request));

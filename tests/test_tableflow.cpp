@@ -12,6 +12,7 @@
 
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
+#include "frame_range.hpp"
 #include "formats.hpp"
 #include "frame_grid.hpp"
 #include "picture_frames.hpp"
@@ -289,6 +290,9 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         EXPECT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal), c.verdict)
             << words[1];
         EXPECT_EQ(problem_message(refusal), c.message) << words[1];
+        if (refusal) {
+            EXPECT_EQ(outcome_of(refusal), outcome::refused) << words[1];
+        }
     }
     std::vector<std::string> words{"tableflow", "-s", "-0.5", "-n", "3", "-p", "medium", "-g", "fit", "-u", "nearest",
                                    "-c", "0.25", "-S", "9", "a.png", "b.png", "o.flo"};
@@ -306,6 +310,61 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
     EXPECT_EQ(request.rules.edges, edge_rule::clamp);  // footage's default
     EXPECT_EQ(request.inputs, (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(request.output, "o.flo");
+}
+
+// The frames the switches name in a clip of five frames at 10 a second, and
+// what each mistake comes to: one outcome per kind, whether the range was
+// chosen or is the whole clip.
+TEST(FlowArguments, TheRangeOfAClipAndWhatEachMistakeComesTo) {
+    clip_survey survey;
+    survey.frame_rate = 10;
+    survey.times = {0, 100000, 200000, 300000, 400000};
+    const struct {
+        std::vector<std::string> words;
+        long first, last;
+        std::string message;  // with the file unnamed
+        outcome result;
+    } cases[] = {
+        {{}, 0, 4, "", outcome::written},
+        {{"-f", "0.25s", "-l", "3"}, 2, 3, "", outcome::written},
+        {{"-o", "3"}, 3, 4, "", outcome::written},
+        {{"-n", "4"}, 0, 4, "", outcome::written},
+        {{"-l", "5"}, 0, 0, "*** Video v has 5 frames (0.500 s), so -l 5 is past its end\n", outcome::cannot_use},
+        {{"-f", "0.5s"}, 0, 0, "*** Video v has 5 frames (0.500 s), so -f 0.5s is past its end\n", outcome::cannot_use},
+        {{"-o", "4"}, 0, 0, "*** Video v has 5 frames, so frame 4 of -o 4 has no frame after it\n", outcome::cannot_use},
+        {{"-f", "4"}, 0, 0, "*** Video v has 5 frames: -f 4 leaves no pair of frames\n", outcome::cannot_use},
+        {{"-l", "0"}, 0, 0, "*** Video v has 5 frames: -l 0 leaves no pair of frames\n", outcome::cannot_use},
+        {{"-f", "3", "-l", "0.1s"}, 0, 0,
+         "*** The frames are out of order: -f 3 is frame 3, -l 0.1s frame 1; the first must come before the last\n",
+         outcome::refused},
+        {{"-n", "5"}, 0, 0, "*** -n 5 composes 5 pairs of frames, and frames 0 to 4 hold 4 pairs\n", outcome::refused},
+        {{"-n", "3", "-f", "2"}, 0, 0, "*** -n 3 composes 3 pairs of frames, and frames 2 to 4 hold 2 pairs\n",
+         outcome::refused},
+        {{"-n", "2", "-o", "1"}, 0, 0, "*** -n 2 composes 2 pairs of frames, and frames 1 to 2 hold 1 pair\n",
+         outcome::refused},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{"tableflow"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.insert(words.end(), {"v", "o.tab"});
+        std::vector<char*> argv = words_of(words);
+        flow_request request;
+        problem refusal;
+        ASSERT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal), flow_verdict::run);
+        frame_range range;
+        problem found = resolve_frame_range(request, survey, range);
+        const std::string what = words.size() > 3 ? words[1] + " " + words[2] : "no switch";
+        if (c.message.empty()) {
+            EXPECT_FALSE(found) << what << ": " << problem_message(found);
+            EXPECT_EQ(range.first, c.first) << what;
+            EXPECT_EQ(range.last, c.last) << what;
+            continue;
+        }
+        found.role = "video";
+        found.file = "v";
+        EXPECT_EQ(problem_message(found), c.message) << what;
+        EXPECT_EQ(outcome_of(found), c.result) << what;
+    }
 }
 
 // The direction: the picture moves 2 cells right and 1 up the screen from

@@ -215,7 +215,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
          "*** Video D/clip.mkv has 5 frames, so frame 4 of -o 4 has no frame after it\n", ""},
         {{"-f", "3", "-l", "0.1s", "clip.mkv", "out.tab"}, 1,
          "*** The frames are out of order: -f 3 is frame 3, -l 0.1s frame 1; the first must come before the last\n", ""},
-        {{"-n", "5", "clip.mkv", "out.tab"}, 2, "*** -n 5 composes 5 pairs of frames, and frames 0 to 4 hold 4 pairs\n", ""},
+        {{"-n", "5", "clip.mkv", "out.tab"}, 1, "*** -n 5 composes 5 pairs of frames, and frames 0 to 4 hold 4 pairs\n", ""},
         {{"-n", "3", "-f", "2", "clip.mkv", "out.tab"}, 1,
          "*** -n 3 composes 3 pairs of frames, and frames 2 to 4 hold 2 pairs\n", ""},
         {{"a.png", "small.png", "out.tab"}, 2,
