@@ -170,6 +170,16 @@ problem read_option(int option, const char* value, flow_request& request) {
 
 }  // namespace
 
+std::string number_range_words(char letter) {
+    for (const number_switch& entry : NUMBER_SWITCHES) {
+        if (entry.letter != letter) continue;
+        const std::string low = std::to_string(static_cast<long long>(entry.low));
+        const std::string high = std::to_string(static_cast<long long>(entry.high));
+        return entry.above_low ? "above " + low + ", at most " + high : low + " to " + high;
+    }
+    return "";
+}
+
 bool read_frame_mark(const char* text, frame_mark& mark) {
     mark = frame_mark{};
     mark.text = text;

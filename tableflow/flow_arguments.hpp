@@ -41,6 +41,10 @@ enum class flow_verdict { run, usage, refused };
 // says why.
 flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, problem& refusal);
 
+// The range a number switch takes ("-100 to 100", "above 0, at most
+// 32768"), for the usage text: the same bounds that the reading holds to.
+std::string number_range_words(char letter);
+
 // A frame's number, or a time in seconds ending in "s" ("1.5s", up to six
 // decimals); false for anything else.
 bool read_frame_mark(const char* text, frame_mark& mark);

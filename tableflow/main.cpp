@@ -50,22 +50,27 @@ void print_usage(const char* base_name) {
                "  -f    - First frame: a number from 0, or a time such as 1.5s (default 0)\n"
                "  -l    - Last frame, likewise (default the clip's last)\n"
                "  -o    - One pair only: this frame and the next\n"
-               "  -n    - One step of the table is N frames, composed along the motion\n"
-               "          (default 1: the mean of the pairs' flows)\n"
-               "  -s    - Speed: the table's step as a multiple of the measured one\n"
-               "          (-100 to 100, default 1)\n"
-               "  -g    - Frames to the grid: cover (default: scaled to fill it, the rest\n"
+               "  -n    - One step of the table is N frames, composed along the motion\n",
+               stdout);
+    // The ranges are the ones the switches are read by.
+    std::printf("          (%s, default 1: the mean of the pairs' flows)\n", number_range_words('n').c_str());
+    std::printf("  -s    - Speed: the table's step as a multiple of the measured one\n"
+                "          (%s, default 1)\n",
+                number_range_words('s').c_str());
+    std::fputs("  -g    - Frames to the grid: cover (default: scaled to fill it, the rest\n"
                "          cropped evenly) or fit (scaled to fit inside it, the bands by -w)\n"
-               "  -c    - Forward and backward flows that disagree by more than this many\n"
-               "          cells make a cell unreliable (default 1)\n"
-               "  -u    - Unreliable cells get their flow (default), the identity, or the\n"
+               "  -c    - Forward and backward flows that disagree by more than this many\n",
+               stdout);
+    std::printf("          cells make a cell unreliable (%s, default 1)\n", number_range_words('c').c_str());
+    std::fputs("  -u    - Unreliable cells get their flow (default), the identity, or the\n"
                "          nearest reliable cell's offset (nearest)\n"
                "  -w    - A source outside the grid: clamp to the edge (default), wrap,\n"
                "          zero (cell 0) or self (the cell itself)\n"
                "  -r    - Rounding into the table: nearest (default) or dither\n"
                "  -S    - Seed of the dithering (default 1)\n"
-               "  -d    - A .png output is a displacement map of this scale (0 to 32768)\n",
+               "  -d    - A .png output is a displacement map of this scale\n",
                stdout);
+    std::printf("          (%s)\n", number_range_words('d').c_str());
 }
 
 // An input opened for the run; closed at the end (the output is checked

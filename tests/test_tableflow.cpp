@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,23 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
     EXPECT_EQ(request.rules.edges, edge_rule::clamp);  // footage's default
     EXPECT_EQ(request.inputs, (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(request.output, "o.flo");
+}
+
+// The manual gives each number switch the range it is read by.
+TEST(FlowArguments, TheManualGivesEachNumberSwitchItsRange) {
+    std::ifstream file(std::string(TABLES_SOURCE_DIR) + "/man/tableflow.1");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string manual = replaced(text.str(), "\\-", "-");
+    for (const char letter : {'n', 's', 'c', 'd'}) {
+        const std::string range = number_range_words(letter);
+        ASSERT_FALSE(range.empty()) << letter;
+        const size_t start = manual.find(std::string(".BI -") + letter + " ", manual.find(".SH OPTIONS"));
+        ASSERT_NE(start, std::string::npos) << letter;
+        const std::string paragraph = manual.substr(start, manual.find(".TP", start) - start);
+        EXPECT_NE(paragraph.find(range), std::string::npos) << "-" << letter << " takes " << range << "; the manual says\n"
+                                                             << paragraph;
+    }
 }
 
 // The frames the switches name in a clip of five frames at 10 a second, and

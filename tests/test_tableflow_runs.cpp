@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,46 @@ TEST(TableflowRuns, TwoPicturesGiveTheTableBetweenThem) {
         for (int x = 10; x < TABLE_WIDTH - 10; ++x) wrong += entry_at(table, x, y) != entry_at(expected, x, y);
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Each number switch's range in the help, from its option's lines, is the
+// range the switch takes: both ends taken or refused as the words say, and
+// a step beyond each refused.
+TEST(TableflowRuns, TheHelpsRangesAreTheOnesTheSwitchesTake) {
+    const std::string help = run_program(TABLEFLOW, {"--help"}).output;
+    std::map<char, std::string> ranges;
+    char letter = 0;
+    const std::regex option_line("^  -([A-Za-z])    - "), range("\\((above )?(-?[0-9]+)(,| to) (at most )?(-?[0-9]+)");
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = help.substr(start, end - start);
+        std::smatch found;
+        if (std::regex_search(line, found, option_line)) letter = found[1].str()[0];
+        if (letter != 0 && std::regex_search(line, found, range)) ranges[letter] = found[0].str().substr(1);
+    }
+    EXPECT_EQ(ranges.size(), 4u) << help;  // -n, -s, -c and -d
+    for (const char number_switch : {'n', 's', 'c', 'd'}) EXPECT_TRUE(ranges.count(number_switch)) << number_switch;
+    flow_files files;
+    for (const auto& [option, words] : ranges) {
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(words, found, std::regex("^(above )?(-?[0-9]+)(,| to) (at most )?(-?[0-9]+)")));
+        const bool above = found[1].matched;
+        const long low = std::stol(found[2].str()), high = std::stol(found[5].str());
+        const struct {
+            std::string value;
+            bool taken;
+        } values[] = {
+            {std::to_string(low), !above},          {std::to_string(high), true},
+            {std::to_string(above ? low : low - 1), false}, {std::to_string(high + 1), false},
+        };
+        for (const auto& v : values) {
+            // A value taken goes on to the input, which is missing (status 2).
+            const program_run run = run_program(TABLEFLOW, {std::string("-") + option, v.value, files.dir.file("none.mp4"),
+                                                            files.dir.file("out.tab")});
+            EXPECT_EQ(run.status, v.taken ? 2 : 1) << "-" << option << " " << v.value << " (help: " << words << "): "
+                                                   << run.output;
+        }
+    }
 }
 
 // A PNG of 65536 x 1 pixels: a picture bomb of the kind the readers refuse.
