@@ -134,7 +134,10 @@ problem read_option(int option, const char* value, flow_request& request) {
             if (option == 'g') request.fitting = index == 0 ? frame_fitting::cover : frame_fitting::fit;
             if (option == 'u') settings.unreliable = static_cast<unreliable_rule>(index);
             if (option == 'w') read_edge_rule(value, request.rules.edges);
-            if (option == 'r') read_rounding_rule(value, request.rules.rounding);
+            if (option == 'r') {
+                read_rounding_rule(value, request.rules.rounding);
+                request.gave_rounding = true;
+            }
             return no_problem();
         case 'f':
         case 'l':
@@ -160,6 +163,7 @@ problem read_option(int option, const char* value, flow_request& request) {
             if (!read_unsigned_number(value, request.rules.seed)) {
                 return value_problem(problem_kind::flow_seed_unreadable, letter, value);
             }
+            request.gave_seed = true;
             return no_problem();
         default:
             refusal.kind = option == ':' ? problem_kind::option_needs_value : problem_kind::unknown_option;

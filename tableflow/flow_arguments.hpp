@@ -31,6 +31,8 @@ struct flow_request {
     frame_mark first, last, pair;   // -f, -l, -o
     bool gave_preset = false;
     bool gave_compose = false;
+    bool gave_rounding = false;  // -r
+    bool gave_seed = false;      // -S
     std::vector<std::string> inputs;  // a video, or two pictures
     std::string output;
 };

@@ -142,6 +142,11 @@ void say_ignored(const flow_request& request, bool video, const file_format& out
     if (request.displacement_scale > 0 && !output.displacement) {
         std::puts("Switch -d applies to a .png output only and is ignored");
     }
+    // A field keeps every source unrounded.
+    if (field_writer_of(output) != nullptr) {
+        if (request.gave_rounding) std::puts("Switch -r does not apply to a field of sources and is ignored");
+        if (request.gave_seed) std::puts("Switch -S does not apply to a field of sources and is ignored");
+    }
 }
 
 // What was measured, for the summary.

@@ -85,6 +85,29 @@ TEST(TableflowRuns, WhatARunPrints) {
          "Unreliable cells: 0, whose forward and backward flows disagree by more than 1 cell or lead out of the "
          "frame in more than half of the pairs; they keep their flow\n"
          "Cells rounded: 0, wrapped: 0, clamped: 0, not finite: 0\n"},
+        // A field keeps its sources unrounded: -r and -S do not apply to it.
+        {{"-r", "dither", "-S", "5", "a.png", "a.png", "out.png"},
+         "Switch -r does not apply to a field of sources and is ignored\n"
+         "Switch -S does not apply to a field of sources and is ignored\n"
+         "Measuring the flow of D/a.png and D/a.png (320 x 204) into D/out.png (16-bit ST map)\n"
+         "Done.                          \n"
+         "Read 2 frames of D/a.png and D/a.png (320 x 204); 1 pair used\n"
+         "Flow: DIS, preset FAST, from each frame back to the one before; the mean of 1 pair; speed 1\n"
+         "Frames scaled to cover the grid: 320 x 204 to 320 x 204 cells\n"
+         "Motion: mean 0.00 cells, longest 0.00 cells\n"
+         "Unreliable cells: 0, whose forward and backward flows disagree by more than 1 cell or lead out of the "
+         "frame in more than half of the pairs; they keep their flow\n"
+         "Cells whose source the file cannot hold (clamped): 0\n"},
+        {{"-r", "dither", "-S", "5", "a.png", "a.png", "out.tab"},
+         "Measuring the flow of D/a.png and D/a.png (320 x 204) into D/out.tab (table)\n"
+         "Done.                          \n"
+         "Read 2 frames of D/a.png and D/a.png (320 x 204); 1 pair used\n"
+         "Flow: DIS, preset FAST, from each frame back to the one before; the mean of 1 pair; speed 1\n"
+         "Frames scaled to cover the grid: 320 x 204 to 320 x 204 cells\n"
+         "Motion: mean 0.00 cells, longest 0.00 cells\n"
+         "Unreliable cells: 0, whose forward and backward flows disagree by more than 1 cell or lead out of the "
+         "frame in more than half of the pairs; they keep their flow\n"
+         "Cells rounded: 0, wrapped: 0, clamped: 0, not finite: 0\n"},
         {{"-m", "farneback", "-p", "medium", "-f", "2", "-n", "2", "-d", "4", "-g", "fit", "-c", "0.5", "-u",
           "nearest", "small.png", "small.png", "out.flo"},
          "Switch -f applies to a video only and is ignored\n"
