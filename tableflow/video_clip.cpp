@@ -1,65 +1,19 @@
 #include "video_clip.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include "clip_source.hpp"
+
 namespace {
-
-constexpr int IO_BUFFER_BYTES = 64 * 1024;
-
-// The file behind libavformat's reads: pread from our own offset, so that
-// the descriptor's position does not matter.
-struct descriptor_source {
-    int fd = -1;
-    int64_t offset = 0;
-    int64_t size = 0;
-};
-
-int read_descriptor(void* opaque, uint8_t* buffer, int size) {
-    auto* source = static_cast<descriptor_source*>(opaque);
-    const ssize_t got = pread(source->fd, buffer, static_cast<size_t>(size), static_cast<off_t>(source->offset));
-    if (got < 0) return AVERROR(errno);
-    if (got == 0) return AVERROR_EOF;
-    source->offset += got;
-    return static_cast<int>(got);
-}
-
-int64_t seek_descriptor(void* opaque, int64_t offset, int whence) {
-    auto* source = static_cast<descriptor_source*>(opaque);
-    switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return source->size;
-        case SEEK_SET: break;
-        case SEEK_CUR: offset += source->offset; break;
-        case SEEK_END: offset += source->size; break;
-        default: return AVERROR(EINVAL);
-    }
-    if (offset < 0) return AVERROR(EINVAL);
-    source->offset = offset;
-    return offset;
-}
-
-// A playlist or a concatenation list names other files; none is opened.
-int refuse_other_files(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
-
-std::string error_text(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 problem clip_problem(problem_kind kind) {
     problem found;
@@ -67,108 +21,11 @@ problem clip_problem(problem_kind kind) {
     return found;
 }
 
-// A problem with FFmpeg's words for the error code.
-problem clip_problem(problem_kind kind, int code) {
-    problem found = clip_problem(kind);
-    found.detail = error_text(code);
-    return found;
-}
-
-// A problem at a frame of the clip.
+// A problem at a frame of the clip, in FFmpeg's words.
 problem frame_problem(problem_kind kind, long frame, int code) {
-    problem found = clip_problem(kind, code);
+    problem found = ffmpeg_problem(kind, code);
     found.number = frame;
     return found;
-}
-
-// One open clip; everything is freed by the destructor.
-struct open_clip {
-    descriptor_source source;
-    AVIOContext* io = nullptr;
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
-    int stream = -1;
-
-    ~open_clip() {
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-        if (io != nullptr) av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-
-// FFmpeg's libraries log to the error stream; every message of the suite
-// goes to standard output, and what went wrong is said there in one line.
-void silence_ffmpeg() { av_log_set_level(AV_LOG_QUIET); }
-
-// The picture readers' bounds on a frame's sides.
-problem frame_size_problem(const AVCodecParameters* parameters) {
-    const long long width = parameters->width, height = parameters->height;
-    if (width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) {
-        problem found = clip_problem(problem_kind::flow_clip_too_wide);
-        found.limit = MAX_FRAME_SIDE;
-        return found;
-    }
-    if (width * height > MAX_FRAME_PIXELS) return clip_problem(problem_kind::flow_clip_too_many_pixels);
-    return no_problem();
-}
-
-problem open_container(int fd, open_clip& clip) {
-    silence_ffmpeg();
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return clip_problem(problem_kind::flow_clip_not_regular);
-    if (status.st_size == 0) return clip_problem(problem_kind::flow_clip_empty);
-    clip.source = {fd, 0, static_cast<int64_t>(status.st_size)};
-    auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER_BYTES));
-    if (buffer == nullptr) return clip_problem(problem_kind::flow_clip_out_of_memory);
-    clip.io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, &clip.source, read_descriptor, nullptr, seek_descriptor);
-    if (clip.io == nullptr) {
-        av_free(buffer);
-        return clip_problem(problem_kind::flow_clip_out_of_memory);
-    }
-    clip.format = avformat_alloc_context();
-    if (clip.format == nullptr) return clip_problem(problem_kind::flow_clip_out_of_memory);
-    clip.format->pb = clip.io;
-    clip.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    clip.format->io_open = refuse_other_files;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "", 0);
-    const int opened = avformat_open_input(&clip.format, "", nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return clip_problem(problem_kind::flow_clip_unreadable, opened);
-    // Sides a header gives are checked before any packet is read for them.
-    for (unsigned int i = 0; i < clip.format->nb_streams; ++i) {
-        const AVCodecParameters* parameters = clip.format->streams[i]->codecpar;
-        if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-        if (problem found = frame_size_problem(parameters)) return found;
-    }
-    const int found = avformat_find_stream_info(clip.format, nullptr);
-    if (found < 0) return clip_problem(problem_kind::flow_clip_unreadable, found);
-    clip.stream = av_find_best_stream(clip.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (clip.stream < 0) return clip_problem(problem_kind::flow_clip_no_video);
-    for (unsigned int i = 0; i < clip.format->nb_streams; ++i) {
-        clip.format->streams[i]->discard = static_cast<int>(i) == clip.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-    const AVCodecParameters* parameters = clip.format->streams[clip.stream]->codecpar;
-    if (parameters->width <= 0 || parameters->height <= 0) return clip_problem(problem_kind::flow_clip_no_pixels);
-    return frame_size_problem(parameters);
-}
-
-problem open_decoder(open_clip& clip) {
-    const AVCodecParameters* parameters = clip.format->streams[clip.stream]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (codec == nullptr) return clip_problem(problem_kind::flow_clip_unknown_codec);
-    clip.decoder = avcodec_alloc_context3(codec);
-    if (clip.decoder == nullptr || avcodec_parameters_to_context(clip.decoder, parameters) < 0) {
-        return clip_problem(problem_kind::flow_clip_out_of_memory);
-    }
-    // One thread: the run's figures are measured on one core, and a frame
-    // whose size grows inside the stream is still bounded.
-    clip.decoder->thread_count = 1;
-    clip.decoder->max_pixels = MAX_FRAME_PIXELS;
-    const int opened = avcodec_open2(clip.decoder, codec, nullptr);
-    if (opened < 0) return clip_problem(problem_kind::flow_clip_decoder_refuses, opened);
-    return no_problem();
 }
 
 int64_t rescaled_to_microseconds(int64_t time, AVRational base) { return av_rescale_q(time, base, AVRational{1, 1000000}); }
@@ -301,9 +158,10 @@ problem survey_clip(int fd, clip_survey& survey) {
     std::vector<int64_t> stamps;
     bool every_stamp = true;
     while (true) {
+        listen_to_ffmpeg();
         const int read = av_read_frame(clip.format, packet.get());
         if (read == AVERROR_EOF) break;
-        if (read < 0) return clip_problem(problem_kind::flow_clip_unreadable_to_end, read);
+        if (read < 0) return ffmpeg_problem(problem_kind::flow_clip_unreadable_to_end, read);
         if (packet->stream_index == clip.stream) {
             const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             every_stamp = every_stamp && stamp != AV_NOPTS_VALUE;
@@ -341,6 +199,7 @@ problem read_clip_frames(int fd, const clip_survey& survey, const grid_plan& pla
     long index = 0;
     bool draining = false;
     while (index <= last) {
+        listen_to_ffmpeg();
         if (!draining) {
             const int read = av_read_frame(clip.format, packet.get());
             if (read == AVERROR_EOF) {

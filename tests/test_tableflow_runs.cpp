@@ -271,7 +271,14 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
         {{"still.mkv", "out.tab"}, 2, "*** Video D/still.mkv has 1 frame: a flow needs two\n", ""},
         {{"huge.y4m", "out.tab"}, 2, "*** Video D/huge.y4m has frames wider or taller than 65535 pixels\n", ""},
         {{"many.y4m", "out.tab"}, 2, "*** Video D/many.y4m has frames larger than 64 million pixels\n", ""},
-        {{"list.ffconcat", "out.tab"}, 2, "", "*** Video D/list.ffconcat "},
+        // A reason that names the cause: the header's size, the other file
+        // a list or a playlist names (which is never opened).
+        {{"giant.y4m", "out.tab"}, 2,
+         "*** Video D/giant.y4m is no video FFmpeg can read (Picture size 100000x100000 is invalid)\n", ""},
+        {{"list.ffconcat", "out.tab"}, 2,
+         "*** Video D/list.ffconcat names another file to read (D/clip.mkv): playlists and lists are not followed\n", ""},
+        {{"list.m3u8", "out.tab"}, 2,
+         "*** Video D/list.m3u8 names another file to read (clip.mkv): playlists and lists are not followed\n", ""},
         {{"-l", "5", "clip.mkv", "out.tab"}, 2, "*** Video D/clip.mkv has 5 frames (0.500 s), so -l 5 is past its end\n", ""},
         {{"-f", "0.5s", "clip.mkv", "out.tab"}, 2,
          "*** Video D/clip.mkv has 5 frames (0.500 s), so -f 0.5s is past its end\n", ""},
@@ -302,10 +309,13 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
     ASSERT_EQ(mkfifo(files.dir.file("fifo.mp4").c_str(), 0600), 0);
     write_y4m(files.dir.file("huge.y4m"), 70000, 2);
     write_y4m(files.dir.file("many.y4m"), 8200, 8200);
+    write_y4m(files.dir.file("giant.y4m"), 100000, 100000);
     write_too_wide_png(files.dir.file("wide.png"));
     // A list naming another clip, which must not be opened.
     const std::string list = "ffconcat version 1.0\nfile '" + files.dir.file("clip.mkv") + "'\n";
     write_file_bytes(files.dir.file("list.ffconcat"), std::vector<uint8_t>(list.begin(), list.end()));
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nclip.mkv\n#EXT-X-ENDLIST\n";
+    write_file_bytes(files.dir.file("list.m3u8"), std::vector<uint8_t>(playlist.begin(), playlist.end()));
     // Outputs that are inputs under another name.
     ASSERT_EQ(symlink(files.dir.file("clip.mkv").c_str(), files.dir.file("clip.tab").c_str()), 0);
     ASSERT_EQ(link(files.dir.file("b.png").c_str(), files.dir.file("a.tab").c_str()), 0);
