@@ -162,7 +162,9 @@ problem survey_clip(int fd, clip_survey& survey) {
         const int read = av_read_frame(clip.format, packet.get());
         if (read == AVERROR_EOF) break;
         if (read < 0) return ffmpeg_problem(problem_kind::flow_clip_unreadable_to_end, read);
-        if (packet->stream_index == clip.stream) {
+        // The frames an edit list leaves out are decoded only for the ones
+        // after them, and never shown: they are no frames of the clip.
+        if (packet->stream_index == clip.stream && (packet->flags & AV_PKT_FLAG_DISCARD) == 0) {
             const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             every_stamp = every_stamp && stamp != AV_NOPTS_VALUE;
             stamps.push_back(stamp);

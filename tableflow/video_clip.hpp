@@ -25,8 +25,10 @@ struct clip_survey {
     std::string codec;         // the decoder's short name
     std::string container;     // the demuxer's short name
     double frame_rate = 0;     // as the stream says; 0 when it says nothing
-    // The start of every frame in presentation order, in microseconds from
-    // the first; its size is the clip's frame count.
+    // The start of every frame shown, in presentation order, in
+    // microseconds from the first; its size is the clip's frame count. The
+    // frames an edit list leaves out (a clip cut without re-encoding keeps
+    // the frames before its cut that its first frame needs) are not shown.
     std::vector<int64_t> times;
 };
 
@@ -35,7 +37,8 @@ struct clip_survey {
 // beyond the picture readers' limits), whose file the caller names.
 problem survey_clip(int fd, clip_survey& survey);
 
-// Decodes frames first..last (in presentation order, counted from 0) and
+// Decodes frames first..last (the frames shown, in presentation order,
+// counted from 0) and
 // hands each one, turned as the survey says, brought to the grid by `plan`
 // and made grey, to `take`.
 // The problem, if any (the clip ends early, a frame cannot be decoded, the
