@@ -48,13 +48,43 @@ void set_frame_colours(SwsContext* converter, const AVFrame* frame) {
                              1, brightness, contrast, saturation);
 }
 
-// The frame's pixels as RGB rows into the grid.
+// Frames whose pixel format has an alpha channel (or a palette with one)
+// keep it, so that the grid composes them onto black as it does pictures.
+bool has_alpha(int format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+// The frame's pixels as RGB, or RGBA, rows into the grid.
 struct frame_converter {
     SwsContext* converter = nullptr;
     int format = -1;
-    std::vector<uint8_t> rgb;
+    int channels = 3;
+    std::vector<uint8_t> pixels;
     ~frame_converter() { sws_freeContext(converter); }
 };
+
+problem convert_frame(frame_converter& conversion, const AVFrame* frame) {
+    if (conversion.converter == nullptr || conversion.format != frame->format) {
+        sws_freeContext(conversion.converter);
+        conversion.channels = has_alpha(frame->format) ? 4 : 3;
+        conversion.converter = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                              frame->width, frame->height,
+                                              conversion.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, SWS_BICUBIC,
+                                              nullptr, nullptr, nullptr);
+        conversion.format = frame->format;
+        if (conversion.converter == nullptr) return clip_problem(problem_kind::flow_clip_pixel_format);
+    }
+    set_frame_colours(conversion.converter, frame);
+    const size_t row_bytes = static_cast<size_t>(frame->width) * static_cast<size_t>(conversion.channels);
+    conversion.pixels.resize(row_bytes * static_cast<size_t>(frame->height));
+    uint8_t* planes[4] = {conversion.pixels.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(row_bytes), 0, 0, 0};
+    if (sws_scale(conversion.converter, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height) {
+        return clip_problem(problem_kind::flow_clip_frame_unconverted);
+    }
+    return no_problem();
+}
 
 // The clockwise turn a player gives the stream's frames, as FFmpeg's own
 // tools take it from the display matrix: the nearest multiple of 90
@@ -72,8 +102,8 @@ int turn_of(const AVStream* stream) {
     return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
 }
 
-// Pixel (x, y) of the frame as it is shown, in the stored frame's RGB.
-const uint8_t* stored_pixel(const std::vector<uint8_t>& rgb, int stored_width, int stored_height, int turn, int x, int y) {
+// Pixel (x, y) of the frame as it is shown, in the stored frame's pixels.
+const uint8_t* stored_pixel(const frame_converter& conversion, int stored_width, int stored_height, int turn, int x, int y) {
     int sx = x, sy = y;
     switch (turn) {
         case 90: sx = y; sy = stored_height - 1 - x; break;
@@ -81,7 +111,8 @@ const uint8_t* stored_pixel(const std::vector<uint8_t>& rgb, int stored_width, i
         case 270: sx = stored_width - 1 - y; sy = x; break;
         default: break;
     }
-    return &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(stored_width) + static_cast<size_t>(sx)) * 3];
+    const size_t at = static_cast<size_t>(sy) * static_cast<size_t>(stored_width) + static_cast<size_t>(sx);
+    return &conversion.pixels[at * static_cast<size_t>(conversion.channels)];
 }
 
 std::string size_words(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
@@ -94,35 +125,23 @@ problem frame_to_grid(frame_converter& conversion, const AVFrame* frame, const c
         found.other = size_words(frame->width, frame->height);
         return found;
     }
-    if (conversion.converter == nullptr || conversion.format != frame->format) {
-        sws_freeContext(conversion.converter);
-        conversion.converter = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                              frame->width, frame->height, AV_PIX_FMT_RGB24,
-                                              SWS_BICUBIC,
-                                              nullptr, nullptr, nullptr);
-        conversion.format = frame->format;
-        if (conversion.converter == nullptr) return clip_problem(problem_kind::flow_clip_pixel_format);
-    }
-    set_frame_colours(conversion.converter, frame);
-    const size_t row_bytes = static_cast<size_t>(frame->width) * 3;
-    conversion.rgb.resize(row_bytes * static_cast<size_t>(frame->height));
-    uint8_t* planes[4] = {conversion.rgb.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(row_bytes), 0, 0, 0};
-    if (sws_scale(conversion.converter, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height) {
-        return clip_problem(problem_kind::flow_clip_frame_unconverted);
-    }
+    if (problem found = convert_frame(conversion, frame)) return found;
+    const size_t channels = static_cast<size_t>(conversion.channels);
+    const size_t row_bytes = static_cast<size_t>(frame->width) * channels;
     frame_scaler scaler = start_frame(plan);
     if (survey.turn == 0) {
-        for (int y = 0; y < frame->height; ++y) add_frame_row(scaler, y, &conversion.rgb[static_cast<size_t>(y) * row_bytes], 3);
+        for (int y = 0; y < frame->height; ++y) {
+            add_frame_row(scaler, y, &conversion.pixels[static_cast<size_t>(y) * row_bytes], conversion.channels);
+        }
     } else {
         // The rows of the frame as it is shown, one at a time.
-        std::vector<uint8_t> row(static_cast<size_t>(plan.frame_width) * 3);
+        std::vector<uint8_t> row(static_cast<size_t>(plan.frame_width) * channels);
         for (int y = 0; y < plan.frame_height; ++y) {
             for (int x = 0; x < plan.frame_width; ++x) {
-                std::memcpy(&row[static_cast<size_t>(x) * 3],
-                            stored_pixel(conversion.rgb, frame->width, frame->height, survey.turn, x, y), 3);
+                std::memcpy(&row[static_cast<size_t>(x) * channels],
+                            stored_pixel(conversion, frame->width, frame->height, survey.turn, x, y), channels);
             }
-            add_frame_row(scaler, y, row.data(), 3);
+            add_frame_row(scaler, y, row.data(), conversion.channels);
         }
     }
     grey = finish_frame(scaler, edges);

@@ -1,6 +1,6 @@
 // tableflow on footage as it comes, checked against FFmpeg's own reading
 // of the same clip: a clip cut without re-encoding (its edit list shows
-// fewer frames than it holds packets).
+// fewer frames than it holds packets), and transparency.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +87,36 @@ TEST(TableflowFootageRuns, AClipCutWithoutReencodingIsTheFramesItShows) {
             EXPECT_EQ(run.status, c.status) << extension << " " << c.words[0] << " " << c.words[1] << ": " << run.output;
             EXPECT_TRUE(holds(run.output, c.line)) << c.line << "\nin\n" << run.output;
             std::filesystem::remove(dir.file("o.tab"));
+        }
+    }
+}
+
+// A clip's transparent parts are composed onto black, as two pictures'
+// are: a clip of PNG frames in MOV gives the table its frames give as
+// pictures (FFmpeg writes them with their alpha), and a clip wholly
+// transparent shows nothing that moves.
+TEST(TableflowFootageRuns, TransparentPartsOfAClipAreComposedOntoBlack) {
+    scratch_directory dir;
+    const struct {
+        const char* name;
+        const char* alpha;
+    } clips[] = {{"clear", "0"}, {"faded", "X*255/W"}};
+    for (const auto& clip : clips) {
+        const std::string mov = dir.file(std::string(clip.name) + ".mov");
+        ffmpeg("-f lavfi -i testsrc2=size=160x96:rate=10 -frames:v 2 -vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='" +
+               std::string(clip.alpha) + "'\" -c:v png " + mov);
+        ffmpeg("-i " + mov + " " + dir.file(std::string(clip.name) + "-%d.png"));
+        const program_run run = run_program(TABLEFLOW, {mov, dir.file("clip.tab")});
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(run_program(TABLEFLOW, {dir.file(std::string(clip.name) + "-1.png"),
+                                          dir.file(std::string(clip.name) + "-2.png"), dir.file("pictures.tab")})
+                      .status,
+                  0);
+        EXPECT_EQ(read_file_bytes(dir.file("clip.tab")), read_file_bytes(dir.file("pictures.tab"))) << clip.name;
+        if (std::strcmp(clip.alpha, "0") == 0) {
+            EXPECT_TRUE(holds(run.output, "Motion: mean 0.00 cells, longest 0.00 cells\n")) << run.output;
+            const std::vector<uint16_t> table = decode_table_bytes(read_file_bytes(dir.file("clip.tab")));
+            for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(table[i], i) << "a clip with nothing to see moves nothing";
         }
     }
 }
