@@ -92,6 +92,11 @@ PROBLEM_ROW(flow_clip_too_wide, "{Role} {file} has frames wider or taller than {
 PROBLEM_ROW(flow_clip_too_many_pixels, "{Role} {file} has frames larger than 64 million pixels")
 PROBLEM_ROW(flow_clip_no_video, "{Role} {file} holds no video stream")
 PROBLEM_ROW(flow_clip_no_pixels, "{Role} {file} has frames without pixels")
+PROBLEM_ROW(flow_clip_matrix_unfollowed,
+            "{Role} {file} is to be shown {detail}, which cannot be followed: only quarter turns and mirrors are")
+PROBLEM_ROW(flow_clip_orientation_changes,
+            "{Role} {file} shows frame {number} another way than its first frame (its display matrix changes): a table "
+            "follows one way only")
 PROBLEM_ROW(flow_clip_unknown_codec, "{Role} {file} has video in a codec FFmpeg cannot decode")
 PROBLEM_ROW(flow_clip_decoder_refuses, "{Role} {file} has video FFmpeg cannot decode ({detail})")
 PROBLEM_ROW(flow_clip_size_changes, "{Role} {file} changes its frame size from {detail} to {other}")

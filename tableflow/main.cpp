@@ -249,7 +249,7 @@ problem prepare_video(const flow_request& request, flow_inputs& in) {
     if (problem found = resolve_frame_range(request, in.survey, in.range)) return concerning(found, "video", name);
     in.plan = plan_grid(in.survey.width, in.survey.height, request.fitting);
     const clip_survey& survey = in.survey;
-    const std::string turned = survey.turn == 0 ? "" : ", turned " + std::to_string(survey.turn) + " degrees clockwise as it says";
+    const std::string turned = orientation_words(survey.orientation);
     const std::string frames = "frames " + std::to_string(in.range.first) + " to " + std::to_string(in.range.last) + " (" +
                                seconds_text(survey.times[static_cast<size_t>(in.range.first)]) + " to " +
                                seconds_text(survey.times[static_cast<size_t>(in.range.last)]) + ")";

@@ -1,12 +1,10 @@
 #include "video_clip.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -61,6 +59,7 @@ struct frame_converter {
     int format = -1;
     int channels = 3;
     std::vector<uint8_t> pixels;
+    std::vector<uint8_t> row;  // a row of the frame as shown, when it is turned
     ~frame_converter() { sws_freeContext(converter); }
 };
 
@@ -86,62 +85,68 @@ problem convert_frame(frame_converter& conversion, const AVFrame* frame) {
     return no_problem();
 }
 
-// The clockwise turn a player gives the stream's frames, as FFmpeg's own
-// tools take it from the display matrix: the nearest multiple of 90
-// degrees, or none.
-int turn_of(const AVStream* stream) {
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix == nullptr || size < 9 * sizeof(int32_t)) return 0;
-    int32_t values[9];
-    std::memcpy(values, matrix, sizeof values);
-    const double angle = -av_display_rotation_get(values);
-    if (!std::isfinite(angle)) return 0;
-    const long quarters = std::lround(angle / 90);
-    if (std::fabs(angle - 90.0 * static_cast<double>(quarters)) > 1) return 0;
-    return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
-}
-
-// Pixel (x, y) of the frame as it is shown, in the stored frame's pixels.
-const uint8_t* stored_pixel(const frame_converter& conversion, int stored_width, int stored_height, int turn, int x, int y) {
-    int sx = x, sy = y;
-    switch (turn) {
-        case 90: sx = y; sy = stored_height - 1 - x; break;
-        case 180: sx = stored_width - 1 - x; sy = stored_height - 1 - y; break;
-        case 270: sx = stored_width - 1 - y; sy = x; break;
-        default: break;
-    }
-    const size_t at = static_cast<size_t>(sy) * static_cast<size_t>(stored_width) + static_cast<size_t>(sx);
-    return &conversion.pixels[at * static_cast<size_t>(conversion.channels)];
+// The way a display matrix in side data asks the frames to be shown; none
+// (`given` false) when there is no matrix.
+problem orientation_of(const uint8_t* data, size_t size, frame_orientation& orientation, bool& given) {
+    given = data != nullptr && size >= 9 * sizeof(int32_t);
+    if (!given) return no_problem();
+    int32_t matrix[9];
+    std::memcpy(matrix, data, sizeof matrix);
+    std::string asked;
+    if (orientation_of_matrix(matrix, orientation, asked)) return no_problem();
+    problem found = clip_problem(problem_kind::flow_clip_matrix_unfollowed);
+    found.detail = asked;
+    return found;
 }
 
 std::string size_words(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
-problem frame_to_grid(frame_converter& conversion, const AVFrame* frame, const clip_survey& survey,
-                      const grid_plan& plan, edge_rule edges, grey_frame& grey) {
+// Frame `index` as stored, checked against the survey: its size, and the
+// way it is to be shown (its own matrix, or the stream's), which one table
+// cannot change mid-clip.
+problem check_frame(const AVFrame* frame, long index, const clip_survey& survey) {
     if (frame->width != survey.stored_width || frame->height != survey.stored_height) {
         problem found = clip_problem(problem_kind::flow_clip_size_changes);
         found.detail = size_words(survey.stored_width, survey.stored_height);
         found.other = size_words(frame->width, frame->height);
         return found;
     }
+    const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_DISPLAYMATRIX);
+    frame_orientation orientation = survey.stream_orientation;
+    bool followed = survey.stream_followed;
+    if (side != nullptr) {
+        bool given = false;
+        followed = !orientation_of(side->data, side->size, orientation, given);
+    }
+    if (followed && orientation == survey.orientation) return no_problem();
+    problem changed = clip_problem(problem_kind::flow_clip_orientation_changes);
+    changed.number = index;
+    return changed;
+}
+
+problem frame_to_grid(frame_converter& conversion, const AVFrame* frame, long index, const clip_survey& survey,
+                      const grid_plan& plan, edge_rule edges, grey_frame& grey) {
+    if (problem found = check_frame(frame, index, survey)) return found;
     if (problem found = convert_frame(conversion, frame)) return found;
     const size_t channels = static_cast<size_t>(conversion.channels);
     const size_t row_bytes = static_cast<size_t>(frame->width) * channels;
     frame_scaler scaler = start_frame(plan);
-    if (survey.turn == 0) {
+    if (survey.orientation == frame_orientation{}) {
         for (int y = 0; y < frame->height; ++y) {
             add_frame_row(scaler, y, &conversion.pixels[static_cast<size_t>(y) * row_bytes], conversion.channels);
         }
     } else {
         // The rows of the frame as it is shown, one at a time.
-        std::vector<uint8_t> row(static_cast<size_t>(plan.frame_width) * channels);
+        conversion.row.resize(static_cast<size_t>(plan.frame_width) * channels);
         for (int y = 0; y < plan.frame_height; ++y) {
             for (int x = 0; x < plan.frame_width; ++x) {
-                std::memcpy(&row[static_cast<size_t>(x) * channels],
-                            stored_pixel(conversion, frame->width, frame->height, survey.turn, x, y), channels);
+                int p = 0, q = 0;
+                stored_position(survey.orientation, frame->width, frame->height, x, y, p, q);
+                std::memcpy(&conversion.row[static_cast<size_t>(x) * channels],
+                            &conversion.pixels[static_cast<size_t>(q) * row_bytes + static_cast<size_t>(p) * channels],
+                            channels);
             }
-            add_frame_row(scaler, y, row.data(), conversion.channels);
+            add_frame_row(scaler, y, conversion.row.data(), conversion.channels);
         }
     }
     grey = finish_frame(scaler, edges);
@@ -155,48 +160,100 @@ struct frame_deleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
-}  // namespace
-
-problem survey_clip(int fd, clip_survey& survey) {
-    open_clip clip;
-    if (problem found = open_container(fd, clip)) return found;
+// The stream's words and sides, before a frame is decoded.
+void describe_stream(const open_clip& clip, clip_survey& survey) {
     const AVStream* stream = clip.format->streams[clip.stream];
     survey.stored_width = stream->codecpar->width;
     survey.stored_height = stream->codecpar->height;
-    survey.turn = turn_of(stream);
-    const bool sideways = survey.turn == 90 || survey.turn == 270;
-    survey.width = sideways ? survey.stored_height : survey.stored_width;
-    survey.height = sideways ? survey.stored_width : survey.stored_height;
     const AVCodecDescriptor* codec = avcodec_descriptor_get(stream->codecpar->codec_id);
     survey.codec = codec != nullptr ? codec->name : "unknown";
     survey.container = clip.format->iformat != nullptr ? clip.format->iformat->name : "unknown";
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     survey.frame_rate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+}
+
+// The first frame shown, decoded from the packets as they come (nullptr to
+// drain the decoder at the end); `first` holds it once `found`.
+problem decode_first(open_clip& clip, const AVPacket* packet, AVFrame* first, bool& found) {
+    listen_to_ffmpeg();
+    const int sent = avcodec_send_packet(clip.decoder, packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF) {
+        return frame_problem(problem_kind::flow_clip_undecodable_near, 0, sent);
+    }
+    const int received = avcodec_receive_frame(clip.decoder, first);
+    found = received >= 0;
+    if (received < 0 && received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
+        return frame_problem(problem_kind::flow_clip_undecodable_at, 0, received);
+    }
+    return no_problem();
+}
+
+// Every packet of the stream; the start of each one shown (an edit list
+// marks those it leaves out), and the first frame.
+problem scan_packets(open_clip& clip, std::vector<int64_t>& stamps, bool& every_stamp, AVFrame* first, bool& decoded) {
     std::unique_ptr<AVPacket, packet_deleter> packet(av_packet_alloc());
     if (!packet) return clip_problem(problem_kind::flow_clip_out_of_memory);
-    std::vector<int64_t> stamps;
-    bool every_stamp = true;
+    every_stamp = true;
     while (true) {
         listen_to_ffmpeg();
         const int read = av_read_frame(clip.format, packet.get());
         if (read == AVERROR_EOF) break;
         if (read < 0) return ffmpeg_problem(problem_kind::flow_clip_unreadable_to_end, read);
-        // The frames an edit list leaves out are decoded only for the ones
-        // after them, and never shown: they are no frames of the clip.
-        if (packet->stream_index == clip.stream && (packet->flags & AV_PKT_FLAG_DISCARD) == 0) {
-            const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            every_stamp = every_stamp && stamp != AV_NOPTS_VALUE;
-            stamps.push_back(stamp);
+        if (packet->stream_index == clip.stream) {
+            if ((packet->flags & AV_PKT_FLAG_DISCARD) == 0) {
+                const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                every_stamp = every_stamp && stamp != AV_NOPTS_VALUE;
+                stamps.push_back(stamp);
+            }
+            if (!decoded) {
+                if (problem found = decode_first(clip, packet.get(), first, decoded)) return found;
+            }
         }
         av_packet_unref(packet.get());
     }
+    if (!decoded) return decode_first(clip, nullptr, first, decoded);
+    return no_problem();
+}
+
+// How the frames are to be shown: by the first frame's display matrix, or
+// the stream's when it has none.
+problem find_orientation(const open_clip& clip, const AVFrame* first, bool decoded, clip_survey& survey) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(clip.format->streams[clip.stream], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    bool given = false;
+    const problem of_stream = orientation_of(matrix, size, survey.stream_orientation, given);
+    survey.stream_followed = !of_stream;
+    const AVFrameSideData* side = decoded ? av_frame_get_side_data(first, AV_FRAME_DATA_DISPLAYMATRIX) : nullptr;
+    if (side != nullptr) {
+        if (problem found = orientation_of(side->data, side->size, survey.orientation, given)) return found;
+    } else if (of_stream) {
+        return of_stream;
+    } else {
+        survey.orientation = survey.stream_orientation;
+    }
+    shown_size(survey.orientation, survey.stored_width, survey.stored_height, survey.width, survey.height);
+    return no_problem();
+}
+
+}  // namespace
+
+problem survey_clip(int fd, clip_survey& survey) {
+    open_clip clip;
+    if (problem found = open_container(fd, clip)) return found;
+    if (problem found = open_decoder(clip)) return found;
+    describe_stream(clip, survey);
+    std::unique_ptr<AVFrame, frame_deleter> first(av_frame_alloc());
+    if (!first) return clip_problem(problem_kind::flow_clip_out_of_memory);
+    std::vector<int64_t> stamps;
+    bool every_stamp = true, decoded = false;
+    if (problem found = scan_packets(clip, stamps, every_stamp, first.get(), decoded)) return found;
+    if (problem found = find_orientation(clip, first.get(), decoded, survey)) return found;
     if (stamps.empty()) return clip_problem(problem_kind::flow_clip_no_frames);
     survey.times.resize(stamps.size());
     if (every_stamp) {
         std::sort(stamps.begin(), stamps.end());
-        for (size_t i = 0; i < stamps.size(); ++i) {
-            survey.times[i] = rescaled_to_microseconds(stamps[i] - stamps[0], stream->time_base);
-        }
+        const AVRational base = clip.format->streams[clip.stream]->time_base;
+        for (size_t i = 0; i < stamps.size(); ++i) survey.times[i] = rescaled_to_microseconds(stamps[i] - stamps[0], base);
     } else {
         // No times in the file (a raw stream): frames at the stream's rate.
         const double rate_or_one = survey.frame_rate > 0 ? survey.frame_rate : 1;
@@ -250,7 +307,7 @@ problem read_clip_frames(int fd, const clip_survey& survey, const grid_plan& pla
             }
             if (received < 0) return frame_problem(problem_kind::flow_clip_undecodable_at, index, received);
             if (index >= first) {
-                problem found = frame_to_grid(conversion, frame.get(), survey, plan, edges, grey);
+                problem found = frame_to_grid(conversion, frame.get(), index, survey, plan, edges, grey);
                 av_frame_unref(frame.get());
                 if (found) return found;
                 take(index, grey);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "clip_orientation.hpp"
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
 #include "frame_range.hpp"
@@ -328,6 +329,57 @@ TEST(FlowArguments, TheManualGivesEachNumberSwitchItsRange) {
         const std::string paragraph = manual.substr(start, manual.find(".TP", start) - start);
         EXPECT_NE(paragraph.find(range), std::string::npos) << "-" << letter << " takes " << range << "; the manual says\n"
                                                              << paragraph;
+    }
+}
+
+// A display matrix's quarter turns and mirrors, and where each shown pixel
+// of a stored frame of 3 x 2 comes from (stored pixels numbered p + 3 q):
+// a stored pixel (p, q) is shown at (a p + c q, b p + d q), moved into
+// the frame, as FFmpeg's tools show it.
+TEST(FlowFrames, ADisplayMatrixTurnsOrMirrorsTheFramesOrIsRefused) {
+    const struct {
+        double a, b, c, d;
+        bool followed;
+        std::string words;
+        std::vector<int> shown;  // the stored pixel of each shown one, row by row
+    } cases[] = {
+        {1, 0, 0, 1, true, "", {0, 1, 2, 3, 4, 5}},
+        {0, 1, -1, 0, true, ", turned 90 degrees clockwise as it says", {3, 0, 4, 1, 5, 2}},
+        {-1, 0, 0, -1, true, ", turned 180 degrees clockwise as it says", {5, 4, 3, 2, 1, 0}},
+        {0, -1, 1, 0, true, ", turned 270 degrees clockwise as it says", {2, 5, 1, 4, 0, 3}},
+        {-1, 0, 0, 1, true, ", mirrored left to right as it says", {2, 1, 0, 5, 4, 3}},
+        {1, 0, 0, -1, true, ", mirrored top to bottom as it says", {3, 4, 5, 0, 1, 2}},
+        {0, 1, 1, 0, true, ", turned 90 degrees clockwise and mirrored left to right as it says", {0, 3, 1, 4, 2, 5}},
+        {0, -1, -1, 0, true, ", turned 270 degrees clockwise and mirrored left to right as it says", {5, 2, 4, 1, 3, 0}},
+        {3, 0, 0, 3, true, "", {0, 1, 2, 3, 4, 5}},
+        {0.70711, 0.70711, -0.70711, 0.70711, false, "turned 45 degrees clockwise", {}},
+        {0.5, 0, 0.5, 1, false, "through a display matrix that skews or stretches them", {}},
+        {0, 0, 0, 0, false, "through a display matrix that skews or stretches them", {}},
+    };
+    for (const auto& c : cases) {
+        const int32_t matrix[9] = {static_cast<int32_t>(std::lround(c.a * 65536)), static_cast<int32_t>(std::lround(c.b * 65536)), 0,
+                                   static_cast<int32_t>(std::lround(c.c * 65536)), static_cast<int32_t>(std::lround(c.d * 65536)), 0,
+                                   0, 0, 1 << 30};
+        frame_orientation orientation;
+        std::string asked;
+        const std::string what = std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) + " " + std::to_string(c.d);
+        ASSERT_EQ(orientation_of_matrix(matrix, orientation, asked), c.followed) << what;
+        if (!c.followed) {
+            EXPECT_EQ(asked, c.words) << what;
+            continue;
+        }
+        EXPECT_EQ(orientation_words(orientation), c.words) << what;
+        int width = 0, height = 0;
+        shown_size(orientation, 3, 2, width, height);
+        std::vector<int> shown;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int p = -1, q = -1;
+                stored_position(orientation, 3, 2, x, y, p, q);
+                shown.push_back(p + 3 * q);
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << what;
     }
 }
 

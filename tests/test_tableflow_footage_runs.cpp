@@ -1,6 +1,8 @@
-// tableflow on footage as it comes, checked against FFmpeg's own reading
-// of the same clip: a clip cut without re-encoding (its edit list shows
-// fewer frames than it holds packets), and transparency.
+// tableflow on footage as it comes, each checked against FFmpeg's own
+// reading of the same clip: a clip cut without re-encoding (its edit list
+// shows fewer frames than it holds packets), transparency, and display
+// matrices (followed as FFmpeg's tools show the clip, or refused with a
+// line).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +120,127 @@ TEST(TableflowFootageRuns, TransparentPartsOfAClipAreComposedOntoBlack) {
             const std::vector<uint16_t> table = decode_table_bytes(read_file_bytes(dir.file("clip.tab")));
             for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(table[i], i) << "a clip with nothing to see moves nothing";
         }
+    }
+}
+
+// Sets the display matrix of every track of an MP4 or MOV file (the 2 x 2
+// part, as FFmpeg's display.h has it; the rest as none).
+void set_display_matrix(const std::string& name, double a, double b, double c, double d) {
+    std::vector<uint8_t> bytes = read_file_bytes(name);
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+               static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    const auto put = [&](size_t at, double value, int fraction_bits) {
+        const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * (1 << fraction_bits))));
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    int patched = 0;
+    // Boxes nest: moov > trak > tkhd.
+    const std::function<void(size_t, size_t)> walk = [&](size_t from, size_t to) {
+        for (size_t at = from; at + 8 <= to;) {
+            const size_t size = u32(at);
+            if (size < 8 || at + size > to) return;
+            const std::string kind(bytes.begin() + static_cast<long>(at) + 4, bytes.begin() + static_cast<long>(at) + 8);
+            if (kind == "moov" || kind == "trak") walk(at + 8, at + size);
+            if (kind == "tkhd") {
+                const size_t matrix = at + (bytes[at + 8] == 0 ? 48 : 60);
+                const double values[9] = {a, b, 0, c, d, 0, 0, 0, 1};
+                for (int i = 0; i < 9; ++i) put(matrix + 4 * static_cast<size_t>(i), values[i], i % 3 == 2 ? 30 : 16);
+                ++patched;
+            }
+            at += size;
+        }
+    };
+    walk(0, bytes.size());
+    ASSERT_EQ(patched, 1) << name;
+    write_file_bytes(name, bytes);
+}
+
+// Every quarter turn and mirror a display matrix can ask for is followed as
+// FFmpeg's own tools show the clip (its frames written out by ffmpeg, which
+// turns them): the clip's table is the table of those frames as pictures.
+// A matrix that asks for anything else is refused with one line.
+TEST(TableflowFootageRuns, DisplayMatricesAreFollowedAsFFmpegShowsTheClip) {
+    scratch_directory dir;
+    // Stored 160 x 96, exactly as RGB, so that ffmpeg's frames and the
+    // clip's are the same pixels.
+    const std::string stored = dir.file("stored.mp4");
+    ffmpeg("-f lavfi -i testsrc2=size=160x96:rate=10 -frames:v 2 -c:v libx264rgb -qp 0 " + stored);
+    const struct {
+        double a, b, c, d;
+        std::string shown;  // how the summary says the frames are shown
+    } followed[] = {
+        {1, 0, 0, 1, "(160 x 96, h264"},
+        {0, 1, -1, 0, "(96 x 160, turned 90 degrees clockwise as it says, "},
+        {-1, 0, 0, -1, "(160 x 96, turned 180 degrees clockwise as it says, "},
+        {0, -1, 1, 0, "(96 x 160, turned 270 degrees clockwise as it says, "},
+        {-1, 0, 0, 1, "(160 x 96, mirrored left to right as it says, "},
+        {1, 0, 0, -1, "(160 x 96, mirrored top to bottom as it says, "},
+        {0, 1, 1, 0, "(96 x 160, turned 90 degrees clockwise and mirrored left to right as it says, "},
+        {0, -1, -1, 0, "(96 x 160, turned 270 degrees clockwise and mirrored left to right as it says, "},
+        {2, 0, 0, 2, "(160 x 96, h264"},                          // a scale says nothing of the way
+        {0.00436, 1, -1, 0.00436, "(96 x 160, turned 90 degrees"},  // a quarter of a degree off
+    };
+    for (const auto& f : followed) {
+        const std::string what = std::to_string(f.a) + " " + std::to_string(f.b) + " " + std::to_string(f.c) + " " +
+                                 std::to_string(f.d);
+        const std::string clip = dir.file("turned.mp4");
+        std::filesystem::copy_file(stored, clip, std::filesystem::copy_options::overwrite_existing);
+        set_display_matrix(clip, f.a, f.b, f.c, f.d);
+        ffmpeg("-i " + clip + " " + dir.file("shown-%d.png"));
+        const program_run run = run_program(TABLEFLOW, {clip, dir.file("clip.tab")});
+        ASSERT_EQ(run.status, 0) << what << ": " << run.output;
+        EXPECT_TRUE(holds(run.output, "Read 2 frames of " + clip + " " + f.shown)) << what << "\n" << run.output;
+        ASSERT_EQ(run_program(TABLEFLOW, {dir.file("shown-1.png"), dir.file("shown-2.png"), dir.file("pictures.tab")}).status, 0);
+        EXPECT_EQ(read_file_bytes(dir.file("clip.tab")), read_file_bytes(dir.file("pictures.tab"))) << what;
+    }
+    const struct {
+        double a, b, c, d;
+        std::string asked;
+    } refused[] = {
+        {0.70711, 0.70711, -0.70711, 0.70711, "turned 45 degrees clockwise"},
+        {-0.70711, 0.70711, 0.70711, 0.70711, "turned 45 degrees clockwise and mirrored left to right"},
+        {0.99985, 0.01745, -0.01745, 0.99985, "turned 1 degree clockwise"},
+        {1, 0, 0.5, 1, "through a display matrix that skews or stretches them"},
+    };
+    for (const auto& r : refused) {
+        const std::string clip = dir.file("askew.mp4");
+        std::filesystem::copy_file(stored, clip, std::filesystem::copy_options::overwrite_existing);
+        set_display_matrix(clip, r.a, r.b, r.c, r.d);
+        const program_run run = run_program(TABLEFLOW, {clip, dir.file("askew.tab")});
+        EXPECT_EQ(run.status, 2) << r.asked;
+        EXPECT_EQ(run.output, "*** Video " + clip + " is to be shown " + r.asked +
+                                  ", which cannot be followed: only quarter turns and mirrors are\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("askew.tab"))) << r.asked;
+    }
+}
+
+// A display matrix in the frames themselves (an H.264 stream's display
+// orientation) is the frame's own: FFmpeg's tools turn the first frame,
+// which carries it, and show the next, which carries none, as stored. One
+// table cannot follow both: refused with one line, nothing left.
+TEST(TableflowFootageRuns, AFrameShownAnotherWayThanTheFirstIsRefused) {
+    scratch_directory dir;
+    const std::string stored = dir.file("stored.mkv"), turned = dir.file("turned.mkv");
+    ffmpeg("-f lavfi -i testsrc2=size=160x96:rate=10 -frames:v 3 -c:v libx264rgb -qp 0 " + stored);
+    ffmpeg("-i " + stored + " -c copy -bsf:v h264_metadata=display_orientation=insert:rotate=0:flip=horizontal " + turned);
+    ffmpeg("-i " + turned + " " + dir.file("shown-%d.png"));
+    // What FFmpeg shows: the first frame mirrored, the second not.
+    ffmpeg("-i " + stored + " -vf hflip " + dir.file("mirrored-%d.png"));
+    ffmpeg("-i " + stored + " " + dir.file("stored-%d.png"));
+    EXPECT_EQ(read_file_bytes(dir.file("shown-1.png")), read_file_bytes(dir.file("mirrored-1.png")));
+    EXPECT_EQ(read_file_bytes(dir.file("shown-2.png")), read_file_bytes(dir.file("stored-2.png")));
+    for (const std::vector<std::string>& words : {std::vector<std::string>{}, std::vector<std::string>{"-o", "1"}}) {
+        std::vector<std::string> arguments = words;
+        arguments.insert(arguments.end(), {turned, dir.file("out.tab")});
+        const program_run run = run_program(TABLEFLOW, arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_TRUE(holds(run.output, "*** Video " + turned +
+                                          " shows frame 1 another way than its first frame (its display matrix changes): "
+                                          "a table follows one way only\n"))
+            << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.tab")));
     }
 }
 
