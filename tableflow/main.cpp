@@ -22,6 +22,7 @@
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
 #include "formats.hpp"
+#include "input_file.hpp"
 #include "frame_range.hpp"
 #include "picture_frames.hpp"
 #include "problem.hpp"
@@ -75,9 +76,9 @@ void print_usage(const char* base_name) {
 
 // An input opened for the run; closed at the end (the output is checked
 // against it, and the clip is read twice).
-struct open_input {
+struct input_file {
     int fd = -1;
-    ~open_input() {
+    ~input_file() {
         if (fd >= 0) close(fd);
     }
 };
@@ -161,7 +162,7 @@ struct measurement {
 struct flow_inputs {
     bool video = false;
     std::vector<std::string> shown;  // the inputs' names as lines show them
-    open_input files[2];
+    input_file files[2];
     clip_survey survey;
     frame_range range;
     grid_plan plan;
@@ -230,12 +231,19 @@ void print_summary(const flow_request& request, const flow_settings& settings, c
     }
 }
 
-// Opens an input for the run; or the problem.
-problem open_input_file(const char* role, const std::string& name, open_input& input) {
+// Why an input could not be opened.
+problem input_problem(const char* role, const std::string& name, int error) {
+    return file_problem(error == EISDIR ? problem_kind::cannot_open_folder : problem_kind::cannot_open, role, name, error);
+}
+
+// Opens an input for the run by the suite's one way to reach an input (a
+// path of any length, links as the kernel follows them); FFmpeg and the
+// picture readers read it through the descriptor. Or the problem.
+problem open_input_file(const char* role, const std::string& name, input_file& input) {
     // Without waiting: a FIFO nobody writes would hold the run at its open.
     // Reads wait as usual.
-    input.fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (input.fd < 0) return file_problem(problem_kind::cannot_open, role, name, errno);
+    input.fd = open_input(name.c_str(), O_NONBLOCK);
+    if (input.fd < 0) return input_problem(role, name, errno);
     const int flags = fcntl(input.fd, F_GETFL);
     if (flags >= 0) fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
     return no_problem();
@@ -253,11 +261,9 @@ problem prepare_video(const flow_request& request, flow_inputs& in) {
     const std::string frames = "frames " + std::to_string(in.range.first) + " to " + std::to_string(in.range.last) + " (" +
                                seconds_text(survey.times[static_cast<size_t>(in.range.first)]) + " to " +
                                seconds_text(survey.times[static_cast<size_t>(in.range.last)]) + ")";
-    char words[300];
-    std::snprintf(words, sizeof words, "%s (%d x %d%s, %s in %s, %s frames a second), %s", in.shown[0].c_str(),
-                  survey.width, survey.height, turned.c_str(), survey.codec.c_str(), survey.container.c_str(),
-                  number_text(survey.frame_rate).c_str(), frames.c_str());
-    in.measured.source_words = words;
+    in.measured.source_words = in.shown[0] + " (" + std::to_string(survey.width) + " x " + std::to_string(survey.height) +
+                               turned + ", " + survey.codec + " in " + survey.container + ", " +
+                               number_text(survey.frame_rate) + " frames a second), " + frames;
     return no_problem();
 }
 

@@ -1,8 +1,8 @@
 // tableflow on footage as it comes, each checked against FFmpeg's own
 // reading of the same clip: a clip cut without re-encoding (its edit list
-// shows fewer frames than it holds packets), transparency, and display
-// matrices (followed as FFmpeg's tools show the clip, or refused with a
-// line).
+// shows fewer frames than it holds packets), transparency, display matrices
+// (followed as FFmpeg's tools show the clip, or refused with a line), and
+// inputs however their path goes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +241,128 @@ TEST(TableflowFootageRuns, AFrameShownAnotherWayThanTheFirstIsRefused) {
                                           "a table follows one way only\n"))
             << run.output;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.tab")));
+    }
+}
+
+// Copies `name` of dir into folders `depth` deep, each of a 200-byte name,
+// a folder at a time (no call takes a path that long); the copy's path.
+std::string copy_deep(const scratch_directory& dir, const std::string& name, int depth) {
+    const std::vector<uint8_t> bytes = read_file_bytes(dir.file(name));
+    const std::string part(200, 'd');
+    int folder = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string path = dir.path.string();
+    for (int i = 0; i < depth && folder >= 0; ++i) {
+        mkdirat(folder, part.c_str(), 0755);
+        const int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        path += "/" + part;
+    }
+    const int fd = folder >= 0 ? openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    EXPECT_GE(fd, 0) << name << " " << depth << " folders deep";
+    if (fd >= 0) {
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+    }
+    if (folder >= 0) close(folder);
+    return path + "/" + name;
+}
+
+// Every input is reached as an output is: through a path far longer than
+// PATH_MAX (25 folders of 200 bytes), through a link in a folder part
+// (followed from the link's own folder), down a pipe (a picture; a clip is
+// read twice and must be a regular file), through the caller's own link in
+// a sticky folder, and never through another user's link planted there.
+// FFmpeg and the picture readers read what the suite's walk opened.
+TEST(TableflowFootageRuns, AnInputIsReadHoweverItsPathGoes) {
+    const struct {
+        std::string name;
+        std::vector<std::string> arguments;  // IN: the input
+        std::string input;
+    } cases[] = {
+        {"the clip", {"-o", "1", "IN"}, "clip.mkv"},
+        {"the first picture", {"IN", "b.png"}, "a.png"},
+        {"the second picture", {"a.png", "IN"}, "b.png"},
+    };
+    const std::vector<std::string> ways = {"a long path", "a link in a folder part", "/dev/stdin, a pipe",
+                                           "the caller's link in a sticky folder", "another user's link in a sticky folder"};
+    for (const auto& c : cases) {
+        for (const std::string& way : ways) {
+            const std::string what = c.name + ", " + way;
+            const bool piped = way.find("pipe") != std::string::npos, sticky = way.find("sticky") != std::string::npos;
+            if (sticky && geteuid() != 0) {
+                std::printf("Skipped %s: only root can run a program as another user\n", what.c_str());
+                continue;
+            }
+            scratch_directory dir;
+            ffmpeg("-f lavfi -i testsrc2=size=160x96:rate=10 -frames:v 3 -c:v ffv1 " + dir.file("clip.mkv"));
+            ffmpeg("-i " + dir.file("clip.mkv") + " -frames:v 1 " + dir.file("a.png"));
+            ffmpeg("-ss 0.1 -i " + dir.file("clip.mkv") + " -frames:v 1 " + dir.file("b.png"));
+            // The same run with the input where it is.
+            std::vector<std::string> words;
+            for (const std::string& word : c.arguments) words.push_back(dir.file(word == "IN" ? c.input : word));
+            words[0] = c.arguments[0] == "-o" ? "-o" : words[0];
+            if (c.arguments[0] == "-o") words[1] = "1";
+            words.push_back(dir.file("reference.tab"));
+            ASSERT_EQ(run_program(TABLEFLOW, words).status, 0) << what;
+            std::string input;
+            run_options options;
+            if (way == "a long path") {
+                input = copy_deep(dir, c.input, 25);
+                ASSERT_GT(input.size(), 5000u);
+            } else if (way == "a link in a folder part") {
+                // sub/link -> inner holds the input; the working folder's inner a decoy.
+                std::filesystem::create_directories(dir.path / "sub" / "inner");
+                std::filesystem::create_directory(dir.path / "inner");
+                std::filesystem::copy_file(dir.file(c.input), dir.path / "sub" / "inner" / c.input);
+                std::filesystem::copy_file(dir.file(c.input == "a.png" ? "b.png" : "a.png"), dir.path / "inner" / c.input);
+                std::filesystem::create_symlink("inner", dir.path / "sub" / "link");
+                input = dir.file("sub/link/" + c.input);
+                options.working_directory = dir.path.string();
+            } else if (piped) {
+                input = "/dev/stdin";
+            } else {
+                // shared/ is sticky and world-writable, its input a link to ../INPUT.
+                chmod(dir.path.c_str(), 0777);
+                for (const std::string& name : dir.names()) chmod(dir.file(name).c_str(), 0644);
+                const std::filesystem::path shared = dir.path / "shared";
+                std::filesystem::create_directory(shared);
+                chmod(shared.c_str(), 01777);
+                std::filesystem::create_symlink("../" + c.input, shared / c.input);
+                const uid_t owner = way.starts_with("the caller's") ? 65534 : 1;
+                ASSERT_EQ(lchown((shared / c.input).c_str(), owner, owner), 0) << what;
+                input = (shared / c.input).string();
+                options.as_nobody = true;
+            }
+            for (size_t i = 0; i < words.size(); ++i) {
+                if (c.arguments.size() > i && c.arguments[i] == "IN") words[i] = input;
+            }
+            words.back() = dir.file("out.tab");
+            program_run run;
+            if (piped) {
+                std::vector<std::string> shell{"-c", "file=$1; shift; cat -- \"$file\" | \"$@\"", "sh", dir.file(c.input),
+                                               TABLEFLOW};
+                shell.insert(shell.end(), words.begin(), words.end());
+                run = run_program("/bin/sh", shell, options);
+            } else {
+                run = run_program(TABLEFLOW, words, options);
+            }
+            const bool video = c.input == "clip.mkv";
+            if (way.starts_with("another user's") || (piped && video)) {
+                EXPECT_EQ(run.status, 2) << what << ": " << run.output;
+                EXPECT_EQ(run.output, piped ? "*** Video /dev/stdin is not a regular file\n"
+                                            : "*** Failed to open " + std::string(video ? "video " : "picture ") + input + "\n")
+                    << what;
+                EXPECT_FALSE(std::filesystem::exists(dir.file("out.tab"))) << what;
+                continue;
+            }
+            EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+            EXPECT_EQ(read_file_bytes(dir.file("out.tab")), read_file_bytes(dir.file("reference.tab"))) << what;
+            // The summary names the input whole, however long.
+            const size_t read = run.output.find("\nRead 2 frames of ");
+            ASSERT_NE(read, std::string::npos) << what << ": " << run.output;
+            EXPECT_TRUE(holds(run.output.substr(read, run.output.find('\n', read + 1) - read), input)) << what;
+        }
     }
 }
 

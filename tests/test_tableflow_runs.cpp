@@ -265,7 +265,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
         {{"words.mp4", "out.tab"}, 2,
          "*** Video D/words.mp4 is no video FFmpeg can read (Invalid data found when processing input)\n", ""},
         {{"missing.mp4", "out.tab"}, 2, "*** Failed to open video D/missing.mp4\n", ""},
-        {{"folder.mp4", "out.tab"}, 2, "*** Video D/folder.mp4 is not a regular file\n", ""},
+        {{"folder.mp4", "out.tab"}, 2, "*** Failed to open video D/folder.mp4: it is a folder\n", ""},
         {{"fifo.mp4", "out.tab"}, 2, "*** Video D/fifo.mp4 is not a regular file\n", ""},  // nobody writes it
         {{"sound.wav", "out.tab"}, 2, "*** Video D/sound.wav holds no video stream\n", ""},
         {{"still.mkv", "out.tab"}, 2, "*** Video D/still.mkv has 1 frame: a flow needs two\n", ""},
@@ -296,6 +296,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
          "*** Picture D/wide.png is no readable PNG (wider or taller than 65535 pixels)\n", ""},
         {{"a.png", "clip.mkv", "out.tab"}, 2, "*** Picture D/clip.mkv is no readable PNG (Not a PNG file)\n", ""},
         {{"a.png", "missing.png", "out.tab"}, 2, "*** Failed to open picture D/missing.png\n", ""},
+        {{"a.png", "folder.mp4", "out.tab"}, 2, "*** Failed to open picture D/folder.mp4: it is a folder\n", ""},
         {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in .tab, .npy, .flo or .png\n", ""},
         {{"clip.mkv", "clip.tab"}, 2, "*** Output file D/clip.tab would overwrite an input file\n", ""},
         {{"a.png", "b.png", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n", ""},
