@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -202,42 +201,65 @@ TEST(TableflowRuns, TwoPicturesGiveTheTableBetweenThem) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A range in a line of the help: "(-100 to 100" or "(above 0, at most 32768".
+bool range_in(const std::string& line, bool& above, long& low, long& high) {
+    const auto number_at = [&](size_t at, long& value, size_t& after) {
+        const size_t end = line.find_first_not_of("-0123456789", at);
+        if (end == at || end == std::string::npos) return false;
+        value = std::stol(line.substr(at, end - at));
+        after = end;
+        return true;
+    };
+    for (size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {
+        size_t at = open + 1, after = 0;
+        above = line.compare(at, 6, "above ") == 0;
+        if (above) at += 6;
+        const std::string between = above ? ", at most " : " to ";
+        if (number_at(at, low, after) && line.compare(after, between.size(), between) == 0 &&
+            number_at(after + between.size(), high, after)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Each number switch's range in the help, from its option's lines, is the
 // range the switch takes: both ends taken or refused as the words say, and
 // a step beyond each refused.
 TEST(TableflowRuns, TheHelpsRangesAreTheOnesTheSwitchesTake) {
     const std::string help = run_program(TABLEFLOW, {"--help"}).output;
-    std::map<char, std::string> ranges;
+    struct range {
+        bool above;
+        long low, high;
+    };
+    std::map<char, range> ranges;
     char letter = 0;
-    const std::regex option_line("^  -([A-Za-z])    - "), range("\\((above )?(-?[0-9]+)(,| to) (at most )?(-?[0-9]+)");
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = help.substr(start, end - start);
-        std::smatch found;
-        if (std::regex_search(line, found, option_line)) letter = found[1].str()[0];
-        if (letter != 0 && std::regex_search(line, found, range)) ranges[letter] = found[0].str().substr(1);
+        if (line.size() > 10 && line.compare(0, 3, "  -") == 0 && line.compare(4, 6, "    - ") == 0) letter = line[3];
+        range found{};
+        if (letter != 0 && range_in(line, found.above, found.low, found.high)) ranges[letter] = found;
     }
     EXPECT_EQ(ranges.size(), 4u) << help;  // -n, -s, -c and -d
     for (const char number_switch : {'n', 's', 'c', 'd'}) EXPECT_TRUE(ranges.count(number_switch)) << number_switch;
     flow_files files;
-    for (const auto& [option, words] : ranges) {
-        std::smatch found;
-        ASSERT_TRUE(std::regex_search(words, found, std::regex("^(above )?(-?[0-9]+)(,| to) (at most )?(-?[0-9]+)")));
-        const bool above = found[1].matched;
-        const long low = std::stol(found[2].str()), high = std::stol(found[5].str());
+    for (const auto& [option, bounds] : ranges) {
         const struct {
-            std::string value;
+            long value;
             bool taken;
         } values[] = {
-            {std::to_string(low), !above},          {std::to_string(high), true},
-            {std::to_string(above ? low : low - 1), false}, {std::to_string(high + 1), false},
+            {bounds.low, !bounds.above},
+            {bounds.high, true},
+            {bounds.above ? bounds.low : bounds.low - 1, false},
+            {bounds.high + 1, false},
         };
         for (const auto& v : values) {
             // A value taken goes on to the input, which is missing (status 2).
-            const program_run run = run_program(TABLEFLOW, {std::string("-") + option, v.value, files.dir.file("none.mp4"),
+            const std::string value = std::to_string(v.value);
+            const program_run run = run_program(TABLEFLOW, {std::string("-") + option, value, files.dir.file("none.mp4"),
                                                             files.dir.file("out.tab")});
-            EXPECT_EQ(run.status, v.taken ? 2 : 1) << "-" << option << " " << v.value << " (help: " << words << "): "
-                                                   << run.output;
+            EXPECT_EQ(run.status, v.taken ? 2 : 1) << "-" << option << " " << value << ": " << run.output;
         }
     }
 }
