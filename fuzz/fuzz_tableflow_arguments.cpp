@@ -26,10 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     problem refusal;
     const flow_verdict verdict = read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal);
     if ((verdict == flow_verdict::refused) != static_cast<bool>(refusal)) std::abort();
-    // One line, from a row, with nothing left unfilled.
+    // One line, whatever the words (each shown escaped).
     const std::string message = problem_message(refusal);
-    if (verdict == flow_verdict::refused &&
-        (message.rfind("*** ", 0) != 0 || message.find('\n') + 1 != message.size() || message.find('{') != std::string::npos)) {
+    if (verdict == flow_verdict::refused && (message.rfind("*** ", 0) != 0 || message.find('\n') + 1 != message.size())) {
         std::abort();
     }
     if (verdict == flow_verdict::run && (request.inputs.empty() || request.inputs.size() > 2)) std::abort();
