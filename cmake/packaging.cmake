@@ -1,5 +1,11 @@
 # What an install holds beside the programs, their manual pages and the
-# page's engine (engine/add_engine.cmake).
+# page's engine (engine/add_engine.cmake), and the Debian package of it all,
+# made by CPack from the build folder:
+#
+#   cmake --build build/release --target package   # build/release/velumir-tables_VERSION_ARCH.deb
+#
+# tests/check_package.sh makes the package, runs lintian on it, installs and
+# removes it in a scratch root and runs every program it installed.
 
 set(TABLES_PACKAGE_NAME velumir-tables)
 # The suite's shared files (the effects, the engine) and its documents.
@@ -61,3 +67,45 @@ endforeach()
 string(STRIP "${TABLES_LICENCE_PARAGRAPHS}" TABLES_LICENCE_PARAGRAPHS)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSES/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/copyright DESTINATION ${TABLES_DOC_FOLDER})
+
+# The Debian package. Its dependencies are what dpkg-shlibdeps finds the
+# programs and the video module linked with.
+set(TABLES_PACKAGE_MAINTAINER "VELUMIR table tools maintainers <tables@velumir.example>"
+    CACHE STRING "The Debian package's maintainer, as \"Name <address>\"")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${TABLES_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${TABLES_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make, combine, convert and preview VELUMIR table files")
+set(CPACK_PACKAGE_DESCRIPTION
+"VELUMIR moves the pixels of a 320 x 204 picture every frame by a table
+that names, for every cell, the cell whose pixel it takes. These programs
+make such tables from their own designs, from formulas and from footage,
+combine them, convert them from and to the files of other tools, and
+preview them as flow maps, animations and pages that run in a browser.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# No maintainer scripts, so that the package installs into any root.
+# CPack would write a postinst and a postrm that run ldconfig for any
+# shared object under /usr/lib, here the video module that tablepreview
+# opens by its path, which ld.so's cache has no part in. Naming scripts of
+# those names that are not there keeps it from writing them: it leaves out
+# a control file that is missing, with a warning ("missing file") for each.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/no-maintainer-scripts/postinst
+                                       ${CMAKE_BINARY_DIR}/no-maintainer-scripts/postrm)
+# Debian's manual pages and long documents are compressed, and a package
+# has a changelog: done in the package's files before they are packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_files.cmake)
+set(CPACK_TABLES_DOC_FOLDER ${TABLES_DOC_FOLDER})
+set(CPACK_TABLES_MAN_FOLDER ${CMAKE_INSTALL_MANDIR})
+set(CPACK_TABLES_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides)
+# The target package_source packs the sources, less git's files, the
+# build folders and the samples.
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/" "/samples/")
+include(CPack)
