@@ -96,30 +96,37 @@ TEST(TableflowFootageRuns, AClipCutWithoutReencodingIsTheFramesItShows) {
 // A clip's transparent parts are composed onto black, as two pictures'
 // are: a clip of PNG frames in MOV gives the table its frames give as
 // pictures (FFmpeg writes them with their alpha), and a clip wholly
-// transparent shows nothing that moves.
+// transparent, PNG or ProRes 4444, shows nothing that moves.
 TEST(TableflowFootageRuns, TransparentPartsOfAClipAreComposedOntoBlack) {
     scratch_directory dir;
     const struct {
         const char* name;
         const char* alpha;
-    } clips[] = {{"clear", "0"}, {"faded", "X*255/W"}};
+        const char* codec;
+    } clips[] = {
+        {"clear", "0", "-c:v png"},
+        {"faded", "X*255/W", "-c:v png"},
+        {"clear-prores", "0", "-c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le"},
+    };
     for (const auto& clip : clips) {
         const std::string mov = dir.file(std::string(clip.name) + ".mov");
         ffmpeg("-f lavfi -i testsrc2=size=160x96:rate=10 -frames:v 2 -vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='" +
-               std::string(clip.alpha) + "'\" -c:v png " + mov);
-        ffmpeg("-i " + mov + " " + dir.file(std::string(clip.name) + "-%d.png"));
+               std::string(clip.alpha) + "'\" " + clip.codec + " " + mov);
         const program_run run = run_program(TABLEFLOW, {mov, dir.file("clip.tab")});
         ASSERT_EQ(run.status, 0) << run.output;
+        if (std::strcmp(clip.alpha, "0") == 0) {
+            EXPECT_TRUE(holds(run.output, "Motion: mean 0.00 cells, longest 0.00 cells\n")) << run.output;
+            const std::vector<uint16_t> table = decode_table_bytes(read_file_bytes(dir.file("clip.tab")));
+            for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(table[i], i) << clip.name << ": nothing to see moves nothing";
+        }
+        if (std::strcmp(clip.codec, "-c:v png") != 0) continue;
+        // The same frames, exactly, as pictures.
+        ffmpeg("-i " + mov + " " + dir.file(std::string(clip.name) + "-%d.png"));
         ASSERT_EQ(run_program(TABLEFLOW, {dir.file(std::string(clip.name) + "-1.png"),
                                           dir.file(std::string(clip.name) + "-2.png"), dir.file("pictures.tab")})
                       .status,
                   0);
         EXPECT_EQ(read_file_bytes(dir.file("clip.tab")), read_file_bytes(dir.file("pictures.tab"))) << clip.name;
-        if (std::strcmp(clip.alpha, "0") == 0) {
-            EXPECT_TRUE(holds(run.output, "Motion: mean 0.00 cells, longest 0.00 cells\n")) << run.output;
-            const std::vector<uint16_t> table = decode_table_bytes(read_file_bytes(dir.file("clip.tab")));
-            for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(table[i], i) << "a clip with nothing to see moves nothing";
-        }
     }
 }
 
@@ -268,6 +275,48 @@ std::string copy_deep(const scratch_directory& dir, const std::string& name, int
     return path + "/" + name;
 }
 
+// Puts the input `name` of dir where `way` says, and gives the path to
+// name it by (and the run's options: its working folder, its user).
+std::string place_input(const scratch_directory& dir, const std::string& name, const std::string& way,
+                        run_options& options) {
+    if (way == "a long path") return copy_deep(dir, name, 25);
+    if (way == "/dev/stdin, a pipe") return "/dev/stdin";
+    if (way == "a link in a folder part") {
+        // sub/link -> inner holds the input; the working folder's inner a decoy.
+        std::filesystem::create_directories(dir.path / "sub" / "inner");
+        std::filesystem::create_directory(dir.path / "inner");
+        std::filesystem::copy_file(dir.file(name), dir.path / "sub" / "inner" / name);
+        std::filesystem::copy_file(dir.file(name == "a.png" ? "b.png" : "a.png"), dir.path / "inner" / name);
+        std::filesystem::create_symlink("inner", dir.path / "sub" / "link");
+        options.working_directory = dir.path.string();
+        return dir.file("sub/link/" + name);
+    }
+    // shared/ is sticky and world-writable, its input a link to ../NAME
+    // owned by the caller (nobody) or by another user.
+    chmod(dir.path.c_str(), 0777);
+    for (const std::string& file : dir.names()) chmod(dir.file(file).c_str(), 0644);
+    const std::filesystem::path shared = dir.path / "shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    std::filesystem::create_symlink("../" + name, shared / name);
+    const uid_t owner = way.starts_with("the caller's") ? 65534 : 1;
+    EXPECT_EQ(lchown((shared / name).c_str(), owner, owner), 0) << way;
+    options.as_nobody = true;
+    return (shared / name).string();
+}
+
+// tableflow's words: IN the input's path, a file name in dir, a number as it is.
+std::vector<std::string> flow_words(const scratch_directory& dir, const std::vector<std::string>& arguments,
+                                    const std::string& input, const std::string& output) {
+    std::vector<std::string> words;
+    for (const std::string& word : arguments) {
+        const bool file = word.find('.') != std::string::npos;
+        words.push_back(word == "IN" ? input : file ? dir.file(word) : word);
+    }
+    words.push_back(dir.file(output));
+    return words;
+}
+
 // Every input is reached as an output is: through a path far longer than
 // PATH_MAX (25 folders of 200 bytes), through a link in a folder part
 // (followed from the link's own folder), down a pipe (a picture; a clip is
@@ -289,8 +338,7 @@ TEST(TableflowFootageRuns, AnInputIsReadHoweverItsPathGoes) {
     for (const auto& c : cases) {
         for (const std::string& way : ways) {
             const std::string what = c.name + ", " + way;
-            const bool piped = way.find("pipe") != std::string::npos, sticky = way.find("sticky") != std::string::npos;
-            if (sticky && geteuid() != 0) {
+            if (way.find("sticky") != std::string::npos && geteuid() != 0) {
                 std::printf("Skipped %s: only root can run a program as another user\n", what.c_str());
                 continue;
             }
@@ -299,55 +347,14 @@ TEST(TableflowFootageRuns, AnInputIsReadHoweverItsPathGoes) {
             ffmpeg("-i " + dir.file("clip.mkv") + " -frames:v 1 " + dir.file("a.png"));
             ffmpeg("-ss 0.1 -i " + dir.file("clip.mkv") + " -frames:v 1 " + dir.file("b.png"));
             // The same run with the input where it is.
-            std::vector<std::string> words;
-            for (const std::string& word : c.arguments) words.push_back(dir.file(word == "IN" ? c.input : word));
-            words[0] = c.arguments[0] == "-o" ? "-o" : words[0];
-            if (c.arguments[0] == "-o") words[1] = "1";
-            words.push_back(dir.file("reference.tab"));
-            ASSERT_EQ(run_program(TABLEFLOW, words).status, 0) << what;
-            std::string input;
+            ASSERT_EQ(run_program(TABLEFLOW, flow_words(dir, c.arguments, dir.file(c.input), "reference.tab")).status, 0);
             run_options options;
-            if (way == "a long path") {
-                input = copy_deep(dir, c.input, 25);
-                ASSERT_GT(input.size(), 5000u);
-            } else if (way == "a link in a folder part") {
-                // sub/link -> inner holds the input; the working folder's inner a decoy.
-                std::filesystem::create_directories(dir.path / "sub" / "inner");
-                std::filesystem::create_directory(dir.path / "inner");
-                std::filesystem::copy_file(dir.file(c.input), dir.path / "sub" / "inner" / c.input);
-                std::filesystem::copy_file(dir.file(c.input == "a.png" ? "b.png" : "a.png"), dir.path / "inner" / c.input);
-                std::filesystem::create_symlink("inner", dir.path / "sub" / "link");
-                input = dir.file("sub/link/" + c.input);
-                options.working_directory = dir.path.string();
-            } else if (piped) {
-                input = "/dev/stdin";
-            } else {
-                // shared/ is sticky and world-writable, its input a link to ../INPUT.
-                chmod(dir.path.c_str(), 0777);
-                for (const std::string& name : dir.names()) chmod(dir.file(name).c_str(), 0644);
-                const std::filesystem::path shared = dir.path / "shared";
-                std::filesystem::create_directory(shared);
-                chmod(shared.c_str(), 01777);
-                std::filesystem::create_symlink("../" + c.input, shared / c.input);
-                const uid_t owner = way.starts_with("the caller's") ? 65534 : 1;
-                ASSERT_EQ(lchown((shared / c.input).c_str(), owner, owner), 0) << what;
-                input = (shared / c.input).string();
-                options.as_nobody = true;
-            }
-            for (size_t i = 0; i < words.size(); ++i) {
-                if (c.arguments.size() > i && c.arguments[i] == "IN") words[i] = input;
-            }
-            words.back() = dir.file("out.tab");
-            program_run run;
-            if (piped) {
-                std::vector<std::string> shell{"-c", "file=$1; shift; cat -- \"$file\" | \"$@\"", "sh", dir.file(c.input),
-                                               TABLEFLOW};
-                shell.insert(shell.end(), words.begin(), words.end());
-                run = run_program("/bin/sh", shell, options);
-            } else {
-                run = run_program(TABLEFLOW, words, options);
-            }
-            const bool video = c.input == "clip.mkv";
+            const std::string input = place_input(dir, c.input, way, options);
+            const std::vector<std::string> words = flow_words(dir, c.arguments, input, "out.tab");
+            const bool piped = input == "/dev/stdin", video = c.input == "clip.mkv";
+            std::vector<std::string> shell{"-c", "file=$1; shift; cat -- \"$file\" | \"$@\"", "sh", dir.file(c.input), TABLEFLOW};
+            shell.insert(shell.end(), words.begin(), words.end());
+            const program_run run = piped ? run_program("/bin/sh", shell, options) : run_program(TABLEFLOW, words, options);
             if (way.starts_with("another user's") || (piped && video)) {
                 EXPECT_EQ(run.status, 2) << what << ": " << run.output;
                 EXPECT_EQ(run.output, piped ? "*** Video /dev/stdin is not a regular file\n"

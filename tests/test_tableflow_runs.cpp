@@ -276,6 +276,29 @@ void write_y4m(const std::string& name, int width, int height) {
     write_file_bytes(name, bytes);
 }
 
+// Beside the usable inputs: clips empty, of words, a folder, a FIFO, headers
+// claiming sides beyond the bounds, a picture too wide, a list and a
+// playlist naming another clip (which must not be opened), and outputs that
+// are inputs under another name.
+void add_inputs_that_cannot_be_used(const flow_files& files) {
+    write_file_bytes(files.dir.file("empty.mp4"), {});
+    write_file_bytes(files.dir.file("words.mp4"), std::vector<uint8_t>(4000, 'w'));
+    std::filesystem::create_directory(files.dir.file("folder.mp4"));
+    EXPECT_EQ(mkfifo(files.dir.file("fifo.mp4").c_str(), 0600), 0);
+    write_y4m(files.dir.file("huge.y4m"), 70000, 2);
+    write_y4m(files.dir.file("many.y4m"), 8200, 8200);
+    write_y4m(files.dir.file("giant.y4m"), 100000, 100000);
+    write_too_wide_png(files.dir.file("wide.png"));
+    // A list naming another clip, which must not be opened.
+    const std::string list = "ffconcat version 1.0\nfile '" + files.dir.file("clip.mkv") + "'\n";
+    write_file_bytes(files.dir.file("list.ffconcat"), std::vector<uint8_t>(list.begin(), list.end()));
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nclip.mkv\n#EXT-X-ENDLIST\n";
+    write_file_bytes(files.dir.file("list.m3u8"), std::vector<uint8_t>(playlist.begin(), playlist.end()));
+    // Outputs that are inputs under another name.
+    EXPECT_EQ(symlink(files.dir.file("clip.mkv").c_str(), files.dir.file("clip.tab").c_str()), 0);
+    EXPECT_EQ(link(files.dir.file("b.png").c_str(), files.dir.file("a.tab").c_str()), 0);
+}
+
 TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
     const struct {
         std::vector<std::string> words;
@@ -326,22 +349,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
     };
     // One folder for every case: each must leave it as it was.
     flow_files files;
-    write_file_bytes(files.dir.file("empty.mp4"), {});
-    write_file_bytes(files.dir.file("words.mp4"), std::vector<uint8_t>(4000, 'w'));
-    std::filesystem::create_directory(files.dir.file("folder.mp4"));
-    ASSERT_EQ(mkfifo(files.dir.file("fifo.mp4").c_str(), 0600), 0);
-    write_y4m(files.dir.file("huge.y4m"), 70000, 2);
-    write_y4m(files.dir.file("many.y4m"), 8200, 8200);
-    write_y4m(files.dir.file("giant.y4m"), 100000, 100000);
-    write_too_wide_png(files.dir.file("wide.png"));
-    // A list naming another clip, which must not be opened.
-    const std::string list = "ffconcat version 1.0\nfile '" + files.dir.file("clip.mkv") + "'\n";
-    write_file_bytes(files.dir.file("list.ffconcat"), std::vector<uint8_t>(list.begin(), list.end()));
-    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nclip.mkv\n#EXT-X-ENDLIST\n";
-    write_file_bytes(files.dir.file("list.m3u8"), std::vector<uint8_t>(playlist.begin(), playlist.end()));
-    // Outputs that are inputs under another name.
-    ASSERT_EQ(symlink(files.dir.file("clip.mkv").c_str(), files.dir.file("clip.tab").c_str()), 0);
-    ASSERT_EQ(link(files.dir.file("b.png").c_str(), files.dir.file("a.tab").c_str()), 0);
+    add_inputs_that_cannot_be_used(files);
     const std::vector<std::string> before = files.dir.names();
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEFLOW, files.words(c.words));
