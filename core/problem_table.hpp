@@ -78,4 +78,55 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 
 // --- tableflow -------------------------------------------------------------
+// The switches: {other} names what the value is ("method"), {detail} the
+// words or the kind of number it may be.
+PROBLEM_ROW(flow_unknown_word, "Unknown {other} \"{word}\" for -{letter}: {detail}")
+PROBLEM_ROW(flow_number_outside, "{other} \"{word}\" for -{letter} is no {detail} from {number} to {limit}")
+PROBLEM_ROW(flow_number_not_above, "{other} \"{word}\" for -{letter} is no {detail} above {number} and at most {limit}")
+PROBLEM_ROW(flow_seed_unreadable, "Seed \"{word}\" for -S is no whole number from 0 to 18446744073709551615")
+PROBLEM_ROW(flow_frame_unreadable,
+            "Frame \"{word}\" for -{letter} is neither a frame number (0, 1, ...) nor a time in seconds (1.5s)")
+PROBLEM_ROW(flow_pair_and_range, "-o names one pair of frames, -f and -l a range: give one or the other")
+PROBLEM_ROW(flow_output_extension, "{file} must end in {detail}")
+// The clip ({Role} "Video"): what FFmpeg's libraries find in it.
+PROBLEM_ROW(flow_clip_not_regular, "{Role} {file} is not a regular file")
+PROBLEM_ROW(flow_clip_empty, "{Role} {file} is empty")
+PROBLEM_ROW(flow_clip_out_of_memory, "{Role} {file} cannot be read: out of memory")
+PROBLEM_ROW(flow_clip_unreadable, "{Role} {file} is no video FFmpeg can read ({detail})")
+PROBLEM_ROW(flow_clip_names_other_files, "{Role} {file} names another file to read ({detail}): playlists and lists are not followed")
+PROBLEM_ROW(flow_clip_too_wide, "{Role} {file} has frames wider or taller than {limit} pixels")
+PROBLEM_ROW(flow_clip_too_many_pixels, "{Role} {file} has frames larger than 64 million pixels")
+PROBLEM_ROW(flow_clip_no_video, "{Role} {file} holds no video stream")
+PROBLEM_ROW(flow_clip_no_pixels, "{Role} {file} has frames without pixels")
+PROBLEM_ROW(flow_clip_matrix_unfollowed,
+            "{Role} {file} is to be shown {detail}, which cannot be followed: only quarter turns and mirrors are")
+PROBLEM_ROW(flow_clip_orientation_changes,
+            "{Role} {file} shows frame {number} another way than its first frame (its display matrix changes): a table "
+            "follows one way only")
+PROBLEM_ROW(flow_clip_unknown_codec, "{Role} {file} has video in a codec FFmpeg cannot decode")
+PROBLEM_ROW(flow_clip_decoder_refuses, "{Role} {file} has video FFmpeg cannot decode ({detail})")
+PROBLEM_ROW(flow_clip_size_changes, "{Role} {file} changes its frame size from {detail} to {other}")
+PROBLEM_ROW(flow_clip_pixel_format, "{Role} {file} has frames in a pixel format that cannot be converted")
+PROBLEM_ROW(flow_clip_frame_unconverted, "{Role} {file} has a frame that cannot be converted")
+PROBLEM_ROW(flow_clip_unreadable_to_end, "{Role} {file} cannot be read to its end ({detail})")
+PROBLEM_ROW(flow_clip_no_frames, "{Role} {file} holds no frames")
+PROBLEM_ROW(flow_clip_unreadable_past, "{Role} {file} cannot be read past frame {number} ({detail})")
+PROBLEM_ROW(flow_clip_undecodable_near, "{Role} {file} has a frame FFmpeg cannot decode near frame {number} ({detail})")
+PROBLEM_ROW(flow_clip_undecodable_at, "{Role} {file} has a frame FFmpeg cannot decode at frame {number} ({detail})")
+PROBLEM_ROW(flow_clip_ends_early, "{Role} {file} ends after {number} {other} ({limit} packets), before frame {word}")
+// The frames the switches name in the clip: {number} frames ({other}
+// "frame" or "frames"), lasting {detail}.
+PROBLEM_ROW(flow_mark_past_end, "{Role} {file} has {number} {other} ({detail}), so -{letter} {word} is past its end")
+PROBLEM_ROW(flow_pair_past_end, "{Role} {file} has {number} {other}, so frame {limit} of -o {word} has no frame after it")
+PROBLEM_ROW(flow_clip_one_frame, "{Role} {file} has 1 frame: a flow needs two")
+PROBLEM_ROW(flow_frames_out_of_order,
+            "The frames are out of order: -f {word} is frame {number}, -l {other} frame {limit}; the first must come "
+            "before the last")
+PROBLEM_ROW(flow_no_pair_left, "{Role} {file} has {number} frames: -{letter} {word} leaves no pair of frames")
+PROBLEM_ROW(flow_compose_too_long,
+            "-n {number} composes {number} pairs of frames, and frames {word} to {other} hold {limit} {detail}")
+// Two pictures ({Role} "Picture").
+PROBLEM_ROW(flow_picture_unreadable, "{Role} {file} is no readable {other} ({detail})")
+PROBLEM_ROW(flow_picture_not_read, "{Role} {file} cannot be read")
+PROBLEM_ROW(flow_pictures_differ, "Pictures {file} ({detail}) and {other} ({word}) differ in size")
 
