@@ -51,6 +51,30 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 
 // --- pictures (pictures/) --------------------------------------------------
+// A picture's problems name it by its role and file, which the caller
+// fills in ("start picture", "mask picture"); {other} is its kind, PNG or
+// JPEG, and {detail} the decoder's own words.
+PROBLEM_ROW(picture_unreadable, "{Role} {file} is no readable {other} ({detail})")
+PROBLEM_ROW(picture_empty, "{Role} {file} is no readable {other} (an empty file)")
+PROBLEM_ROW(picture_without_pixels, "{Role} {file} is no readable {other} (a picture without pixels)")
+PROBLEM_ROW(picture_too_wide, "{Role} {file} is no readable {other} (wider or taller than 65535 pixels)")
+PROBLEM_ROW(picture_too_many_pixels, "{Role} {file} is no readable {other} (more than 64 Mi (67108864) pixels)")
+PROBLEM_ROW(picture_interlaced_too_many_pixels,
+            "{Role} {file} is no readable {other} (interlaced and more than 16 Mi (16777216) pixels)")
+PROBLEM_ROW(picture_more_data_than_pixels,
+            "{Role} {file} is no readable {other} (more data than its pixels take and 16 MiB besides)")
+PROBLEM_ROW(picture_reading_failed, "{Role} {file} is no readable {other} (reading failed: {reason})")
+PROBLEM_ROW(picture_out_of_memory, "{Role} {file} is no readable {other} (out of memory)")
+PROBLEM_ROW(picture_colour_components,
+            "{Role} {file} is no readable {other} (colour components of no kind it reads: grey, YCbCr, RGB or CMYK)")
+PROBLEM_ROW(picture_progressive_too_large,
+            "{Role} {file} is no readable {other} (progressive and needing more memory than 64 MiB and 16 times its "
+            "size)")
+PROBLEM_ROW(picture_no_palette, "{Role} {file} gives no palette (libimagequant could not make a palette)")
+// Videos: {other} the container (WebM, MP4), {detail} FFmpeg's or the
+// module loader's words.
+PROBLEM_ROW(video_unwritable, "This tablepreview writes no {other} video: {detail}")
+PROBLEM_ROW(video_not_started, "The video cannot be started: {detail}")
 
 
 // --- formats (formats/) ----------------------------------------------------

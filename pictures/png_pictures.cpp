@@ -30,10 +30,12 @@ void transform_to_rgba(png_structp png, png_infop info) {
     }
 }
 
-// The file and what it has given of the image data so far.
+// The file and what it has given of the image data so far; ran_out tells
+// a stop of ours, the bytes running out, from one of libpng's own.
 struct png_source {
     picture_source* bytes = nullptr;
     png_image_data_bound image_data{};
+    bool ran_out = false;
 };
 
 struct png_reading {
@@ -47,8 +49,8 @@ void read_png_bytes(png_structp png, png_bytep data, size_t length) {
     auto* source = static_cast<png_source*>(png_get_io_ptr(png));
     count_image_data(png, source->image_data, length);
     if (read_picture_bytes(*source->bytes, data, length) != length) {
-        const char* why = why_bytes_ran_out(*source->bytes);
-        png_error(png, why != nullptr ? why : "Read Error");
+        source->ran_out = bytes_ran_out(*source->bytes);
+        png_error(png, "Read Error");  // the file ended: said as libpng says it
     }
 }
 
@@ -102,39 +104,47 @@ bool read_png_rows(png_reading& r, const picture_row_taker& take, int width, int
     return true;
 }
 
+// Why libpng stopped: the bytes running out for a reason of their own, or
+// libpng's words.
+problem why_libpng_stopped(const png_reading& r) {
+    if (r.source.ran_out) return why_bytes_ran_out(*r.source.bytes, picture_kind::png);
+    problem found = picture_problem(problem_kind::picture_unreadable, picture_kind::png);
+    found.detail = r.errors.message;
+    return found;
+}
+
+// Once the header is read: the rows, when the picture's sides may be read.
+problem read_png_picture(png_reading& r, const picture_rows& rows_of) {
+    const unsigned long long width = png_get_image_width(r.png, r.info);
+    const unsigned long long height = png_get_image_height(r.png, r.info);
+    const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    if (problem found = too_large(width, height, picture_kind::png)) return found;
+    if (interlaced && width * height > MAX_INTERLACED_PIXELS) {
+        return picture_problem(problem_kind::picture_interlaced_too_many_pixels, picture_kind::png);
+    }
+    if (!prepare_png_rows(r)) return why_libpng_stopped(r);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const picture_row_taker take = rows_of(w, h);
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
+    std::vector<png_bytep> pointers(interlaced ? static_cast<size_t>(height) : 0);
+    if (!read_png_rows(r, take, w, h, rows, pointers, interlaced)) return why_libpng_stopped(r);
+    return no_problem();
+}
+
 }  // namespace
 
-picture_read read_png_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem) {
+problem read_png_rows_of(picture_source& source, const picture_rows& rows_of) {
     png_reading r;
     r.png = create_png_reader(r.errors);
     r.info = r.png != nullptr ? png_create_info_struct(r.png) : nullptr;
-    picture_read result = picture_read::unreadable;
+    problem found;
     if (r.info == nullptr) {
-        problem = "out of memory";
+        found = picture_problem(problem_kind::picture_out_of_memory, picture_kind::png);
     } else if (!read_png_header(r, source)) {
-        problem = r.errors.message;
+        found = why_libpng_stopped(r);
     } else {
-        const unsigned long long width = png_get_image_width(r.png, r.info);
-        const unsigned long long height = png_get_image_height(r.png, r.info);
-        const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
-        if (too_large(width, height) != nullptr) {
-            problem = too_large(width, height);
-        } else if (interlaced && width * height > MAX_INTERLACED_PIXELS) {
-            problem = "interlaced and more than 16 Mi (16777216) pixels";
-        } else if (!prepare_png_rows(r)) {
-            problem = r.errors.message;
-        } else {
-            const int w = static_cast<int>(width), h = static_cast<int>(height);
-            const picture_row_taker take = rows_of(w, h);
-            std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * (interlaced ? static_cast<size_t>(height) : 1));
-            std::vector<png_bytep> pointers(interlaced ? static_cast<size_t>(height) : 0);
-            if (read_png_rows(r, take, w, h, rows, pointers, interlaced)) {
-                result = picture_read::ok;
-            } else {
-                problem = r.errors.message;
-            }
-        }
+        found = read_png_picture(r, rows_of);
     }
     png_destroy_read_struct(&r.png, &r.info, nullptr);
-    return result;
+    return found;
 }

@@ -24,6 +24,7 @@
 #include "palette.hpp"
 #include "png_writing.hpp"
 #include "preview_model.hpp"
+#include "problem.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "start_pictures.hpp"
@@ -306,7 +307,7 @@ struct input_problem {
     outcome result = outcome::written;
 };
 
-input_problem problem(std::string line, outcome result) { return input_problem{std::move(line), result}; }
+input_problem input_failure(std::string line, outcome result) { return input_problem{std::move(line), result}; }
 
 // Reads the whole table (the first table of a longer file) and notes the
 // file, which the output is checked against.
@@ -320,12 +321,12 @@ input_problem read_table(const char* name, table_entries& table) {
         case whole_table_read::long_file: return {};
         case whole_table_read::word: return {};  // no file: identity, a flip or a fold
         case whole_table_read::cannot_open:
-            return problem("*** Failed to open table file " + std::string(shown_name(name)) + "\n", outcome::cannot_use);
+            return input_failure("*** Failed to open table file " + std::string(shown_name(name)) + "\n", outcome::cannot_use);
         case whole_table_read::failed:
         case whole_table_read::short_file: break;
     }
     // A table file all the same: the output must not replace it.
-    return problem("*** Premature end of file on " + std::string(shown_name(name)) + "\n", outcome::input_short);
+    return input_failure("*** Premature end of file on " + std::string(shown_name(name)) + "\n", outcome::input_short);
 }
 
 // Opens the start picture, used or not: a file named on the command line
@@ -334,7 +335,7 @@ input_problem open_start_picture(const char* name, bool used) {
     start_input = open_input_stream(name);
     if (start_input == nullptr && used) {
         const char* folder = errno == EISDIR ? ": it is a folder" : "";
-        return problem("*** Failed to open start picture " + std::string(shown_name(name)) + folder + "\n",
+        return input_failure("*** Failed to open start picture " + std::string(shown_name(name)) + folder + "\n",
                        outcome::cannot_use);
     }
     return {};
@@ -352,11 +353,10 @@ void open_earlier_pictures(const std::vector<const char*>& names) {
 input_problem read_start_picture(const char* name, row_order order, bool colour, start_cells& cells) {
     start_picture picture;
     picture.colour = colour;
-    if (read_start_picture_file(start_input, order, picture) != picture_read::ok) {
-        const char* kind = picture.kind == picture_kind::jpeg ? "JPEG" : "PNG";
-        return problem("*** Start picture " + std::string(shown_name(name)) + " is no readable " + kind + " (" +
-                           picture.problem + ")\n",
-                       outcome::cannot_use);
+    if (problem found = read_start_picture_file(start_input, order, picture)) {
+        found.role = "start picture";
+        found.file = name;
+        return input_failure(problem_message(found), outcome::cannot_use);
     }
     cells = std::move(picture.cells);
     return {};
@@ -598,12 +598,12 @@ video_settings video_settings_of(output_kind kind, const preview_settings& setti
 
 outcome write_video(const preview_run& run, moving_picture moving) {
     const preview_settings& settings = run.settings;
-    std::string why;
+    problem why;
     video_file* video = open_video(output_place.fd, video_settings_of(run.kind, settings), why);
-    if (video == nullptr && why.empty()) return finish_run(false);
+    if (video == nullptr && !why) return finish_run(false);
     if (video == nullptr) {
         finish_output(output_place, false);
-        std::printf("*** The video cannot be started: %s\n", why.c_str());
+        print_problem(why);
         return outcome::write_failed;
     }
     bool written = true;
@@ -862,11 +862,7 @@ std::string refusal_of(const preview_settings& settings, output_kind kind, size_
         return "*** This tablepreview was built without libwebp, so it writes no WebP\n";
     }
     if (kind == output_kind::webm || kind == output_kind::mp4) {
-        const std::string missing = video_unavailable(video_settings_of(kind, settings));
-        if (!missing.empty()) {
-            return std::string("*** This tablepreview writes no ") + (kind == output_kind::webm ? "WebM" : "MP4") +
-                   " video: " + missing + "\n";
-        }
+        if (const problem missing = video_unavailable(video_settings_of(kind, settings))) return problem_message(missing);
     }
     return "";
 }
@@ -955,10 +951,13 @@ outcome run_preview(int count, char** argv, const preview_settings& settings) {
     quantised_picture quantised;
     palette_choice choice;
     choice.dithering = settings.flat ? 0.0f : 1.0f;
-    if (in_colour && kind == output_kind::gif && !quantise_colours(start.colour, any_outside, choice, quantised)) {
-        std::printf("*** Start picture %s gives no palette (%s)\n", shown_name(settings.start_picture),
-                    quantised.problem.c_str());
-        return outcome::cannot_use;
+    if (in_colour && kind == output_kind::gif) {
+        if (problem found = quantise_colours(start.colour, any_outside, choice, quantised)) {
+            found.role = "start picture";
+            found.file = settings.start_picture;
+            print_problem(found);
+            return outcome::cannot_use;
+        }
     }
     if (kind == output_kind::frames) {
         if (!prepare_frame_folder(output_name)) return outcome::cannot_use;

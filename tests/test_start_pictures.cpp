@@ -122,15 +122,14 @@ TEST(StartPictures, TheSidesThatAreRead) {
             for (int i = 0; i < 4; ++i) header[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
         }
         start_picture picture;
-        const picture_read read = read_start_picture_bytes(header.data(), header.size(), row_order::top_down, picture);
+        const problem read = read_start_picture_bytes(header.data(), header.size(), row_order::top_down, picture);
         if (c.problem == nullptr) {
-            ASSERT_EQ(read, picture_read::ok) << what << ": " << picture.problem;
+            ASSERT_FALSE(read) << what << ": " << problem_text(read);
             // The left half white, the right half black, whatever the scale.
             EXPECT_EQ(picture.cells.grey[0], 255) << what;
             EXPECT_EQ(picture.cells.grey[319], 0) << what;
         } else {
-            EXPECT_EQ(read, picture_read::unreadable) << what;
-            EXPECT_EQ(picture.problem, c.problem) << what;
+            EXPECT_EQ(picture_problem_words(read), "is no readable PNG (" + std::string(c.problem) + ")") << what;
         }
     }
 }
@@ -163,19 +162,18 @@ TEST(StartPictures, AStreamThatCannotSeekReadsAsMemoryDoes) {
     for (const std::vector<uint8_t>* bytes = pictures.data(); bytes != pictures.data() + pictures.size(); ++bytes) {
         start_picture from_memory;
         from_memory.colour = true;
-        const picture_read in_memory = read_start_picture_bytes(bytes->data(), bytes->size(), row_order::bottom_up, from_memory);
+        const problem in_memory = read_start_picture_bytes(bytes->data(), bytes->size(), row_order::bottom_up, from_memory);
         for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}}) {
             std::thread writer;
             FILE* file = stream_of(*bytes, piece, writer);
             ASSERT_NE(file, nullptr);
             start_picture from_stream;
             from_stream.colour = true;
-            const picture_read streamed = read_start_picture_file(file, row_order::bottom_up, from_stream);
+            const problem streamed = read_start_picture_file(file, row_order::bottom_up, from_stream);
             std::fclose(file);
             writer.join();
             const std::string what = std::to_string(bytes->size()) + " bytes, " + std::to_string(piece) + " at a time";
-            EXPECT_EQ(streamed, in_memory) << what;
-            EXPECT_EQ(from_stream.problem, from_memory.problem) << what;
+            EXPECT_EQ(problem_text(streamed), problem_text(in_memory)) << what;
             EXPECT_EQ(from_stream.cells.grey, from_memory.cells.grey) << what;
             EXPECT_EQ(from_stream.cells.colour, from_memory.cells.colour) << what;
         }
@@ -190,9 +188,9 @@ TEST(StartPictures, ACmykJpegReadsAsItsColours) {
     const std::vector<uint8_t> cmyk = gradient_jpeg(320, 204, false, true);
     start_picture from_rgb, from_cmyk;
     from_rgb.colour = from_cmyk.colour = true;
-    ASSERT_EQ(read_start_picture_bytes(rgb.data(), rgb.size(), row_order::top_down, from_rgb), picture_read::ok);
-    ASSERT_EQ(read_start_picture_bytes(cmyk.data(), cmyk.size(), row_order::top_down, from_cmyk), picture_read::ok)
-        << from_cmyk.problem;
+    ASSERT_FALSE(read_start_picture_bytes(rgb.data(), rgb.size(), row_order::top_down, from_rgb));
+    const problem read = read_start_picture_bytes(cmyk.data(), cmyk.size(), row_order::top_down, from_cmyk);
+    ASSERT_FALSE(read) << problem_text(read);
     int worst = 0;
     for (size_t i = 0; i < from_rgb.cells.colour.size(); ++i) {
         worst = std::max(worst, std::abs(from_rgb.cells.colour[i] - from_cmyk.cells.colour[i]));
