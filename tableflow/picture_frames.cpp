@@ -22,10 +22,9 @@ std::string read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, p
         return [&scaler](int y, const uint8_t* rgba) { add_frame_row(scaler, y, rgba, 4); };
     };
     picture_kind kind = picture_kind::png;
-    std::string problem;
-    const picture_read read = read_picture_rows(file, into_the_grid, kind, problem);
+    const problem read = read_picture_rows(file, into_the_grid, kind);
     std::fclose(file);
-    if (read != picture_read::ok) return std::string("is no readable ") + (kind == picture_kind::jpeg ? "JPEG" : "PNG") + " (" + problem + ")";
+    if (read) return picture_problem_words(read);
     frame.grey = finish_frame(scaler, edges);
     return "";
 }

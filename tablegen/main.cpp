@@ -316,11 +316,12 @@ outcome generate(int argc, char** argv, const char* base_name) {
             std::printf("*** Failed to open start picture %s\n", shown_name(settings.start_picture));
             return outcome::cannot_use;
         }
-        const picture_read read = read_start_picture_file(file, row_order::top_down, start);
+        auto read = read_start_picture_file(file, row_order::top_down, start);
         std::fclose(file);
-        if (read != picture_read::ok) {
-            std::printf("*** Start picture %s is no readable %s (%s)\n", shown_name(settings.start_picture),
-                        start.kind == picture_kind::jpeg ? "JPEG" : "PNG", start.problem.c_str());
+        if (read) {
+            read.role = "start picture";
+            read.file = settings.start_picture;
+            print_problem(read);
             return outcome::cannot_use;
         }
     }
