@@ -81,6 +81,17 @@ PROBLEM_ROW(video_not_started, "The video cannot be started: {detail}")
 
 
 // --- the page (page/) ------------------------------------------------------
+PROBLEM_ROW(page_effect_file_too_large, "Effect file {file} is larger than 64 KiB")
+PROBLEM_ROW(page_not_built, "This {word} was built without emscripten, so it has no page to write")
+// A viewer page's tables: {limit} the most it runs, {number} how many were given.
+PROBLEM_ROW(page_too_many_tables, "A viewer page runs at most {limit} tables, not {number}: each table takes 174080 "
+                                  "bytes of the page, which stays under 1 MB")
+PROBLEM_ROW(page_too_many_tables_with_picture,
+            "A viewer page with a start picture runs at most {limit} tables, not {number}: each table takes 174080 "
+            "bytes of the page, the picture 87040, which stays under 1 MB")
+PROBLEM_ROW(page_too_many_tables_with_colours,
+            "A viewer page with a start picture in colour runs at most {limit} table, not {number}: each table takes "
+            "174080 bytes of the page, the picture 348160, which stays under 1 MB")
 
 
 // --- tablepreview ----------------------------------------------------------

@@ -11,8 +11,11 @@ extern "C" const bool STUDIO_PAGE_BUILT;
 
 bool page_is_built() { return STUDIO_PAGE_BUILT && STUDIO_TEMPLATE[0] != '\0'; }
 
-std::string page_not_built_line(const char* program) {
-    return std::string("*** This ") + program + " was built without emscripten, so it has no page to write\n";
+problem page_not_built(const char* program) {
+    problem found;
+    found.kind = problem_kind::page_not_built;
+    found.word = program;
+    return found;
 }
 
 std::string json_string(const std::string& text) {

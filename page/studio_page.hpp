@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "preview_model.hpp"
+#include "problem.hpp"
 
 // The statements as the page holds them: one text computed as one -e
 // ("-e 1") or, from an effect file, by lines with the file's name; and
@@ -47,9 +48,9 @@ struct page_settings {
 // engine, so no page.
 bool page_is_built();
 
-// The line a program prints, instead of writing a page, when it was built
+// What a program says, instead of writing a page, when it was built
 // without one.
-std::string page_not_built_line(const char* program);
+problem page_not_built(const char* program);
 
 std::string studio_page(const page_settings& settings);
 

@@ -839,8 +839,8 @@ std::string refusal_of(const preview_settings& settings, output_kind kind, size_
     const bool flow_map = kind == output_kind::png && !settings.still;
     if (tables > 1 && flow_map) return "*** A flow map shows one table, not a sequence of them\n";
     if (kind == output_kind::html) {
-        const std::string line = too_many_page_tables_line(tables, settings.start_picture != nullptr, settings.colour);
-        if (!line.empty()) return line;
+        const problem found = too_many_page_tables(tables, settings.start_picture != nullptr, settings.colour);
+        if (found) return problem_message(found);
     }
     if (settings.one_period && tables > 1 && kind != output_kind::html) return "*** Switch -p makes one period of one table, not of a sequence\n";
     if (settings.one_period && settings.start_picture == nullptr && !flow_map && kind != output_kind::html) {
@@ -857,7 +857,7 @@ std::string refusal_of(const preview_settings& settings, output_kind kind, size_
         return "*** The sequence runs for " + std::to_string(total) + " frames; at most " +
                std::to_string(MAX_TOTAL_FRAMES) + " are made\n";
     }
-    if (kind == output_kind::html && !page_is_built()) return page_not_built_line("tablepreview");
+    if (kind == output_kind::html && !page_is_built()) return problem_message(page_not_built("tablepreview"));
     if (kind == output_kind::webp && !webp_is_built()) {
         return "*** This tablepreview was built without libwebp, so it writes no WebP\n";
     }
