@@ -267,7 +267,7 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
     state.problem_line = 0;
     state.problem_column = -1;
     if (by_line != 0 && std::strlen(text) > MAX_EFFECT_FILE) {
-        state.text = effect_file_too_large_line(origin);
+        state.text = problem_message(effect_file_too_large(origin));
         return 1;
     }
     effect_problem problem = text_problem(text, origin, by_line != 0);

@@ -80,7 +80,7 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
             kept.push_back(file);
             return true;
         case whole_file_read::too_large:
-            std::fputs(effect_file_too_large_line(name).c_str(), stdout);
+            print_problem(effect_file_too_large(name));
             break;
         case whole_file_read::cannot_open:
         case whole_file_read::failed: {
@@ -292,7 +292,7 @@ outcome generate(int argc, char** argv, const char* base_name) {
 
     const bool page = has_extension(name, ".html");
     if (page && !page_is_built()) {
-        std::fputs(page_not_built_line("tablegen").c_str(), stdout);
+        print_problem(page_not_built("tablegen"));
         return outcome::refused;
     }
 
