@@ -95,6 +95,35 @@ PROBLEM_ROW(page_too_many_tables_with_colours,
 
 
 // --- tablepreview ----------------------------------------------------------
+// {detail} names what a switch takes ("a zoom"), {word} the word given.
+PROBLEM_ROW(preview_switch_number, "Switch -{letter} takes {detail} from {number} to {limit}, not \"{word}\"")
+PROBLEM_ROW(preview_frame_counts_word,
+            "Switch -f takes frames from {number} to {limit}, one count or one per table joined by colons, not "
+            "\"{word}\"")
+PROBLEM_ROW(preview_rate_and_delay, "Switches -r and -d both set the frame rate: give one of them")
+PROBLEM_ROW(preview_measure_word, "Switch -m takes nothing (offsets measured straight across the grid), not \"{word}\"")
+PROBLEM_ROW(preview_colour_word, "Switch -c takes nothing (a dithered palette) or \"flat\", not \"{word}\"")
+PROBLEM_ROW(preview_period_and_frames, "Switches -p and -f both set the frames: -p makes as many as one period has")
+// {detail}: the output kinds' endings, from their rows.
+PROBLEM_ROW(preview_output_ending, "Output file {file} must end in {detail}")
+PROBLEM_ROW(preview_colour_without_picture, "Switch -c keeps the colours of a start picture: give one with -i")
+PROBLEM_ROW(preview_flow_map_of_sequence, "A flow map shows one table, not a sequence of them")
+PROBLEM_ROW(preview_period_of_sequence, "Switch -p makes one period of one table, not of a sequence")
+PROBLEM_ROW(preview_period_without_picture,
+            "Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form never "
+            "repeats)")
+PROBLEM_ROW(preview_frame_counts_for_one_table,
+            "Switch -f gives {number} frame counts for 1 table: give one count, or one per table")
+PROBLEM_ROW(preview_frame_counts_for_tables,
+            "Switch -f gives {number} frame counts for {limit} tables: give one count, or one per table")
+PROBLEM_ROW(preview_too_many_frames, "The sequence runs for {number} frames; at most {limit} are made")
+PROBLEM_ROW(preview_without_webp, "This tablepreview was built without libwebp, so it writes no WebP")
+// -p: {word} the lead-in, {other} the cycle, in frames (exact, of any length).
+PROBLEM_ROW(preview_no_loop,
+            "Table {file} comes back to no start picture: after a lead-in of {word} frames it repeats every {other}, "
+            "so no loop of it is seamless")
+PROBLEM_ROW(preview_period_too_long, "Table {file} repeats every {other} frames, more than the {limit} an animation may have")
+PROBLEM_ROW(preview_folder_unusable, "Output folder {file} cannot be made or is no folder")
 
 
 // --- tablegen --------------------------------------------------------------
