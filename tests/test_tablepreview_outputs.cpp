@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,20 +105,18 @@ TEST(PreviewOutputs, AKindComesFromTheEndingInEitherCase) {
 // The usage's list of outputs and the refusal of a name that chooses none
 // say every row's ending, each once.
 TEST(PreviewOutputs, TheTextsAboutOutputsNameEveryRow) {
+    const std::string endings = ".gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames";
     EXPECT_EQ(output_usage_word(), "output.gif|.webp|.webm|.mp4|.png|.html|folder/");
-    EXPECT_EQ(output_endings_words(), ".gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames");
+    EXPECT_EQ(output_endings_words(), endings);
     const struct {
         const char* name;
         std::string line;
     } cases[] = {
-        {"a.jpg",
-         "*** Output file a.jpg must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n"},
-        {"\x1b[2J.tga", "*** Output file \\x1b[2J.tga must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a "
-                        "folder of PNG frames\n"},
+        {"a.jpg", "*** Output file a.jpg must end in " + endings + "\n"},
+        {"\x1b[2J.tga", "*** Output file \\x1b[2J.tga must end in " + endings + "\n"},
         {".gif", "*** Output file .gif is a name without an extension (a leading dot starts none)\n"},
         {"dir/.MP4", "*** Output file dir/.MP4 is a name without an extension (a leading dot starts none)\n"},
-        {"dir/.jpg", "*** Output file dir/.jpg must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a "
-                     "folder of PNG frames\n"},
+        {"dir/.jpg", "*** Output file dir/.jpg must end in " + endings + "\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(problem_message(unknown_output_problem(c.name)), c.line) << c.name;
     // Every extension of a row is in the list; a row added without a word
@@ -126,6 +125,32 @@ TEST(PreviewOutputs, TheTextsAboutOutputsNameEveryRow) {
         EXPECT_NE(output_usage_word().find(kind.usage_word), std::string::npos) << kind.ending;
         EXPECT_NE(output_endings_words().find(kind.ending), std::string::npos) << kind.ending;
     }
+}
+
+std::string file_text(const std::string& name) {
+    std::ifstream file(std::string(TABLES_SOURCE_DIR) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The README's usage and the manual's synopsis list the outputs as the
+// program's usage does, and their exit statuses every ending: a row added
+// or taken away shows in the documents too.
+TEST(PreviewOutputs, TheDocumentsListTheOutputsOfTheRows) {
+    std::string synopsis = ".IR output", endings;
+    std::vector<std::string> words;
+    for (const output_kind& kind : output_kinds()) {
+        if (std::find(words.begin(), words.end(), kind.usage_word) != words.end()) continue;
+        words.push_back(kind.usage_word);
+        synopsis += std::string(words.size() == 1 ? "" : " | ") + kind.usage_word;
+        endings += std::string(words.size() == 1 ? "" : ", ") + kind.ending;
+    }
+    const std::string readme = file_text("README.md"), manual = file_text("man/tablepreview.1");
+    EXPECT_NE(readme.find(" table.tab [table.tab ...] " + output_usage_word() + "\n"), std::string::npos);
+    EXPECT_NE(readme.find("the output name ends in none of " + endings + " ("), std::string::npos) << endings;
+    EXPECT_NE(manual.find("\n" + synopsis + "\n"), std::string::npos) << synopsis;
+    const size_t last = endings.rfind(", ");
+    const std::string manual_endings = endings.substr(0, last) + " and" + endings.substr(last + 1);
+    EXPECT_NE(manual.find("ends in none of\n\\&" + manual_endings + " ("), std::string::npos) << manual_endings;
 }
 
 // Every switch given that a kind does not use is said, in one line each,
