@@ -42,6 +42,12 @@ PROBLEM_ROW(cannot_open_folder, "Failed to open {role} {file}: it is a folder")
 PROBLEM_ROW(cannot_read, "Failed to read {role} {file}")
 PROBLEM_ROW(option_needs_value, "Option -{letter} needs a value")
 PROBLEM_ROW(unknown_option, "Unknown option -{letter}")
+PROBLEM_ROW(long_option_needs_value, "Option {word} needs a value")
+PROBLEM_ROW(unknown_long_option, "Unknown option {word}")
+PROBLEM_ROW(ambiguous_option, "Option {word} is ambiguous: it could be {detail}")
+PROBLEM_ROW(option_takes_no_value, "Option {word} takes no value")
+PROBLEM_ROW(optional_value_apart,
+            "Option -{letter} takes its value glued on, -{letter}{word} or --{other}={word}: a word apart is an operand")
 PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extension (a leading dot starts none)")
 
 // --- numbers and the source rules (core/numbers, core/source_cells) ------

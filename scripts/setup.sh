@@ -14,13 +14,13 @@ set -euo pipefail
 # FFmpeg's libraries.
 # Testing against the real tools: numpy, OpenCV, ImageMagick and G'MIC for
 # tableconvert's files, chromium for the viewer pages, groff for the manual,
-# ffmpeg for tableflow's footage and the animations, libwebp's tools and
+# ffmpeg for tableflow's footage and the animations, mpmath for the maths, libwebp's tools and
 # Pillow (libwebp's decoder) for the animations; valgrind and time for the
 # benchmark's pair measurer (bench/).
 packages=(g++ cmake make pkg-config libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
           libwebp-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libopencv-dev
           emscripten nodejs dpkg-dev
-          python3-numpy python3-opencv imagemagick gmic chromium ffmpeg webp python3-pil valgrind time "$@")
+          python3-numpy python3-opencv python3-mpmath imagemagick gmic chromium ffmpeg webp python3-pil valgrind time "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
