@@ -34,15 +34,6 @@ std::string rate_words(frame_time time) {
     return text;
 }
 
-// Frame `frame` (from 1) in the folder: frame-0001.png, as many digits as
-// the last frame needs and at least four, so that the names sort in order.
-std::string frame_file_name(const std::string& folder, long frame, long frames) {
-    const int digits = std::max(4, static_cast<int>(std::to_string(frames).size()));
-    char number[32];
-    std::snprintf(number, sizeof number, "%0*ld", digits, frame);
-    return folder + "frame-" + number + ".png";
-}
-
 preview_end ended(outcome result, problem found, bool line_feed = false) {
     preview_end end;
     end.result = result;
@@ -155,8 +146,9 @@ std::string announce_frames(const preview_run& run) {
 }
 
 // Each frame is a file of its own, whole or not at all through the safe
-// outputs, checked against the inputs as it is made; the frames written
-// before a failure stay.
+// outputs. Every frame's name was checked against the inputs before the
+// first was written; each is checked again as it is made, against a link
+// planted meanwhile. The frames written before a failure stay.
 preview_end write_frames(const preview_run& run, output_file& output, const frame_progress& progress) {
     const preview_settings& settings = run.settings;
     moving_picture moving = first_frame(run);

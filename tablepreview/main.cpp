@@ -107,16 +107,21 @@ struct run_parts {
 outcome prepare(const char* output_name, const preview_settings& settings, const output_kind& kind, run_parts& parts,
                 preview_inputs& inputs, output_file& output) {
     if (const outcome read = read_tables(settings, parts.sequence, inputs); read != outcome::written) return read;
+    parts.has_start = kind.start_picture && settings.start_picture != nullptr;
+    parts.in_colour = parts.has_start && settings.colour;
     problem found;
+    // Every input is opened before a refusal that reads one: a missing
+    // picture is a missing picture, whatever the period.
+    if ((found = open_start_pictures(settings, parts.has_start, inputs))) {
+        print_problem(found);
+        return outcome::cannot_use;
+    }
     if (settings.one_period && kind.one_period && (found = one_period_of(parts.sequence))) {
         print_problem(found);
         return outcome::refused;
     }
-    parts.has_start = kind.start_picture && settings.start_picture != nullptr;
-    parts.in_colour = parts.has_start && settings.colour;
-    // A folder's frames are checked one by one as each is written.
-    if ((found = open_start_pictures(settings, parts.has_start, inputs)) ||
-        (!kind.is_folder() && (found = output_replaces_input(output_name, inputs)))) {
+    if ((found = kind.is_folder() ? frames_replace_input(output_name, parts.sequence.total, inputs)
+                                  : output_replaces_input(output_name, inputs))) {
         print_problem(found);
         return outcome::cannot_use;
     }

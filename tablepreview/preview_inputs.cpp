@@ -1,10 +1,14 @@
 #include "preview_inputs.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "input_file.hpp"
+#include "path_walk.hpp"
 #include "start_pictures.hpp"
 
 problem table_read_problem(whole_table_read read, const char* name) {
@@ -69,10 +73,50 @@ problem output_replaces_input(const char* name, const preview_inputs& inputs) {
     return file_problem(problem_kind::would_overwrite_input, nullptr, name);
 }
 
+std::string frame_file_name(const std::string& folder, long frame, long frames) {
+    const int digits = std::max(4, static_cast<int>(std::to_string(frames).size()));
+    char number[32];
+    std::snprintf(number, sizeof number, "%0*ld", digits, frame);
+    return folder + "frame-" + number + ".png";
+}
+
+problem frames_replace_input(const char* folder, long frames, const preview_inputs& inputs) {
+    for (long frame = 1; frame <= frames; ++frame) {
+        if (problem found = output_replaces_input(frame_file_name(folder, frame, frames).c_str(), inputs)) return found;
+    }
+    return no_problem();
+}
+
+namespace {
+
+// Whether the folder is there, or could be made: its last component found
+// by the walk and made in the folder that holds it.
+bool folder_is_there(const char* folder) {
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    if (name == "/") return true;
+    target_file target;
+    if (!find_target(name.c_str(), target)) {
+        // "dir/.." and the like: no entry to make, a folder or none.
+        if (errno != EISDIR) return false;
+        const int at = open_folder_at(AT_FDCWD, name.c_str());
+        close_keeping_errno(at);
+        return at >= 0;
+    }
+    bool there = target.exists && S_ISDIR(target.status.st_mode);
+    if (!target.exists) {
+        struct stat status {};
+        there = mkdirat(target.folder, target.name, 0777) == 0 ||
+                (errno == EEXIST && fstatat(target.folder, target.name, &status, 0) == 0 && S_ISDIR(status.st_mode));
+    }
+    close_keeping_errno(target.folder);
+    return there;
+}
+
+}  // namespace
+
 problem make_frame_folder(const char* folder) {
-    if (mkdir(folder, 0777) == 0) return no_problem();
-    struct stat status {};
-    if (errno == EEXIST && stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) return no_problem();
+    if (folder_is_there(folder)) return no_problem();
     return file_problem(problem_kind::preview_folder_unusable, nullptr, folder);
 }
 

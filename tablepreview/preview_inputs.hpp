@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "file_identity.hpp"
@@ -39,8 +40,17 @@ problem read_start_cells(const preview_settings& settings, const preview_inputs&
 // run, whatever name or link it goes by: the problem that says so.
 problem output_replaces_input(const char* name, const preview_inputs& inputs);
 
+// Frame `frame` (from 1) of `frames` in the folder: frame-0001.png, as many
+// digits as the last frame needs and at least four, so that the names sort
+// in order.
+std::string frame_file_name(const std::string& folder, long frame, long frames);
+// Whether any frame's file of a folder would replace an input: checked for
+// every frame before the first is written, so that nothing is made.
+problem frames_replace_input(const char* folder, long frames, const preview_inputs& inputs);
+
 // The folder of an animation's frames, made when it is not there (not its
-// parents).
+// parents), reached as every output is, through the path walk: a path of
+// any length, its links followed by the same rules.
 problem make_frame_folder(const char* folder);
 
 void close_inputs(preview_inputs& inputs);
