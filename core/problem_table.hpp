@@ -98,6 +98,9 @@ PROBLEM_ROW(page_too_many_tables_with_picture,
 PROBLEM_ROW(page_too_many_tables_with_colours,
             "A viewer page with a start picture in colour runs at most {limit} table, not {number}: each table takes "
             "174080 bytes of the page, the picture 348160, which stays under 1 MB")
+// A page past its bound: {number} the bytes it would take, {limit} the bound.
+PROBLEM_ROW(page_too_large,
+            "The page would take {number} bytes, more than the {limit} that a page may take so that it can be sent")
 
 
 // --- tablepreview ----------------------------------------------------------

@@ -88,7 +88,14 @@ preview_end write_page(const preview_run& run, output_file& output, const frame_
     viewer.full_length = settings.full_length;  // 0: the page finds the default as this program does
     viewer.start = run.has_start ? &run.start.grey : nullptr;
     viewer.start_colour = run.in_colour ? &run.start.colour : nullptr;  // -c: the page starts in colour
-    const std::string page = studio_page(viewer);
+    std::string page;
+    if (problem too_large = studio_page(viewer, page)) {
+        close_and_finish_output(output, false);
+        preview_end end;
+        end.result = outcome::refused;
+        end.found = std::move(too_large);
+        return end;
+    }
     const bool written = write_all(output.fd, page.data(), page.size());
     return finish_preview(output, close(output.fd) == 0 && written);
 }

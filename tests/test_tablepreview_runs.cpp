@@ -1204,7 +1204,7 @@ TEST(TablepreviewRuns, ATableNamedLikeAPlaceholderIsOnlyAName) {
         {"@MODEL@.tab", "@MODEL@.tab", "\"@MODEL@.tab\""},
         {"@TITLE@.tab", "@TITLE@.tab", "\"@TITLE@.tab\""},
         {"@DATA@@TITLE@@DATA@.tab", "@DATA@@TITLE@@DATA@.tab", "\"@DATA@@TITLE@@DATA@.tab\""},
-        {"a<b>&.tab", "a&lt;b&gt;&amp;.tab", "\"a\\u003cb\\u003e\\u0026.tab\""},
+        {"a<b>&.tab", "a&lt;b&gt;&amp;.tab", "\"a<b>&.tab\""},  // no "</" or "<!--": nothing to escape
     };
     for (bool with_picture : {false, true}) {
         const std::string plain = page_of("plain.tab", with_picture);
