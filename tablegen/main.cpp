@@ -233,7 +233,12 @@ outcome write_page(effect& compiled, const formula_settings& settings, const sta
         page.start = &start->grey;
         page.start_colour = &start->colour;
     }
-    const std::string text = studio_page(page);
+    std::string text;
+    if (const problem too_large = studio_page(page, text)) {
+        close_and_finish_output(output, false);
+        print_problem(too_large);
+        return outcome::refused;
+    }
     const bool written = write_all(output.fd, text.data(), text.size());
     if (!close_and_finish_output(output, written)) {
         print_write_error();
