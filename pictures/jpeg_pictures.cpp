@@ -205,7 +205,7 @@ problem read_jpeg_picture(jpeg_decompress_struct& jpeg, jpeg_errors& errors, pic
     // A backstop for whatever else libjpeg allocates.
     const unsigned long long whole = jpeg_has_multiple_scans(&jpeg) ? whole_picture_bytes(jpeg) : 0;
     jpeg.mem->max_memory_to_use = static_cast<long>(MAX_JPEG_MEMORY + whole + MAX_DECODER_BYTES);
-    const picture_row_taker take = rows_of(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height));
+    const picture_row_taker take = rows_of(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height)).rgba;
     std::vector<uint8_t> row(static_cast<size_t>(jpeg.image_width) * 4);
     if (!read_jpeg_rows(jpeg, errors, take, row, source)) return why_libjpeg_stopped(errors, source);
     return no_problem();

@@ -158,9 +158,10 @@ namespace {
 // A start picture: the rows scaled into the grid as they come.
 problem read_start_picture(picture_source& source, row_order order, start_picture& picture) {
     grid_scaler scaler;
-    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_taker {
+    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_takers {
         scaler = start_scaling(width, height, picture.colour);
-        return [&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); };
+        return {[&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); },
+                [&scaler](int y, const uint8_t* grey) { add_grey_source_row(scaler, y, grey); }};
     };
     problem found = read_picture_rows_from(source, into_the_grid, picture.kind);
     if (!found) picture.cells = finish_scaling(scaler, order);

@@ -41,8 +41,16 @@ problem read_start_picture_bytes(const void* bytes, size_t size, row_order order
 // and converted as for start pictures, for a reader that brings them to the
 // grid its own way (tableflow's frames): `rows_of` learns the picture's
 // size and gives the function that takes each row (0 at the top, in order),
-// RGBA at 8 bits a sample.
-using picture_row_taker = std::function<void(int y, const uint8_t* rgba)>;
-using picture_rows = std::function<picture_row_taker(int width, int height)>;
+// RGBA at 8 bits a sample, and may give one that takes the rows of an
+// opaque grey picture as they are stored, a byte a pixel (g for the RGBA
+// g, g, g, 255): a grey PNG's rows are then never made RGBA.
+using picture_row_taker = std::function<void(int y, const uint8_t* pixels)>;
+struct picture_row_takers {
+    picture_row_taker rgba;
+    picture_row_taker grey;  // empty: every picture's rows as RGBA
+    picture_row_takers(picture_row_taker rgba_rows, picture_row_taker grey_rows = nullptr)  // NOLINT: a taker is takers
+        : rgba(std::move(rgba_rows)), grey(std::move(grey_rows)) {}
+};
+using picture_rows = std::function<picture_row_takers(int width, int height)>;
 problem read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind);
 
