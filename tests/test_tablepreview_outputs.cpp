@@ -32,6 +32,8 @@ struct command_line {
     }
 };
 
+// Settings whose names are not read afterwards: they point into the words,
+// which are gone.
 preview_settings settings_of(std::vector<std::string> words) { return command_line(std::move(words)).read(); }
 
 std::string kind_words(const output_kind* kind) {
@@ -226,7 +228,9 @@ TEST(PreviewSettings, SwitchesAndTheFirstThatCannotBeUsed) {
     for (const auto& c : cases) {
         EXPECT_EQ(problem_message(settings_of(c.words).refused), c.refused) << c.words[0];
     }
-    const preview_settings read = settings_of({"-f40:24", "-ia.png", "-cflat", "-ib.png", "-r60", "-t", "-m"});
+    // The settings point into the words, which must outlive them (as argv does).
+    command_line words({"-f40:24", "-ia.png", "-cflat", "-ib.png", "-r60", "-t", "-m"});
+    const preview_settings read = words.read();
     EXPECT_EQ(read.step_frames, (std::vector<long>{40, 24}));
     EXPECT_EQ(std::string(read.start_picture), "b.png") << "the last -i is the start picture";
     ASSERT_EQ(read.earlier_pictures.size(), 1u);
