@@ -57,15 +57,82 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 
 // --- pictures (pictures/) --------------------------------------------------
+// A picture's problems name it by its role and file, which the caller
+// fills in ("start picture", "mask picture"); {other} is its kind, PNG or
+// JPEG, and {detail} the decoder's own words.
+PROBLEM_ROW(picture_unreadable, "{Role} {file} is no readable {other} ({detail})")
+PROBLEM_ROW(picture_empty, "{Role} {file} is no readable {other} (an empty file)")
+PROBLEM_ROW(picture_without_pixels, "{Role} {file} is no readable {other} (a picture without pixels)")
+PROBLEM_ROW(picture_too_wide, "{Role} {file} is no readable {other} (wider or taller than 65535 pixels)")
+PROBLEM_ROW(picture_too_many_pixels, "{Role} {file} is no readable {other} (more than 64 Mi (67108864) pixels)")
+PROBLEM_ROW(picture_interlaced_too_many_pixels,
+            "{Role} {file} is no readable {other} (interlaced and more than 16 Mi (16777216) pixels)")
+PROBLEM_ROW(picture_more_data_than_pixels,
+            "{Role} {file} is no readable {other} (more data than its pixels take and 16 MiB besides)")
+PROBLEM_ROW(picture_reading_failed, "{Role} {file} is no readable {other} (reading failed: {reason})")
+PROBLEM_ROW(picture_out_of_memory, "{Role} {file} is no readable {other} (out of memory)")
+PROBLEM_ROW(picture_colour_components,
+            "{Role} {file} is no readable {other} (colour components of no kind it reads: grey, YCbCr, RGB or CMYK)")
+PROBLEM_ROW(picture_progressive_too_large,
+            "{Role} {file} is no readable {other} (progressive and needing more memory than 64 MiB and 16 times its "
+            "size)")
+PROBLEM_ROW(picture_no_palette, "{Role} {file} gives no palette (libimagequant could not make a palette)")
+// Videos: {other} the container (WebM, MP4), {detail} FFmpeg's or the
+// module loader's words.
+PROBLEM_ROW(video_unwritable, "This tablepreview writes no {other} video: {detail}")
+PROBLEM_ROW(video_not_started, "The video cannot be started: {detail}")
 
 
 // --- formats (formats/) ----------------------------------------------------
 
 
 // --- the page (page/) ------------------------------------------------------
+PROBLEM_ROW(page_effect_file_too_large, "Effect file {file} is larger than 64 KiB")
+PROBLEM_ROW(page_not_built, "This {word} was built without emscripten, so it has no page to write")
+// A viewer page's tables: {limit} the most it runs, {number} how many were given.
+PROBLEM_ROW(page_too_many_tables, "A viewer page runs at most {limit} tables, not {number}: each table takes 174080 "
+                                  "bytes of the page, which stays under 1 MB")
+PROBLEM_ROW(page_too_many_tables_with_picture,
+            "A viewer page with a start picture runs at most {limit} tables, not {number}: each table takes 174080 "
+            "bytes of the page, the picture 87040, which stays under 1 MB")
+PROBLEM_ROW(page_too_many_tables_with_colours,
+            "A viewer page with a start picture in colour runs at most {limit} table, not {number}: each table takes "
+            "174080 bytes of the page, the picture 348160, which stays under 1 MB")
+// A page past its bound: {number} the bytes it would take, {limit} the bound.
+PROBLEM_ROW(page_too_large,
+            "The page would take {number} bytes, more than the {limit} that a page may take so that it can be sent")
 
 
 // --- tablepreview ----------------------------------------------------------
+// {detail} names what a switch takes ("a zoom"), {word} the word given.
+PROBLEM_ROW(preview_switch_number, "Switch -{letter} takes {detail} from {number} to {limit}, not \"{word}\"")
+PROBLEM_ROW(preview_frame_counts_word,
+            "Switch -f takes frames from {number} to {limit}, one count or one per table joined by colons, not "
+            "\"{word}\"")
+PROBLEM_ROW(preview_rate_and_delay, "Switches -r and -d both set the frame rate: give one of them")
+PROBLEM_ROW(preview_measure_word, "Switch -m takes nothing (offsets measured straight across the grid), not \"{word}\"")
+PROBLEM_ROW(preview_colour_word, "Switch -c takes nothing (a dithered palette) or \"flat\", not \"{word}\"")
+PROBLEM_ROW(preview_period_and_frames, "Switches -p and -f both set the frames: -p makes as many as one period has")
+// {detail}: the output kinds' endings, from their rows.
+PROBLEM_ROW(preview_output_ending, "Output file {file} must end in {detail}")
+PROBLEM_ROW(preview_colour_without_picture, "Switch -c keeps the colours of a start picture: give one with -i")
+PROBLEM_ROW(preview_flow_map_of_sequence, "A flow map shows one table, not a sequence of them")
+PROBLEM_ROW(preview_period_of_sequence, "Switch -p makes one period of one table, not of a sequence")
+PROBLEM_ROW(preview_period_without_picture,
+            "Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form never "
+            "repeats)")
+PROBLEM_ROW(preview_frame_counts_for_one_table,
+            "Switch -f gives {number} frame counts for 1 table: give one count, or one per table")
+PROBLEM_ROW(preview_frame_counts_for_tables,
+            "Switch -f gives {number} frame counts for {limit} tables: give one count, or one per table")
+PROBLEM_ROW(preview_too_many_frames, "The sequence runs for {number} frames; at most {limit} are made")
+PROBLEM_ROW(preview_without_webp, "This tablepreview was built without libwebp, so it writes no WebP")
+// -p: {word} the lead-in, {other} the cycle, in frames (exact, of any length).
+PROBLEM_ROW(preview_no_loop,
+            "Table {file} comes back to no start picture: after a lead-in of {word} frames it repeats every {other}, "
+            "so no loop of it is seamless")
+PROBLEM_ROW(preview_period_too_long, "Table {file} repeats every {other} frames, more than the {limit} an animation may have")
+PROBLEM_ROW(preview_folder_unusable, "Output folder {file} cannot be made or is no folder")
 
 
 // --- tablegen --------------------------------------------------------------
@@ -126,7 +193,6 @@ PROBLEM_ROW(flow_no_pair_left, "{Role} {file} has {number} frames: -{letter} {wo
 PROBLEM_ROW(flow_compose_too_long,
             "-n {number} composes {number} pairs of frames, and frames {word} to {other} hold {limit} {detail}")
 // Two pictures ({Role} "Picture").
-PROBLEM_ROW(flow_picture_unreadable, "{Role} {file} is no readable {other} ({detail})")
 PROBLEM_ROW(flow_picture_not_read, "{Role} {file} cannot be read")
 PROBLEM_ROW(flow_pictures_differ, "Pictures {file} ({detail}) and {other} ({word}) differ in size")
 

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "shown_text.hpp"
 
-std::string effect_file_too_large_line(const std::string& name) {
-    return "*** Effect file " + shown_text(name) + " is larger than 64 KiB\n";
+problem effect_file_too_large(const std::string& name) {
+    return file_problem(problem_kind::page_effect_file_too_large, nullptr, name);
 }
 
 int page_fps_for_delay(int delay_hundredths) {
@@ -21,14 +20,16 @@ int most_page_tables(bool start_picture, bool in_colour) {
     return start_picture ? MOST_PAGE_TABLES - 1 : MOST_PAGE_TABLES;
 }
 
-std::string too_many_page_tables_line(size_t tables, bool start_picture, bool in_colour) {
+problem too_many_page_tables(size_t tables, bool start_picture, bool in_colour) {
     const int most = most_page_tables(start_picture, in_colour);
-    if (tables <= static_cast<size_t>(most)) return "";
-    const char* with = !start_picture ? "" : in_colour ? " with a start picture in colour" : " with a start picture";
-    const char* picture = !start_picture ? "" : in_colour ? ", the picture 348160" : ", the picture 87040";
-    return std::string("*** A viewer page") + with + " runs at most " + std::to_string(most) +
-           (most == 1 ? " table" : " tables") + ", not " + std::to_string(tables) +
-           ": each table takes 174080 bytes of the page" + picture + ", which stays under 1 MB\n";
+    if (tables <= static_cast<size_t>(most)) return no_problem();
+    problem found;
+    found.kind = !start_picture ? problem_kind::page_too_many_tables
+                 : in_colour    ? problem_kind::page_too_many_tables_with_colours
+                                : problem_kind::page_too_many_tables_with_picture;
+    found.number = static_cast<long long>(tables);
+    found.limit = most;
+    return found;
 }
 
 namespace {

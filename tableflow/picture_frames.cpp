@@ -24,15 +24,9 @@ problem read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, pictu
         return [&scaler](int y, const uint8_t* rgba) { add_frame_row(scaler, y, rgba, 4); };
     };
     picture_kind kind = picture_kind::png;
-    std::string reason;
-    const picture_read read = read_picture_rows(file, into_the_grid, kind, reason);
+    const problem read = read_picture_rows(file, into_the_grid, kind);
     std::fclose(file);
-    if (read != picture_read::ok) {
-        found.kind = problem_kind::flow_picture_unreadable;
-        found.other = kind == picture_kind::jpeg ? "JPEG" : "PNG";
-        found.detail = reason;
-        return found;
-    }
+    if (read) return read;  // the pictures' own row; the caller names the picture
     frame.grey = finish_frame(scaler, edges);
     return found;
 }

@@ -168,7 +168,7 @@ TEST(FlowFrames, PicturesComeToTheGridAsFramesDo) {
     FILE* file = std::fopen(dir.file("not.png").c_str(), "rb");
     picture_frame frame;
     const problem refusal = read_picture_frame(fileno(file), frame_fitting::cover, edge_rule::clamp, frame);
-    EXPECT_EQ(refusal.kind, problem_kind::flow_picture_unreadable);
+    EXPECT_EQ(refusal.kind, problem_kind::picture_unreadable);
     EXPECT_EQ(refusal.other, "PNG");
     std::fclose(file);
 }
