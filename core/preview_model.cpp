@@ -119,11 +119,16 @@ void move_picture(const table_entries& table, const brightness_picture& from, br
     }
 }
 
+namespace {
+
+// A value one fading step later: an eighth less, and at least one step
+// while it is not black.
+uint8_t faded(uint8_t value) { return static_cast<uint8_t>(value - std::max(value / FADE_DIVISOR, value > 0 ? 1 : 0)); }
+
+}  // namespace
+
 void fade_picture(brightness_picture& picture) {
-    for (uint8_t& value : picture) {
-        const int loss = std::max(value / FADE_DIVISOR, value > 0 ? 1 : 0);
-        value = static_cast<uint8_t>(value - loss);
-    }
+    for (uint8_t& value : picture) value = faded(value);
 }
 
 void draw_wave(brightness_picture& picture, int frame) {
@@ -138,7 +143,7 @@ void draw_wave(brightness_picture& picture, int frame) {
         const int from = previous_row < 0 ? row : std::min(row, previous_row + 1);
         const int to = previous_row < 0 ? row : std::max(row, previous_row - 1);
         for (int y = from - WAVE_HALF_THICKNESS; y <= to + WAVE_HALF_THICKNESS; ++y) {
-            if (y >= 0 && y < TABLE_HEIGHT) picture[static_cast<size_t>(y * TABLE_WIDTH + x)] = 255;
+            if (y >= 0 && y < TABLE_HEIGHT) picture[static_cast<size_t>(y * TABLE_WIDTH + x)] = WAVE_BRIGHTNESS;
         }
         previous_row = row;
     }
@@ -151,6 +156,28 @@ void step_animation(const table_entries& table, brightness_picture& picture, bri
     if (!burning) return;
     fade_picture(picture);
     draw_wave(picture, frame);
+}
+
+std::vector<uint8_t> values_frames_may_show(const brightness_picture& start, bool burning, bool outside, long frames) {
+    std::array<bool, 256> present{};
+    std::vector<uint8_t> values;
+    const auto add = [&](uint8_t value) {
+        if (present[value]) return;
+        present[value] = true;
+        values.push_back(value);
+    };
+    if (burning) {
+        add(0);
+        uint8_t value = WAVE_BRIGHTNESS;
+        for (long frame = 0; frame < frames && value > 0; ++frame, value = faded(value)) add(value);
+    }
+    std::array<bool, 256> in_start{};
+    for (uint8_t value : start) in_start[value] = true;
+    for (size_t value = 0; value < in_start.size(); ++value) {
+        if (in_start[value]) add(static_cast<uint8_t>(value));
+    }
+    if (outside) add(0);
+    return values;
 }
 
 void zoom_picture(const brightness_picture& picture, int zoom, row_order order, std::vector<uint8_t>& indices) {

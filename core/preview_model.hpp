@@ -91,6 +91,7 @@ inline constexpr wave_sine WAVE_SINES[2] = {{160.0, 48.0, 0.65}, {67.0, -31.0, 0
 inline constexpr double WAVE_BASE = 0.38;   // of the height: rows near row 0
 inline constexpr double WAVE_SWING = -0.22; // of the height, times the summed sines
 inline constexpr int WAVE_HALF_THICKNESS = 1;
+inline constexpr uint8_t WAVE_BRIGHTNESS = 255;
 
 // The trails die away: every cell loses an eighth of its brightness, and at
 // least one step while it is not black.
@@ -107,6 +108,14 @@ void draw_wave(brightness_picture& picture, int frame);
 // any picture of the same size.
 void step_animation(const table_entries& table, brightness_picture& picture, brightness_picture& scratch, int frame,
                     bool burning);
+
+// Every value that `frames` frames of an animation from `start` can show,
+// each once, in the order they may first appear. A table only copies
+// cells, so a frame holds the values of the one before, and black (0)
+// where an entry lies outside the grid (`outside`); burning, the wave's
+// brightness joins black and fades a step every frame, so that frame n
+// shows it faded n - 1 times at most.
+std::vector<uint8_t> values_frames_may_show(const brightness_picture& start, bool burning, bool outside, long frames);
 
 // The picture as palette indices, each cell zoom x zoom pixels, rows top
 // to bottom on screen. indices holds 320 zoom x 204 zoom bytes.
