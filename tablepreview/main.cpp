@@ -19,7 +19,7 @@
 #include "file_identity.hpp"
 #include "file_names.hpp"
 #include "frame_pipeline.hpp"
-#include "gif_writing.hpp"
+#include "gif_animation.hpp"
 #include "input_file.hpp"
 #include "palette.hpp"
 #include "png_writing.hpp"
@@ -527,37 +527,22 @@ void print_summaries(const preview_run& run, bool with_full_colour) {
 
 outcome write_gif(const preview_run& run, moving_picture moving) {
     const preview_settings& settings = run.settings;
-    const int delay = frame_time_in(time_of_frames(settings), 100);
-    gif_palette colours{};
-    std::copy(moving.colours.begin(), moving.colours.end(), colours.begin());
-    const std::vector<uint8_t> header = gif_header(run.width, run.height, colours);
-    // A frame is its cells: the compressor zooms them as it reads them.
-    const auto frame_of = [&](const std::vector<uint8_t>& cells) {
-        return gif_frame{cells.data(), TABLE_WIDTH, TABLE_HEIGHT, settings.zoom, settings.order == row_order::bottom_up};
-    };
-    frame_work work;
-    work.make = [&](int, std::vector<uint8_t>& cells) {
+    gif_animation_settings gif;
+    gif.columns = TABLE_WIDTH;
+    gif.rows = TABLE_HEIGHT;
+    gif.zoom = settings.zoom;
+    gif.bottom_up = settings.order == row_order::bottom_up;
+    gif.delay_hundredths = frame_time_in(time_of_frames(settings), 100);
+    std::copy(moving.colours.begin(), moving.colours.end(), gif.colours.begin());
+    bool outside = false;
+    for (const table_summary& summary : run.sequence.summaries) outside = outside || summary.outside_entries > 0;
+    gif.indices = values_frames_may_show(moving.picture, moving.burning, outside, run.sequence.total);
+    const auto next = [&](std::vector<uint8_t>& cells) {
         advance(run.sequence, moving);
         cells.assign(moving.picture.begin(), moving.picture.end());
     };
-    work.encode = [&](int, const std::vector<uint8_t>& cells, std::vector<uint8_t>& encoded) {
-        append_gif_frame_start(run.width, run.height, delay, encoded);
-        compress_gif_frame(frame_of(cells), encoded);
-        return true;
-    };
-    work.encode_two = [&](int, const std::vector<uint8_t>& first, std::vector<uint8_t>& first_encoded,
-                          const std::vector<uint8_t>& second, std::vector<uint8_t>& second_encoded) {
-        append_gif_frame_start(run.width, run.height, delay, first_encoded);
-        append_gif_frame_start(run.width, run.height, delay, second_encoded);
-        compress_gif_frames(frame_of(first), frame_of(second), first_encoded, second_encoded);
-        return true;
-    };
-    work.write = [&](int, std::vector<uint8_t>& encoded) {
-        return write_all(output_place.fd, encoded.data(), encoded.size());
-    };
-    const bool written = write_all(output_place.fd, header.data(), header.size()) &&
-                         run_frames(static_cast<int>(run.sequence.total), usable_cores(), work) &&
-                         write_all(output_place.fd, &GIF_TRAILER, 1);
+    const auto write = [&](const uint8_t* bytes, size_t size) { return write_all(output_place.fd, bytes, size); };
+    const bool written = write_gif_animation(gif, static_cast<int>(run.sequence.total), usable_cores(), next, write);
     return finish_run(close(output_place.fd) == 0 && written);
 }
 
