@@ -36,9 +36,13 @@ constexpr uint32_t SLOT_MASK = SLOTS - 1;
 // index's bits spread across the slot number. No multiplication after the
 // prefix is known, as the next lookup waits for it; two strings that end
 // in the same index never share a home.
-inline uint32_t home_slot(unsigned prefix, unsigned index) {
-    return (prefix << (SLOT_BITS - 12)) ^ ((index * 0x3A5u) & SLOT_MASK);
+constexpr std::array<uint16_t, 256> index_spreads() {
+    std::array<uint16_t, 256> spreads{};
+    for (unsigned index = 0; index < 256; ++index) spreads[index] = static_cast<uint16_t>((index * 0x3A5u) & SLOT_MASK);
+    return spreads;
 }
+constexpr std::array<uint16_t, 256> INDEX_SPREADS = index_spreads();
+inline uint32_t home_slot(unsigned prefix, unsigned index) { return (prefix << (SLOT_BITS - 12)) ^ INDEX_SPREADS[index]; }
 
 // The parse of one frame into its codes, the longest string of the table
 // at every pixel, as LZW has it; the codes are packed into bits afterwards
@@ -62,17 +66,24 @@ struct lzw_parser {
         next_code = set.first_string;
     }
 
-    inline __attribute__((always_inline)) void take(unsigned index) {
-        const uint32_t key = (prefix << 8) | index;
+    // One pixel, the table not full after it: the caller sees to that
+    // (steps_left), so that the step has no test of its own for it.
+    inline __attribute__((always_inline)) void step(unsigned index) { step_in(slots, index); }
+
+    // The same with the table given: two parsers whose tables lie side by
+    // side then keep one address between them.
+    inline __attribute__((always_inline)) void step_in(uint32_t* const table, unsigned index) {
+        // The key (the prefix's code and the index) in the entry's top 20 bits.
+        const uint32_t key = (prefix << 20) | (index << 12);
         uint32_t slot = home_slot(prefix, index);
-        uint32_t entry = slots[slot];
+        uint32_t entry = table[slot];
         // Another string at home: neither empty nor this key (min: one
         // branch for both questions).
-        if (__builtin_expect(std::min(entry, (entry ^ (key << 12)) >> 12) != 0, 0)) {
+        if (__builtin_expect(std::min(entry, (entry ^ key) >> 12) != 0, 0)) {
             do {
                 slot = (slot + 1) & SLOT_MASK;
-                entry = slots[slot];
-            } while (entry != 0 && (entry >> 12) != key);
+                entry = table[slot];
+            } while (entry != 0 && ((entry ^ key) >> 12) != 0);
         }
         const unsigned found = entry & 0xFFFu;
         const unsigned missing = 0u - static_cast<unsigned>(found == 0);  // all ones when not in the table
@@ -81,9 +92,20 @@ struct lzw_parser {
         // the string.
         *codes = static_cast<uint16_t>(prefix);
         codes += missing & 1u;
-        slots[slot] = (key << 12) | found | (next_code & missing);
+        table[slot] = key | found | (next_code & missing);
         next_code += missing & 1u;
-        prefix = found == 0 ? index : found;
+        // The string goes on, or starts again at the index: by the mask, as
+        // a compiler's branch here would miss as often as it hits.
+        prefix = found | (index & missing);
+    }
+
+    // How many steps surely leave the table short of full: each adds a
+    // string at most.
+    unsigned steps_left() const { return CODE_LIMIT - 1 - next_code; }
+
+    // One pixel, and a clear code after it when the table is full.
+    inline __attribute__((always_inline)) void take(unsigned index) {
+        step(index);
         if (__builtin_expect(next_code == CODE_LIMIT, 0)) {
             // Full: a clear code, and the table starts again.
             *codes++ = static_cast<uint16_t>(set.clear);
@@ -100,45 +122,6 @@ struct lzw_parser {
     }
 };
 
-// Calls take(at) for every pixel of the frame but the first, in screen
-// order, `at` the offset of the pixel's cell: rows of cells `zoom` times
-// over, each cell `zoom` pixels wide. Zoom 1 and 2, the usual ones, have
-// loops of their own.
-template <int ZOOM, class Take>
-inline __attribute__((always_inline)) void walk_pixels(const gif_frame& frame, int zoom, Take take) {
-    if constexpr (ZOOM > 0) zoom = ZOOM;
-    const size_t columns = static_cast<size_t>(frame.columns);
-    for (int screen_row = 0; screen_row < frame.rows; ++screen_row) {
-        const int row = frame.bottom_up ? frame.rows - 1 - screen_row : screen_row;
-        const size_t row_start = static_cast<size_t>(row) * columns;
-        for (int copy = 0; copy < zoom; ++copy) {
-            size_t x = 0;
-            if (screen_row == 0 && copy == 0) {
-                // The first pixel starts the first string.
-                for (int i = 1; i < zoom; ++i) take(row_start);
-                x = 1;
-            }
-            for (; x < columns; ++x) {
-                for (int i = 0; i < zoom; ++i) take(row_start + x);
-            }
-        }
-    }
-}
-
-// Offset of the first pixel's cell.
-size_t first_cell(const gif_frame& frame) {
-    return frame.bottom_up ? static_cast<size_t>(frame.rows - 1) * static_cast<size_t>(frame.columns) : 0;
-}
-
-template <class Take>
-inline __attribute__((always_inline)) void walk_any_zoom(const gif_frame& frame, Take take) {
-    switch (frame.zoom) {
-        case 1: walk_pixels<1>(frame, 1, take); break;
-        case 2: walk_pixels<2>(frame, 2, take); break;
-        default: walk_pixels<0>(frame, frame.zoom, take); break;
-    }
-}
-
 size_t pixels_of(const gif_frame& frame) {
     const size_t side = static_cast<size_t>(frame.zoom);
     return static_cast<size_t>(frame.columns) * static_cast<size_t>(frame.rows) * side * side;
@@ -147,7 +130,6 @@ size_t pixels_of(const gif_frame& frame) {
 // What one frame's compression works in, kept per thread and per frame
 // side by side: the table (empty between frames) and the codes.
 struct frame_space {
-    std::vector<uint32_t> slots = std::vector<uint32_t>(SLOTS, 0);
     std::vector<uint16_t> codes;
     std::vector<uint8_t> bytes;
 
@@ -261,30 +243,87 @@ void append_empty_image_data(int min_code_size, std::vector<uint8_t>& out) {
 }
 
 thread_local frame_space first_space, second_space;
+// The two frames' tables, side by side (empty between frames).
+thread_local std::vector<uint32_t> tables(2 * SLOTS, 0);
 
-// A frame's pixels in screen order, zoomed: for two frames of other sizes,
-// which no one walk of the cells takes side by side.
-void zoomed_pixels(const gif_frame& frame, std::vector<uint8_t>& pixels) {
-    pixels.resize(pixels_of(frame));
-    uint8_t* at = pixels.data();
-    *at++ = frame.cells[first_cell(frame)];
-    const uint8_t* const cells = frame.cells;
-    walk_any_zoom(frame, [&](size_t cell) __attribute__((always_inline)) { *at++ = cells[cell]; });
+// A row of cells, each `zoom` pixels wide: the usual zooms as words of
+// copies of the cell.
+void widen_cells(const uint8_t* cells, size_t columns, size_t zoom, uint8_t* out) {
+    if (zoom == 2) {
+        for (size_t x = 0; x < columns; ++x) {
+            const auto pair = static_cast<uint16_t>(cells[x] * 0x0101u);
+            std::memcpy(out + 2 * x, &pair, 2);
+        }
+    } else if (zoom == 4) {
+        for (size_t x = 0; x < columns; ++x) {
+            const uint32_t four = cells[x] * 0x01010101u;
+            std::memcpy(out + 4 * x, &four, 4);
+        }
+    } else {
+        for (size_t x = 0; x < columns; ++x) std::memset(out + x * zoom, cells[x], zoom);
+    }
 }
 
-// Two parses side by side over pixels in screen order, the longer one
-// going on alone at the end.
-void parse_side_by_side(lzw_parser& a, const std::vector<uint8_t>& a_pixels, lzw_parser& b,
+// A frame's pixels in screen order, zoomed: the parse then reads one
+// byte after another, with no loops of the zoom around each step.
+void zoomed_pixels(const gif_frame& frame, std::vector<uint8_t>& pixels) {
+    const size_t zoom = static_cast<size_t>(frame.zoom);
+    const size_t columns = static_cast<size_t>(frame.columns);
+    const size_t width = columns * zoom;
+    pixels.resize(pixels_of(frame));
+    for (int screen_row = 0; screen_row < frame.rows; ++screen_row) {
+        const int row = frame.bottom_up ? frame.rows - 1 - screen_row : screen_row;
+        const uint8_t* const cells = frame.cells + static_cast<size_t>(row) * columns;
+        uint8_t* const out = &pixels[static_cast<size_t>(screen_row) * zoom * width];
+        if (zoom == 1) {
+            std::memcpy(out, cells, columns);
+            continue;
+        }
+        widen_cells(cells, columns, zoom, out);
+        for (size_t copy = 1; copy < zoom; ++copy) std::memcpy(out + copy * width, out, width);
+    }
+}
+
+// The parse of pixels [from, to), in runs of steps that surely leave the
+// table short of full, each followed by the one step that may fill it.
+// Through a copy of the parser: its state then stays in registers, where
+// the table's stores could otherwise be its own fields, as far as the
+// compiler knows.
+void parse_alone(lzw_parser& kept, const uint8_t* pixels, size_t from, size_t to) {
+    lzw_parser parser = kept;
+    for (size_t at = from; at < to;) {
+        const size_t run = std::min<size_t>(to - at, parser.steps_left());
+        for (const size_t end = at + run; at < end; ++at) parser.step(pixels[at]);
+        if (at < to) parser.take(pixels[at++]);
+    }
+    kept = parser;
+}
+
+// Two parses side by side as long as both have pixels, in the same runs;
+// then the longer one alone.
+void parse_side_by_side(lzw_parser& a_kept, const std::vector<uint8_t>& a_pixels, lzw_parser& b_kept,
                         const std::vector<uint8_t>& b_pixels) {
+    lzw_parser a = a_kept, b = b_kept;
+    uint32_t* const table = a.slots;  // b's follows it
     const size_t both = std::min(a_pixels.size(), b_pixels.size());
     const uint8_t* const a_at = a_pixels.data();
     const uint8_t* const b_at = b_pixels.data();
-    for (size_t i = 1; i < both; ++i) {
-        a.take(a_at[i]);
-        b.take(b_at[i]);
+    for (size_t at = 1; at < both;) {
+        const size_t run = std::min<size_t>({both - at, a.steps_left(), b.steps_left()});
+        for (const size_t end = at + run; at < end; ++at) {
+            a.step_in(table, a_at[at]);
+            b.step_in(table + SLOTS, b_at[at]);
+        }
+        if (at < both) {
+            a.take(a_at[at]);
+            b.take(b_at[at]);
+            ++at;
+        }
     }
-    for (size_t i = std::max<size_t>(both, 1); i < a_pixels.size(); ++i) a.take(a_at[i]);
-    for (size_t i = std::max<size_t>(both, 1); i < b_pixels.size(); ++i) b.take(b_at[i]);
+    parse_alone(a, a_at, std::max<size_t>(both, 1), a_pixels.size());
+    parse_alone(b, b_at, std::max<size_t>(both, 1), b_pixels.size());
+    a_kept = a;
+    b_kept = b;
 }
 
 thread_local std::vector<uint8_t> first_pixels, second_pixels;
@@ -310,42 +349,29 @@ void compress_gif_frame(const gif_frame& frame, std::vector<uint8_t>& out) {
     }
     frame_space& space = first_space;
     space.make_room(pixels);
+    zoomed_pixels(frame, first_pixels);
     lzw_parser parser{};
-    parser.start(space.slots.data(), space.codes.data(), frame.cells[first_cell(frame)], frame.min_code_size);
-    const uint8_t* const cells = frame.cells;
-    walk_any_zoom(frame, [&](size_t at) __attribute__((always_inline)) { parser.take(cells[at]); });
+    parser.start(tables.data(), space.codes.data(), first_pixels[0], frame.min_code_size);
+    parse_alone(parser, first_pixels.data(), 1, pixels);
     parser.finish();
     append_image_data(space, parser.codes, frame.min_code_size, space.bytes, out);
 }
 
 void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::vector<uint8_t>& first_out,
                          std::vector<uint8_t>& second_out) {
-    const size_t pixels = pixels_of(first);
-    if (pixels == 0 || pixels_of(second) == 0) {
+    if (pixels_of(first) == 0 || pixels_of(second) == 0) {
         compress_gif_frame(first, first_out);
         compress_gif_frame(second, second_out);
         return;
     }
-    const bool alike = first.columns == second.columns && first.rows == second.rows && first.zoom == second.zoom &&
-                       first.bottom_up == second.bottom_up;
-    first_space.make_room(pixels);
+    first_space.make_room(pixels_of(first));
     second_space.make_room(pixels_of(second));
+    zoomed_pixels(first, first_pixels);
+    zoomed_pixels(second, second_pixels);
     lzw_parser a{}, b{};
-    a.start(first_space.slots.data(), first_space.codes.data(), first.cells[first_cell(first)], first.min_code_size);
-    b.start(second_space.slots.data(), second_space.codes.data(), second.cells[first_cell(second)],
-            second.min_code_size);
-    if (alike) {
-        const uint8_t* const a_cells = first.cells;
-        const uint8_t* const b_cells = second.cells;
-        walk_any_zoom(first, [&](size_t at) __attribute__((always_inline)) {
-            a.take(a_cells[at]);
-            b.take(b_cells[at]);
-        });
-    } else {
-        zoomed_pixels(first, first_pixels);
-        zoomed_pixels(second, second_pixels);
-        parse_side_by_side(a, first_pixels, b, second_pixels);
-    }
+    a.start(tables.data(), first_space.codes.data(), first_pixels[0], first.min_code_size);
+    b.start(tables.data() + SLOTS, second_space.codes.data(), second_pixels[0], second.min_code_size);
+    parse_side_by_side(a, first_pixels, b, second_pixels);
     a.finish();
     b.finish();
     append_image_data(first_space, a.codes, first.min_code_size, first_space.bytes, first_out);
