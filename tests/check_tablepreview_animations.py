@@ -5,9 +5,9 @@ lossless WebM and MP4 by ffmpeg, the lossy ones by ffprobe (codec, pixel
 format, frame rate, frame count) and ffmpeg (close to the stills), the GIF
 by ffmpeg, ImageMagick and chromium (its ImageDecoder), and the PNG frames
 of a folder. A sequence's frames are those of each table alone, started
-from where the one before it
-left the picture. The still pictures stand the right way up on a real
-photo-like picture: ImageMagick's top row is the display's top row.
+from where the one before it left the picture. The still pictures stand
+the right way up on a real photo-like picture: ImageMagick's top row is
+the display's top row.
 
 Run by CTest with Debian's python3 as: check_tablepreview_animations.py BUILD_DIRECTORY
 """
