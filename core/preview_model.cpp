@@ -250,13 +250,32 @@ palette grey_palette() {
     return colours;
 }
 
-uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
+uint8_t grey_by_floating_point(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
     // One expression in one order, in the programs and in the page's engine
     // (the same code), so that every grey rounds alike.
     const double luma = GREY_WEIGHTS[0] * r + GREY_WEIGHTS[1] * g + GREY_WEIGHTS[2] * b;
     // Opaque, the weight is exactly 1: the same grey without a division.
     if (alpha == 255) return static_cast<uint8_t>(maths::lround(luma));
     return static_cast<uint8_t>(maths::lround(alpha / 255.0 * luma));
+}
+
+uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
+    constexpr uint32_t WHOLE = 10000;  // the weights' unit, ten-thousandths
+    const uint32_t luma = GREY_WEIGHTS_IN_TEN_THOUSANDTHS[0] * r + GREY_WEIGHTS_IN_TEN_THOUSANDTHS[1] * g +
+                          GREY_WEIGHTS_IN_TEN_THOUSANDTHS[2] * b;  // 10000 times the weighted sum, exactly
+    // The grey rounded half away from zero; exactly half-way, the floating
+    // expression's grey. Anywhere else the two agree: the floating one errs
+    // by far less than the distance to a half (the tests walk every colour).
+    if (alpha == 255) {
+        const uint32_t grey = (luma + WHOLE / 2) / WHOLE;
+        if (grey * WHOLE - luma != WHOLE / 2) return static_cast<uint8_t>(grey);
+    } else {
+        constexpr uint64_t UNIT = uint64_t{WHOLE} * 255;  // and alpha in 255ths
+        const uint64_t weighted = uint64_t{alpha} * luma;
+        const uint64_t grey = (weighted + UNIT / 2) / UNIT;
+        if (grey * UNIT - weighted != UNIT / 2) return static_cast<uint8_t>(grey);
+    }
+    return grey_by_floating_point(r, g, b, alpha);
 }
 
 namespace {

@@ -132,7 +132,14 @@ palette grey_palette();
 // Rec709Luma computes it, with transparent parts composed onto black, the
 // empty display: round(alpha / 255 (0.2126 R + 0.7152 G + 0.0722 B)).
 inline constexpr double GREY_WEIGHTS[3] = {0.2126, 0.7152, 0.0722};
+// The same weights in ten-thousandths, whole numbers: 10000 times the
+// weighted sum is exact in integers, and so is its rounding but where it
+// lies exactly half-way, where the floating expression above decides, as
+// it always has (its weights are not exact in binary).
+inline constexpr uint32_t GREY_WEIGHTS_IN_TEN_THOUSANDTHS[3] = {2126, 7152, 722};
 uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha);
+// The floating expression alone, which grey_of equals for every pixel.
+uint8_t grey_by_floating_point(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha);
 
 using colour_cells = std::vector<uint8_t>;  // TABLE_CELLS RGB triples in file order
 
