@@ -594,7 +594,9 @@ outcome write_video(const preview_run& run, moving_picture moving) {
     bool written = true;
     while (written && moving.frames_done < run.sequence.total) {
         advance(run.sequence, moving);
-        written = add_video_frame(video, rgb_frame(moving, settings.zoom, settings.order).data());
+        const colour_cells cells = moving.true_colour ? moving.colour : through_palette(moving.picture, moving.colours);
+        written = add_video_cells(video, cells.data(), TABLE_WIDTH, TABLE_HEIGHT, settings.zoom,
+                                  settings.order == row_order::bottom_up);
     }
     written = close_video(video) && written;
     return finish_run(written);
