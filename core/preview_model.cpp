@@ -110,12 +110,15 @@ void move_picture(const table_entries& table, const brightness_picture& from, br
     // Through plain pointers: a byte stored through the vector could be its
     // own pointer, as far as the compiler knows, which it would then load
     // again for every cell.
-    const uint16_t* const entries = table.data();
+    // Walked by pointers: the page's engine then steps as fast as the
+    // program does (indexed, WebAssembly's compiler spent a third more).
+    const uint16_t* entry = table.data();
+    const uint16_t* const end = entry + TABLE_CELLS;
     const uint8_t* const source = from.data();
-    uint8_t* const target = to.data();
-    for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
-        const uint16_t entry = entries[cell];
-        target[cell] = entry < TABLE_CELLS ? source[entry] : 0;
+    uint8_t* target = to.data();
+    for (; entry != end; ++entry, ++target) {
+        const unsigned at = *entry;
+        *target = at < static_cast<unsigned>(TABLE_CELLS) ? source[at] : 0;
     }
 }
 
@@ -194,9 +197,20 @@ void zoom_picture(const brightness_picture& picture, int zoom, row_order order, 
 }
 
 void move_colours(const table_entries& table, const colour_cells& from, colour_cells& to) {
+    // Through plain pointers (as move_picture), a cell's three bytes from
+    // one place, its source's or black's, chosen once: the page's engine
+    // takes a step of colour in about the time of the program's.
+    static constexpr uint8_t BLACK[3] = {0, 0, 0};
+    const uint16_t* const entries = table.data();
+    const uint8_t* const source = from.data();
+    uint8_t* const target = to.data();
     for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
-        const uint16_t entry = table[cell];
-        for (size_t c = 0; c < 3; ++c) to[cell * 3 + c] = entry < TABLE_CELLS ? from[size_t{entry} * 3 + c] : 0;
+        const uint16_t entry = entries[cell];
+        const uint8_t* const colour = entry < TABLE_CELLS ? source + size_t{entry} * 3 : BLACK;
+        uint8_t* const out = target + cell * 3;
+        out[0] = colour[0];
+        out[1] = colour[1];
+        out[2] = colour[2];
     }
 }
 
