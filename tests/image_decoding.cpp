@@ -130,6 +130,55 @@ decoded_gif decode_gif(const std::string& path) {
     return result;
 }
 
+bool for_each_gif_frame(const std::string& path, const std::function<void(const std::vector<uint8_t>& indices)>& take) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) return false;
+    // Each colour's index in tablepreview's palette: a grey names its level,
+    // another colour its place in the fire palette.
+    const palette fire = fire_palette();
+    std::map<std::array<uint8_t, 3>, uint8_t> fire_index;
+    for (size_t i = fire.size(); i-- > 0;) fire_index[fire[i]] = static_cast<uint8_t>(i);
+    const auto model_index = [&](const GifColorType& c) -> uint8_t {
+        if (c.Red == c.Green && c.Red == c.Blue) return c.Red;
+        const auto found = fire_index.find({c.Red, c.Green, c.Blue});
+        return found != fire_index.end() ? found->second : 0;
+    };
+    const size_t width = static_cast<size_t>(gif->SWidth);
+    std::vector<uint8_t> canvas(width * static_cast<size_t>(gif->SHeight), 0), line;
+    int transparent = -1;
+    bool ok = true;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    while (ok && DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            for (int got = DGifGetExtension(gif, &code, &block); got == GIF_OK && block != nullptr;
+                 got = DGifGetExtensionNext(gif, &block)) {
+                if (code == GRAPHICS_EXT_FUNC_CODE && block[0] == 4) transparent = (block[1] & 1) != 0 ? block[4] : -1;
+            }
+            continue;
+        }
+        ok = record == IMAGE_DESC_RECORD_TYPE && DGifGetImageDesc(gif) == GIF_OK;
+        if (!ok) break;
+        const GifImageDesc& place = gif->Image;
+        const ColorMapObject* map = place.ColorMap != nullptr ? place.ColorMap : gif->SColorMap;
+        line.resize(static_cast<size_t>(place.Width));
+        for (int y = 0; ok && y < place.Height; ++y) {
+            ok = DGifGetLine(gif, line.data(), place.Width) == GIF_OK;
+            for (int x = 0; ok && x < place.Width; ++x) {
+                if (line[static_cast<size_t>(x)] == transparent || map == nullptr || line[static_cast<size_t>(x)] >= map->ColorCount) continue;
+                canvas[static_cast<size_t>(place.Top + y) * width + static_cast<size_t>(place.Left + x)] =
+                    model_index(map->Colors[line[static_cast<size_t>(x)]]);
+            }
+        }
+        if (ok) take(canvas);
+        transparent = -1;
+    }
+    DGifCloseFile(gif, &error);
+    return ok;
+}
+
 decoded_png decode_png(const std::string& path) {
     decoded_png result;
     png_image png;

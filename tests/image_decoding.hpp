@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct decoded_gif {
 };
 
 decoded_gif decode_gif(const std::string& path);
+
+// The same frames one at a time, for animations too long to hold: each
+// frame's indices as decoded_gif's `indices` has them, where every colour
+// is of the grey or the fire palette. False when giflib cannot read it.
+bool for_each_gif_frame(const std::string& path, const std::function<void(const std::vector<uint8_t>& indices)>& take);
 
 // Every rule of a GIF's blocks and code streams checked to the last bit,
 // where decoders forgive: the blocks in their order and lengths, each
