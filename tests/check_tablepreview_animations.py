@@ -160,47 +160,42 @@ check(np.array_equal(magick_frames("storm.gif", grey_stills.shape), grey_stills)
 
 def chromium_frames(path):
     """Every frame of a GIF as chromium decodes it (its ImageDecoder, the
-    browser's own GIF decoder), RGB."""
+    browser's own GIF decoder), RGB, through the pages' driver, which waits
+    for the page's answer however long the decoding takes."""
     data = base64.b64encode(open(path, "rb").read()).decode()
-    page = f"""<!doctype html><body><pre id="result">waiting</pre><script>
-(async () => {{
-  try {{
-    const data = Uint8Array.from(atob("{data}"), c => c.charCodeAt(0));
-    const decoder = new ImageDecoder({{data, type: "image/gif"}});
-    await decoder.tracks.ready;
-    const frames = [];
-    for (let i = 0; i < decoder.tracks.selectedTrack.frameCount; ++i) {{
-      const {{image}} = await decoder.decode({{frameIndex: i}});
-      const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
-      canvas.getContext("2d").drawImage(image, 0, 0);
-      const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-      const rgb = new Uint8Array(rgba.length / 4 * 3);
-      for (let p = 0, q = 0; p < rgba.length; p += 4) {{
-        rgb[q++] = rgba[p]; rgb[q++] = rgba[p + 1]; rgb[q++] = rgba[p + 2];
-      }}
-      let text = "";
-      for (let at = 0; at < rgb.length; at += 8192) text += String.fromCharCode(...rgb.subarray(at, at + 8192));
-      frames.push(canvas.width + "x" + canvas.height + ":" + btoa(text));
-      image.close();
-    }}
-    document.getElementById("result").textContent = frames.join(" ");
-  }} catch (problem) {{ document.getElementById("result").textContent = "error " + problem; }}
-}})();
-</script>"""
-    open("gif.html", "w").write(page)
-    dom = subprocess.run(["chromium", "--headless", "--disable-gpu", *sandbox, "--no-first-run",
-                          "--disable-background-networking", f"--user-data-dir={work}/profile",
-                          "--virtual-time-budget=20000", "--dump-dom", f"file://{work}/gif.html"],
-                         capture_output=True, text=True, timeout=180).stdout
-    shown = dom.split('<pre id="result">')[1].split("</pre>")[0].split()
-    check(shown[:1] != ["waiting"] and shown[:1] != ["error"], f"chromium did not decode {path}: {' '.join(shown)[:200]}")
+    open("gif.html", "w").write(f"""<!doctype html><body><script>
+window.decodeAll = async () => {{
+  const data = Uint8Array.from(atob("{data}"), c => c.charCodeAt(0));
+  const decoder = new ImageDecoder({{data, type: "image/gif"}});
+  await decoder.tracks.ready;
+  const frames = [];
+  for (let i = 0; i < decoder.tracks.selectedTrack.frameCount; ++i) {{
+    const {{image}} = await decoder.decode({{frameIndex: i}});
+    const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+    canvas.getContext("2d").drawImage(image, 0, 0);
+    const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(rgba.length / 4 * 3);
+    for (let p = 0, q = 0; p < rgba.length; p += 4) {{ rgb[q++] = rgba[p]; rgb[q++] = rgba[p + 1]; rgb[q++] = rgba[p + 2]; }}
+    let text = "";
+    for (let at = 0; at < rgb.length; at += 8192) text += String.fromCharCode(...rgb.subarray(at, at + 8192));
+    frames.push(canvas.width + "x" + canvas.height + ":" + btoa(text));
+    image.close();
+  }}
+  return frames.join(" ");
+}};
+</script>""")
+    steps = [{"open": f"file://{work}/gif.html"}, {"eval": "decodeAll()"}]
+    open("gif-steps.json", "w").write(json.dumps(steps))
+    driver = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_driver.js")
+    answer = subprocess.run(["node", driver, "chromium", "gif-steps.json"], capture_output=True, text=True,
+                            timeout=300).stdout.strip().splitlines()
+    check(answer and not answer[-1].startswith("error"), f"chromium did not decode {path}: {answer[-1:]}")
     frames = []
-    for frame in shown:
+    for frame in json.loads(answer[-1]).split():
         size, _, pixels = frame.partition(":")
         width, height = map(int, size.split("x"))
-        if pixels:
-            frames.append(np.frombuffer(base64.b64decode(pixels), np.uint8).reshape(height, width, 3))
-    return np.stack(frames) if frames else np.zeros(0)
+        frames.append(np.frombuffer(base64.b64decode(pixels), np.uint8).reshape(height, width, 3))
+    return np.stack(frames)
 
 
 # The GIF stores of each frame only what changed: giflib's reading is in
