@@ -136,7 +136,7 @@ struct rows_writer {
     // and the one before it are (bits 2 to 5, the step's input), and where
     // each way to it came from (bit 6: the own number came from a
     // transparent cell; bit 7: the transparent number did).
-    static constexpr unsigned LESS = 0, EVEN = 1, MORE = 2, CLOSED = 3;
+    static constexpr unsigned EVEN = 1, CLOSED = 3;  // and 0, 2: less, more
     static constexpr unsigned APART = 4, HERE_SHOWN = 8, LEFT_SHOWN = 16, OPEN = 32;
     static constexpr unsigned VALUE_CAME_HIDDEN = 64, HIDDEN_CAME_HIDDEN = 128;
     std::array<uint8_t, 256> steps{};  // by the step before, whose inputs are this cell's
