@@ -78,7 +78,7 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
             kept.push_back(file);
             return true;
         case whole_file_read::too_large:
-            print_problem(file_problem(problem_kind::effect_file_too_large, nullptr, name));
+            print_problem(effect_file_too_large(name));
             break;
         case whole_file_read::cannot_open:
         case whole_file_read::failed:
@@ -228,7 +228,12 @@ outcome write_page(effect& compiled, const formula_settings& settings, const sta
         page.start = &start->grey;
         page.start_colour = &start->colour;
     }
-    const std::string text = studio_page(page);
+    std::string text;
+    if (const problem too_large = studio_page(page, text)) {
+        close_and_finish_output(output, false);
+        print_problem(too_large);
+        return outcome::refused;
+    }
     const bool written = write_all(output.fd, text.data(), text.size());
     if (!close_and_finish_output(output, written)) {
         print_write_error();
@@ -273,12 +278,11 @@ bool read_page_start(const char* name, start_picture& start) {
         print_problem(file_problem(problem_kind::cannot_open, "start picture", name));
         return false;
     }
-    const picture_read read = read_start_picture_file(file, row_order::top_down, start);
+    problem unreadable = read_start_picture_file(file, row_order::top_down, start);
     std::fclose(file);
-    if (read == picture_read::ok) return true;
-    problem unreadable = file_problem(problem_kind::page_start_picture_unreadable, nullptr, name);
-    unreadable.word = start.kind == picture_kind::jpeg ? "JPEG" : "PNG";
-    unreadable.detail = start.problem;
+    if (!unreadable) return true;
+    unreadable.role = "start picture";
+    unreadable.file = name;
     print_problem(unreadable);
     return false;
 }
@@ -312,9 +316,7 @@ outcome generate(int argc, char** argv, const char* base_name) {
     if (const std::optional<outcome> refused = output_refusal(name, overwrites)) return *refused;
     const bool page = has_extension(name, ".html");
     if (page && !page_is_built()) {
-        problem no_page;
-        no_page.kind = problem_kind::tablegen_without_page;
-        print_problem(no_page);
+        print_problem(page_not_built("tablegen"));
         return outcome::refused;
     }
 
