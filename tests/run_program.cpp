@@ -187,6 +187,18 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
     return run;
 }
 
+bool rows_needing_root::lets_run(const std::string& row) {
+    if (geteuid() == 0) return true;
+    rows.push_back(row);
+    return false;
+}
+
+std::string rows_needing_root::reason() const {
+    std::string text = "needs root: ";
+    for (size_t i = 0; i < rows.size(); ++i) text += (i == 0 ? "" : "; ") + rows[i];
+    return text;
+}
+
 scratch_directory::scratch_directory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tables-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -396,7 +396,7 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
         EXPECT_EQ(status.st_mode & 07777, 0640u) << program.name;
         EXPECT_EQ(files.dir.names().size(), 6u) << program.name << ": no temporary file left";
     }
-    if (geteuid() != 0) GTEST_SKIP() << "the groups of another user need root";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the groups of another user";
     // A user replacing another's file: the group stays where the user may set it.
     const struct {
         gid_t group;
@@ -567,7 +567,7 @@ void expect_folders_as_they_were(const program_directory& files, const program_c
 // (the same file, its owner and its bits) gets the whole output; a failed
 // write leaves it as it was.
 TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as user nobody";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: runs the programs as user nobody";
     for (const program_case& program : programs()) {
         for (const shared_folder_case& folder : shared_folders) {
             const std::string what = program.name + ", " + folder.what;
@@ -656,7 +656,7 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
 // lets the caller's links and the folder owner's through, and links in
 // other folders.
 TEST(HostileRuns, ALinkPlantedInAStickyFolderIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: plants links as other users";
     const uid_t root = 0, daemon = 1, nobody = 65534;
     const struct {
         std::string what;
@@ -791,8 +791,9 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
     }
     // The same in folders that cannot take a replacement: the unfinished
     // output in $TMPDIR goes, the old file stays.
+    rows_needing_root root;
     for (const shared_folder_case& folder : shared_folders) {
-        if (geteuid() != 0) break;
+        if (!root.lets_run("as user nobody, " + folder.what)) continue;
         program_directory files;
         make_shared_folders(files, animation);
         if (!share_output(files, animation, folder, {'o', 'l', 'd'})) continue;
@@ -826,6 +827,7 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
         EXPECT_EQ(read_file_bytes(files.dir.file("keep.tab")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         EXPECT_EQ(files.dir.names(), inputs_and({"keep.tab", "slow.tab"}));
     }
+    if (root.skipped()) GTEST_SKIP() << root.reason();
 }
 
 // Names that would act on a terminal (an escape that sets its title, a
@@ -1061,7 +1063,7 @@ TEST(HostileRuns, TheStandardOutputIntoAPipeIsRefusedAndSaysWhy) {
 // message names where the room was missing: the old file's own disk (a
 // tmpfs of 4 KB that its old content fills), or the temporary folder's.
 TEST(HostileRuns, ACopyThatCannotBeHadLeavesTheOldFileAsItWas) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount small file systems and to run as user nobody";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounts small file systems and runs the programs as user nobody";
     const std::vector<uint8_t> old{'o', 'l', 'd'};
     const struct {
         std::string what;
@@ -1211,6 +1213,7 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
         }
         return words;
     };
+    rows_needing_root root;
     for (const auto& c : cases) {
         std::vector<uint8_t> reference;
         {
@@ -1224,7 +1227,7 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
             const std::string what = c.name + ", " + way;
             const bool piped = way.find("a pipe") != std::string::npos;
             const bool sticky = way.find("sticky") != std::string::npos;
-            if ((piped && c.named_kind) || (sticky && geteuid() != 0)) continue;
+            if ((piped && c.named_kind) || (sticky && !root.lets_run(what + " (links of other users)"))) continue;
             program_directory files;
             make_inputs(files);
             std::string input;
@@ -1268,6 +1271,7 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
             EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), reference) << what;
         }
     }
+    if (root.skipped()) GTEST_SKIP() << root.reason();
 }
 
 // A table file longer or shorter than a table, as velumir-table(5) says:
