@@ -249,17 +249,35 @@ TEST(HostileRuns, TheOutputIsWholeWhateverTheConsole) {
     }
 }
 
-// A write past a file-size limit fails like any other write: the message,
-// the status, and the previous output left exactly as it was, whatever the
-// length of its name; without a limit the same name gets the whole output.
+// A write past a file-size limit fails like any other write: the status,
+// the previous output left exactly as it was, whatever the length of its
+// name, and the messages of a whole run up to the failure, then the write
+// error and nothing more (the shared completion line never); without a
+// limit the same name gets the whole output.
 TEST(HostileRuns, AFileSizeLimitKeepsThePreviousOutput) {
     const std::vector<uint8_t> previous{'o', 'l', 'd'};
+    // What a run printed, its folder written D.
+    const auto said = [](const program_run& run, const program_directory& files) {
+        return replaced(run.output, files.dir.path.string(), "D");
+    };
     for (const program_case& program : programs()) {
         const std::vector<uint8_t> reference = reference_output(program);
         // 0, 100 KiB (or half a picture) and just below the whole output.
         const long long whole = static_cast<long long>(reference.size());
         const std::vector<long long> limits{0, std::min(100LL * 1024, whole / 2), whole - 1};
         for (const name_case& name : output_names()) {
+            std::string whole_run;
+            {
+                const std::string what = program.name + ", " + name.what + ", no limit";
+                program_directory files;
+                files.name_output(program, name);
+                write_file_bytes(files.output_path(program), previous);
+                const program_run run = run_program(program.path, files.arguments(program));
+                EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+                EXPECT_EQ(read_file_bytes(files.output_path(program)), reference) << what;
+                files.expect_only_the_output(program, what);
+                whole_run = said(run, files);
+            }
             for (long long limit : limits) {
                 for (bool ignored : {false, true}) {
                     const std::string what = program.name + ", " + name.what + ", limit " + std::to_string(limit) +
@@ -273,21 +291,17 @@ TEST(HostileRuns, AFileSizeLimitKeepsThePreviousOutput) {
                     const program_run run = run_program(program.path, files.arguments(program), options);
                     EXPECT_EQ(run.signal, 0) << what;
                     EXPECT_EQ(run.status, program.write_failed) << what;
-                    EXPECT_TRUE(ends_with(run.output, WRITE_ERROR)) << what << ": " << run.output;
-                    EXPECT_EQ(run.output.find("Done."), std::string::npos) << what;
+                    const std::string text = said(run, files);
+                    ASSERT_TRUE(ends_with(text, WRITE_ERROR)) << what << ": " << run.output;
+                    const std::string before_error = text.substr(0, text.size() - WRITE_ERROR.size());
+                    EXPECT_LT(before_error.size(), whole_run.size()) << what << ": " << run.output;
+                    EXPECT_EQ(whole_run.compare(0, before_error.size(), before_error), 0)
+                        << what << ": not what a whole run prints up to the failure: " << run.output;
+                    EXPECT_EQ(run.output.find(done_line()), std::string::npos) << what;
                     EXPECT_EQ(read_file_bytes(files.output_path(program)), previous) << what;
                     files.expect_only_the_output(program, what);
                 }
             }
-            const std::string what = program.name + ", " + name.what + ", no limit";
-            program_directory files;
-            files.name_output(program, name);
-            write_file_bytes(files.output_path(program), previous);
-            const program_run run = run_program(program.path, files.arguments(program));
-            EXPECT_EQ(run.status, 0) << what << ": " << run.output;
-            EXPECT_NE(run.output.find(done_line()), std::string::npos) << what;
-            EXPECT_EQ(read_file_bytes(files.output_path(program)), reference) << what;
-            files.expect_only_the_output(program, what);
         }
     }
 }
