@@ -1362,7 +1362,8 @@ TEST(HostileRuns, APictureReaderTakesNoMoreThanItsPixelsCanTake) {
     };
     constexpr size_t MOST_TAKEN = (16u << 20) + (1u << 20);  // 16 MiB and what buffers hold
     for (const auto& reader : readers) {
-        for (const auto& [kind, head] : {std::pair{"JPEG", jpeg}, std::pair{"PNG", png}}) {
+        for (const auto& [kind, start] : {std::pair{"JPEG", jpeg}, std::pair{"PNG", png}}) {
+            const std::vector<uint8_t>& head = start;  // a lambda below takes it, which a binding cannot be
             for (bool sparse : {false, true}) {
                 const std::string what = reader.path + ", a " + kind + (sparse ? " in a sparse file" : " down a FIFO");
                 program_directory files;
