@@ -12,7 +12,9 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-25}
 jobs=${FUZZ_JOBS:-$(nproc)}
-cmake --preset fuzz >/dev/null
+# Configured once (the build configures itself again when a CMakeLists.txt
+# changes), so that the tests of the same build may run meanwhile.
+[ -f build/sanitize/CMakeCache.txt ] || cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
