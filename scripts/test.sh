@@ -10,10 +10,10 @@
 # time as there are cores, beside the two test runs, which yield the cores
 # to the fuzzers (nice) so that each fuzzer has a core of its own for its
 # time; last the studio's timed checks in chromium (label "timed"), which
-# measure the page's answers in time: with nothing else running, the two
-# builds' side by side where there are 8 cores or more, one after the other
-# on fewer. Each stage writes build/test-logs/STAGE.log, shown when the
-# stage ends; the last line counts every test of both builds.
+# measure the page's answers in time: one build's after the other's, with
+# nothing else running (side by side, two browsers slowed each other down
+# and saved little). Each stage writes build/test-logs/STAGE.log, shown
+# when the stage ends; the last line counts every test of both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,13 +63,8 @@ side_by_side build-ci "cmake --preset ci && cmake --build --preset ci --parallel
 side_by_side fuzz "FUZZ_JOBS=$cores scripts/fuzz.sh" \
              tests-ci "nice -n 10 ctest --preset ci --label-exclude timed --parallel $cores" \
              tests-sanitize "nice -n 10 ctest --preset sanitize --label-exclude timed --parallel $cores"
-if [ "$cores" -ge 8 ]; then
-  side_by_side timed-ci "ctest --preset ci --label-regex timed" \
-               timed-sanitize "ctest --preset sanitize --label-regex timed"
-else
-  side_by_side timed-ci "ctest --preset ci --label-regex timed"
-  side_by_side timed-sanitize "ctest --preset sanitize --label-regex timed"
-fi
+side_by_side timed-ci "ctest --preset ci --label-regex timed"
+side_by_side timed-sanitize "ctest --preset sanitize --label-regex timed"
 
 # Every test of the four runs, counted from ctest's own summaries.
 total=0 failed=0 skipped=0
