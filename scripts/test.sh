@@ -60,11 +60,13 @@ side_by_side() {
 
 side_by_side build-ci "cmake --preset ci && cmake --build --preset ci --parallel $cores" \
              build-sanitize "cmake --preset sanitize && cmake --build --preset sanitize --parallel $cores"
+# Each run's report, for the reasons of the tests it skipped.
+report() { echo "--output-junit $PWD/$logs/$1.xml"; }
 side_by_side fuzz "FUZZ_JOBS=$cores scripts/fuzz.sh" \
-             tests-ci "nice -n 10 ctest --preset ci --label-exclude timed --parallel $cores" \
-             tests-sanitize "nice -n 10 ctest --preset sanitize --label-exclude timed --parallel $cores"
-side_by_side timed-ci "ctest --preset ci --label-regex timed"
-side_by_side timed-sanitize "ctest --preset sanitize --label-regex timed"
+             tests-ci "nice -n 10 ctest --preset ci --label-exclude timed --parallel $cores $(report tests-ci)" \
+             tests-sanitize "nice -n 10 ctest --preset sanitize --label-exclude timed --parallel $cores $(report tests-sanitize)"
+side_by_side timed-ci "ctest --preset ci --label-regex timed $(report timed-ci)"
+side_by_side timed-sanitize "ctest --preset sanitize --label-regex timed $(report timed-sanitize)"
 
 # Every test of the four runs, counted from ctest's own summaries.
 total=0 failed=0 skipped=0
@@ -74,6 +76,12 @@ for run in tests-ci tests-sanitize timed-ci timed-sanitize; do
   total=$((total + $(echo "$summary" | sed -E 's/.* out of ([0-9]+)/\1/')))
   failed=$((failed + $(echo "$summary" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')))
   skipped=$((skipped + $(grep -c '(Skipped)$' "$logs/$run.log" || true)))
+done
+# A skipped test says why (ctest shows only that it was skipped).
+for run in tests-ci tests-sanitize timed-ci timed-sanitize; do
+  [ -f "$logs/$run.xml" ] || continue
+  awk -v run="$run" '/\[ RUN      \]/ { name = $4 } /: Skipped$/ { getline why; print "skipped in " run ": " name ": " why }' \
+    "$logs/$run.xml"
 done
 echo "Everything took $((SECONDS - begun)) s on $cores cores"
 echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
