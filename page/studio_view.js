@@ -1,0 +1,105 @@
+"use strict";
+// ---- the table, the animation and the flow map ----
+
+// Controls used before the engine is compiled do nothing yet.
+function restart() { if (engine) engine.restart(topDown()); state.frame = 0; }
+function stepModel(count = 1) { if (engine) state.frame = engine.step(count); }
+
+let flowCache = null, image = null;
+
+// The zoom that fits the picture into the room it has, for the canvas's
+// own pixels (the picture is then scaled by the browser, pixel for pixel).
+function fitZoom() {
+  const room = ui.viewer.getBoundingClientRect().width || W;
+  return Math.max(engine.limits.minZoom, Math.min(engine.limits.maxZoom, Math.ceil(room / W)));
+}
+
+function draw() {
+  if (!engine) return;  // nothing to draw before the engine is compiled
+  const zoom = drawZoom(), width = W * zoom, height = H * zoom;
+  if (ui.canvas.width !== width || ui.canvas.height !== height) { ui.canvas.width = width; ui.canvas.height = height; }
+  if (!image || image.width !== width) image = context.createImageData(width, height);
+  const out = image.data;
+  const step = engine.runningStep();
+  if (step !== state.step && state.shown) { state.step = step; stepChanged(); }
+  if (state.flow) {
+    const key = `${zoom} ${state.order} ${state.tableVersion} ${state.step} ${state.fullLength} ${state.measure}`;
+    if (!flowCache || flowCache.key !== key) {
+      flowCache = { key, pixels: engine.flowMap(zoom, state.fullLength, topDown(), 0, straight()) };
+    }
+    const pixels = flowCache.pixels;
+    for (let i = 0, j = 0; i < pixels.length; i += 3, j += 4) {
+      out[j] = pixels[i]; out[j + 1] = pixels[i + 1]; out[j + 2] = pixels[i + 2]; out[j + 3] = 255;
+    }
+  } else {
+    engine.drawFrame(out, zoom, topDown());
+  }
+  context.putImageData(image, 0, 0);
+  ui.frame.textContent = String(state.frame);
+  if (state.shown && state.shown.sequence) showStep();
+}
+
+// ---- a sequence: its tables in turn, each for its frames ----
+
+// The original tables of a viewer page, each with its name and frames.
+const SEQUENCE = DATA.tables || [];
+// A new step's table: its own default full colour, its name on the download.
+function stepChanged() {
+  setFullLength();
+  showNames();
+}
+// Which table runs, and where in its frames the frame shown is.
+function showStep() {
+  const steps = SEQUENCE, step = steps[state.step];
+  let before = 0;
+  for (let i = 0; i < state.step; ++i) before += steps[i].frames;
+  const text = `Table ${state.step + 1} of ${steps.length}, ${step.name}: frame ${Math.max(0, state.frame - before)} of its ${step.frames}.`;
+  if (ui.sequenceNote.textContent !== text) ui.sequenceNote.textContent = text;
+}
+// The name of the table that made the frame shown: a step's of the
+// original sequence, else the table shown's.
+const runningName = () => (state.shown.sequence ? SEQUENCE[state.step].name : state.shown.name);
+
+function say(text) { ui.message.textContent = text; }
+
+// A new table (or sequence) runs from its first frame.
+function showTable(shown) {
+  state.shown = shown;
+  state.tableVersion += 1;
+  restart();
+  state.step = engine.runningStep();
+  setFullLength();
+  ui.sequenceNote.textContent = "";
+  draw();
+  showNames();
+}
+
+// The heading, the title, the canvas's name, the downloads and the command
+// follow the table shown.
+function showNames() {
+  const shown = state.shown;
+  ui.heading.textContent = shown.name;
+  document.title = `VELUMIR table studio: ${shown.name}`;
+  ui.canvas.setAttribute("aria-label", `The animation of ${shown.name}` + (state.flow ? ", as a flow map" : ""));
+  ui.saveTable.textContent = `Download ${runningName()}`;
+  const fromStatements = shown.source === "statements";
+  ui.saveEffect.disabled = !fromStatements || shown.run.text.length === 0;
+  ui.saveEffect.textContent = fromStatements ? `Download its statements (${EFFECT_FILE})` : "Download its statements (.eff)";
+  ui.copyCommand.disabled = !fromStatements;
+  ui.command.classList.toggle("none", !fromStatements);
+  // A long command is shown by its start (laying out tens of kilobytes
+  // would hold the page up); the button copies it whole.
+  const command = fromStatements ? commandLine() : "";
+  ui.command.textContent = !fromStatements ? `No tablegen command: ${shown.name} was not made from statements.`
+    : command.length <= COMMAND_SHOWN ? command
+    : `${command.slice(0, COMMAND_SHOWN)} … (${command.length - COMMAND_SHOWN} characters more: the Copy button copies the whole command)`;
+}
+
+// The tablegen run that made the table shown: the effect file itself while
+// the statements are still the file's, else the statements as one -e.
+function commandLine() {
+  const run = state.shown.run;
+  const asFile = DATA.effect && DATA.effect.byLine && run.text === ORIGINAL.text;
+  return engine.command({ ...run, effectFile: asFile ? EFFECT_FILE : "", output: state.shown.name });
+}
+
