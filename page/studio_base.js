@@ -17,7 +17,7 @@ let engine = null, W = 0, H = 0, TABLE_BYTES = 0, wasmModule = null;
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-  heading: $("heading"), layout: $("layout"), viewer: $("viewer"), statements: $("statements"), backdrop: $("backdrop"),
+  heading: $("heading"), layout: $("layout"), viewer: $("viewer"), pictureSide: $("picture-side"), statements: $("statements"), backdrop: $("backdrop"), switches: $("switches"),
   edges: $("edges"), rounding: $("rounding"), seed: $("seed"), lines: $("lines"), alert: $("alert"), busy: $("busy"),
   command: $("command"), editTime: $("edit-time"), play: $("play"), fps: $("fps"), fpsValue: $("fps-value"),
   fpsNote: $("fps-note"), zoom: $("zoom"), top: $("top"), flow: $("flow"), full: $("full"), fullNote: $("full-note"),

@@ -45,7 +45,7 @@ function setZoom(zoom) {
   state.zoom = zoom === "fit" ? "fit" : Math.min(engine.limits.maxZoom, Math.max(engine.limits.minZoom, zoom | 0));
   ui.zoom.value = String(state.zoom);
   ui.canvas.classList.toggle("fit", state.zoom === "fit");
-  ui.viewer.classList.toggle("fit", state.zoom === "fit");
+  ui.pictureSide.classList.toggle("fit", state.zoom === "fit");
   arrange();
   draw();
 }
@@ -87,8 +87,32 @@ function arrange() {
   const zoom = state.zoom === "fit" ? 1 : state.zoom;
   const needed = W * zoom + 24 * 14 + 60;  // the picture, a column of statements, the gaps
   ui.layout.classList.toggle("stacked", window.innerWidth < needed);
+  roomBelowPicture();
 }
 window.addEventListener("resize", () => { arrange(); if (state.zoom === "fit") draw(); });
+
+// Stacked, the picture kept in view covers the top of the window: the
+// browser scrolls what takes the focus into the room below it (scroll
+// padding), and the page makes sure of it for whatever the browser left
+// under the picture or below the window.
+function coveredHeight() {
+  return ui.layout.classList.contains("stacked") ? Math.ceil(ui.viewer.getBoundingClientRect().height) : 0;
+}
+function roomBelowPicture() { document.documentElement.style.scrollPaddingTop = `${coveredHeight()}px`; }
+new ResizeObserver(roomBelowPicture).observe(ui.viewer);
+// The statements are kept in view with their switches below them.
+function keepInView(element) {
+  const covered = coveredHeight();
+  if (covered === 0 || ui.viewer.contains(element) || !(element instanceof HTMLElement)) return;
+  const box = element.getBoundingClientRect(), gap = 6;
+  if (element === ui.statements) {
+    const below = ui.switches.getBoundingClientRect().bottom;
+    if (below - box.top <= innerHeight - covered - 2 * gap) box.height = below - box.top;
+  }
+  if (box.top < covered + gap) window.scrollBy(0, box.top - covered - gap);
+  else if (box.bottom > innerHeight - gap) window.scrollBy(0, Math.min(box.bottom - innerHeight + gap, box.top - covered - gap));
+}
+document.addEventListener("focusin", (event) => keepInView(event.target));
 
 // ---- the clock: steps at the chosen rate, drawn at the display's ----
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -474,6 +475,59 @@ TEST(StudioInBrowser, ThePictureStaysInViewWhileTyping) {
         std::filesystem::copy_options::overwrite_existing);
 }
 
+
+// Where the picture stands above the controls and is kept in view, the
+// control that has the focus is never under it nor below the window, from
+// the first control to the last by Tab and back by Shift+Tab; with the
+// focus in the statements, the edges, rounding and seed are in view too.
+// The screenshots (TABLES_KEEP_SCREENSHOTS=FOLDER keeps them) show it.
+TEST(StudioInBrowser, TheFocusIsNeverUnderThePicture) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const struct {
+        int width, height;
+        const char* zoom;
+    } cases[] = {{800, 600, "2"}, {800, 600, "fit"}, {1024, 768, "2"}, {1280, 800, "4"}};
+    // The fault seen, or "" when the focused control is in the room below
+    // the picture (or is one of the picture's own controls).
+    const std::string check =
+        "(() => { const e = document.activeElement; if (e === document.body) return ''; "
+        "const inView = (x) => { const r = x.getBoundingClientRect(), covered = coveredHeight(); "
+        "return (ui.viewer.contains(x) || r.top >= covered - 1) && r.bottom <= innerHeight + 1 && r.height > 0 && "
+        "r.left >= -1 && r.right <= innerWidth + 1; }; "
+        "const faults = [e, ...(e === ui.statements ? [ui.edges, ui.rounding, ui.seed] : [])].filter((x) => !inView(x)); "
+        "return faults.map((x) => `${x.id} at ${Math.round(x.getBoundingClientRect().top)} under ${coveredHeight()}`).join(', '); })()";
+    const char* keep = std::getenv("TABLES_KEEP_SCREENSHOTS");
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " zoom " + c.zoom;
+        page_session session{browser, ""};
+        session.open(file_url(f.page), c.width, c.height);
+        session.eval(std::string("probe.idle().then(() => { setZoom(") + (std::string(c.zoom) == "fit" ? "'fit'" : c.zoom) +
+                     "); document.activeElement.blur(); window.scrollTo(0, 0); return String(ui.layout.classList.contains('stacked')); })");
+        const int controls = 26;
+        std::vector<std::string> shots;
+        for (int i = 0; i < 2 * controls; ++i) {
+            session.keys({i < controls ? "Tab" : "Shift+Tab"});
+            session.eval("[document.activeElement.id, " + check + "].join('|')");
+            if (keep != nullptr && (i == controls - 1 || i == 2 * controls - 15)) {
+                shots.push_back(std::string(keep) + "/focus-" + what.substr(0, what.find(' ')) + "-" + c.zoom + "-" +
+                                std::to_string(i) + ".png");
+                session.add("{\"shot\": " + json_quoted(shots.back()) + "}");
+            }
+        }
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 1u + 2 * controls) << what;
+        std::set<std::string> reached;
+        for (size_t i = 1; i < values.size(); ++i) {
+            const size_t bar = values[i].find('|');
+            reached.insert(values[i].substr(0, bar));
+            EXPECT_EQ(values[i].substr(bar + 1), "") << what << ", focus on " << values[i].substr(0, bar);
+        }
+        for (const char* id : {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original"}) {
+            EXPECT_EQ(reached.count(id), 1u) << what << ": Tab never reached " << id;
+        }
+    }
+}
 
 // A refusal is tablegen's, placed in the text itself: statements over 64
 // KiB get tablegen's line for such an effect file; a fault on line 3 is
