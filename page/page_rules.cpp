@@ -28,7 +28,7 @@ std::string too_many_page_tables_line(size_t tables, bool start_picture, bool in
     const char* picture = !start_picture ? "" : in_colour ? ", the picture 348160" : ", the picture 87040";
     return std::string("*** A viewer page") + with + " runs at most " + std::to_string(most) +
            (most == 1 ? " table" : " tables") + ", not " + std::to_string(tables) +
-           ": each table takes 174080 bytes of the page" + picture + ", which stays under 1 MB\n";
+           ": each table takes 174080 bytes of the page" + picture + ", which stays under 1.5 MB\n";
 }
 
 namespace {

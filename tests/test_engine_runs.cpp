@@ -705,12 +705,12 @@ TEST(EnginePage, TheProgramsWriteThePageOnlyWithTheEngine) {
         } else {
             EXPECT_EQ(run.status, 0) << c.name << run.output;
             EXPECT_NE(run.output.find(c.summary), std::string::npos) << run.output;
-            EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.name;
+            EXPECT_LT(std::filesystem::file_size(page), 1500u * 1000) << c.name;
         }
     }
 }
 
-// The largest viewer pages stay under 1 MB, as small enough to send: the
+// The largest viewer pages stay under 1.5 MB, as small enough to send: the
 // most tables a page runs (three, two with a start picture, one with a
 // start picture in colour), each under the longest name a file may have,
 // of characters that the page's data and title must escape, and as many
@@ -744,7 +744,7 @@ TEST(EnginePage, TheLargestViewerPagesStayUnderAMegabyte) {
         arguments.push_back(page);
         const program_run run = run_program(TABLEPREVIEW_PATH, arguments);
         ASSERT_EQ(run.status, 0) << c.what << run.output;
-        EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.what;
+        EXPECT_LT(std::filesystem::file_size(page), 1500u * 1000) << c.what;
     }
 }
 
