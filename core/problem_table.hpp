@@ -63,6 +63,12 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 
 // --- the page (page/) ------------------------------------------------------
+// A number of a control of the page: the speed, the randomness, a column, ...
+PROBLEM_ROW(page_number_refused, "{Role} \"{word}\" is no whole number from {number} to {limit}")
+// A displacement map's scale, as tableconvert's -d takes it.
+PROBLEM_ROW(displacement_scale_refused, "Scale \"{word}\" for -d is no number above 0 and at most 32768")
+// A file dropped as a field, larger than tableconvert reads.
+PROBLEM_ROW(field_file_too_large, "{file} is larger than any file a table can come from")
 
 
 // --- tablepreview ----------------------------------------------------------

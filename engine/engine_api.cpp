@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effect.hpp"
+#include "engine_state.hpp"
 #include "page_rules.hpp"
 #include "preview_model.hpp"
 #include "shown_text.hpp"
@@ -199,6 +200,16 @@ std::vector<std::string> names_of(const char* taken) {
 }
 
 }  // namespace
+
+// ---- for the engine's other files (engine_state.hpp) ----
+
+void run_engine_table(table_entries table) {
+    engine_state& state = engine();
+    state.tables.assign(1, std::move(table));
+    state.frames.assign(1, 0);
+}
+
+const table_entries& engine_running_table() { return running_table(engine()); }
 
 extern "C" {
 

@@ -43,6 +43,15 @@ function openVelumirEngine(compiled) {
     return true;
   }
 
+  // The sources' texts in the order their C functions take them.
+  const GENERATOR_KINDS = { spacegen: "s", smokegen: "m", hurricanegen: "h" };
+  const generatorKind = (run) => (GENERATOR_KINDS[run.kind] || "?").charCodeAt(0);
+  const generatorTexts = (run) => [run.speed, run.randomness, run.column || "", run.row || ""].map(String);
+  const fieldTexts = (run) => [run.name, run.scale || "", run.edges, run.rounding, run.seed].map(String);
+  const sourceAnswer = (status) => ({
+    made: status === 0, lines: text(module._engine_source_text()), control: text(module._engine_source_control()) || null,
+  });
+
   return {
     limits,
     // The table of statements as tablegen computes it: { made, lines (what
@@ -134,6 +143,41 @@ function openVelumirEngine(compiled) {
       }
     },
     palette: () => bytesAt(module._engine_palette(), 768),
+
+    // ---- the sources beside the statements (engine_sources.cpp) ----
+    // tablegen's line for a word of -w, -r or -s (letter) it cannot use,
+    // or null for one it takes.
+    switchRefusal: (letter, word) =>
+      withTexts([word], (w) => text(module._engine_switch_refusal(letter.charCodeAt(0), w))) || null,
+    // A generator's table: { kind: "spacegen" | "smokegen" | "hurricanegen",
+    // speed, randomness (texts), reverse, slowX, slowY (booleans), column,
+    // row (texts) }. { made, lines, control }: made, the engine runs it;
+    // else lines say why and control names the control at fault.
+    makeGenerator(run) {
+      const status = withTexts(generatorTexts(run), (s, r, c, w) =>
+        module._engine_make_generator(generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w));
+      return sourceAnswer(status);
+    },
+    generatorCommand: (run, output) =>
+      withTexts([...generatorTexts(run), output], (s, r, c, w, o) => text(module._engine_generator_command(
+        generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w, o))),
+    // A field file's table as tableconvert makes it: { name, bytes,
+    // displacement (boolean), scale (text), fileOrder (boolean), edges,
+    // rounding, seed }; the answer as for makeGenerator.
+    mostFieldBytes: module._engine_most_field_bytes(),
+    makeField(run) {
+      const size = run.bytes.length, buffer = module._engine_field_buffer(size);
+      if (buffer !== 0) module.HEAPU8.set(run.bytes, buffer);
+      const status = withTexts(fieldTexts(run), (n, s, e, r, d) =>
+        module._engine_make_field(n, size, run.displacement ? 1 : 0, s, run.fileOrder ? 1 : 0, e, r, d));
+      return sourceAnswer(status);
+    },
+    fieldCommand: (run, output) =>
+      withTexts([...fieldTexts(run), output], (n, s, e, r, d, o) => text(module._engine_field_command(
+        n, run.displacement ? 1 : 0, s, run.fileOrder ? 1 : 0, e, r, d, o))),
+    // The running table's name after a file or a program and its hash.
+    namedTable: (file, taken) =>
+      withTexts([file, taken.join("\n")], (f, t) => text(module._engine_named_table(f, t))),
     flowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
       bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0), cells * 3 * zoom * zoom),
   };

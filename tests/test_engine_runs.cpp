@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -514,6 +515,202 @@ TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
             EXPECT_EQ("*** " + engine.output, program.output) << word;
             EXPECT_FALSE(std::filesystem::exists(png)) << word;
         }
+    }
+}
+
+// The lines of a program's run, the announce line, its progress and
+// "Done." left out: what the page shows of the run.
+std::string without_progress(const std::string& output) {
+    std::string kept;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Converting ", 0) == 0 || line.rfind("Generating", 0) == 0 || line.find("Done.") != std::string::npos) continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// Runs a command the engine gave, its program's word replaced by the
+// program's path, in the folder; the file it names last.
+void run_command_in(const std::string& folder, const std::string& command, const std::string& program,
+                    const std::string& path) {
+    ASSERT_EQ(command.rfind(program + " ", 0), 0u) << command;
+    const std::string script = "cd '" + folder + "' && " + path + command.substr(program.size()) + " >/dev/null";
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+}
+
+// The three generators through the page's controls: every table is the
+// program's for the same numbers and switches, byte for byte, and the
+// command line the engine gives for it, run by the shell, writes it; a
+// number a control cannot take is refused with the control named.
+TEST(EngineInNode, GeneratorsAreTheProgramsByteForByte) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string engine_table = dir.file("engine.tab"), program_table = dir.file("program.tab");
+    const struct {
+        const char* kind;
+        std::vector<std::string> controls;   // speed, randomness, reverse, slow x, slow y, column, row
+        std::vector<std::string> arguments;  // the program's own, the output first ("" for a refusal)
+        const char* refusal;                 // the line and the control, for a refusal
+    } cases[] = {
+        {"spacegen", {"100", "70", "0", "0", "0", "", ""}, {"100", "70"}, ""},
+        {"spacegen", {"150", "40", "0", "0", "0", "", ""}, {"150", "40"}, ""},
+        {"spacegen", {"30", "0", "1", "0", "0", "", ""}, {"30", "0", "r"}, ""},
+        {"spacegen", {"300", "100", "1", "0", "0", "", ""}, {"300", "100", "r"}, ""},
+        {"smokegen", {"100", "70", "0", "0", "0", "", ""}, {"100", "70"}, ""},
+        {"smokegen", {"60", "100", "0", "0", "0", "", ""}, {"60", "100"}, ""},
+        {"smokegen", {"+031", "16", "1", "0", "0", "", ""}, {"31", "16"}, ""},
+        {"hurricanegen", {"100", "70", "0", "0", "1", "106", "92"}, {"100", "70"}, ""},
+        {"hurricanegen", {"200", "70", "0", "1", "1", "160", "102"}, {"-sxy", "-c160:102", "200"}, ""},
+        {"hurricanegen", {"30", "0", "1", "0", "0", "0", "0"}, {"-s", "-c0:0", "-r", "30", "0"}, ""},
+        {"hurricanegen", {"300", "100", "0", "1", "0", "319", "203"}, {"-sx", "-c319:203", "300", "100"}, ""},
+        {"spacegen", {"29", "70", "0", "0", "0", "", ""}, {}, "*** Speed \"29\" is no whole number from 30 to 300\ncontrol: speed"},
+        {"smokegen", {"100", "1e2", "0", "0", "0", "", ""}, {}, "*** Randomness \"1e2\" is no whole number from 0 to 100\ncontrol: randomness"},
+        {"hurricanegen", {"100", "70", "0", "0", "1", "320", "92"}, {}, "*** Column \"320\" is no whole number from 0 to 319\ncontrol: column"},
+        {"hurricanegen", {"100", "70", "0", "0", "1", "5", " 9"}, {}, "*** Row \" 9\" is no whole number from 0 to 203\ncontrol: row"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.kind) + " " + c.controls[0] + " " + c.controls[1];
+        std::remove(engine_table.c_str());
+        std::vector<std::string> arguments{"generator", c.kind};
+        arguments.insert(arguments.end(), c.controls.begin(), c.controls.end());
+        arguments.push_back(engine_table);
+        const program_run got = run_engine(arguments);
+        EXPECT_EQ(got.errors, "") << what;
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(got.status, 1) << what;
+            EXPECT_EQ(got.output, std::string(c.refusal) + "\n") << what;
+            EXPECT_FALSE(std::filesystem::exists(engine_table)) << what;
+            continue;
+        }
+        ASSERT_EQ(got.status, 0) << what << got.output;
+        const std::string kind = c.kind;
+        const std::string program = kind == "spacegen" ? SPACEGEN_PATH : kind == "smokegen" ? SMOKEGEN_PATH : HURRICANEGEN_PATH;
+        std::vector<std::string> program_arguments = c.arguments;
+        const auto output_at = std::find_if(program_arguments.begin(), program_arguments.end(),
+                                            [](const std::string& word) { return word[0] != '-'; });
+        program_arguments.insert(output_at, program_table);
+        ASSERT_EQ(run_program(program, program_arguments).status, 0) << what;
+        const std::vector<uint8_t> table = read_file_bytes(program_table);
+        EXPECT_EQ(read_file_bytes(engine_table), table) << what;
+        const std::string command = got.output.substr(0, got.output.size() - 1);
+        const std::string name = std::string(c.kind).substr(0, std::strlen(c.kind) - 3) + "-" + fnv1a(table) + ".tab";
+        EXPECT_NE(command.find(" " + name), std::string::npos) << command;
+        run_command_in(dir.path.string(), command, c.kind, program);
+        EXPECT_EQ(read_file_bytes(dir.file(name)), table) << command;
+        std::remove(dir.file(name).c_str());
+    }
+}
+
+// A .flo of a turn by 0.3 radians round the middle, its offsets fractional;
+// a few cells not finite and a few far outside the grid.
+std::vector<uint8_t> turning_flow() {
+    std::vector<uint8_t> bytes{'P', 'I', 'E', 'H'};
+    const auto put = [&](const void* value) {
+        const auto* at = static_cast<const uint8_t*>(value);
+        bytes.insert(bytes.end(), at, at + 4);
+    };
+    const int32_t width = 320, height = 204;
+    put(&width);
+    put(&height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const double x = column - 160.25, y = row - 101.75;
+            float dx = static_cast<float>(x * std::cos(0.3) - y * std::sin(0.3) - x);
+            float dy = static_cast<float>(x * std::sin(0.3) + y * std::cos(0.3) - y);
+            if ((row * width + column) % 997 == 0) dx = std::nanf("");
+            if ((row * width + column) % 1009 == 0) dy = 900.5f;
+            put(&dx);
+            put(&dy);
+        }
+    }
+    return bytes;
+}
+
+// A field file of another tool read through the page's engine is the
+// table tableconvert makes of it with the same switches, byte for byte,
+// with tableconvert's lines (its counts; its refusals, in its words, the
+// control at fault named), and the command line the engine gives, run by
+// the shell beside the file, writes it. The pictures are ImageMagick's.
+TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    write_file_bytes(dir.file("turn.flo"), turning_flow());
+    std::vector<uint8_t> cut = turning_flow();
+    cut.resize(cut.size() - 3);
+    write_file_bytes(dir.file("cut.flo"), cut);
+    write_file_bytes(dir.file("text.npy"), std::vector<uint8_t>{'n', 'o', ' ', 'n', 'u', 'm', 'p', 'y'});
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {dir.file("storm.tab")}).status, 0);
+    ASSERT_EQ(run_program(TABLECONVERT_PATH, {"-k", "field", dir.file("storm.tab"), dir.file("storm.npy")}).status, 0);
+    ASSERT_EQ(run_program(TABLECONVERT_PATH, {dir.file("storm.tab"), dir.file("entries.npy")}).status, 0);
+    ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && convert -size 320x204 gradient:'#202080'-'#f0c0ff' -swirl 90 "
+                           "-depth 16 PNG48:st.png && convert -size 320x204 gradient:'#708090'-'#9080a0' -swirl 200 "
+                           "-depth 16 PNG48:displace.png && convert -size 320x204 plasma:fractal -depth 8 PNG24:st8.png")
+                              .c_str()),
+              0);
+    const struct {
+        const char* file;
+        const char* displacement;  // "1": a displacement map
+        const char* scale;
+        const char* file_order;    // "1": -t
+        const char* edges;
+        const char* rounding;
+        const char* seed;
+        const char* control;       // the control a refusal names, "" when made
+    } cases[] = {
+        {"turn.flo", "0", "", "0", "wrap", "nearest", "1", ""},
+        {"turn.flo", "0", "", "1", "clamp", "dither", "77", ""},
+        {"turn.flo", "0", "", "0", "zero", "nearest", "1", ""},
+        {"turn.flo", "0", "", "0", "self", "dither", "18446744073709551615", ""},
+        {"storm.npy", "0", "", "0", "wrap", "nearest", "1", ""},
+        {"entries.npy", "0", "", "1", "wrap", "nearest", "1", ""},
+        {"st.png", "0", "", "0", "clamp", "dither", "3", ""},
+        {"st8.png", "0", "", "1", "wrap", "nearest", "1", "file"},
+        {"displace.png", "1", "12.5", "0", "wrap", "nearest", "1", ""},
+        {"displace.png", "1", "0.75", "1", "zero", "dither", "9", ""},
+        {"cut.flo", "0", "", "0", "wrap", "nearest", "1", "file"},
+        {"text.npy", "0", "", "0", "wrap", "nearest", "1", "file"},
+        {"displace.png", "1", "0", "0", "wrap", "nearest", "1", "scale"},
+        {"displace.png", "1", "+5", "0", "wrap", "nearest", "1", "scale"},
+        {"displace.png", "1", "32768.5", "0", "wrap", "nearest", "1", "scale"},
+        {"turn.flo", "0", "", "0", "bogus", "nearest", "1", "edges"},
+        {"turn.flo", "0", "", "0", "wrap", "round", "1", "rounding"},
+        {"turn.flo", "0", "", "0", "wrap", "nearest", "-1", "seed"},
+    };
+    run_options in_dir;
+    in_dir.working_directory = dir.path.string();
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.file) + " -w " + c.edges + " -r " + c.rounding + " -s " + c.seed +
+                                 (std::string(c.file_order) == "1" ? " -t" : "") + " -d " + c.scale;
+        std::vector<std::string> arguments{"-w", c.edges, "-r", c.rounding, "-s", c.seed};
+        if (std::string(c.file_order) == "1") arguments.push_back("-t");
+        if (std::string(c.displacement) == "1") arguments.insert(arguments.end(), {"-d", c.scale});
+        arguments.insert(arguments.end(), {c.file, "program.tab"});
+        std::remove(dir.file("program.tab").c_str());
+        std::remove(dir.file("engine.tab").c_str());
+        const program_run expected = run_program(TABLECONVERT_PATH, arguments, in_dir);
+        const program_run got = run_engine({"field", dir.file(c.file), c.displacement, c.scale, c.file_order, c.edges,
+                                            c.rounding, c.seed, dir.file("engine.tab")});
+        EXPECT_EQ(got.errors, "") << what;
+        if (*c.control != '\0') {
+            EXPECT_NE(expected.status, 0) << what;
+            EXPECT_EQ(got.status, 1) << what;
+            EXPECT_EQ(got.output, expected.output + "control: " + c.control + "\n") << what;
+            continue;
+        }
+        ASSERT_EQ(expected.status, 0) << what << expected.output;
+        ASSERT_EQ(got.status, 0) << what << got.output;
+        const std::vector<uint8_t> table = read_file_bytes(dir.file("program.tab"));
+        EXPECT_EQ(read_file_bytes(dir.file("engine.tab")), table) << what;
+        const std::string lines = without_progress(expected.output);
+        ASSERT_EQ(got.output.rfind(lines, 0), 0u) << what << "\n" << got.output;
+        const std::string command = got.output.substr(lines.size(), got.output.size() - lines.size() - 1);
+        const std::string base = std::string(c.file).substr(0, std::string(c.file).rfind('.'));
+        const std::string name = base + "-" + fnv1a(table) + ".tab";
+        EXPECT_NE(command.find(" " + name), std::string::npos) << command;
+        run_command_in(dir.path.string(), command, "tableconvert", TABLECONVERT_PATH);
+        EXPECT_EQ(read_file_bytes(dir.file(name)), table) << command;
+        std::remove(dir.file(name).c_str());
     }
 }
 

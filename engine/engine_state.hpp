@@ -1,0 +1,11 @@
+// What the engine's files share beside their C functions: the table the
+// engine runs, set by whichever source made it (statements in
+// engine_api.cpp; generators, fields and the chain in files of their own).
+#pragma once
+
+#include "table.hpp"
+
+// From now on the engine runs this one table (a sequence of one that runs on).
+void run_engine_table(table_entries table);
+// The table that made the frame shown (the first of a sequence at frame 0).
+const table_entries& engine_running_table();
