@@ -61,6 +61,7 @@ const state = {
   taken: [],          // names of the files the page read or was made from
   lastEditMs: null,
   refused: null,      // the place of the current refusal, or null
+  faulty: null,       // the control that holds the current refusal's fault, or null
 };
 const topDown = () => state.order === "top";
 const straight = () => state.measure === "straight";

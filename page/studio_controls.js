@@ -199,10 +199,10 @@ async function start() {
     const outcome = await computeEffect(kept, { moveCursor: true });
     if (outcome === "refused" && DATA.effect && state.shown.source === "file") {
       // The kept statements are refused: the original's table runs meanwhile.
-      const refusal = [ui.lines.textContent, state.refused];
+      const refusal = [ui.lines.textContent, state.refused, state.faulty];
       await computeEffect(ORIGINAL);
       setFields(kept);
-      showLines(refusal[0], 0, true);
+      showLines(refusal[0], 0, true, refusal[2]);
       state.refused = refusal[1];
       drawBackdrop();
     }

@@ -1,7 +1,11 @@
 "use strict";
 // ---- the effect: statements, switches, tablegen's lines ----
 
-const fields = () => ({ text: ui.statements.value, edges: ui.edges.value, rounding: ui.rounding.value, seed: ui.seed.value });
+// A choice's word: the one chosen, or a word the page does not offer that
+// came from the address or the storage (it is never added to the list),
+// until another is chosen.
+const switchWord = (key) => (ui[key].selectedIndex < 0 && ui[key].dataset.word !== undefined ? ui[key].dataset.word : ui[key].value);
+const fields = () => ({ text: ui.statements.value, edges: switchWord("edges"), rounding: switchWord("rounding"), seed: ui.seed.value });
 const sameFields = (a, b) => a.text === b.text && a.edges === b.edges && a.rounding === b.rounding && a.seed === b.seed;
 
 let editStarted = 0, pendingEdit = null, shownBusy = null;
@@ -22,7 +26,7 @@ async function computeEffect(run, { moveCursor = false } = {}) {
     showLines(`The engine failed: ${result.failed}\n`, 0, true);
     return "refused";
   }
-  showLines(result.lines, result.warnings, !result.made);
+  showLines(result.lines, result.warnings, !result.made, result.made ? null : faultyControl(result, run));
   markProblem(result.made ? null : result.problem, moveCursor);
   if (result.made) {
     // The same table again (a comment, a blank) keeps running as it was.
@@ -55,9 +59,18 @@ function showBusy(busy) {
   ui.busy.append("Computing the table… ", stop);
 }
 
+// The control that holds a refusal's fault: the switch whose word
+// tablegen refused with these very lines, else the statements.
+function faultyControl(result, run) {
+  const switches = [["w", "edges"], ["r", "rounding"], ["s", "seed"]];
+  const found = switches.find(([letter, key]) => engine.switchRefusal(letter, run[key]) === result.lines);
+  return found ? ui[found[1]] : ui.statements;
+}
+
 // tablegen's lines, its warnings marked as warnings; a refusal is
-// announced and marks the text area invalid.
-function showLines(text, warnings, refused) {
+// announced and marks the control at fault invalid (the text area, or the
+// switch whose word it refused).
+function showLines(text, warnings, refused, faulty = ui.statements) {
   const lines = text.replace(/\n$/, "").split("\n");
   ui.lines.replaceChildren(...lines.map((line, i) => {
     const span = document.createElement("span");
@@ -66,7 +79,10 @@ function showLines(text, warnings, refused) {
     return span;
   }));
   ui.lines.classList.toggle("refused", refused);
-  ui.statements.setAttribute("aria-invalid", refused ? "true" : "false");
+  state.faulty = refused ? faulty : null;
+  for (const control of [ui.statements, ui.edges, ui.rounding, ui.seed]) {
+    control.setAttribute("aria-invalid", refused && control === faulty ? "true" : "false");
+  }
   ui.alert.textContent = refused ? lines[0].replace(/^\*\*\* /, "Refused: ") : "";
 }
 

@@ -38,11 +38,14 @@ function keptFields() {
 }
 function setFields(values) {
   ui.statements.value = values.text;
-  // A switch word the page does not offer stays as given: tablegen's
-  // line for it says why it cannot be used.
+  // A switch word the page does not offer is not added to its list: the
+  // choice shows none and tablegen's line for the word says why it cannot
+  // be used, until a word is chosen.
   for (const key of ["edges", "rounding"]) {
-    if (![...ui[key].options].some((option) => option.value === values[key])) ui[key].add(new Option(values[key]));
-    ui[key].value = values[key];
+    const offered = [...ui[key].options].some((option) => option.value === values[key]);
+    ui[key].value = offered ? values[key] : "";
+    if (offered) delete ui[key].dataset.word;
+    else ui[key].dataset.word = values[key];
   }
   ui.seed.value = values.seed;
   drawBackdrop();

@@ -582,6 +582,76 @@ TEST(StudioInBrowser, RefusalsAreTablegensAndPlacedInTheText) {
     }
 }
 
+// A switch word tablegen refuses, from the address or typed, marks that
+// control invalid and not the statements, with tablegen's line announced;
+// a word the page does not offer never joins the list of its choice, and
+// the page's original (Enter on its button) or another word chosen from
+// the keyboard clears the mark and computes.
+TEST(StudioInBrowser, ARefusedSwitchMarksItsControl) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const struct {
+        const char* what;
+        std::string fragment;        // the address's part after '#', or "" for none
+        const char* seed_typed;      // typed into Seed, or nullptr
+        const char* faulty;          // the control marked invalid
+        std::vector<std::string> switches;  // tablegen's switches for the same words
+        std::vector<std::string> mend;      // keys that mend it, with the focus on the faulty control
+    } cases[] = {
+        {"edges=bogus in the address", "statements=dy%3D2&edges=bogus&rounding=nearest&seed=1", nullptr, "edges",
+         {"-w", "bogus"}, {}},
+        {"rounding=round in the address", "statements=dy%3D2&edges=clamp&rounding=round&seed=1", nullptr, "rounding",
+         {"-r", "round"}, {"ArrowDown"}},
+        {"seed=12x in the address", "statements=dy%3D2&edges=wrap&rounding=dither&seed=12x", nullptr, "seed",
+         {"-s", "12x"}, {"Backspace"}},
+        {"-1 typed in Seed", "", "-1", "seed", {"-s", "-1"}, {"Ctrl+a", "7"}},
+    };
+    const std::string marks = "probe.idle().then(() => [ui.statements, ui.edges, ui.rounding, ui.seed].filter((e) => "
+                              "e.getAttribute('aria-invalid') === 'true').map((e) => e.id).join(' ') + '|' + "
+                              "[...ui.edges.options].map((o) => o.value).join(' ') + '|' + ui.lines.textContent + '|' + "
+                              "ui.alert.textContent + '|' + probe.tableHash())";
+    const std::string original_table = fnv1a(tablegen_table(f.dir, "dy = 1"));
+    for (const auto& c : cases) {
+        page_session session{browser, ""};
+        session.open(file_url(f.page, c.fragment));
+        if (c.seed_typed != nullptr) {
+            session.eval("probe.idle().then(() => (ui.seed.focus(), ui.seed.select(), 0))");
+            session.type(c.seed_typed, 0);
+            session.eval("new Promise((r) => setTimeout(r, 500)).then(() => 0)");
+        }
+        session.eval(marks);
+        // Mended from the keyboard where the case has keys, else by the
+        // page's original.
+        const bool by_original = c.mend.empty();
+        session.eval(std::string("($('") + (by_original ? "original" : c.faulty) + "').focus(), 0)");
+        session.keys(by_original ? std::vector<std::string>{"Enter"} : c.mend);
+        session.eval("new Promise((r) => setTimeout(r, 500)).then(() => " + marks + ")");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), c.seed_typed != nullptr ? 5u : 3u) << c.what;
+        std::vector<std::string> switches = c.switches;
+        switches.insert(switches.begin(), {"-e", "dy = 2"});
+        switches.push_back(f.dir.file("refused.tab"));
+        const program_run refused = run_program(TABLEGEN_PATH, switches);
+        ASSERT_EQ(refused.status, 1) << c.what;
+        const std::string line = refused.output.substr(0, refused.output.find('\n'));
+        // The original's table runs meanwhile.
+        EXPECT_EQ(values[values.size() - 3], std::string(c.faulty) + "|wrap clamp zero self|" + line + "\n|Refused: " +
+                                                 line.substr(4) + "|" + original_table)
+            << c.what;
+        const std::vector<std::string> after = [&] {
+            std::vector<std::string> fields;
+            std::istringstream answer(values.back());
+            for (std::string field; std::getline(answer, field, '|');) fields.push_back(field);
+            return fields;
+        }();
+        ASSERT_EQ(after.size(), 5u) << values.back();
+        EXPECT_EQ(after[0], "") << c.what << ": no control is marked once mended";
+        EXPECT_EQ(after[1], "wrap clamp zero self") << c.what;
+        EXPECT_EQ(after[3], "") << c.what << ": no refusal announced";
+        EXPECT_EQ(after[2].find("***"), std::string::npos) << c.what << ": " << after[2];
+    }
+}
+
 // One rule for pictures: a picture chosen in the page is read as
 // tablepreview -i reads it, by the same readers, so every kind gives the
 // program's grey cell for cell and the program's colours, and what the
