@@ -19,6 +19,7 @@ const $ = (id) => document.getElementById(id);
 const ui = {
   heading: $("heading"), layout: $("layout"), viewer: $("viewer"), pictureSide: $("picture-side"), statements: $("statements"), backdrop: $("backdrop"), switches: $("switches"),
   edges: $("edges"), rounding: $("rounding"), seed: $("seed"), lines: $("lines"), alert: $("alert"), busy: $("busy"),
+  stop: $("stop"), viewerAlert: $("viewer-alert"),
   command: $("command"), editTime: $("edit-time"), play: $("play"), fps: $("fps"), fpsValue: $("fps-value"),
   fpsNote: $("fps-note"), zoom: $("zoom"), top: $("top"), flow: $("flow"), full: $("full"), fullNote: $("full-note"),
   straight: $("straight"), sequenceNote: $("sequence-note"), colour: $("colour"),

@@ -23,9 +23,7 @@ ui.full.addEventListener("change", () => {
   const refused = read.problem !== undefined;
   ui.full.setAttribute("aria-invalid", refused ? "true" : "false");
   if (refused) {
-    const line = `${read.problem}: the flow map keeps ${state.fullLength.toFixed(2)} cells`;
-    say(line);
-    ui.alert.textContent = `Refused: ${line}`;
+    refuse(`${read.problem}: the flow map keeps ${state.fullLength.toFixed(2)} cells`);
     return;
   }
   state.fullGiven = read.length;

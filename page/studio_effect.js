@@ -44,20 +44,20 @@ function sameBytes(a, b) {
   return true;
 }
 
+// A computation that takes long says so, and Stop ends it. The button
+// stays where it is (pressed, it keeps the focus), and does nothing while
+// nothing computes.
 function showBusy(busy) {
-  ui.busy.replaceChildren();
-  if (!busy) return;
-  const stop = document.createElement("button");
-  stop.type = "button";
-  stop.textContent = "Stop";
-  stop.addEventListener("click", () => {
-    tableWorker.stop();
-    clearTimeout(shownBusy);
-    showBusy(false);
-    ui.busy.textContent = `Stopped; still showing ${state.shown.name}.`;
-  });
-  ui.busy.append("Computing the table… ", stop);
+  ui.busy.textContent = busy ? "Computing the table…" : "";
+  ui.stop.setAttribute("aria-disabled", busy ? "false" : "true");
 }
+ui.stop.addEventListener("click", () => {
+  if (ui.stop.getAttribute("aria-disabled") === "true") return;
+  tableWorker.stop();
+  clearTimeout(shownBusy);
+  showBusy(false);
+  ui.busy.textContent = `Stopped; still showing ${state.shown.name}.`;
+});
 
 // The control that holds a refusal's fault: the switch whose word
 // tablegen refused with these very lines, else the statements.

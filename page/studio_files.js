@@ -50,18 +50,18 @@ async function useFile(file) {
   const still = `still showing ${state.shown.name}`;
   if (/\.tab$/i.test(file.name)) {
     if (file.size !== TABLE_BYTES) {
-      say(`${file.name} is ${file.size} bytes, not a table of ${TABLE_BYTES}; ${still}`);
+      refuse(`${file.name} is ${file.size} bytes, not a table of ${TABLE_BYTES}; ${still}`);
       return false;
     }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
-      say(`${file.name} cannot be read (${error.name}); ${still}`);
+      refuse(`${file.name} cannot be read (${error.name}); ${still}`);
       return false;
     }
     if (!engine.setTable(bytes)) {
-      say(`${file.name} changed while it was read; ${still}`);
+      refuse(`${file.name} changed while it was read; ${still}`);
       return false;
     }
     tableWorker.stop();
@@ -75,7 +75,7 @@ async function useFile(file) {
   const answer = await pictureWorker.run({ kind: "picture", file });
   if (answer === null) return false;  // another picture came
   if (answer.failed || answer.problem) {
-    say(`${file.name} ${answer.problem || "cannot be read"}; ${still}`);
+    refuse(`${file.name} ${answer.problem || "cannot be read"}; ${still}`);
     return false;
   }
   state.taken.push(file.name);

@@ -61,6 +61,13 @@ function showStep() {
 const runningName = () => (state.shown.sequence ? SEQUENCE[state.step].name : state.shown.name);
 
 function say(text) { ui.message.textContent = text; }
+// A refusal of the viewer's (a file, a full colour): said in the message
+// line and announced at once, as the statements' refusals are.
+function refuse(text) {
+  say(text);
+  ui.viewerAlert.textContent = "";
+  ui.viewerAlert.textContent = `Refused: ${text}`;
+}
 
 // A new table (or sequence) runs from its first frame.
 function showTable(shown) {

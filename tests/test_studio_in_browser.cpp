@@ -172,7 +172,7 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     // it computes, the main thread is watched with the animation playing.
     session.eval("probe.idle().then(() => { setFields({ text: " + json_quoted(slow) +
                  ", edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0);"
-                 " return probe.until(() => ui.busy.querySelector('button') !== null).then(() => probe.tableHash()); })");
+                 " return probe.until(() => ui.stop.getAttribute('aria-disabled') === 'false').then(() => probe.tableHash()); })");
     // Six windows of a quarter of a second: a computation on the main
     // thread would block every one of them whole (the effect takes six
     // seconds), however idle the machine; other work on the machine holds
@@ -188,8 +188,14 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     session.eval("[ui.statements.value.startsWith('# '), Math.max(...keyWaits).toFixed(1), tableWorker.busy()].join(' ')");
     session.eval("($('step').click(), [state.frame, state.playing].join(' '))");
     session.eval("(ui.play.click(), String(state.playing))");
-    // Stop ends it: the table shown stays, the worker is free.
-    session.eval("(ui.busy.querySelector('button').click(), [tableWorker.busy(), ui.busy.textContent, probe.tableHash()].join('|'))");
+    // Stop, pressed from the keyboard, ends it: the table shown stays, the
+    // worker is free, and the button keeps the focus, so that Space again
+    // neither pauses the animation nor does anything else.
+    session.eval("(ui.stop.focus(), String(state.playing))");
+    session.keys({"Space"});
+    session.eval("[tableWorker.busy(), ui.busy.textContent, probe.tableHash()].join('|')");
+    session.keys({"Space"});
+    session.eval("[document.activeElement.id, state.playing, ui.stop.getAttribute('aria-disabled')].join(' ')");
     // A slow edit overtaken by a quick one: the quick one's table comes at
     // once.
     session.eval("(setFields({ text: " + json_quoted(slow) + ", edges: 'wrap', rounding: 'nearest', seed: '1' }), "
@@ -197,7 +203,7 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
                  "setFields({ text: 'dx = 3', edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0); "
                  "return probe.idle().then(() => [probe.tableHash(), (performance.now() - begun).toFixed(0)].join(' ')); }))");
     std::vector<std::string> values = session.run();
-    ASSERT_EQ(values.size(), 8u);
+    ASSERT_EQ(values.size(), 10u);
     const std::string before = values[0];
     EXPECT_EQ(before, fnv1a(tablegen_table(f.dir, "dy = 1")));
     std::istringstream monitored(values[1]);
@@ -223,10 +229,11 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     EXPECT_GT(frame, 0) << values[4];
     EXPECT_EQ(playing, "false") << "Step pauses";
     EXPECT_EQ(values[5], "true") << "Play plays";
-    EXPECT_EQ(values[6], "false|Stopped; still showing whirl-" + before + ".tab.|" + before);
-    const size_t space = values[7].find(' ');
-    EXPECT_EQ(values[7].substr(0, space), fnv1a(tablegen_table(f.dir, "dx = 3")));
-    EXPECT_LT(std::stod(values[7].substr(space + 1)), 3000) << "the quick edit did not wait for the slow one";
+    EXPECT_EQ(values[7], "false|Stopped; still showing whirl-" + before + ".tab.|" + before);
+    EXPECT_EQ(values[8], "stop " + values[6] + " true") << "the focus stays on Stop, the animation as it was";
+    const size_t space = values[9].find(' ');
+    EXPECT_EQ(values[9].substr(0, space), fnv1a(tablegen_table(f.dir, "dx = 3")));
+    EXPECT_LT(std::stod(values[9].substr(space + 1)), 3000) << "the quick edit did not wait for the slow one";
 }
 
 // Every edit is kept: a reload brings it back, and so does the page's
@@ -795,15 +802,17 @@ TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
         session.open(file_url(page) + "?frames=1&unknown=yes");
         session.eval("probe.idle().then(() => (window.begun = performance.now(), 0))");
         session.add("{\"files\": [" + json_quoted(path) + "], \"into\": \"#file\"}");
-        session.eval("probe.settled().then(() => [ui.message.textContent, (performance.now() - begun).toFixed(0)].join('|'))");
+        session.eval("probe.settled().then(() => [ui.message.textContent, (performance.now() - begun).toFixed(0), "
+                     "ui.viewerAlert.textContent].join('|'))");
         session.eval("(() => { const frame = state.frame; return new Promise((r) => setTimeout(r, 300)).then(() => "
                      "String(state.frame > frame)); })()");
         session.add("{\"exceptions\": true}");
         const std::vector<std::string> values = session.run();
         ASSERT_EQ(values.size(), 4u) << c.name;
-        const size_t bar = values[1].find('|');
+        const size_t bar = values[1].find('|'), second = values[1].find('|', bar + 1);
         EXPECT_EQ(values[1].substr(0, bar), c.message) << c.name;
-        EXPECT_LT(std::stod(values[1].substr(bar + 1)), 1000) << c.name << ": milliseconds to the refusal";
+        EXPECT_LT(std::stod(values[1].substr(bar + 1, second - bar - 1)), 1000) << c.name << ": milliseconds to the refusal";
+        EXPECT_EQ(values[1].substr(second + 1), std::string("Refused: ") + c.message) << c.name << ": announced";
         EXPECT_EQ(values[2], "true") << c.name << ": the animation runs";
         EXPECT_EQ(values[3], "[]") << c.name << ": uncaught exceptions";
         std::remove(path.c_str());
