@@ -48,6 +48,15 @@ std::string table_name_for_effect(const std::string& effect_file);
 // whirl.eff.
 std::string effect_name_for_table(const std::string& table_name);
 
+// The effect file's path as a command run beside the page names it: as
+// given when the page is written into the folder the program runs in;
+// behind one "../" for each folder of a plain relative path to the page
+// (out/whirl.html and effects/whirl.eff give ../effects/whirl.eff); else
+// (the page's path absolute, or through "." or "..") the effect's whole
+// path, from `working_folder` (the program's) when it was given relative.
+std::string effect_path_from_page(const std::string& effect_path, const std::string& page_path,
+                                  const std::string& working_folder);
+
 // A table name for what the statements make that is none of `taken` (the
 // files the page read or was made from, compared by name): `wanted`
 // itself when it is free, else NAME-2.tab, NAME-3.tab, ...
