@@ -15,7 +15,7 @@ function download(name, bytes, type) {
 ui.saveTable.addEventListener("click", () => download(runningName(), engine.table(), "application/octet-stream"));
 ui.saveEffect.addEventListener("click", () => {
   if (state.shown.source === "statements" && state.shown.run.text.length > 0) {
-    download(EFFECT_FILE, state.shown.run.text, "text/plain");
+    download(statementsName(), state.shown.run.text, "text/plain");
   }
 });
 ui.copyCommand.addEventListener("click", async () => {

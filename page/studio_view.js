@@ -91,7 +91,7 @@ function showNames() {
   ui.saveTable.textContent = `Download ${runningName()}`;
   const fromStatements = shown.source === "statements";
   ui.saveEffect.disabled = !fromStatements || shown.run.text.length === 0;
-  ui.saveEffect.textContent = fromStatements ? `Download its statements (${EFFECT_FILE})` : "Download its statements (.eff)";
+  ui.saveEffect.textContent = fromStatements ? `Download its statements (${statementsName()})` : "Download its statements (.eff)";
   ui.copyCommand.disabled = !fromStatements;
   ui.command.classList.toggle("none", !fromStatements);
   // A long command is shown by its start (laying out tens of kilobytes
@@ -103,10 +103,15 @@ function showNames() {
 }
 
 // The tablegen run that made the table shown: the effect file itself while
-// the statements are still the file's, else the statements as one -e.
+// the statements are still the file's (by its path from the page, so that
+// the command works beside the page), else the statements as one -e.
 function commandLine() {
   const run = state.shown.run;
-  const asFile = DATA.effect && DATA.effect.byLine && run.text === ORIGINAL.text;
-  return engine.command({ ...run, effectFile: asFile ? EFFECT_FILE : "", output: state.shown.name });
+  return engine.command({ ...run, effectFile: statementsAreTheFiles(run) ? DATA.effect.path || EFFECT_FILE : "",
+                          output: state.shown.name });
 }
+const statementsAreTheFiles = (run) => Boolean(DATA.effect && DATA.effect.byLine && run.text === ORIGINAL.text);
+// The name the statements shown download as: the effect file's while they
+// are still its own, else after the table they made (whirl-1a2b3c4d.eff).
+const statementsName = () => (statementsAreTheFiles(state.shown.run) ? EFFECT_FILE : engine.effectName(state.shown.name));
 

@@ -21,6 +21,7 @@
 //                             chooses files in a file input, as a user does
 //   {"ax": true}              prints the accessibility tree's focusable
 //                             nodes and live regions: [role, name, invalid]
+//   {"downloads": PATH}       the page's downloads go into the folder PATH
 //   {"exceptions": true}      prints the exceptions the page left uncaught
 //   {"wait": MS}              waits
 // A step that fails prints "error: ..." and ends the run with status 1.
@@ -148,6 +149,8 @@ async function run() {
       const wanted = nodes.filter((node) => !node.ignored && (property(node, "focusable") || property(node, "live")));
       process.stdout.write(JSON.stringify(wanted.map((node) => [node.role ? node.role.value : "",
         node.name ? node.name.value : "", property(node, "invalid") ? property(node, "invalid").value : ""])) + "\n");
+    } else if (step.downloads) {
+      await send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: step.downloads }, false);
     } else if (step.exceptions) {
       process.stdout.write(JSON.stringify(uncaught) + "\n");
     } else if (step.wait) {

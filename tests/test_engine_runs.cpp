@@ -854,6 +854,46 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
     }
 }
 
+// A page made from an effect file in another folder names the file by its
+// path from the page, so that its command, run beside the page, reads it:
+// the page written where tablegen runs, into a folder below, by a path
+// with "..", and by a whole path.
+TEST(EngineInBrowser, TheCommandFindsTheEffectFileFromBesideThePage) {
+    REQUIRE_ENGINE_AND_BROWSER(browser);
+    scratch_directory dir;
+    std::filesystem::create_directories(dir.path / "effects");
+    std::filesystem::create_directories(dir.path / "out" / "deep");
+    const std::string effect = dir.file("effects/whirl.eff"), native = dir.file("native.tab");
+    write_file_bytes(effect, std::vector<uint8_t>{'r', 'o', 't', ' ', '=', ' ', '0', '.', '1', '\n'});
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", effect, native}).status, 0);
+    const std::vector<uint8_t> table = read_file_bytes(native);
+    const struct {
+        std::string page;       // as tablegen is given it, from the scratch folder
+        std::string effect;     // the effect file as the command should name it
+    } cases[] = {
+        {"whirl.html", "effects/whirl.eff"},
+        {"out/whirl.html", "../effects/whirl.eff"},
+        {"out/deep/whirl.html", "../../effects/whirl.eff"},
+        {"out/../out/whirl.html", dir.file("effects/whirl.eff")},
+        {dir.file("out/whirl.html"), dir.file("effects/whirl.eff")},
+    };
+    run_options in_dir;
+    in_dir.working_directory = dir.path.string();
+    for (const auto& c : cases) {
+        ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", "effects/whirl.eff", c.page}, in_dir).status, 0) << c.page;
+        const std::string page = c.page[0] == '/' ? c.page : dir.file(c.page);
+        const auto answer = page_answer(browser, page, "command=1");
+        const std::string command = from_hex(answer.count("command") ? answer.at("command") : "");
+        const std::string name = from_hex(answer.count("name") ? answer.at("name") : "");
+        EXPECT_EQ(command, "tablegen -f " + c.effect + " -w wrap -r nearest -s 1 " + name) << c.page;
+        const std::string beside = std::filesystem::path(page).parent_path().string();
+        const std::string script = "cd '" + beside + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";
+        ASSERT_EQ(std::system(script.c_str()), 0) << script;
+        EXPECT_EQ(read_file_bytes(beside + "/" + name), table) << c.page;
+        std::remove((beside + "/" + name).c_str());
+    }
+}
+
 // The time from an edit of rot = 0.05; zoom = 1.03 to the first frame of
 // its table, as the page measures it (BENCHMARKS.md has the figures, from
 // bench/page_pairs.sh): the edits go through the wait for a pause in the

@@ -351,6 +351,40 @@ TEST(StudioInBrowser, TheCommandNamesNoFileThePageRead) {
     }
 }
 
+// What the download buttons save, pressed from the keyboard: the effect
+// file's statements under its name while they are its own; after an edit,
+// the statements under the name of the table they make, never the
+// original file's, and that table under its name, tablegen's bytes.
+TEST(StudioInBrowser, AnEditDownloadsUnderItsOwnName) {
+    REQUIRE_PAGE(browser);
+    effect_page f("rot = 0.05\nzoom = 1.03\n");
+    scratch_directory saved;
+    const std::string edit = "rot = 0.02";
+    const std::string table = fnv1a(tablegen_table(f.dir, edit));
+    page_session session{browser, ""};
+    session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => ($('save-effect').focus(), ui.saveEffect.textContent))");
+    session.keys({"Enter"});
+    session.eval("(ui.statements.focus(), ui.statements.select(), 0)");
+    session.type(edit, 0);
+    session.eval("new Promise((r) => setTimeout(r, 500)).then(probe.idle).then(() => ($('save-effect').focus(), "
+                 "[ui.saveEffect.textContent, ui.saveTable.textContent].join('|')))");
+    session.keys({"Space"});
+    session.eval("($('save-table').focus(), 0)");
+    session.keys({"Space"});
+    session.add("{\"wait\": 800}");
+    const std::vector<std::string> values = session.run();
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0], "Download its statements (whirl.eff)");
+    EXPECT_EQ(values[2], "Download its statements (whirl-" + table + ".eff)|Download whirl-" + table + ".tab");
+    const std::vector<uint8_t> original = read_file_bytes(f.effect);
+    EXPECT_EQ(read_file_bytes(saved.file("whirl.eff")), original);
+    EXPECT_EQ(read_file_bytes(saved.file("whirl-" + table + ".eff")), std::vector<uint8_t>(edit.begin(), edit.end()));
+    EXPECT_EQ(fnv1a(read_file_bytes(saved.file("whirl-" + table + ".tab"))), table);
+    EXPECT_EQ(saved.names().size(), 3u);
+}
+
 // Every control works from the keyboard alone, and the page's own keys
 // act only with the focus on no control: space on a button presses that
 // button, space in a checkbox ticks it, the arrows move a slider or a
