@@ -40,45 +40,6 @@ bool asked_to_skip(const char* variable) {
     const std::string browser = find_chromium();                                                          \
     if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
 
-// A run of the driver: the page opened at the window's size, the probe in
-// it, then the steps; the values of the "eval" steps.
-struct page_session {
-    std::string browser;
-    std::string steps = "";
-    void open(const std::string& url, int width = 1280, int height = 800) {
-        add("{\"size\": [" + std::to_string(width) + ", " + std::to_string(height) + "]}");
-        add("{\"open\": " + json_quoted(url) + "}");
-        inject();
-    }
-    void inject() { add("{\"inject\": " + json_quoted(probe_script()) + "}"); }
-    void eval(const std::string& expression) { add("{\"eval\": " + json_quoted(expression) + "}"); }
-    void keys(const std::vector<std::string>& names) {
-        std::string list;
-        for (const std::string& name : names) {
-            if (!list.empty()) list += ", ";
-            list += json_quoted(name);
-        }
-        add("{\"keys\": [" + list + "]}");
-    }
-    void type(const std::string& text, int gap_ms) {
-        add("{\"type\": " + json_quoted(text) + ", \"gap\": " + std::to_string(gap_ms) + "}");
-    }
-    void add(const std::string& step) {
-        steps += steps.empty() ? "[" : ", ";
-        steps += step;
-    }
-    // The eval steps' values as texts; the test fails on a step's error.
-    std::vector<std::string> run() {
-        const std::vector<std::string> lines = drive_browser(browser, steps + "]");
-        std::vector<std::string> values;
-        for (const std::string& line : lines) {
-            EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
-            values.push_back(json_text(line));
-        }
-        return values;
-    }
-};
-
 // An effect page and the effect file it was made from, in a folder.
 struct effect_page {
     scratch_directory dir;
