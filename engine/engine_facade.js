@@ -153,6 +153,9 @@ function openVelumirEngine(compiled) {
     // speed, randomness (texts), reverse, slowX, slowY (booleans), column,
     // row (texts) }. { made, lines, control }: made, the engine runs it;
     // else lines say why and control names the control at fault.
+    // Each generator number's [least, most, default]: speed, randomness,
+    // column and row of the centre.
+    generatorLimits: JSON.parse(text(module._engine_generator_limits())),
     makeGenerator(run) {
       const status = withTexts(generatorTexts(run), (s, r, c, w) =>
         module._engine_make_generator(generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w));
@@ -161,12 +164,14 @@ function openVelumirEngine(compiled) {
     generatorCommand: (run, output) =>
       withTexts([...generatorTexts(run), output], (s, r, c, w, o) => text(module._engine_generator_command(
         generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w, o))),
-    // A field file's table as tableconvert makes it: { name, bytes,
+    // A field file's table as tableconvert makes it: { name, bytes (size,
+    // when given, the file's: a file larger than tableconvert reads comes
+    // without its bytes),
     // displacement (boolean), scale (text), fileOrder (boolean), edges,
     // rounding, seed }; the answer as for makeGenerator.
     mostFieldBytes: module._engine_most_field_bytes(),
     makeField(run) {
-      const size = run.bytes.length, buffer = module._engine_field_buffer(size);
+      const size = run.size === undefined ? run.bytes.length : run.size, buffer = module._engine_field_buffer(size);
       if (buffer !== 0) module.HEAPU8.set(run.bytes, buffer);
       const status = withTexts(fieldTexts(run), (n, s, e, r, d) =>
         module._engine_make_field(n, size, run.displacement ? 1 : 0, s, run.fileOrder ? 1 : 0, e, r, d));
@@ -175,6 +180,10 @@ function openVelumirEngine(compiled) {
     fieldCommand: (run, output) =>
       withTexts([...fieldTexts(run), output], (n, s, e, r, d, o) => text(module._engine_field_command(
         n, run.displacement ? 1 : 0, s, run.fileOrder ? 1 : 0, e, r, d, o))),
+    // The name of a file made of the table shown as tableName: NAME.tab
+    // gives NAME and the extension.
+    namedFile: (tableName, extension) =>
+      withTexts([tableName, extension], (n, e) => text(module._engine_named_file(n, e))),
     // The running table's name after a file or a program and its hash.
     namedTable: (file, taken) =>
       withTexts([file, taken.join("\n")], (f, t) => text(module._engine_named_table(f, t))),

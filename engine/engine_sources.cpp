@@ -177,6 +177,19 @@ EMSCRIPTEN_KEEPALIVE const char* engine_switch_refusal(int letter, const char* w
     return answers().answer.c_str();
 }
 
+// The generators' numbers as the page's controls take them, each
+// [least, most, default], as one JSON object.
+EMSCRIPTEN_KEEPALIVE const char* engine_generator_limits() {
+    const auto range = [](long long low, long long high, long long fallback) {
+        return "[" + std::to_string(low) + "," + std::to_string(high) + "," + std::to_string(fallback) + "]";
+    };
+    answers().answer = "{\"speed\":" + range(MIN_SPEED, MAX_SPEED, DEFAULT_SPEED) +
+                       ",\"randomness\":" + range(MIN_RANDOMNESS, MAX_RANDOMNESS, DEFAULT_RANDOMNESS) +
+                       ",\"column\":" + range(0, TABLE_WIDTH - 1, DEFAULT_CENTER_X) +
+                       ",\"row\":" + range(0, TABLE_HEIGHT - 1, DEFAULT_CENTER_Y) + "}";
+    return answers().answer.c_str();
+}
+
 // Makes the generator's table (kind 's' spacegen, 'm' smokegen, 'h'
 // hurricanegen) from the controls' texts: the speed (30 to 300), the
 // randomness (0 to 100), backward or the other way round (reverse), and
@@ -269,6 +282,15 @@ EMSCRIPTEN_KEEPALIVE const char* engine_field_command(const char* name, int disp
 // "file"), "" for none.
 EMSCRIPTEN_KEEPALIVE const char* engine_source_text() { return answers().text.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* engine_source_control() { return answers().control.c_str(); }
+
+// The name of a file made of a table shown as `table_name`: whirl-1a2b3c4d.tab
+// and .json give whirl-1a2b3c4d.json.
+EMSCRIPTEN_KEEPALIVE const char* engine_named_file(const char* table_name, const char* extension) {
+    const std::string name = table_name;
+    const bool tab = name.size() > 4 && has_extension(name, ".tab");
+    answers().answer = (tab ? name.substr(0, name.size() - 4) : name.empty() ? std::string("table") : name) + extension;
+    return answers().answer.c_str();
+}
 
 // The running table's name after a file or a program (its last part
 // without the extension, by the programs' rule) and the table's own hash,

@@ -25,6 +25,13 @@ const ui = {
   straight: $("straight"), sequenceNote: $("sequence-note"), colour: $("colour"),
   file: $("file"), canvas: $("screen"), message: $("message"), frame: $("frame"), saveTable: $("save-table"),
   saveEffect: $("save-effect"), copyCommand: $("copy-command"), original: $("original"),
+  sourceKind: $("source-kind"), sourceNote: $("source-note"), statementsPanel: $("statements-panel"),
+  generatorPanel: $("generator-panel"), filePanel: $("file-panel"), hurricaneControls: $("hurricane-controls"),
+  reverseLabel: $("reverse-label"), speed: $("speed"), randomness: $("randomness"), reverse: $("reverse"),
+  column: $("column"), row: $("row"), slowX: $("slow-x"), slowY: $("slow-y"), sourceFile: $("source-file"),
+  sourceFileName: $("source-file-name"), displacement: $("displacement"), scale: $("scale"), fileOrder: $("file-order"),
+  saveScene: $("save-scene"), earlier: $("earlier"), earlierNote: $("earlier-note"), bringBack: $("bring-back"),
+  startPicture: $("start-picture"),
 };
 const context = ui.canvas.getContext("2d");
 
@@ -63,6 +70,7 @@ const state = {
   lastEditMs: null,
   refused: null,      // the place of the current refusal, or null
   faulty: null,       // the control that holds the current refusal's fault, or null
+  picture: null,      // the start picture: null (it burns), "page", or { name, hash } of one chosen
 };
 const topDown = () => state.order === "top";
 const straight = () => state.measure === "straight";

@@ -31,6 +31,7 @@ ui.full.addEventListener("change", () => {
   say(read.length > 0 ? `Full colour at ${read.length} cells, as tablepreview -n${read.length} draws it`
                       : `Full colour at the default, ${state.fullLength.toFixed(2)} cells`);
   draw();
+  viewChanged();
 });
 function setMeasure(measure) {
   state.measure = measure;
@@ -38,7 +39,7 @@ function setMeasure(measure) {
   setFullLength();
   draw();
 }
-ui.straight.addEventListener("change", () => setMeasure(ui.straight.checked ? "straight" : "short"));
+ui.straight.addEventListener("change", () => { setMeasure(ui.straight.checked ? "straight" : "short"); viewChanged(); });
 function setZoom(zoom) {
   state.zoom = zoom === "fit" ? "fit" : Math.min(engine.limits.maxZoom, Math.max(engine.limits.minZoom, zoom | 0));
   ui.zoom.value = String(state.zoom);
@@ -62,11 +63,11 @@ function setFps(fps) {
   ui.fps.setAttribute("aria-valuetext", `${state.fps} frames per second`);
   describeFps();
 }
-ui.fps.addEventListener("input", () => setFps(Number(ui.fps.value)));
-ui.zoom.addEventListener("change", () => setZoom(ui.zoom.value === "fit" ? "fit" : Number(ui.zoom.value)));
-ui.top.addEventListener("change", () => setOrder(ui.top.checked ? "top" : "bottom"));
-ui.flow.addEventListener("change", () => setFlow(ui.flow.checked));
-ui.colour.addEventListener("change", () => { engine.showColour(ui.colour.checked); restart(); draw(); });
+ui.fps.addEventListener("input", () => { setFps(Number(ui.fps.value)); viewChanged(); });
+ui.zoom.addEventListener("change", () => { setZoom(ui.zoom.value === "fit" ? "fit" : Number(ui.zoom.value)); viewChanged(); });
+ui.top.addEventListener("change", () => { setOrder(ui.top.checked ? "top" : "bottom"); viewChanged(); });
+ui.flow.addEventListener("change", () => { setFlow(ui.flow.checked); viewChanged(); });
+ui.colour.addEventListener("change", () => { engine.showColour(ui.colour.checked); restart(); draw(); viewChanged(); });
 
 // The page's shortcuts act only with the focus on no control: on the page
 // itself or on the picture.
@@ -76,7 +77,7 @@ document.addEventListener("keydown", (event) => {
   if (event.altKey || event.ctrlKey || event.metaKey) return;
   if (event.key === " ") { event.preventDefault(); setPlaying(!state.playing); }
   else if (event.key === "ArrowRight") { event.preventDefault(); stepOnce(); }
-  else if (event.key === "f") { setFlow(!state.flow); }
+  else if (event.key === "f") { setFlow(!state.flow); viewChanged(); }
 });
 
 // ---- layout: side by side when there is room, else the picture above ----
@@ -144,68 +145,3 @@ function tick(now) {
   last = now;
   requestAnimationFrame(tick);
 }
-
-// ---- the start: what the program wrote in, or what was kept ----
-
-// The engine's WebAssembly, as the page carries it: gzip in base64.
-async function compileEngine() {
-  const compressed = decodeBase64($("engine-wasm").textContent.trim());
-  const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream("gzip"));
-  return WebAssembly.compile(await new Response(stream).arrayBuffer());
-}
-
-// The engine for the page and its workers; a file chosen before it is
-// ready waits for it.
-const engineReady = compileEngine().then((compiled) => {
-  wasmModule = compiled;
-  engine = openVelumirEngine(wasmModule);
-  ({ width: W, height: H, tableBytes: TABLE_BYTES } = engine.limits);
-});
-
-async function start() {
-  await engineReady;
-  ui.fps.min = String(engine.limits.minFps);
-  ui.fps.max = String(engine.limits.maxFps);
-  for (let zoom = engine.limits.minZoom; zoom <= engine.limits.maxZoom; ++zoom) ui.zoom.add(new Option(String(zoom)));
-  ui.zoom.add(new Option("fit the window", "fit"));
-  if (DATA.picture) {
-    engine.setStartCells(decodeBase64(DATA.picture), DATA.colour);
-    ui.colour.disabled = !DATA.colour;
-    ui.colour.checked = DATA.colour;
-    engine.showColour(DATA.colour);
-  }
-  setZoom(DATA.zoom);
-  setFps(DATA.fps);
-  ui.top.checked = state.order === "top";
-  ui.straight.checked = straight();
-  ui.full.value = DATA.fullLength > 0 ? String(DATA.fullLength) : "";
-  if (DATA.tables) {
-    for (const step of SEQUENCE) state.taken.push(step.name);
-    showOriginalTable();
-    showLines("Edit the statements to make a table of your own.\n", 0, false);
-  } else {
-    if (DATA.effect.byLine) state.taken.push(EFFECT_FILE);
-    // The identity runs until the statements' table is made.
-    showTable({ source: "file", name: "the identity table" });
-  }
-  setFields(ORIGINAL);
-  const kept = keptFields();
-  if (kept) setFields(kept);
-  requestAnimationFrame(tick);
-  if (kept) {
-    keep(kept);
-    const outcome = await computeEffect(kept, { moveCursor: true });
-    if (outcome === "refused" && DATA.effect && state.shown.source === "file") {
-      // The kept statements are refused: the original's table runs meanwhile.
-      const refusal = [ui.lines.textContent, state.refused, state.faulty];
-      await computeEffect(ORIGINAL);
-      setFields(kept);
-      showLines(refusal[0], 0, true, refusal[2]);
-      state.refused = refusal[1];
-      drawBackdrop();
-    }
-  } else if (DATA.effect) {
-    await computeEffect(ORIGINAL);
-  }
-}
-const started = start();

@@ -16,12 +16,10 @@ let editStarted = 0, pendingEdit = null, shownBusy = null;
 // newer one overtakes is abandoned. Resolves to "made", "refused" or null.
 async function computeEffect(run, { moveCursor = false } = {}) {
   await engineReady;
-  clearTimeout(shownBusy);
-  shownBusy = setTimeout(() => showBusy(true), BUSY_SHOWN_MS);
+  startBusy();
   const result = await tableWorker.run({ kind: "table", ...run, origin: EFFECT_FILE, byLine: true });
   if (result === null) return null;  // abandoned or stopped
-  clearTimeout(shownBusy);
-  showBusy(false);
+  endBusy();
   if (result.failed) {
     showLines(`The engine failed: ${result.failed}\n`, 0, true);
     return "refused";
@@ -44,6 +42,15 @@ function sameBytes(a, b) {
   return true;
 }
 
+// A computation that takes long says so once it has taken BUSY_SHOWN_MS.
+function startBusy() {
+  clearTimeout(shownBusy);
+  shownBusy = setTimeout(() => showBusy(true), BUSY_SHOWN_MS);
+}
+function endBusy() {
+  clearTimeout(shownBusy);
+  showBusy(false);
+}
 // A computation that takes long says so, and Stop ends it. The button
 // stays where it is (pressed, it keeps the focus), and does nothing while
 // nothing computes.
@@ -80,7 +87,7 @@ function showLines(text, warnings, refused, faulty = ui.statements) {
   }));
   ui.lines.classList.toggle("refused", refused);
   state.faulty = refused ? faulty : null;
-  for (const control of [ui.statements, ui.edges, ui.rounding, ui.seed]) {
+  for (const control of [...Object.values(SOURCE_CONTROLS()), ui.sourceKind]) {
     control.setAttribute("aria-invalid", refused && control === faulty ? "true" : "false");
   }
   ui.alert.textContent = refused ? lines[0].replace(/^\*\*\* /, "Refused: ") : "";
@@ -152,6 +159,8 @@ ui.statements.addEventListener("keydown", (event) => {
 // Typing waits for a pause; the time from the last keystroke to the first
 // frame of its table is shown. A choice of a switch computes at once.
 let pendingKeep = null;
+// A change of how the animation is shown is kept as an edit is.
+function viewChanged() { clearTimeout(pendingKeep); pendingKeep = setTimeout(keepNow, KEEP_MS); }
 function edited(wait) {
   editStarted = performance.now();
   // The storage and the address take the text once the keys pause a
@@ -165,14 +174,18 @@ function edited(wait) {
 async function finishEdit() {
   pendingEdit = null;
   const started = editStarted;
-  const outcome = await computeEffect(fields());
+  const outcome = await computeSource(currentSource());
   if (outcome === "made") {
     state.lastEditMs = performance.now() - started;
     ui.editTime.textContent = `The last edit took ${state.lastEditMs.toFixed(0)} ms from the keystroke to its first frame.`;
   }
 }
-ui.statements.addEventListener("input", () => edited(DEBOUNCE_MS));
-function keepNow() { clearTimeout(pendingKeep); pendingKeep = null; keep(fields()); }
+// Typing the statements on a viewer page makes a table of one's own.
+ui.statements.addEventListener("input", () => {
+  if (ui.sourceKind.value === "original") { ui.sourceKind.value = "statements"; showKind(); }
+  edited(DEBOUNCE_MS);
+});
+function keepNow() { clearTimeout(pendingKeep); pendingKeep = null; keep(currentScene()); }
 window.addEventListener("pagehide", () => { if (pendingKeep !== null) keepNow(); });
 document.addEventListener("visibilitychange", () => { if (pendingKeep !== null) keepNow(); });
 ui.seed.addEventListener("input", () => edited(DEBOUNCE_MS));

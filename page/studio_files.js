@@ -19,8 +19,8 @@ ui.saveEffect.addEventListener("click", () => {
   }
 });
 ui.copyCommand.addEventListener("click", async () => {
-  if (state.shown.source !== "statements") return;
-  const text = commandLine();
+  const text = sourceCommand();
+  if (!text) return;
   try {
     await navigator.clipboard.writeText(text);
     say("The command is copied");
@@ -43,49 +43,111 @@ ui.copyCommand.addEventListener("click", async () => {
 
 // ---- files dropped or chosen ----
 
-// A table is refused by its size before a byte of it is read; a picture
-// is read by the worker. A file the browser cannot read says so.
-async function useFile(file) {
+// What a file is to the page, by its name: a table or a field as the
+// table's source, a scene, or a start picture. A PNG is a start picture,
+// unless it comes to the source's own file control (or is dropped there),
+// where it is an ST map or a displacement map.
+function useFile(file, asSource = false) {
+  if (/\.json$/i.test(file.name)) return openSceneFile(file);
+  if (isTableName(file.name)) return useTableFile(file);
+  if (asSource || /\.(npy|flo)$/i.test(file.name)) return useFieldFile(file);
+  return usePictureFile(file);
+}
+
+// A table is refused by its size before a byte of it is read.
+async function useTableFile(file) {
   await engineReady;
   const still = `still showing ${state.shown.name}`;
-  if (/\.tab$/i.test(file.name)) {
-    if (file.size !== TABLE_BYTES) {
-      refuse(`${file.name} is ${file.size} bytes, not a table of ${TABLE_BYTES}; ${still}`);
-      return false;
-    }
-    let bytes;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (error) {
-      refuse(`${file.name} cannot be read (${error.name}); ${still}`);
-      return false;
-    }
-    if (!engine.setTable(bytes)) {
-      refuse(`${file.name} changed while it was read; ${still}`);
-      return false;
-    }
-    tableWorker.stop();
-    showBusy(false);
-    state.taken.push(file.name);
-    showTable({ source: "file", name: file.name });
-    say(`Showing ${file.name}`);
-    return true;
+  if (file.size !== TABLE_BYTES) {
+    refuse(`${file.name} is ${file.size} bytes, not a table of ${TABLE_BYTES}; ${still}`);
+    return false;
   }
+  if (!await takeSourceFile(file)) return false;
+  if (sourceFile.bytes.length !== TABLE_BYTES) {
+    refuse(`${file.name} changed while it was read; ${still}`);
+    return false;
+  }
+  clearTimeout(pendingEdit);
+  showFileTable(currentSource());
+  keepNow();
+  say(`Showing ${file.name}`);
+  return true;
+}
+
+// A field is made into a table as tableconvert makes it, with the
+// switches shown; its refusal is tableconvert's line.
+async function useFieldFile(file) {
+  if (!await takeSourceFile(file)) return false;
+  clearTimeout(pendingEdit);
+  keepNow();
+  const outcome = await computeSource(currentSource());
+  if (outcome === "made") say(`Showing ${state.shown.name}, tableconvert's table of ${file.name}`);
+  return outcome === "made";
+}
+
+// A picture is read by the worker; a file the browser cannot read says so.
+async function usePictureFile(file) {
+  await engineReady;
   say(`Reading ${file.name}…`);
   const answer = await pictureWorker.run({ kind: "picture", file });
   if (answer === null) return false;  // another picture came
   if (answer.failed || answer.problem) {
-    refuse(`${file.name} ${answer.problem || "cannot be read"}; ${still}`);
+    refuse(`${file.name} ${answer.problem || "cannot be read"}; still showing ${state.shown.name}`);
     return false;
   }
   state.taken.push(file.name);
-  engine.setStartCells(answer.cells, true);
-  ui.colour.disabled = false;
-  engine.showColour(ui.colour.checked);
-  restart();
-  draw();
+  chosenPicture = { name: file.name, hash: fnv1a(answer.cells), cells: answer.cells };
+  setPicture({ name: chosenPicture.name, hash: chosenPicture.hash }, ui.colour.checked);
   say(`Starting from ${file.name}`);
+  viewChanged();
   return true;
+}
+
+// ---- scenes saved and opened ----
+
+// The scene shown, with the bytes of a file it comes from, so that the
+// file opens it anywhere.
+function sceneForFile() {
+  const scene = currentScene();
+  if (scene.source.kind === "file" && sourceFile && sourceFile.hash === scene.source.hash) {
+    scene.source.data = encodeBase64(sourceFile.bytes);
+  }
+  return scene;
+}
+ui.saveScene.addEventListener("click", () => {
+  download(engine.namedFile(state.shown.name, ".json"), JSON.stringify(sceneForFile(), null, 1) + "\n", "application/json");
+});
+
+// A scene file opened: checked whole before anything changes; the scene
+// shown before is kept as the earlier scene, offered back.
+async function openSceneFile(file) {
+  await engineReady;
+  const still = `still showing ${state.shown.name}`;
+  let scene, bytes = null;
+  try {
+    if (file.size > 2 * engine.mostFieldBytes) throw new Error(`it is ${file.size} bytes, larger than any scene`);
+    const value = JSON.parse(await file.text());
+    scene = sceneOf(value);
+    if (scene.source.kind === "file" && typeof value.source.data === "string") {
+      bytes = decodeBase64(value.source.data);
+      if (fnv1a(bytes) !== scene.source.hash) throw new Error(`its file's bytes are not those of hash ${scene.source.hash}`);
+    }
+  } catch (error) {
+    refuse(`${file.name} is no scene of this page (${error.message}); ${still}`);
+    return false;
+  }
+  if (bytes) sourceFile = { name: scene.source.name, bytes, size: bytes.length, hash: scene.source.hash };
+  const replaced = currentScene();
+  if (!sameScene(replaced, scene)) keepEarlier(replaced, `${file.name} replaced the scene of ${sceneName(replaced)}, which is kept.`);
+  const outcome = await showScene(scene);
+  say(`Opened the scene ${file.name}`);
+  return outcome === "made";
+}
+
+function encodeBase64(bytes) {
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
+  return btoa(binary);
 }
 
 document.addEventListener("dragover", (event) => { event.preventDefault(); document.body.classList.add("dragging"); });
@@ -93,7 +155,7 @@ document.addEventListener("dragleave", () => document.body.classList.remove("dra
 document.addEventListener("drop", (event) => {
   event.preventDefault();
   document.body.classList.remove("dragging");
-  if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
+  const asSource = event.target instanceof Element && event.target.closest("#file-panel") !== null;
+  if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0], asSource);
 });
 ui.file.addEventListener("change", (event) => { if (event.target.files.length > 0) useFile(event.target.files[0]); });
-

@@ -85,6 +85,7 @@ function showTable(shown) {
 // follow the table shown.
 function showNames() {
   const shown = state.shown;
+  if (!shown) return;  // nothing shown yet
   ui.heading.textContent = shown.name;
   document.title = `VELUMIR table studio: ${shown.name}`;
   ui.canvas.setAttribute("aria-label", `The animation of ${shown.name}` + (state.flow ? ", as a flow map" : ""));
@@ -92,14 +93,17 @@ function showNames() {
   const fromStatements = shown.source === "statements";
   ui.saveEffect.disabled = !fromStatements || shown.run.text.length === 0;
   ui.saveEffect.textContent = fromStatements ? `Download its statements (${statementsName()})` : "Download its statements (.eff)";
-  ui.copyCommand.disabled = !fromStatements;
-  ui.command.classList.toggle("none", !fromStatements);
   // A long command is shown by its start (laying out tens of kilobytes
   // would hold the page up); the button copies it whole.
-  const command = fromStatements ? commandLine() : "";
-  ui.command.textContent = !fromStatements ? `No tablegen command: ${shown.name} was not made from statements.`
+  const command = sourceCommand(), program = programOf(shown.source);
+  ui.copyCommand.disabled = command === "";
+  ui.copyCommand.textContent = command === "" ? "Copy the command" : `Copy the ${program} command`;
+  ui.command.setAttribute("aria-label", `The ${command === "" ? "" : `${program} `}command that makes the table shown`);
+  ui.command.classList.toggle("none", command === "");
+  ui.command.textContent = command === "" ? `No command: ${shown.name} was read from a file, not made by a program.`
     : command.length <= COMMAND_SHOWN ? command
     : `${command.slice(0, COMMAND_SHOWN)} … (${command.length - COMMAND_SHOWN} characters more: the Copy button copies the whole command)`;
+  ui.lines.setAttribute("aria-label", `${programOf(GENERATORS.includes(ui.sourceKind.value) ? ui.sourceKind.value : ui.sourceKind.value === "file" ? "field" : "statements")}'s lines`);
 }
 
 // The tablegen run that made the table shown: the effect file itself while

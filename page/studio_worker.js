@@ -9,6 +9,10 @@ onmessage = async ({ data }) => {
     const result = engine.computeTable(data);
     const table = result.made ? engine.table() : null;
     postMessage({ ...result, table }, table ? [table.buffer] : []);
+  } else if (data.kind === "generator" || data.kind === "field") {
+    const result = data.kind === "generator" ? engine.makeGenerator(data.run) : engine.makeField(data.run);
+    const table = result.made ? engine.table() : null;
+    postMessage({ ...result, table }, table ? [table.buffer] : []);
   } else if (data.kind === "picture") {
     postMessage(await readPicture(data.file));
   }

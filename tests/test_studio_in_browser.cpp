@@ -400,7 +400,7 @@ TEST(StudioInBrowser, EveryControlWorksFromTheKeyboard) {
                 "reached.add(e.target.id || e.target.type), true), 0)\"}");
     session.keys(tabs);
     session.eval("[...document.querySelectorAll('button, input, select, textarea, canvas')].filter((e) => !e.disabled "
-                 "&& !reached.has(e.id || e.type)).map((e) => e.id || e.type).join(' ')");
+                 "&& e.closest('[hidden]') === null && !reached.has(e.id || e.type)).map((e) => e.id || e.type).join(' ')");
     const std::vector<std::string> values = session.run();
     ASSERT_EQ(values.size(), 1 + 2 * std::size(cases) + 3);
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[2 + 2 * i], "true") << cases[i].what;

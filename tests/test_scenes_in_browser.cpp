@@ -1,0 +1,496 @@
+// The page's sources beside the statements and its scenes, used as a
+// person uses them in Debian's headless chromium: the generators and the
+// files of other tools chosen and set through their controls from the
+// keyboard, each table against its program's; and the scene, the page's
+// whole state, kept in the address and the storage, saved as a file and
+// opened by a drop, in fresh profiles, and never thrown away without an
+// offer to bring it back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser_support.hpp"
+#include "run_program.hpp"
+#include "table_support.hpp"
+
+namespace {
+
+bool asked_to_skip(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && std::string(value) == "1";
+}
+
+#define REQUIRE_PAGE(browser)                                                                             \
+    if (asked_to_skip("TABLES_SKIP_BROWSER_TESTS")) GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1";        \
+    if (asked_to_skip("TABLES_SKIP_WASM_TESTS")) GTEST_SKIP() << "TABLES_SKIP_WASM_TESTS=1";              \
+    if (std::string(TABLES_ENGINE_JS).empty()) FAIL() << "no emscripten, so no page (scripts/setup.sh)";  \
+    const std::string browser = find_chromium();                                                          \
+    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
+
+// An effect page of "dy = 1", in a folder of its own.
+struct effect_page {
+    scratch_directory dir;
+    std::string page = dir.file("studio.html");
+    effect_page() { EXPECT_EQ(run_program(TABLEGEN_PATH, {"-e", "dy = 1", page}).status, 0); }
+};
+
+// The fields of a text split at '|'.
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> fields;
+    std::istringstream answer(text);
+    for (std::string field; std::getline(answer, field, '|');) fields.push_back(field);
+    return fields;
+}
+
+// What the page shows once it is idle: the table's hash, the program's
+// lines, the command, the controls marked invalid, the refusal announced.
+const char* const SHOWN =
+    "new Promise((r) => setTimeout(r, 450)).then(probe.idle).then(() => [probe.tableHash(), ui.lines.textContent, "
+    "sourceCommand(), [...document.querySelectorAll('[aria-invalid=\"true\"]')].map((e) => e.id).join(' '), "
+    "ui.alert.textContent, state.shown.name].join('|'))";
+
+// One change made from the keyboard: the control focused, then a text
+// typed over what it holds, or Space (a box ticked), or arrows (a choice).
+struct control_change {
+    std::string id;
+    std::string typed;  // "" with keys
+    std::vector<std::string> keys = {};
+};
+
+void make_changes(page_session& session, const std::vector<control_change>& changes) {
+    for (const control_change& change : changes) {
+        session.eval("($('" + change.id + "').focus(), 0)");
+        if (!change.typed.empty()) {
+            session.keys({"Ctrl+a"});
+            session.type(change.typed, 0);
+        }
+        if (!change.keys.empty()) session.keys(change.keys);
+    }
+}
+
+// Runs a command the page gave by the shell in the folder, its program's
+// word replaced by the program's path.
+void run_command_in(const std::string& folder, const std::string& command, const std::string& program,
+                    const std::string& path) {
+    ASSERT_EQ(command.rfind(program + " ", 0), 0u) << command;
+    const std::string script = "cd '" + folder + "' && " + path + command.substr(program.size()) + " >/dev/null";
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+}
+
+// Each generator chosen as the source from the keyboard and set through
+// its controls makes its program's table for the same numbers and
+// switches, byte for byte; the command shown, run by the shell, writes
+// it; a number a control cannot take marks that control, is announced,
+// and leaves the last good table running.
+TEST(SourcesInBrowser, EachGeneratorThroughItsControls) {
+    REQUIRE_PAGE(browser);
+    effect_page f;
+    const struct {
+        const char* kind;
+        int arrows;  // from the statements down the choice of source
+        std::vector<control_change> changes;
+        std::vector<std::string> arguments;  // the program's, the output left out
+        const char* refused;                 // the control refused, or ""
+    } cases[] = {
+        {"spacegen", 1, {}, {"100", "70"}, ""},
+        {"spacegen", 1, {{"speed", "150"}, {"randomness", "40"}, {"reverse", "", {"Space"}}}, {"150", "40", "r"}, ""},
+        {"smokegen", 2, {{"speed", "60"}, {"randomness", "100"}}, {"60", "100"}, ""},
+        {"hurricanegen", 3, {}, {"100", "70"}, ""},
+        {"hurricanegen", 3,
+         {{"column", "160"}, {"row", "102"}, {"slow-x", "", {"Space"}}, {"reverse", "", {"Space"}}, {"speed", "200"},
+          {"randomness", "0"}},
+         {"-sxy", "-c160:102", "-r", "@", "200", "0"}, ""},
+        {"hurricanegen", 3, {{"slow-y", "", {"Space"}}, {"column", "0"}, {"row", "203"}}, {"-s", "-c0:203", "@", "100", "70"}, ""},
+        {"spacegen", 1, {{"speed", "20"}}, {"100", "70"}, "speed"},
+        {"hurricanegen", 3, {{"row", "204"}}, {"100", "70"}, "row"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.kind) + " " + std::to_string(&c - cases);
+        page_session session{browser, ""};
+        session.open(file_url(f.page));
+        session.eval("probe.idle().then(() => ($('source-kind').focus(), 0))");
+        session.keys(std::vector<std::string>(static_cast<size_t>(c.arrows), "ArrowDown"));
+        session.eval("probe.idle().then(() => 0)");
+        make_changes(session, c.changes);
+        session.eval(SHOWN);
+        const std::vector<std::string> values = session.run();
+        ASSERT_FALSE(values.empty()) << what;
+        const std::vector<std::string> shown = split(values.back());
+        ASSERT_EQ(shown.size(), 6u) << what << ": " << values.back();
+        // The program's own run, its output where the case puts it (@) or first.
+        const std::string kind = c.kind, table = f.dir.file("program.tab");
+        const std::string program = kind == "spacegen" ? SPACEGEN_PATH : kind == "smokegen" ? SMOKEGEN_PATH : HURRICANEGEN_PATH;
+        std::vector<std::string> arguments = c.arguments;
+        const auto at = std::find(arguments.begin(), arguments.end(), "@");
+        if (at != arguments.end()) *at = table;
+        else arguments.insert(arguments.begin(), table);
+        ASSERT_EQ(run_program(program, arguments).status, 0) << what;
+        const std::vector<uint8_t> bytes = read_file_bytes(table);
+        EXPECT_EQ(shown[0], fnv1a(bytes)) << what;
+        if (*c.refused != '\0') {
+            EXPECT_EQ(shown[1].rfind("*** ", 0), 0u) << what << ": " << shown[1];
+            EXPECT_EQ(shown[3], c.refused) << what << ": the control marked";
+            EXPECT_EQ(shown[4], "Refused: " + shown[1].substr(4, shown[1].size() - 5)) << what;
+            continue;
+        }
+        EXPECT_EQ(shown[3], "") << what << ": nothing marked";
+        EXPECT_EQ(shown[5], kind.substr(0, kind.size() - 3) + "-" + fnv1a(bytes) + ".tab") << what;
+        run_command_in(f.dir.path.string(), shown[2], kind, program);
+        EXPECT_EQ(read_file_bytes(f.dir.file(shown[5])), bytes) << shown[2];
+        std::remove(f.dir.file(shown[5]).c_str());
+    }
+}
+
+// A .flo of a turn by 0.3 radians round the middle, its offsets fractional,
+// a few not finite and a few far outside the grid.
+std::vector<uint8_t> turning_flow() {
+    std::vector<uint8_t> bytes{'P', 'I', 'E', 'H'};
+    const auto put = [&](const void* value) {
+        const auto* at = static_cast<const uint8_t*>(value);
+        bytes.insert(bytes.end(), at, at + 4);
+    };
+    const int32_t width = 320, height = 204;
+    put(&width);
+    put(&height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const double x = column - 160.25, y = row - 101.75;
+            float dx = static_cast<float>(x * std::cos(0.3) - y * std::sin(0.3) - x);
+            float dy = static_cast<float>(x * std::sin(0.3) + y * std::cos(0.3) - y);
+            if ((row * width + column) % 997 == 0) dx = std::nanf("");
+            if ((row * width + column) % 1009 == 0) dy = 900.5f;
+            put(&dx);
+            put(&dy);
+        }
+    }
+    return bytes;
+}
+
+// The fields of the checks: a fractional flow, a cut one, the storm as a
+// numpy field and as entries, ImageMagick's ST map and displacement map.
+struct field_files {
+    scratch_directory dir;
+    field_files() {
+        write_file_bytes(dir.file("turn.flo"), turning_flow());
+        std::vector<uint8_t> cut = turning_flow();
+        cut.resize(cut.size() - 3);
+        write_file_bytes(dir.file("cut.flo"), cut);
+        EXPECT_EQ(run_program(HURRICANEGEN_PATH, {dir.file("storm.tab")}).status, 0);
+        EXPECT_EQ(run_program(TABLECONVERT_PATH, {"-k", "field", dir.file("storm.tab"), dir.file("storm.npy")}).status, 0);
+        EXPECT_EQ(run_program(TABLECONVERT_PATH, {dir.file("storm.tab"), dir.file("entries.npy")}).status, 0);
+        EXPECT_EQ(std::system(("cd '" + dir.path.string() + "' && convert -size 320x204 gradient:'#202080'-'#f0c0ff' "
+                               "-swirl 90 -depth 16 PNG48:st.png && convert -size 320x204 gradient:'#708090'-'#9080a0' "
+                               "-swirl 200 -depth 16 PNG48:displace.png").c_str()),
+                  0);
+    }
+};
+
+// A field file chosen as the source (or dropped on the page) makes the
+// table tableconvert makes of it with the switches set through the
+// controls, with tableconvert's lines; the command shown, run by the
+// shell beside the file, writes it. A file or a scale tableconvert
+// refuses marks its control and is announced in tableconvert's words.
+TEST(SourcesInBrowser, AFieldFileAsTableconvertReadsIt) {
+    REQUIRE_PAGE(browser);
+    effect_page f;
+    field_files files;
+    const struct {
+        const char* file;
+        bool dropped;  // on the picture, else chosen in the source's own file control
+        std::vector<control_change> changes;
+        std::vector<std::string> switches;  // tableconvert's
+        const char* refused;
+    } cases[] = {
+        {"turn.flo", false, {}, {}, ""},
+        {"turn.flo", true, {{"edges", "", {"ArrowDown"}}, {"rounding", "", {"ArrowDown"}}, {"seed", "77"}},
+         {"-w", "clamp", "-r", "dither", "-s", "77"}, ""},
+        {"turn.flo", false, {{"file-order", "", {"Space"}}, {"edges", "", {"ArrowDown", "ArrowDown", "ArrowDown"}}},
+         {"-w", "self", "-t"}, ""},
+        {"storm.npy", true, {}, {}, ""},
+        {"entries.npy", false, {{"file-order", "", {"Space"}}}, {"-t"}, ""},
+        {"st.png", false, {{"rounding", "", {"ArrowDown"}}, {"seed", "3"}}, {"-r", "dither", "-s", "3"}, ""},
+        {"displace.png", false, {{"displacement", "", {"Space"}}, {"scale", "12.5"}}, {"-d", "12.5"}, ""},
+        {"displace.png", false, {{"displacement", "", {"Space"}}, {"scale", "+5"}}, {"-d", "+5"}, "scale"},
+        {"cut.flo", false, {}, {}, "source-file"},
+    };
+    run_options beside;
+    beside.working_directory = files.dir.path.string();
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.file) + " " + std::to_string(&c - cases);
+        page_session session{browser, ""};
+        session.open(file_url(f.page));
+        session.eval("probe.idle().then(() => 0)");
+        if (c.dropped) {
+            session.add("{\"drop\": [" + json_quoted(files.dir.file(c.file)) + "], \"on\": \"#screen\"}");
+        } else {
+            session.eval("($('source-kind').focus(), 0)");
+            session.keys({"ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown"});
+            session.add("{\"files\": [" + json_quoted(files.dir.file(c.file)) + "], \"into\": \"#source-file\"}");
+        }
+        session.eval("new Promise((r) => setTimeout(r, 300)).then(probe.idle).then(() => 0)");
+        make_changes(session, c.changes);
+        session.eval(SHOWN);
+        const std::vector<std::string> values = session.run();
+        ASSERT_FALSE(values.empty()) << what;
+        const std::vector<std::string> shown = split(values.back());
+        ASSERT_EQ(shown.size(), 6u) << what << ": " << values.back();
+        std::vector<std::string> arguments = c.switches;
+        arguments.insert(arguments.end(), {c.file, "program.tab"});
+        std::remove(files.dir.file("program.tab").c_str());
+        const program_run expected = run_program(TABLECONVERT_PATH, arguments, beside);
+        if (*c.refused != '\0') {
+            EXPECT_NE(expected.status, 0) << what;
+            EXPECT_EQ(shown[1], expected.output) << what;
+            EXPECT_EQ(shown[3], c.refused) << what << ": the control marked";
+            EXPECT_EQ(shown[4], "Refused: " + expected.output.substr(4, expected.output.size() - 5)) << what;
+            continue;
+        }
+        ASSERT_EQ(expected.status, 0) << what << expected.output;
+        const std::vector<uint8_t> bytes = read_file_bytes(files.dir.file("program.tab"));
+        EXPECT_EQ(shown[0], fnv1a(bytes)) << what;
+        std::string lines;
+        std::istringstream output(expected.output);
+        for (std::string line; std::getline(output, line);) {
+            if (line.rfind("Converting ", 0) != 0 && line.find("Done.") == std::string::npos) lines += line + "\n";
+        }
+        EXPECT_EQ(shown[1], lines) << what;
+        EXPECT_EQ(shown[3], "") << what << ": nothing marked";
+        const std::string base = std::string(c.file).substr(0, std::string(c.file).rfind('.'));
+        EXPECT_EQ(shown[5], base + "-" + fnv1a(bytes) + ".tab") << what;
+        run_command_in(files.dir.path.string(), shown[2], "tableconvert", TABLECONVERT_PATH);
+        EXPECT_EQ(read_file_bytes(files.dir.file(shown[5])), bytes) << shown[2];
+        std::remove(files.dir.file(shown[5]).c_str());
+    }
+}
+
+// The scene shown: its source's kind and a control of each kind, the
+// view's order, zoom and flow map, the table's hash.
+const char* const SCENE_SHOWN =
+    "new Promise((r) => setTimeout(r, 450)).then(probe.idle).then(() => [ui.sourceKind.value, ui.column.value, "
+    "ui.slowX.checked, ui.seed.value, state.order, state.zoom, state.flow, probe.tableHash()].join(' '))";
+
+// A scene set from the keyboard (hurricanegen with its centre moved and
+// slowed across, row 0 at the top, zoom 3, the flow map) comes back from
+// the storage on a reload, from its address in a fresh profile, and from
+// its saved file dropped on the page in another fresh profile.
+TEST(ScenesInBrowser, ASceneComesBackFromTheStorageTheAddressAndItsFile) {
+    REQUIRE_PAGE(browser);
+    effect_page f;
+    scratch_directory saved;
+    page_session first{browser, ""};
+    first.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+    first.open(file_url(f.page));
+    first.eval("probe.idle().then(() => ($('source-kind').focus(), 0))");
+    first.keys({"ArrowDown", "ArrowDown", "ArrowDown"});
+    make_changes(first, {{"column", "160"}, {"slow-x", "", {"Space"}}, {"top", "", {"Space"}},
+                         {"zoom", "", {"ArrowDown"}}, {"flow", "", {"Space"}}});
+    first.eval(std::string(SCENE_SHOWN) + ".then((s) => s + ' ' + location.href)");
+    first.eval("($('save-scene').focus(), ui.saveScene.textContent)");
+    first.keys({"Enter"});
+    first.add("{\"reload\": true}");
+    first.inject();
+    first.eval(SCENE_SHOWN);
+    first.add("{\"wait\": 300}");
+    const std::vector<std::string> values = first.run();
+    ASSERT_GE(values.size(), 3u);
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {"-sxy", "-c160:92", f.dir.file("storm.tab")}).status, 0);
+    const std::string storm = fnv1a(read_file_bytes(f.dir.file("storm.tab")));
+    const std::string wanted = "hurricanegen 160 true 1 top 3 true " + storm;
+    const std::string link = values[values.size() - 3].substr(values[values.size() - 3].rfind(' ') + 1);
+    EXPECT_EQ(values[values.size() - 3], wanted + " " + link) << "as set";
+    EXPECT_EQ(values.back(), wanted) << "after a reload";
+    ASSERT_EQ(saved.names(), std::vector<std::string>{"hurricane-" + storm + ".json"});
+    // The address alone, in a browser that never saw the page.
+    page_session linked{browser, ""};
+    linked.open(link);
+    linked.eval(SCENE_SHOWN);
+    EXPECT_EQ(linked.run(), std::vector<std::string>{wanted}) << link;
+    // The file dropped on the page, in another.
+    page_session dropped{browser, ""};
+    dropped.open(file_url(f.page));
+    dropped.eval("probe.idle().then(() => 0)");
+    dropped.add("{\"drop\": [" + json_quoted(saved.file(saved.names()[0])) + "], \"on\": \"#effect\"}");
+    dropped.eval(std::string(SCENE_SHOWN) + ".then((s) => [s, ui.message.textContent].join('|'))");
+    const std::vector<std::string> opened = dropped.run();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], wanted + "|Opened the scene " + saved.names()[0]);
+}
+
+// A scene of a field file: its address names the file, and in a fresh
+// profile the page asks for it (the file control marked) until it is
+// chosen; its saved file carries the file, and dropped in a fresh profile
+// it makes tableconvert's table at once.
+TEST(ScenesInBrowser, ASceneOfAFieldNamesItsFileOrCarriesIt) {
+    REQUIRE_PAGE(browser);
+    effect_page f;
+    field_files files;
+    scratch_directory saved;
+    run_options beside;
+    beside.working_directory = files.dir.path.string();
+    ASSERT_EQ(run_program(TABLECONVERT_PATH, {"-r", "dither", "-s", "5", "turn.flo", "t.tab"}, beside).status, 0);
+    const std::string table = fnv1a(read_file_bytes(files.dir.file("t.tab")));
+    page_session first{browser, ""};
+    first.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+    first.open(file_url(f.page));
+    first.eval("probe.idle().then(() => 0)");
+    first.add("{\"drop\": [" + json_quoted(files.dir.file("turn.flo")) + "], \"on\": \"#screen\"}");
+    first.eval("new Promise((r) => setTimeout(r, 300)).then(probe.idle).then(() => 0)");
+    make_changes(first, {{"rounding", "", {"ArrowDown"}}, {"seed", "5"}});
+    first.eval(std::string(SHOWN) + ".then((s) => s + '|' + location.href)");
+    first.eval("($('save-scene').focus(), 0)");
+    first.keys({"Space"});
+    first.add("{\"wait\": 500}");
+    const std::vector<std::string> values = first.run();
+    ASSERT_EQ(values.size(), 6u);
+    const std::vector<std::string> shown = split(values[4]);
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[0], table);
+    const std::string hash = fnv1a(read_file_bytes(files.dir.file("turn.flo")));
+    page_session linked{browser, ""};
+    linked.open(shown[6]);
+    linked.eval(SHOWN);
+    linked.add("{\"files\": [" + json_quoted(files.dir.file("turn.flo")) + "], \"into\": \"#source-file\"}");
+    linked.eval(SHOWN);
+    const std::vector<std::string> asked = linked.run();
+    ASSERT_EQ(asked.size(), 2u);
+    const std::vector<std::string> before = split(asked[0]), after = split(asked[1]);
+    ASSERT_EQ(before.size(), 6u);
+    EXPECT_EQ(before[1], "This scene's table comes from turn.flo (FNV-1a " + hash + "): choose it or drop it on the page.\n");
+    EXPECT_EQ(before[3], "source-file");
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_EQ(after[0], table) << "once the file is chosen";
+    EXPECT_EQ(after[3], "");
+    ASSERT_EQ(saved.names().size(), 1u);
+    page_session dropped{browser, ""};
+    dropped.open(file_url(f.page));
+    dropped.eval("probe.idle().then(() => 0)");
+    dropped.add("{\"drop\": [" + json_quoted(saved.file(saved.names()[0])) + "], \"on\": \"#screen\"}");
+    dropped.eval(SHOWN);
+    const std::vector<std::string> opened = dropped.run();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(split(opened[1]).at(0), table) << "the scene file carries the field";
+}
+
+// Nothing kept is thrown away without an offer to bring it back: a link
+// to another scene opened where an edit is kept, a change of the address,
+// and "Back to the page's original" each keep what they replace, which
+// "Bring back" (from the keyboard) brings back, keeping the other in its
+// place; the offer outlives a reload.
+TEST(ScenesInBrowser, NothingKeptIsThrownAwayWithoutAnOffer) {
+    REQUIRE_PAGE(browser);
+    effect_page f;
+    const std::string shown = "new Promise((r) => setTimeout(r, 450)).then(probe.idle).then(() => [ui.statements.value, "
+                              "probe.tableHash(), ui.earlier.hidden, ui.earlierNote.textContent].join('|'))";
+    const auto table = [&](const std::string& statements) {
+        const std::string path = f.dir.file("t.tab");
+        EXPECT_EQ(run_program(TABLEGEN_PATH, {"-e", statements, path}).status, 0);
+        const std::string hash = fnv1a(read_file_bytes(path));
+        std::remove(path.c_str());
+        return hash;
+    };
+    page_session session{browser, ""};
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => (ui.statements.focus(), ui.statements.select(), 0))");
+    session.type("dx = 2", 0);
+    session.eval(shown);
+    // A link to another scene of the same page, opened afresh.
+    session.add("{\"open\": \"about:blank\"}");
+    session.add("{\"open\": " + json_quoted(file_url(f.page, "statements=dy%20%3D%203&edges=wrap&rounding=nearest&seed=1")) + "}");
+    session.inject();
+    session.eval(shown);
+    session.eval("($('bring-back').focus(), 0)");
+    session.keys({"Enter"});
+    session.eval(shown);
+    // The address changed in the page itself.
+    session.eval("(location.hash = 'statements=dy%20%3D%204&edges=wrap&rounding=nearest&seed=1', 0)");
+    session.eval(shown);
+    session.eval("($('bring-back').focus(), 0)");
+    session.keys({"Space"});
+    session.eval(shown);
+    // The page's original, then back.
+    session.eval("($('original').focus(), 0)");
+    session.keys({"Enter"});
+    session.eval(shown);
+    session.add("{\"reload\": true}");
+    session.inject();
+    session.eval(shown);
+    session.eval("($('bring-back').focus(), 0)");
+    session.keys({"Enter"});
+    session.eval(shown);
+    const std::vector<std::string> values = session.run();
+    ASSERT_EQ(values.size(), 14u);
+    const std::string edited = table("dx = 2"), linked = table("dy = 3"), original = table("dy = 1");
+    EXPECT_EQ(values[1], "dx = 2|" + edited + "|true|") << "the edit, nothing to offer";
+    EXPECT_EQ(values[2], "dy = 3|" + linked + "|false|The link replaced the scene of edited statements kept in this browser, "
+                         "which is kept.") << "the link";
+    EXPECT_EQ(values[4], "dx = 2|" + edited + "|false|The scene of edited statements is kept too.") << "brought back";
+    EXPECT_EQ(split(values[6]).at(0), "dy = 4") << "the address changed";
+    EXPECT_EQ(split(values[6]).at(3), "The link replaced the scene of edited statements, which is kept.");
+    EXPECT_EQ(split(values[8]).at(0), "dx = 2") << "brought back again";
+    EXPECT_EQ(values[10], "dy = 1|" + original + "|false|Back at the page's original; the scene of edited statements is kept.");
+    EXPECT_EQ(values[11], values[10]) << "after a reload";
+    EXPECT_EQ(split(values[13]).at(0), "dx = 2") << "the edit, back from the original";
+    EXPECT_EQ(split(values[13]).at(1), edited);
+}
+
+// A file that is no scene of the page is refused, announced with what is
+// wrong with it, and nothing changes.
+TEST(ScenesInBrowser, AFileThatIsNoSceneIsRefused) {
+    REQUIRE_PAGE(browser);
+    effect_page f;
+    const std::string view = "\"view\": {\"order\": \"bottom\", \"zoom\": 2, \"fps\": 25, \"flow\": false, \"full\": 0, "
+                             "\"measure\": \"short\", \"picture\": null, \"colour\": false}";
+    const std::string smoke = "\"source\": {\"kind\": \"smokegen\", \"speed\": \"60\", \"randomness\": \"70\"}";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"text.json", "no scene", "Unexpected token"},
+        {"list.json", "[1, 2]", "it holds no scene"},
+        {"version.json", "{\"version\": 2, " + smoke + ", " + view + "}", "its version is 2, not 1"},
+        {"kind.json", "{\"version\": 1, \"source\": {\"kind\": \"mixer\"}, " + view + "}",
+         "its source \"mixer\" is none this page makes"},
+        {"speed.json", "{\"version\": 1, \"source\": {\"kind\": \"smokegen\", \"speed\": 60, \"randomness\": \"70\"}, " + view + "}",
+         "its smokegen's speed is no text"},
+        {"zoom.json", "{\"version\": 1, " + smoke + ", " + view.substr(0, view.find("\"zoom\": 2")) + "\"zoom\": 9" +
+                          view.substr(view.find("\"zoom\": 2") + 9) + "}",
+         "its zoom 9 is none the page has"},
+        {"hash.json", "{\"version\": 1, \"source\": {\"kind\": \"file\", \"name\": \"a.flo\", \"hash\": \"00000000\", "
+                      "\"displacement\": false, \"scale\": \"\", \"fileOrder\": false, \"edges\": \"wrap\", \"rounding\": "
+                      "\"nearest\", \"seed\": \"1\", \"data\": \"AAAA\"}, " + view + "}",
+         "its file's bytes are not those of hash 00000000"},
+    };
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", "dy = 1", f.dir.file("t.tab")}).status, 0);
+    const std::string table = fnv1a(read_file_bytes(f.dir.file("t.tab")));
+    for (const auto& c : cases) {
+        const std::string path = f.dir.file(c.name);
+        write_file_bytes(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        page_session session{browser, ""};
+        session.open(file_url(f.page));
+        session.eval("probe.idle().then(() => 0)");
+        session.add("{\"drop\": [" + json_quoted(path) + "], \"on\": \"#screen\"}");
+        session.eval("new Promise((r) => setTimeout(r, 300)).then(probe.idle).then(() => [ui.viewerAlert.textContent, "
+                     "ui.sourceKind.value, probe.tableHash(), ui.earlier.hidden].join('|'))");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 2u) << c.name;
+        const std::vector<std::string> shown = split(values[1]);
+        ASSERT_EQ(shown.size(), 4u) << values[1];
+        const std::string start = std::string("Refused: ") + c.name + " is no scene of this page (";
+        EXPECT_EQ(shown[0].rfind(start, 0), 0u) << shown[0];
+        EXPECT_NE(shown[0].find(c.why), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("); still showing effect-" + table + ".tab"), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[1] + " " + shown[2] + " " + shown[3], "statements " + table + " true") << c.name;
+    }
+}
+
+}  // namespace
