@@ -150,6 +150,40 @@ TEST(SourcesInBrowser, EachGeneratorThroughItsControls) {
     }
 }
 
+// What assistive technology is told of each source's controls, from the
+// browser's accessibility tree: every one has a name, and so has every
+// live region.
+TEST(SourcesInBrowser, EachSourcesControlsHaveNames) {
+    REQUIRE_PAGE(browser);
+    effect_page f;
+    page_session session{browser, ""};
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => ($('source-kind').focus(), 0))");
+    for (int kind = 1; kind <= 4; ++kind) {
+        session.keys({"ArrowDown"});
+        session.eval("probe.idle().then(() => ui.sourceKind.value)");
+        session.add("{\"ax\": true}");
+    }
+    const std::vector<std::string> lines = drive_browser(browser, session.steps + "]");
+    ASSERT_EQ(lines.size(), 9u);
+    const std::vector<std::vector<std::string>> wanted = {
+        {"[\"textbox\",\"Speed\",", "[\"textbox\",\"Randomness\",", "[\"checkbox\",\"Backward (r)\","},
+        {"[\"textbox\",\"Speed\",", "[\"textbox\",\"Randomness\","},
+        {"[\"checkbox\",\"The other way round (-r)\",", "[\"textbox\",\"Centre column\",", "[\"textbox\",\"row\",",
+         "[\"checkbox\",\"Slower far out across (-sx)\","},
+        {"A .tab table, a .npy or .flo field, or a PNG ST map or displacement map", "[\"checkbox\",\"Rows in file order (-t)\",",
+         "[\"checkbox\",\"A displacement map (-d)\","},
+    };
+    for (size_t kind = 0; kind < 4; ++kind) {
+        const std::string& tree = lines[2 + 2 * kind];
+        for (const char* unnamed : {"[\"textbox\",\"\"", "[\"button\",\"\"", "[\"checkbox\",\"\"", "[\"combobox\",\"\"",
+                                    "[\"status\",\"\"", "[\"alert\",\"\""}) {
+            EXPECT_EQ(tree.find(unnamed), std::string::npos) << lines[1 + 2 * kind] << ": " << tree;
+        }
+        for (const std::string& name : wanted[kind]) EXPECT_NE(tree.find(name), std::string::npos) << name << " in " << tree;
+    }
+}
+
 // A .flo of a turn by 0.3 radians round the middle, its offsets fractional,
 // a few not finite and a few far outside the grid.
 std::vector<uint8_t> turning_flow() {

@@ -481,15 +481,25 @@ TEST(StudioInBrowser, ThePictureStaysInViewWhileTyping) {
 // Where the picture stands above the controls and is kept in view, the
 // control that has the focus is never under it nor below the window, from
 // the first control to the last by Tab and back by Shift+Tab; with the
-// focus in the statements, the edges, rounding and seed are in view too.
-// The screenshots (TABLES_KEEP_SCREENSHOTS=FOLDER keeps them) show it.
+// focus in the statements, the edges, rounding and seed are in view too;
+// with each source's controls. The screenshots (TABLES_KEEP_SCREENSHOTS=
+// FOLDER keeps them) show it.
 TEST(StudioInBrowser, TheFocusIsNeverUnderThePicture) {
     REQUIRE_PAGE(browser);
     effect_page f("dy = 1\n");
     const struct {
         int width, height;
         const char* zoom;
-    } cases[] = {{800, 600, "2"}, {800, 600, "fit"}, {1024, 768, "2"}, {1280, 800, "4"}};
+        int kind;  // arrows down the choice of source: 0 the statements, 3 hurricanegen, 4 a file
+        std::vector<const char*> controls;  // some of the controls Tab must reach
+    } cases[] = {
+        {800, 600, "2", 0, {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original", "stop"}},
+        {800, 600, "fit", 0, {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original"}},
+        {800, 600, "2", 3, {"source-kind", "speed", "randomness", "reverse", "column", "row", "slow-x", "slow-y", "copy-command"}},
+        {800, 600, "2", 4, {"source-kind", "source-file", "displacement", "file-order", "save-scene"}},
+        {1024, 768, "2", 0, {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original"}},
+        {1280, 800, "4", 3, {"play", "screen", "fps", "speed", "column", "save-table", "original"}},
+    };
     // The fault seen, or "" when the focused control is in the room below
     // the picture (or is one of the picture's own controls).
     const std::string check =
@@ -504,29 +514,31 @@ TEST(StudioInBrowser, TheFocusIsNeverUnderThePicture) {
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " zoom " + c.zoom;
         page_session session{browser, ""};
         session.open(file_url(f.page), c.width, c.height);
+        session.eval("probe.idle().then(() => ($('source-kind').focus(), 0))");
+        session.keys(std::vector<std::string>(static_cast<size_t>(c.kind), "ArrowDown"));
         session.eval(std::string("probe.idle().then(() => { setZoom(") + (std::string(c.zoom) == "fit" ? "'fit'" : c.zoom) +
                      "); document.activeElement.blur(); window.scrollTo(0, 0); return String(ui.layout.classList.contains('stacked')); })");
-        const int controls = 26;
+        const int controls = 30;
         std::vector<std::string> shots;
         for (int i = 0; i < 2 * controls; ++i) {
             session.keys({i < controls ? "Tab" : "Shift+Tab"});
             session.eval("[document.activeElement.id, " + check + "].join('|')");
             if (keep != nullptr && (i == controls - 1 || i == 2 * controls - 15)) {
                 shots.push_back(std::string(keep) + "/focus-" + what.substr(0, what.find(' ')) + "-" + c.zoom + "-" +
-                                std::to_string(i) + ".png");
+                                std::to_string(c.kind) + "-" + std::to_string(i) + ".png");
                 session.add("{\"shot\": " + json_quoted(shots.back()) + "}");
             }
         }
         const std::vector<std::string> values = session.run();
-        ASSERT_EQ(values.size(), 1u + 2 * controls) << what;
+        ASSERT_EQ(values.size(), 2u + 2 * controls) << what;
         std::set<std::string> reached;
-        for (size_t i = 1; i < values.size(); ++i) {
+        for (size_t i = 2; i < values.size(); ++i) {
             const size_t bar = values[i].find('|');
             reached.insert(values[i].substr(0, bar));
-            EXPECT_EQ(values[i].substr(bar + 1), "") << what << ", focus on " << values[i].substr(0, bar);
+            EXPECT_EQ(values[i].substr(bar + 1), "") << what << " kind " << c.kind << ", focus on " << values[i].substr(0, bar);
         }
-        for (const char* id : {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original"}) {
-            EXPECT_EQ(reached.count(id), 1u) << what << ": Tab never reached " << id;
+        for (const char* id : c.controls) {
+            EXPECT_EQ(reached.count(id), 1u) << what << " kind " << c.kind << ": Tab never reached " << id;
         }
     }
 }
