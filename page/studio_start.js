@@ -122,6 +122,9 @@ async function start() {
   requestAnimationFrame(tick);
   if (!kept) {
     if (DATA.effect) await computeEffect(ORIGINAL);
+    // The first frame of the page's own table is drawn: the load's time
+    // to it, for the browser's performance tools (and the benchmark).
+    performance.mark("velumir first frame");
     showEarlier();
     return;
   }
@@ -138,5 +141,6 @@ async function start() {
     state.refused = refusal[1];
     drawBackdrop();
   }
+  performance.mark("velumir first frame");
 }
 const started = start();
