@@ -82,6 +82,7 @@ async function useFieldFile(file) {
   keepNow();
   const outcome = await computeSource(currentSource());
   if (outcome === "made") say(`Showing ${state.shown.name}, tableconvert's table of ${file.name}`);
+  if (outcome === "refused") say(`${ui.lines.textContent.replace(/^\*\*\* /, "").trim()}; still showing ${state.shown.name}`);
   return outcome === "made";
 }
 

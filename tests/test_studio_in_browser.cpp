@@ -794,10 +794,14 @@ TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
         const char* name;
         long long size;
         const char* message;
+        const char* announced;  // "" for the message itself
     } cases[] = {
-        {"big.tab", 1536ll << 20, "big.tab is 1610612736 bytes, not a table of 130560; still showing t.tab"},
-        {"huge.tab", 3ll << 30, "huge.tab is 3221225472 bytes, not a table of 130560; still showing t.tab"},
-        {"huge.png", 3ll << 30, "huge.png is no readable PNG (Not a PNG file); still showing t.tab"},
+        {"big.tab", 1536ll << 20, "big.tab is 1610612736 bytes, not a table of 130560; still showing t.tab", ""},
+        {"huge.tab", 3ll << 30, "huge.tab is 3221225472 bytes, not a table of 130560; still showing t.tab", ""},
+        {"huge.png", 3ll << 30, "huge.png is no readable PNG (Not a PNG file); still showing t.tab", ""},
+        // A field: tableconvert's line, announced as the source's refusal.
+        {"huge.flo", 3ll << 30, "huge.flo is larger than any file a table can come from; still showing t.tab",
+         "huge.flo is larger than any file a table can come from"},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
@@ -810,7 +814,7 @@ TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
         session.eval("probe.idle().then(() => (window.begun = performance.now(), 0))");
         session.add("{\"files\": [" + json_quoted(path) + "], \"into\": \"#file\"}");
         session.eval("probe.settled().then(() => [ui.message.textContent, (performance.now() - begun).toFixed(0), "
-                     "ui.viewerAlert.textContent].join('|'))");
+                     "ui.viewerAlert.textContent || ui.alert.textContent].join('|'))");
         session.eval("(() => { const frame = state.frame; return new Promise((r) => setTimeout(r, 300)).then(() => "
                      "String(state.frame > frame)); })()");
         session.add("{\"exceptions\": true}");
@@ -819,7 +823,8 @@ TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
         const size_t bar = values[1].find('|'), second = values[1].find('|', bar + 1);
         EXPECT_EQ(values[1].substr(0, bar), c.message) << c.name;
         EXPECT_LT(std::stod(values[1].substr(bar + 1, second - bar - 1)), 1000) << c.name << ": milliseconds to the refusal";
-        EXPECT_EQ(values[1].substr(second + 1), std::string("Refused: ") + c.message) << c.name << ": announced";
+        EXPECT_EQ(values[1].substr(second + 1), std::string("Refused: ") + (*c.announced != '\0' ? c.announced : c.message))
+            << c.name << ": announced";
         EXPECT_EQ(values[2], "true") << c.name << ": the animation runs";
         EXPECT_EQ(values[3], "[]") << c.name << ": uncaught exceptions";
         std::remove(path.c_str());
