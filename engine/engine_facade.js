@@ -13,23 +13,34 @@ function openVelumirEngine(compiled) {
       return instance.exports;
     },
   } : {});
-  const text = (pointer) => module.UTF8ToString(pointer);
-  // Texts in the engine's memory for one call, freed afterwards.
-  function withTexts(values, use) {
-    const pointers = values.map((value) => {
-      const size = module.lengthBytesUTF8(value) + 1;
-      const at = module._malloc(size);
-      module.stringToUTF8(value, at, size);
-      return at;
-    });
-    try { return use(...pointers); } finally { pointers.forEach((at) => module._free(at)); }
-  }
-  // A copy, as the heap's views are renewed when its memory grows.
-  const bytesAt = (pointer, size) => module.HEAPU8.slice(pointer, pointer + size);
-  const limits = JSON.parse(text(module._engine_limits()));
-  const { cells, tableBytes } = limits;
-  const setOf = (pointer, bytes) => { module.HEAPU8.set(bytes, pointer); };
+  const io = velumirEngineMemory(module);
+  const limits = JSON.parse(io.text(module._engine_limits()));
+  return { limits, ...velumirTableCalls(module, io, limits), ...velumirPictureCalls(module, io, limits),
+           ...velumirSourceCalls(module, io) };
+}
 
+// Texts and buffers across the engine's memory.
+function velumirEngineMemory(module) {
+  return {
+    text: (pointer) => module.UTF8ToString(pointer),
+    // Texts in the engine's memory for one call, freed afterwards.
+    withTexts(values, use) {
+      const pointers = values.map((value) => {
+        const size = module.lengthBytesUTF8(value) + 1;
+        const at = module._malloc(size);
+        module.stringToUTF8(value, at, size);
+        return at;
+      });
+      try { return use(...pointers); } finally { pointers.forEach((at) => module._free(at)); }
+    },
+    // A copy, as the heap's views are renewed when its memory grows.
+    bytesAt: (pointer, size) => module.HEAPU8.slice(pointer, pointer + size),
+    setOf: (pointer, bytes) => { module.HEAPU8.set(bytes, pointer); },
+  };
+}
+
+// The statements, the tables that run, the names and the command line.
+function velumirTableCalls(module, { text, withTexts, bytesAt, setOf }, { tableBytes }) {
   // Tables that run in turn, each for its frames (1 to 1000), and from the
   // first again after the last: [{ bytes, frames }, ...]. False, and the
   // tables kept, for a step that is no table or more steps than a page runs.
@@ -42,18 +53,7 @@ function openVelumirEngine(compiled) {
     });
     return true;
   }
-
-  // The sources' texts in the order their C functions take them.
-  const GENERATOR_KINDS = { spacegen: "s", smokegen: "m", hurricanegen: "h" };
-  const generatorKind = (run) => (GENERATOR_KINDS[run.kind] || "?").charCodeAt(0);
-  const generatorTexts = (run) => [run.speed, run.randomness, run.column || "", run.row || ""].map(String);
-  const fieldTexts = (run) => [run.name, run.scale || "", run.edges, run.rounding, run.seed].map(String);
-  const sourceAnswer = (status) => ({
-    made: status === 0, lines: text(module._engine_source_text()), control: text(module._engine_source_control()) || null,
-  });
-
   return {
-    limits,
     // The table of statements as tablegen computes it: { made, lines (what
     // tablegen prints but for writing a file), warnings (how many of the
     // first lines are), problem: { line, column } of a refusal or null }.
@@ -98,6 +98,12 @@ function openVelumirEngine(compiled) {
       withTexts([effectFile || "", taken.join("\n")], (e, t) => text(module._engine_made_table_name(e, t))),
     freeTableName: (wanted, taken) =>
       withTexts([wanted, taken.join("\n")], (w, t) => text(module._engine_free_table_name(w, t))),
+  };
+}
+
+// The start picture, the animation's frames and the flow map.
+function velumirPictureCalls(module, { text, bytesAt, setOf }, { cells }) {
+  return {
     // A start picture read by the programs' own readers (PNG or JPEG, with
     // their limits): readSlice(offset, length) gives the file's bytes from
     // offset, fewer at its end. Null when it became the start picture,
@@ -143,19 +149,34 @@ function openVelumirEngine(compiled) {
       }
     },
     palette: () => bytesAt(module._engine_palette(), 768),
+    flowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
+      bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0), cells * 3 * zoom * zoom),
+  };
+}
 
-    // ---- the sources beside the statements (engine_sources.cpp) ----
+// The sources beside the statements (engine_sources.cpp): the generators
+// and the fields of other tools.
+function velumirSourceCalls(module, { text, withTexts }) {
+  // The sources' texts in the order their C functions take them.
+  const GENERATOR_KINDS = { spacegen: "s", smokegen: "m", hurricanegen: "h" };
+  const generatorKind = (run) => (GENERATOR_KINDS[run.kind] || "?").charCodeAt(0);
+  const generatorTexts = (run) => [run.speed, run.randomness, run.column || "", run.row || ""].map(String);
+  const fieldTexts = (run) => [run.name, run.scale || "", run.edges, run.rounding, run.seed].map(String);
+  const sourceAnswer = (status) => ({
+    made: status === 0, lines: text(module._engine_source_text()), control: text(module._engine_source_control()) || null,
+  });
+  return {
     // tablegen's line for a word of -w, -r or -s (letter) it cannot use,
     // or null for one it takes.
     switchRefusal: (letter, word) =>
       withTexts([word], (w) => text(module._engine_switch_refusal(letter.charCodeAt(0), w))) || null,
+    // Each generator number's [least, most, default]: speed, randomness,
+    // column and row of the centre.
+    generatorLimits: JSON.parse(text(module._engine_generator_limits())),
     // A generator's table: { kind: "spacegen" | "smokegen" | "hurricanegen",
     // speed, randomness (texts), reverse, slowX, slowY (booleans), column,
     // row (texts) }. { made, lines, control }: made, the engine runs it;
     // else lines say why and control names the control at fault.
-    // Each generator number's [least, most, default]: speed, randomness,
-    // column and row of the centre.
-    generatorLimits: JSON.parse(text(module._engine_generator_limits())),
     makeGenerator(run) {
       const status = withTexts(generatorTexts(run), (s, r, c, w) =>
         module._engine_make_generator(generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w));
@@ -164,12 +185,12 @@ function openVelumirEngine(compiled) {
     generatorCommand: (run, output) =>
       withTexts([...generatorTexts(run), output], (s, r, c, w, o) => text(module._engine_generator_command(
         generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w, o))),
-    // A field file's table as tableconvert makes it: { name, bytes (size,
-    // when given, the file's: a file larger than tableconvert reads comes
-    // without its bytes),
-    // displacement (boolean), scale (text), fileOrder (boolean), edges,
-    // rounding, seed }; the answer as for makeGenerator.
+    // The largest field file tableconvert reads, in bytes.
     mostFieldBytes: module._engine_most_field_bytes(),
+    // A field file's table as tableconvert makes it: { name, bytes (and
+    // size, the file's, for one larger than tableconvert reads, which comes
+    // without its bytes), displacement (boolean), scale (text), fileOrder
+    // (boolean), edges, rounding, seed }; the answer as for makeGenerator.
     makeField(run) {
       const size = run.size === undefined ? run.bytes.length : run.size, buffer = module._engine_field_buffer(size);
       if (buffer !== 0) module.HEAPU8.set(run.bytes, buffer);
@@ -187,8 +208,6 @@ function openVelumirEngine(compiled) {
     // The running table's name after a file or a program and its hash.
     namedTable: (file, taken) =>
       withTexts([file, taken.join("\n")], (f, t) => text(module._engine_named_table(f, t))),
-    flowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
-      bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0), cells * 3 * zoom * zoom),
   };
 }
 if (typeof module === "object" && module.exports) module.exports = openVelumirEngine;
