@@ -16,7 +16,7 @@ function openVelumirEngine(compiled) {
   const io = velumirEngineMemory(module);
   const limits = JSON.parse(io.text(module._engine_limits()));
   return { limits, ...velumirTableCalls(module, io, limits), ...velumirPictureCalls(module, io, limits),
-           ...velumirSourceCalls(module, io) };
+           ...velumirSourceCalls(module, io), ...velumirSaveCalls(module, io) };
 }
 
 // Texts and buffers across the engine's memory.
@@ -208,6 +208,25 @@ function velumirSourceCalls(module, { text, withTexts }) {
     // The running table's name after a file or a program and its hash.
     namedTable: (file, taken) =>
       withTexts([file, taken.join("\n")], (f, t) => text(module._engine_named_table(f, t))),
+  };
+}
+// What the page saves (engine_exports.cpp), each the bytes its program
+// writes: { bytes, lines (what the program says of it) } or { problem }.
+function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
+  const answer = (status) => (status === 0
+    ? { bytes: bytesAt(module._engine_saved_bytes(), module._engine_saved_size()), lines: text(module._engine_saved_text()) }
+    : { problem: text(module._engine_saved_text()) });
+  return {
+    // The running table in a file of another tool as tableconvert writes
+    // it: { extension: ".npy", ".flo" or ".png", npyField (-k field),
+    // fileOrder (-t), scale (-d, a displacement map; "" for none) }.
+    saveField: ({ extension, npyField, fileOrder, scale }) => withTexts([extension, scale || ""], (e, s) =>
+      answer(module._engine_save_field(e, npyField ? 1 : 0, fileOrder ? 1 : 0, s))),
+    // The running table's flow map as tablepreview's PNG (fullLength 0:
+    // its default), and the frame the engine is at as tablepreview's still.
+    saveFlowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
+      answer(module._engine_save_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0)),
+    saveFrame: (zoom, topDown) => answer(module._engine_save_frame(zoom, topDown ? 1 : 0)),
   };
 }
 if (typeof module === "object" && module.exports) module.exports = openVelumirEngine;

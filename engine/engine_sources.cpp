@@ -141,14 +141,8 @@ bool read_field_settings(int displacement, const char* scale, int file_order, co
     choices.file_order = file_order != 0;
     choices.rounding = rules.rounding;
     if (displacement == 0) return true;
-    const bool unsigned_text = scale[0] != '+' && scale[0] != '-';
-    if (unsigned_text && read_decimal_double_above(scale, 0, MAX_DISPLACEMENT_SCALE, choices.displacement_scale)) {
-        return true;
-    }
-    problem found;
-    found.kind = problem_kind::displacement_scale_refused;
-    found.word = scale;
-    return refuse("scale", found);
+    const problem found = read_displacement_scale(scale, choices.displacement_scale);
+    return !found || refuse("scale", found);
 }
 
 // What tableconvert says of the table it made: the cells its rules decided.
@@ -166,6 +160,15 @@ std::string without_extension(const std::string& name) {
 }
 
 }  // namespace
+
+problem read_displacement_scale(const char* text, double& scale) {
+    const bool unsigned_text = text[0] != '+' && text[0] != '-';
+    if (unsigned_text && read_decimal_double_above(text, 0, MAX_DISPLACEMENT_SCALE, scale)) return no_problem();
+    problem found;
+    found.kind = problem_kind::displacement_scale_refused;
+    found.word = text;
+    return found;
+}
 
 extern "C" {
 

@@ -3,9 +3,14 @@
 // engine_api.cpp; generators, fields and the chain in files of their own).
 #pragma once
 
+#include "problem.hpp"
 #include "table.hpp"
 
 // From now on the engine runs this one table (a sequence of one that runs on).
 void run_engine_table(table_entries table);
 // The table that made the frame shown (the first of a sequence at frame 0).
 const table_entries& engine_running_table();
+
+// A displacement map's scale as tableconvert's -d reads it: a plain
+// decimal number above 0 and at most 32768, no sign (engine_sources.cpp).
+problem read_displacement_scale(const char* text, double& scale);

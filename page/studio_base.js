@@ -31,7 +31,8 @@ const ui = {
   column: $("column"), row: $("row"), slowX: $("slow-x"), slowY: $("slow-y"), sourceFile: $("source-file"),
   sourceFileName: $("source-file-name"), displacement: $("displacement"), scale: $("scale"), fileOrder: $("file-order"),
   saveScene: $("save-scene"), earlier: $("earlier"), earlierNote: $("earlier-note"), bringBack: $("bring-back"),
-  startPicture: $("start-picture"),
+  startPicture: $("start-picture"), saveKind: $("save-kind"), saveFileOrder: $("save-file-order"),
+  saveScale: $("save-scale"), saveFile: $("save-file"),
 };
 const context = ui.canvas.getContext("2d");
 

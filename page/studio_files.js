@@ -104,6 +104,40 @@ async function usePictureFile(file) {
   return true;
 }
 
+// ---- files and pictures of the table shown, the programs' bytes ----
+
+// The running table in a file of another tool as tableconvert writes it
+// (-k field, -t, -d SCALE as chosen), its flow map as tablepreview draws it
+// (as shown: zoom, order, full colour, measure) or the frame shown as
+// tablepreview's still after as many frames.
+function saveChosenFile() {
+  const [kind, form] = ui.saveKind.value.split(" ");
+  const zoom = drawZoom();
+  const saved = kind === "flow" ? engine.saveFlowMap(zoom, state.fullGiven, topDown(), 0, straight())
+    : kind === "still" ? engine.saveFrame(zoom, topDown())
+    : engine.saveField({ extension: kind, npyField: form === "field", fileOrder: ui.saveFileOrder.checked,
+                         scale: form === "displacement" ? ui.saveScale.value : "" });
+  ui.saveScale.setAttribute("aria-invalid", saved.problem && form === "displacement" ? "true" : "false");
+  if (saved.problem) {
+    refuse(`${saved.problem.replace(/^\*\*\* /, "").trim()}; nothing saved`);
+    return;
+  }
+  const base = kind === "flow" ? `${runningName().replace(/\.tab$/i, "")}-flow.tab`
+    : kind === "still" ? `${runningName().replace(/\.tab$/i, "")}-frame-${state.frame}.tab` : runningName();
+  const name = engine.namedFile(base, kind === "flow" || kind === "still" ? ".png" : kind);
+  download(name, saved.bytes, "application/octet-stream");
+  say(`Saved ${name}${saved.lines ? `: ${saved.lines.trim()}` : ""}`);
+}
+ui.saveFile.addEventListener("click", saveChosenFile);
+// Only what applies to the kind chosen can be set.
+function showSaveChoices() {
+  const [kind, form] = ui.saveKind.value.split(" ");
+  ui.saveFileOrder.parentElement.hidden = kind === "flow" || kind === "still" || (kind === ".npy" && form !== "field");
+  ui.saveScale.parentElement.hidden = form !== "displacement";
+}
+ui.saveKind.addEventListener("change", showSaveChoices);
+showSaveChoices();
+
 // ---- scenes saved and opened ----
 
 // The scene shown, with the bytes of a file it comes from, so that the

@@ -32,6 +32,13 @@
 //     and writes it; prints the command line that writes it as
 //     NAME-HASH.tab, the name the page gives it; or the refusal's lines and
 //     "control: CONTROL", status 1.
+//   node engine_cli.js ENGINE.js save-field TABLE.tab EXTENSION NPY_FIELD FILE_ORDER SCALE OUT
+//     writes the table as the page saves it in a file of another tool, and
+//     prints what tableconvert says of it (or its refusal, status 1).
+//   node engine_cli.js ENGINE.js save-flow TABLE.tab ZOOM FULL_LENGTH TOP_DOWN SPACING STRAIGHT OUT.png
+//   node engine_cli.js ENGINE.js save-still TABLE.tab FRAMES ZOOM TOP_DOWN [PICTURE COLOUR] OUT.png
+//     write the flow map, and the picture after FRAMES frames, as the page
+//     saves them.
 //   node engine_cli.js ENGINE.js field FILE DISPLACEMENT SCALE FILE_ORDER EDGES ROUNDING SEED OUT.tab
 //     makes the table of a field file as tableconvert does and writes it;
 //     prints what tableconvert says of it and then its command line; or the
@@ -112,6 +119,28 @@ if (command === "table") {
   const [effectFile, table, ...taken] = rest;
   loadTable(table);
   process.stdout.write(engine.madeTableName(effectFile, taken) + "\n");
+} else if (command.startsWith("save-")) {
+  const [table, ...given] = rest;
+  const out = given.pop();
+  loadTable(table);
+  let saved;
+  if (command === "save-field") {
+    const [extension, npyField, fileOrder, scale] = given;
+    saved = engine.saveField({ extension, npyField: npyField === "1", fileOrder: fileOrder === "1", scale });
+  } else if (command === "save-flow") {
+    const [zoom, fullLength, topDown, spacing, straight] = given.map(Number);
+    saved = engine.saveFlowMap(zoom, fullLength, topDown === 1, spacing, straight === 1);
+  } else {
+    const [frames, zoom, topDown, picture, colour] = given;
+    if (picture) readPicture(picture);
+    engine.showColour(colour === "1");
+    engine.restart(topDown === "1");
+    engine.step(Number(frames));
+    saved = engine.saveFrame(Number(zoom), topDown === "1");
+  }
+  if (saved.bytes) fs.writeFileSync(out, saved.bytes);
+  process.stdout.write(saved.bytes ? saved.lines : saved.problem);
+  process.exitCode = saved.bytes ? 0 : 1;
 } else if (command === "generator" || command === "field") {
   const [given, out] = [rest.slice(0, -1), rest[rest.length - 1]];
   const flag = (word) => word === "1";

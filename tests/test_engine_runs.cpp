@@ -714,6 +714,71 @@ TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
     }
 }
 
+// What the page saves of a table is the file its program writes for the
+// same settings, byte for byte: the fields of other tools as tableconvert
+// writes them (with its lines), the flow map and a still as tablepreview's
+// PNGs; a scale tableconvert refuses is refused in its words.
+TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string storm = dir.file("storm.tab"), crafted = dir.file("crafted.tab"), photo = dir.file("photo.png");
+    make_table(HURRICANEGEN_PATH, storm);
+    make_table(CRAFTED, crafted);
+    ASSERT_EQ(std::system(("convert -size 120x80 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> engine;   // the engine_cli command and its words, the table and output left out
+        const char* program;
+        std::vector<std::string> arguments;  // the program's, the table and output left out
+        const char* output;                  // the output's name, for its kind
+    } cases[] = {
+        {"numpy entries", {"save-field", ".npy", "0", "0", ""}, TABLECONVERT_PATH, {}, "out.npy"},
+        {"numpy field", {"save-field", ".npy", "1", "0", ""}, TABLECONVERT_PATH, {"-k", "field"}, "out.npy"},
+        {"numpy field in file order", {"save-field", ".npy", "1", "1", ""}, TABLECONVERT_PATH, {"-k", "field", "-t"}, "out.npy"},
+        {"optical flow", {"save-field", ".flo", "0", "0", ""}, TABLECONVERT_PATH, {}, "out.flo"},
+        {"ST map in file order", {"save-field", ".png", "0", "1", ""}, TABLECONVERT_PATH, {"-t"}, "out.png"},
+        {"displacement map", {"save-field", ".png", "0", "0", "8"}, TABLECONVERT_PATH, {"-d", "8"}, "out.png"},
+        {"displacement map, a fine scale", {"save-field", ".png", "0", "1", "0.125"}, TABLECONVERT_PATH, {"-t", "-d", "0.125"}, "out.png"},
+        {"a scale tableconvert refuses", {"save-field", ".png", "0", "0", "+8"}, TABLECONVERT_PATH, {"-d", "+8"}, "out.png"},
+        {"flow map", {"save-flow", "1", "0", "0", "0", "0"}, TABLEPREVIEW_PATH, {"-z1"}, "flow.png"},
+        {"flow map at zoom 4, row 0 at the top, arrows", {"save-flow", "4", "0", "1", "16", "0"}, TABLEPREVIEW_PATH,
+         {"-z4", "-t", "-a16"}, "flow.png"},
+        {"flow map, full colour at 9, straight", {"save-flow", "2", "9", "0", "0", "1"}, TABLEPREVIEW_PATH,
+         {"-z2", "-n9", "-m"}, "flow.png"},
+        {"still after 1 frame", {"save-still", "1", "1", "0"}, TABLEPREVIEW_PATH, {"-s", "-f1", "-z1"}, "still.png"},
+        {"still after 40 frames at zoom 3, top", {"save-still", "40", "3", "1"}, TABLEPREVIEW_PATH, {"-s", "-f40", "-z3", "-t"},
+         "still.png"},
+        {"still of a start picture in colour", {"save-still", "12", "2", "0", photo, "1"}, TABLEPREVIEW_PATH,
+         {"-s", "-f12", "-z2", "-c", "-i" + photo}, "still.png"},
+    };
+    for (const std::string& table : {storm, crafted}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.what) + " of " + table.substr(table.rfind('/') + 1);
+            const std::string expected = dir.file(c.output), got = dir.file(std::string("engine-") + c.output);
+            std::remove(expected.c_str());
+            std::remove(got.c_str());
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.end(), {table, expected});
+            const program_run program = run_program(c.program, arguments);
+            std::vector<std::string> engine{c.engine.front(), table};
+            engine.insert(engine.end(), c.engine.begin() + 1, c.engine.end());
+            engine.push_back(got);
+            const program_run saved = run_engine(engine);
+            EXPECT_EQ(saved.errors, "") << what;
+            if (program.status != 0) {
+                EXPECT_EQ(saved.status, 1) << what;
+                EXPECT_EQ(saved.output, program.output) << what;
+                continue;
+            }
+            ASSERT_EQ(saved.status, 0) << what << saved.output;
+            EXPECT_EQ(read_file_bytes(got), read_file_bytes(expected)) << what;
+            if (std::string(c.program) == TABLECONVERT_PATH) {
+                EXPECT_EQ(saved.output, without_progress(program.output)) << what;
+            }
+        }
+    }
+}
+
 std::string from_hex(const std::string& hex) {
     std::string text;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));

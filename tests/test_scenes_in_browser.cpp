@@ -527,4 +527,67 @@ TEST(ScenesInBrowser, AFileThatIsNoSceneIsRefused) {
     }
 }
 
+// What "Save" saves, chosen and set from the keyboard, is the file the
+// program writes for the same settings, byte for byte: the table in each
+// file of another tool as tableconvert writes it, the flow map as shown
+// and the frame shown as tablepreview's PNGs; a scale tableconvert refuses
+// marks its box, is announced, and saves nothing.
+TEST(SavesInBrowser, EachFileSavedIsTheProgramsBytes) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string storm = dir.file("storm.tab"), page = dir.file("view.html");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {storm}).status, 0);
+    ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {storm, page}).status, 0);
+    const struct {
+        int arrows;  // down the choice of what to save
+        std::vector<control_change> changes;
+        const char* program;
+        std::vector<std::string> arguments;  // the table and output left out
+        std::string saved;                   // the file saved, "" for a refusal
+    } cases[] = {
+        {0, {}, TABLECONVERT_PATH, {}, "storm.npy"},
+        {1, {{"save-file-order", "", {"Space"}}}, TABLECONVERT_PATH, {"-k", "field", "-t"}, "storm.npy"},
+        {2, {}, TABLECONVERT_PATH, {}, "storm.flo"},
+        {3, {}, TABLECONVERT_PATH, {}, "storm.png"},
+        {4, {{"save-scale", "12.5"}}, TABLECONVERT_PATH, {"-d", "12.5"}, "storm.png"},
+        {4, {{"save-scale", "0x10"}}, TABLECONVERT_PATH, {}, ""},
+        {5, {{"top", "", {"Space"}}, {"zoom", "", {"ArrowUp"}}}, TABLEPREVIEW_PATH, {"-z1", "-t"}, "storm-flow.png"},
+        {6, {{"step", "", {"Space", "Space", "Space", "Space", "Space"}}}, TABLEPREVIEW_PATH, {"-s", "-f5", "-z2"},
+         "storm-frame-5.png"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(&c - cases);
+        scratch_directory saved;
+        page_session session{browser, ""};
+        session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+        session.open(file_url(page));
+        session.eval("probe.idle().then(() => (setPlaying(false), restart(), draw(), $('save-kind').focus(), 0))");
+        session.keys(std::vector<std::string>(static_cast<size_t>(c.arrows), "ArrowDown"));
+        make_changes(session, c.changes);
+        session.eval("($('save-file').focus(), 0)");
+        session.keys({"Enter"});
+        session.add("{\"wait\": 400}");
+        session.eval("[ui.message.textContent, ui.viewerAlert.textContent, ui.saveScale.getAttribute('aria-invalid')].join('|')");
+        const std::vector<std::string> values = session.run();
+        ASSERT_FALSE(values.empty()) << what;
+        const std::vector<std::string> shown = split(values.back());
+        ASSERT_EQ(shown.size(), 3u) << values.back();
+        if (c.saved.empty()) {
+            EXPECT_EQ(shown[1], "Refused: Scale \"0x10\" for -d is no number above 0 and at most 32768; nothing saved") << what;
+            EXPECT_EQ(shown[2], "true") << what;
+            EXPECT_TRUE(saved.names().empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(saved.names(), std::vector<std::string>{c.saved}) << what << ": " << shown[0];
+        const std::string expected = dir.file("expected-" + c.saved);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {storm, expected});
+        const program_run program = run_program(c.program, arguments);
+        ASSERT_EQ(program.status, 0) << what << program.output;
+        EXPECT_EQ(read_file_bytes(saved.file(c.saved)), read_file_bytes(expected)) << what;
+        EXPECT_EQ(shown[0].rfind("Saved " + c.saved, 0), 0u) << shown[0];
+        EXPECT_EQ(shown[2], "false") << what;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,109 @@
+// The files the page saves of the table shown, each the bytes its program
+// writes for the same settings: the fields of other tools as tableconvert
+// writes them (formats/), the flow map and a frame as tablepreview's PNGs
+// (pictures/png_encoding.cpp). The bytes stay in the engine until the
+// next file is made (engine_saved_bytes, engine_saved_size).
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine_state.hpp"
+#include "formats.hpp"
+#include "png_writing.hpp"
+#include "preview_model.hpp"
+#include "source_cells.hpp"
+
+namespace {
+
+struct saved_file {
+    std::vector<uint8_t> bytes;
+    std::string text;  // what the program says of it, or why it was not made
+};
+
+saved_file& saved() {
+    static saved_file state;
+    return state;
+}
+
+row_order order_of(int top_down) { return top_down != 0 ? row_order::top_down : row_order::bottom_up; }
+
+bool encode_picture(int zoom, const std::vector<uint8_t>& rgb) {
+    saved().text.clear();
+    const bool made = encode_rgb_png(TABLE_WIDTH * zoom, TABLE_HEIGHT * zoom, rgb, saved().bytes);
+    if (!made) saved().text = "*** The PNG could not be made\n";
+    return made;
+}
+
+// What tableconvert says of the cells its rules decided as it wrote.
+std::string counts_line(const source_counts& counts) {
+    return "Cells rounded: " + std::to_string(counts.rounded) + ", wrapped: " + std::to_string(counts.wrapped) +
+           ", clamped: " + std::to_string(counts.clamped) + ", not finite: " + std::to_string(counts.not_finite) + "\n";
+}
+
+}  // namespace
+
+extern "C" {
+
+// The frame the engine is at, RGB (engine_api.cpp).
+const uint8_t* engine_frame_rgb(int zoom, int top_down);
+
+// The running table in a file of another tool, as `tableconvert TABLE.tab
+// OUTPUT` writes it with -k field (npy_field), -t (file_order) and, for a
+// displacement map (a .png with a scale), -d SCALE: extension ".npy",
+// ".flo" or ".png". 0 when made (engine_saved_text says what tableconvert
+// says of the cells), else 1 and it says why.
+EMSCRIPTEN_KEEPALIVE int engine_save_field(const char* extension, int npy_field, int file_order, const char* scale) {
+    saved().bytes.clear();
+    saved().text.clear();
+    format_choices choices;
+    choices.npy = npy_field != 0 ? npy_kind::field : npy_kind::entries;
+    choices.file_order = file_order != 0;
+    const bool displacement = scale[0] != '\0';
+    if (const problem found = displacement ? read_displacement_scale(scale, choices.displacement_scale) : no_problem()) {
+        saved().text = "*** " + problem_text(found) + "\n";
+        return 1;
+    }
+    const file_format* format = format_of_name((std::string("table") + extension).c_str(), displacement);
+    if (format == nullptr) {
+        saved().text = "*** No file of another tool ends in " + std::string(extension) + "\n";
+        return 1;
+    }
+    source_rules rules;
+    source_placer placer = make_source_placer(rules);
+    saved().bytes = format->write(engine_running_table(), choices, placer);
+    if (saved().bytes.empty()) {
+        saved().text = "*** The file could not be made\n";
+        return 1;
+    }
+    saved().text = counts_line(placer.counts);
+    return 0;
+}
+
+// The running table's flow map as tablepreview writes its PNG: zoom 1 to
+// 4, the full colour in cells (0: tablepreview's default), an arrow every
+// `spacing` cells (0: none), the offsets straight across the grid (1) or
+// the short way (0). 0 when made.
+EMSCRIPTEN_KEEPALIVE int engine_save_flow_map(int zoom, double full_length, int top_down, int spacing, int straight) {
+    const offset_measure measure = straight != 0 ? offset_measure::straight : offset_measure::short_way;
+    const table_entries& table = engine_running_table();
+    if (!(full_length > 0)) full_length = default_full_length(summarise_table(table, measure));
+    return encode_picture(zoom, draw_flow_map(table, zoom, full_length, order_of(top_down), spacing, measure)) ? 0 : 1;
+}
+
+// The frame the engine is at as tablepreview writes a still after as many
+// frames (-s): its pixels as engine_frame_rgb gives them, zoom 1 to 4.
+EMSCRIPTEN_KEEPALIVE int engine_save_frame(int zoom, int top_down) {
+    const int size = std::clamp(zoom, 1, 4);
+    const uint8_t* rgb = engine_frame_rgb(size, top_down);
+    const std::vector<uint8_t> pixels(rgb, rgb + static_cast<size_t>(TABLE_CELLS) * 3 * static_cast<size_t>(size * size));
+    return encode_picture(size, pixels) ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* engine_saved_bytes() { return saved().bytes.data(); }
+EMSCRIPTEN_KEEPALIVE double engine_saved_size() { return static_cast<double>(saved().bytes.size()); }
+EMSCRIPTEN_KEEPALIVE const char* engine_saved_text() { return saved().text.c_str(); }
+
+}  // extern "C"
