@@ -12,11 +12,16 @@
 
 #include "engine_state.hpp"
 #include "formats.hpp"
+#include "numbers.hpp"
 #include "png_writing.hpp"
 #include "preview_model.hpp"
 #include "source_cells.hpp"
 
 namespace {
+
+// The most frames an animation saved from the page has: as many as
+// tablepreview makes.
+constexpr long long MOST_SAVED_FRAMES = 10000;
 
 struct saved_file {
     std::vector<uint8_t> bytes;
@@ -100,6 +105,21 @@ EMSCRIPTEN_KEEPALIVE int engine_save_frame(int zoom, int top_down) {
     const uint8_t* rgb = engine_frame_rgb(size, top_down);
     const std::vector<uint8_t> pixels(rgb, rgb + static_cast<size_t>(TABLE_CELLS) * 3 * static_cast<size_t>(size * size));
     return encode_picture(size, pixels) ? 0 : 1;
+}
+
+// The frames of an animation to save, as the page's control gives them: a
+// whole number from 1 to 10000, or 0 and engine_saved_text() says why.
+EMSCRIPTEN_KEEPALIVE int engine_read_saved_frames(const char* text) {
+    long long frames = 0;
+    if (read_whole_number(text, 1, MOST_SAVED_FRAMES, frames)) return static_cast<int>(frames);
+    problem found;
+    found.kind = problem_kind::page_number_refused;
+    found.role = "frames";
+    found.word = text;
+    found.number = 1;
+    found.limit = MOST_SAVED_FRAMES;
+    saved().text = "*** " + problem_text(found) + "\n";
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* engine_saved_bytes() { return saved().bytes.data(); }

@@ -227,6 +227,11 @@ function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
     saveFlowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
       answer(module._engine_save_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0)),
     saveFrame: (zoom, topDown) => answer(module._engine_save_frame(zoom, topDown ? 1 : 0)),
+    // The frames of an animation to save: { frames } (1 to 10000) or { problem }.
+    readSavedFrames(word) {
+      const frames = withTexts([word], (w) => module._engine_read_saved_frames(w));
+      return frames > 0 ? { frames } : { problem: text(module._engine_saved_text()) };
+    },
   };
 }
 if (typeof module === "object" && module.exports) module.exports = openVelumirEngine;

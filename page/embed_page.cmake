@@ -4,7 +4,8 @@
 # names each of the others where it goes as @PART:NAME@ (its style, its
 # scripts, the workers' script), and the engine: its script (ENGINE) in
 # place of @ENGINE@ and its compressed WebAssembly as base64 (ENGINE_WASM)
-# in place of @ENGINE_WASM@. Without ENGINE (no emscripten at build time)
+# in place of @ENGINE_WASM@, and the WebM muxer (WEBM_MUXER, an npm
+# package) in place of @WEBM_MUXER@. Without ENGINE (no emscripten at build time)
 # the string is empty and STUDIO_PAGE_BUILT false: the programs then say
 # that the page was not built.
 # The policies first: without them "@ENGINE@" below would be read as a
@@ -48,6 +49,13 @@ if(ENGINE)
   file(READ ${TEMPLATE} page)
   refuse_clashes(${TEMPLATE} "${page}" ")STUDIOPAGE\"")
   put_parts_in(page)
+  # The WebM muxer, an npm package, or in its place a muxer that is none.
+  set(muxer "var WebMMuxer = null;")
+  if(WEBM_MUXER)
+    file(READ ${WEBM_MUXER} muxer)
+    refuse_clashes(${WEBM_MUXER} "${muxer}" "</script" "@TITLE@" "@DATA@" "@ENGINE" "@PART:" ")STUDIOPAGE\"")
+  endif()
+  string(REPLACE "@WEBM_MUXER@" "${muxer}" page "${page}")
   file(READ ${ENGINE_WASM} wasm)
   string(REPLACE "@ENGINE_WASM@" "${wasm}" page "${page}")
   string(REPLACE "@ENGINE@" "${engine}" page "${page}")

@@ -32,7 +32,8 @@ const ui = {
   sourceFileName: $("source-file-name"), displacement: $("displacement"), scale: $("scale"), fileOrder: $("file-order"),
   saveScene: $("save-scene"), earlier: $("earlier"), earlierNote: $("earlier-note"), bringBack: $("bring-back"),
   startPicture: $("start-picture"), saveKind: $("save-kind"), saveFileOrder: $("save-file-order"),
-  saveScale: $("save-scale"), saveFile: $("save-file"),
+  saveScale: $("save-scale"), saveFile: $("save-file"), saveFrames: $("save-frames"), saveProgress: $("save-progress"),
+  saveStop: $("save-stop"),
 };
 const context = ui.canvas.getContext("2d");
 
@@ -84,7 +85,8 @@ const drawZoom = () => (state.zoom === "fit" ? fitZoom() : state.zoom);
 // waiting), and stop() ends it. Each job's promise gets the worker's
 // answer, or null when abandoned or stopped.
 const WORKER_URL = URL.createObjectURL(new Blob(
-  [$("engine-script").textContent, "\n", $("worker-script").textContent], { type: "text/javascript" }));
+  [$("engine-script").textContent, "\n", $("webm-muxer").textContent, "\n", $("worker-script").textContent],
+  { type: "text/javascript" }));
 
 function workerSlot() {
   let current = null, spare = null, running = null;
@@ -100,7 +102,9 @@ function workerSlot() {
   }
   return {
     busy: () => running !== null,
-    run(message, transfer = []) {
+    // A job that takes long says how far it is ({ progress: 0..1 }) to
+    // onProgress before its answer.
+    run(message, transfer = [], onProgress = null) {
       if (running) end();
       if (!current) { current = spare || fresh(); spare = null; }
       const worker = current;
@@ -108,6 +112,7 @@ function workerSlot() {
         running = { resolve };
         worker.onmessage = ({ data }) => {
           if (worker !== current || !running) return;
+          if (data && data.progress !== undefined) { if (onProgress) onProgress(data.progress); return; }
           const done = running;
           running = null;
           done.resolve(data);
@@ -126,5 +131,5 @@ function workerSlot() {
     stop: end,
   };
 }
-const tableWorker = workerSlot(), pictureWorker = workerSlot();
+const tableWorker = workerSlot(), pictureWorker = workerSlot(), saveWorker = workerSlot();
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browser_support.hpp"
+#include "image_decoding.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
 
@@ -588,6 +589,117 @@ TEST(SavesInBrowser, EachFileSavedIsTheProgramsBytes) {
         EXPECT_EQ(shown[0].rfind("Saved " + c.saved, 0), 0u) << shown[0];
         EXPECT_EQ(shown[2], "false") << what;
     }
+}
+
+// The peak signal-to-noise ratio of two RGB pictures of one size, in dB
+// (a large number for equal ones): of the colours, or of the luma alone
+// (BT.601's weights), which a video codec keeps at full resolution where
+// it halves the colours' (VP9's profile 0, 4:2:0, the one the browser
+// encodes).
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool luma) {
+    double squares = 0;
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3) {
+        if (luma) {
+            const auto y = [](const std::vector<uint8_t>& p, size_t at) { return 0.299 * p[at] + 0.587 * p[at + 1] + 0.114 * p[at + 2]; };
+            squares += (y(a, i) - y(b, i)) * (y(a, i) - y(b, i));
+            ++count;
+        } else {
+            for (size_t k = 0; k < 3; ++k) squares += (a[i + k] - b[i + k]) * (a[i + k] - b[i + k]);
+            count += 3;
+        }
+    }
+    const double mean = squares / static_cast<double>(count);
+    return mean == 0 ? 999 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// The animation saved as WebM (VP9, through the browser's own encoder and
+// the page's muxer) is tablepreview's animation within the codec's loss:
+// decoded frame by frame by ffmpeg, frame N's luma stands at 40 dB or
+// more of PSNR from tablepreview's still after N frames, its colours at 40
+// dB burning and 36 dB from a start picture in colour at zoom 2, 22 dB at
+// zoom 1, where each cell is one pixel and the codec keeps the colours at
+// half resolution (measured here: the luma 45 to 48 dB; the colours 44.6,
+// 40.9 and 26.0 dB). Stop saving ends it, the progress bar having moved,
+// and nothing is saved.
+TEST(SavesInBrowser, AnAnimationSavedAsWebMIsTheStillsWithinTheCodecsLoss) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string storm = dir.file("storm.tab"), photo = dir.file("photo.png");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {storm}).status, 0);
+    ASSERT_EQ(std::system(("convert -size 160x100 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> page;   // tablepreview's switches for the page
+        std::vector<std::string> still;  // and for its stills
+        int zoom;
+        double least;  // the least PSNR of the colours, dB
+    } cases[] = {
+        {"burning at zoom 2", {}, {"-z2"}, 2, 40},
+        {"a start picture in colour at zoom 2", {"-c", "-i" + photo}, {"-c", "-i" + photo, "-z2"}, 2, 36},
+        // Each cell one pixel: the colours at half resolution lose more.
+        {"a start picture in colour at zoom 1, row 0 at the top", {"-c", "-i" + photo, "-t", "-z1"},
+         {"-c", "-i" + photo, "-t", "-z1"}, 1, 22},
+    };
+    const int frames = 40;
+    for (const auto& c : cases) {
+        scratch_directory saved;
+        std::vector<std::string> arguments = c.page;
+        arguments.insert(arguments.end(), {storm, dir.file("view.html")});
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0) << c.what;
+        page_session session{browser, ""};
+        session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+        session.open(file_url(dir.file("view.html")));
+        session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
+        session.keys({"End"});
+        make_changes(session, {{"save-frames", std::to_string(frames)}, {"save-file", "", {"Enter"}}});
+        session.eval("probe.until(() => /^Saved|cannot/.test(ui.message.textContent), 60000).then(() => ui.message.textContent)");
+        session.add("{\"wait\": 500}");
+        const std::vector<std::string> values = session.run();
+        ASSERT_FALSE(values.empty()) << c.what;
+        EXPECT_EQ(values.back(), "Saved storm.webm: " + std::to_string(frames) + " frames at 25 a second") << c.what;
+        ASSERT_EQ(saved.names(), std::vector<std::string>{"storm.webm"}) << c.what;
+        const std::string raw = dir.file("decoded.rgb");
+        const program_run probe = run_program("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_name",
+                                                                   "-of", "csv=p=0", saved.file("storm.webm")});
+        EXPECT_EQ(probe.output, "vp9\n") << c.what;
+        ASSERT_EQ(run_program("/usr/bin/ffmpeg", {"-v", "error", "-i", saved.file("storm.webm"), "-f", "rawvideo",
+                                                  "-pix_fmt", "rgb24", "-y", raw}).status, 0);
+        const std::vector<uint8_t> decoded = read_file_bytes(raw);
+        const size_t size = static_cast<size_t>(320 * c.zoom) * static_cast<size_t>(204 * c.zoom) * 3;
+        ASSERT_EQ(decoded.size(), size * frames) << c.what << ": every frame, no more";
+        double least = 999, least_luma = 999;
+        for (int frame = 1; frame <= frames; frame += 3) {
+            std::vector<std::string> still = c.still;
+            still.insert(still.begin(), {"-s", "-f" + std::to_string(frame)});
+            still.insert(still.end(), {storm, dir.file("still.png")});
+            ASSERT_EQ(run_program(TABLEPREVIEW_PATH, still).status, 0);
+            const decoded_png png = decode_png(dir.file("still.png"));
+            ASSERT_TRUE(png.ok);
+            const std::vector<uint8_t> shown(decoded.begin() + static_cast<long>(size) * (frame - 1),
+                                             decoded.begin() + static_cast<long>(size) * frame);
+            least = std::min(least, psnr(shown, png.rgb, false));
+            least_luma = std::min(least_luma, psnr(shown, png.rgb, true));
+        }
+        EXPECT_GE(least_luma, 40) << c.what << ": the least PSNR of the frames' luma, dB";
+        EXPECT_GE(least, c.least) << c.what << ": the least PSNR of the frames' colours, dB";
+    }
+    // Stopped while it saves: the bar has moved, nothing is saved.
+    scratch_directory saved;
+    page_session session{browser, ""};
+    session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+    session.open(file_url(dir.file("view.html")));
+    session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
+    session.keys({"End"});
+    make_changes(session, {{"save-frames", "5000"}, {"save-file", "", {"Enter"}}});
+    session.eval("probe.until(() => ui.saveProgress.value > 0.01).then(() => ($('save-stop').focus(), 0))");
+    session.keys({"Space"});
+    session.add("{\"wait\": 500}");
+    session.eval("[ui.message.textContent, saveWorker.busy(), document.activeElement.id].join('|')");
+    const std::vector<std::string> stopped = session.run();
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(stopped.back(), "Saving stopped; nothing saved|false|save-stop");
+    EXPECT_TRUE(saved.names().empty());
 }
 
 }  // namespace
