@@ -57,7 +57,7 @@ const std::vector<program_case>& programs() {
         {"smokegen", SMOKEGEN_PATH, {"OUT"}, "out.tab", 3},
         {"hurricanegen", HURRICANEGEN_PATH, {"OUT"}, "out.tab", 3},
         {"tablemix", TABLEMIX_PATH, {"a.tab", "b.tab", "OUT"}, "out.tab", 1},
-        {"tablepreview gif", TABLEPREVIEW_PATH, {"-f3", "-z1", "a.tab", "OUT"}, "out.gif", 3},
+        {"tablepreview gif", TABLEPREVIEW_PATH, {"-f3", "-z2", "a.tab", "OUT"}, "out.gif", 3},
         {"tablepreview png", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.png", 3},
         {"tablepreview html", TABLEPREVIEW_PATH, {"a.tab", "OUT"}, "out.html", 3},
         {"tablepreview webp", TABLEPREVIEW_PATH, {"-f8", "-z2", "a.tab", "OUT"}, "out.webp", 3},
