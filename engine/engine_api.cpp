@@ -211,6 +211,10 @@ void run_engine_table(table_entries table) {
 
 const table_entries& engine_running_table() { return running_table(engine()); }
 
+const brightness_picture& engine_picture() { return engine().picture; }
+bool engine_burning() { return !engine().has_start; }
+const std::vector<table_entries>& engine_tables() { return engine().tables; }
+
 extern "C" {
 
 // The sizes and limits the page shows and keeps, as one JSON object.

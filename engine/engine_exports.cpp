@@ -12,12 +12,18 @@
 
 #include "engine_state.hpp"
 #include "formats.hpp"
+#include "gif_animation.hpp"
 #include "numbers.hpp"
 #include "png_writing.hpp"
 #include "preview_model.hpp"
 #include "source_cells.hpp"
 
 namespace {
+
+// How far an animation is, for the script's progress bar.
+EM_JS(void, report_saved_frames, (int done, int total), {
+  if (Module.onSavedFrames) Module.onSavedFrames(done, total);
+});
 
 // The most frames an animation saved from the page has: as many as
 // tablepreview makes.
@@ -52,8 +58,46 @@ std::string counts_line(const source_counts& counts) {
 
 extern "C" {
 
-// The frame the engine is at, RGB (engine_api.cpp).
+// The frame the engine is at, RGB; the animation from its start; a step;
+// the frames' palette (engine_api.cpp).
 const uint8_t* engine_frame_rgb(int zoom, int top_down);
+void engine_restart(int top_down);
+int engine_step(int count);
+const uint8_t* engine_palette();
+
+// The animation from its start as tablepreview writes its GIF of `frames`
+// frames (-f), at zoom 1 to 4 (-z), `delay` hundredths of a second apart
+// (-d), row 0 at the top or the bottom (-t): frames 1 to `frames` of the
+// tables the engine runs, from its start picture in grey or burning. 0
+// when made; the animation is at its last frame then.
+EMSCRIPTEN_KEEPALIVE int engine_save_gif(int frames, int zoom, int top_down, int delay) {
+    saved().bytes.clear();
+    saved().text.clear();
+    engine_restart(top_down);
+    gif_animation_settings gif;
+    gif.columns = TABLE_WIDTH;
+    gif.rows = TABLE_HEIGHT;
+    gif.zoom = std::clamp(zoom, 1, 4);
+    gif.bottom_up = top_down == 0;
+    gif.delay_hundredths = delay;
+    const uint8_t* colours = engine_palette();
+    for (size_t i = 0; i < gif.colours.size(); ++i) std::copy(colours + 3 * i, colours + 3 * i + 3, gif.colours[i].begin());
+    bool outside = false;
+    for (const table_entries& table : engine_tables()) outside = outside || summarise_table(table).outside_entries > 0;
+    gif.indices = values_frames_may_show(engine_picture(), engine_burning(), outside, frames);
+    const auto next = [frames](std::vector<uint8_t>& cells) {
+        const int done = engine_step(1);
+        cells.assign(engine_picture().begin(), engine_picture().end());
+        if (done % 10 == 0) report_saved_frames(done, frames);
+    };
+    const auto write = [](const uint8_t* bytes, size_t size) {
+        saved().bytes.insert(saved().bytes.end(), bytes, bytes + size);
+        return true;
+    };
+    if (write_gif_animation(gif, frames, 1, next, write)) return 0;
+    saved().text = "*** The GIF could not be made\n";
+    return 1;
+}
 
 // The running table in a file of another tool, as `tableconvert TABLE.tab
 // OUTPUT` writes it with -k field (npy_field), -t (file_order) and, for a

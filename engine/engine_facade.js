@@ -227,6 +227,13 @@ function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
     saveFlowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
       answer(module._engine_save_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0)),
     saveFrame: (zoom, topDown) => answer(module._engine_save_frame(zoom, topDown ? 1 : 0)),
+    // The animation from its start as tablepreview's GIF of `frames`
+    // frames, `delay` hundredths of a second apart; onProgress(0..1) as
+    // it goes.
+    saveGif(frames, zoom, topDown, delay, onProgress = null) {
+      module.onSavedFrames = onProgress ? (done, total) => onProgress(done / total) : null;
+      try { return answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay)); } finally { module.onSavedFrames = null; }
+    },
     // The frames of an animation to save: { frames } (1 to 10000) or { problem }.
     readSavedFrames(word) {
       const frames = withTexts([word], (w) => module._engine_read_saved_frames(w));

@@ -112,7 +112,7 @@ async function usePictureFile(file) {
 // tablepreview's still after as many frames.
 function saveChosenFile() {
   const [kind, form] = ui.saveKind.value.split(" ");
-  if (kind === "webm") { saveAnimation(); return; }
+  if (kind === "webm" || kind === "gif") { saveAnimation(kind); return; }
   const zoom = drawZoom();
   const saved = kind === "flow" ? engine.saveFlowMap(zoom, state.fullGiven, topDown(), 0, straight())
     : kind === "still" ? engine.saveFrame(zoom, topDown())
@@ -131,30 +131,37 @@ function saveChosenFile() {
 }
 ui.saveFile.addEventListener("click", saveChosenFile);
 
-// The animation as WebM, made in a worker through the browser's own video
-// encoder (VP9, a loss its checks measure) from the first frame of the
-// table shown, as many frames as asked at the rate shown; a progress bar
-// shows how far it is, and Stop saving ends it, nothing saved.
-async function saveAnimation() {
+// The animation from the first frame of the table shown, as many frames as
+// asked at the rate shown, made in a worker: as tablepreview's GIF, by its
+// encoder in the engine (in grey or burning: a GIF in colour takes a
+// palette this engine does not make), or as WebM through the browser's own
+// video encoder (VP9, a loss its checks measure). A progress bar shows how
+// far it is, and Stop saving ends it, nothing saved.
+async function saveAnimation(kind) {
   const read = engine.readSavedFrames(ui.saveFrames.value);
   ui.saveFrames.setAttribute("aria-invalid", read.problem ? "true" : "false");
   if (read.problem) { refuse(`${read.problem.replace(/^\*\*\* /, "").trim()}; nothing saved`); return; }
+  if (kind === "gif" && ui.colour.checked) {
+    refuse("A GIF in colour takes a palette of its own, which this page's engine does not make: untick In colour for "
+           + "the GIF in grey; nothing saved");
+    return;
+  }
   const steps = state.shown.sequence
     ? SEQUENCE.map((step) => ({ bytes: decodeBase64(step.table), frames: step.frames }))
     : [{ bytes: engine.table(), frames: 0 }];
   const start = state.picture === null ? null : engine.startCells();
-  const name = engine.namedFile(runningName(), ".webm");
+  const name = engine.namedFile(runningName(), `.${kind}`);
   ui.saveProgress.value = 0;
   ui.saveStop.setAttribute("aria-disabled", "false");
   say(`Saving ${name}…`);
-  const answer = await saveWorker.run({ kind: "webm", steps, start, colour: ui.colour.checked, topDown: topDown(),
+  const answer = await saveWorker.run({ kind, steps, start, colour: ui.colour.checked, topDown: topDown(),
                                         zoom: drawZoom(), frames: read.frames, fps: state.fps }, [],
                                       (progress) => { ui.saveProgress.value = progress; });
   ui.saveStop.setAttribute("aria-disabled", "true");
   if (answer === null) return;  // stopped
   if (answer.failed || answer.problem) { refuse(`${name} cannot be made: ${answer.problem || answer.failed}`); return; }
   ui.saveProgress.value = 1;
-  download(name, answer.bytes, "video/webm");
+  download(name, answer.bytes, kind === "gif" ? "image/gif" : "video/webm");
   say(`Saved ${name}: ${read.frames} frames at ${state.fps} a second`);
 }
 ui.saveStop.addEventListener("click", () => {
@@ -167,9 +174,9 @@ ui.saveStop.addEventListener("click", () => {
 // Only what applies to the kind chosen can be set.
 function showSaveChoices() {
   const [kind, form] = ui.saveKind.value.split(" ");
-  ui.saveFileOrder.parentElement.hidden = kind === "flow" || kind === "still" || kind === "webm" || (kind === ".npy" && form !== "field");
+  ui.saveFileOrder.parentElement.hidden = [".flo", ".png"].includes(kind) ? false : form !== "field";
   ui.saveScale.parentElement.hidden = form !== "displacement";
-  ui.saveFrames.parentElement.hidden = kind !== "webm";
+  ui.saveFrames.parentElement.hidden = kind !== "webm" && kind !== "gif";
 }
 ui.saveKind.addEventListener("change", showSaveChoices);
 showSaveChoices();

@@ -13,8 +13,8 @@ onmessage = async ({ data }) => {
     const result = data.kind === "generator" ? engine.makeGenerator(data.run) : engine.makeField(data.run);
     const table = result.made ? engine.table() : null;
     postMessage({ ...result, table }, table ? [table.buffer] : []);
-  } else if (data.kind === "webm") {
-    const answer = await encodeWebm(data);
+  } else if (data.kind === "webm" || data.kind === "gif") {
+    const answer = data.kind === "webm" ? await encodeWebm(data) : encodeGif(data);
     postMessage(answer, answer.bytes ? [answer.bytes.buffer] : []);
   } else if (data.kind === "picture") {
     postMessage(await readPicture(data.file));
@@ -35,6 +35,22 @@ function readPicture(file) {
   return problem === null ? { cells: engine.startCells() } : { problem: `is ${problem}` };
 }
 
+// The animation from its start as tablepreview writes its GIF, by its own
+// encoder in the engine.
+function encodeGif({ steps, start, topDown, zoom, frames, fps }) {
+  startAnimation(steps, start, false, topDown);
+  const delay = Math.max(1, Math.round(100 / fps));
+  const saved = engine.saveGif(frames, zoom, topDown, delay, (progress) => postMessage({ progress }));
+  return saved.bytes ? { bytes: saved.bytes } : { problem: saved.problem };
+}
+function startAnimation(steps, start, colour, topDown) {
+  engine.setSequence(steps);
+  if (start) engine.setStartCells(start, colour);
+  engine.useStart(start !== null);
+  engine.showColour(colour);
+  engine.restart(topDown);
+}
+
 // The animation as WebM through the browser's own VP9 encoder, muxed by
 // the page's WebM muxer: frames 1 to `frames` of the tables (`steps`, as
 // engine.setSequence takes them) from the start picture (grid cells, or
@@ -43,11 +59,7 @@ async function encodeWebm({ steps, start, colour, topDown, zoom, frames, fps }) 
   if (!self.WebMMuxer || typeof VideoEncoder === "undefined") {
     return { problem: !self.WebMMuxer ? "this page was built without its WebM muxer" : "this browser has no video encoder" };
   }
-  engine.setSequence(steps);
-  if (start) engine.setStartCells(start, colour);
-  engine.useStart(start !== null);
-  engine.showColour(colour);
-  engine.restart(topDown);
+  startAnimation(steps, start, colour, topDown);
   const width = engine.limits.width * zoom, height = engine.limits.height * zoom, frameUs = 1e6 / fps;
   const muxer = new WebMMuxer.Muxer({ target: new WebMMuxer.ArrayBufferTarget(), video: { codec: "V_VP9", width, height, frameRate: fps } });
   let failure = null;

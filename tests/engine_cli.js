@@ -37,6 +37,7 @@
 //     prints what tableconvert says of it (or its refusal, status 1).
 //   node engine_cli.js ENGINE.js save-flow TABLE.tab ZOOM FULL_LENGTH TOP_DOWN SPACING STRAIGHT OUT.png
 //   node engine_cli.js ENGINE.js save-still TABLE.tab FRAMES ZOOM TOP_DOWN [PICTURE COLOUR] OUT.png
+//   node engine_cli.js ENGINE.js save-gif TABLE.tab FRAMES ZOOM TOP_DOWN DELAY [PICTURE] OUT.gif
 //     write the flow map, and the picture after FRAMES frames, as the page
 //     saves them.
 //   node engine_cli.js ENGINE.js field FILE DISPLACEMENT SCALE FILE_ORDER EDGES ROUNDING SEED OUT.tab
@@ -130,6 +131,10 @@ if (command === "table") {
   } else if (command === "save-flow") {
     const [zoom, fullLength, topDown, spacing, straight] = given.map(Number);
     saved = engine.saveFlowMap(zoom, fullLength, topDown === 1, spacing, straight === 1);
+  } else if (command === "save-gif") {
+    const [frames, zoom, topDown, delay, picture] = given;
+    if (picture) readPicture(picture);
+    saved = engine.saveGif(Number(frames), Number(zoom), topDown === "1", Number(delay));
   } else {
     const [frames, zoom, topDown, picture, colour] = given;
     if (picture) readPicture(picture);

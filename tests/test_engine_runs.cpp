@@ -698,7 +698,8 @@ TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
 // What the page saves of a table is the file its program writes for the
 // same settings, byte for byte: the fields of other tools as tableconvert
 // writes them (with its lines), the flow map and a still as tablepreview's
-// PNGs; a scale tableconvert refuses is refused in its words.
+// PNGs, the animation as its GIF; a scale tableconvert refuses is refused
+// in its words.
 TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
     REQUIRE_ENGINE();
     scratch_directory dir;
@@ -731,6 +732,10 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
          "still.png"},
         {"still of a start picture in colour", {"save-still", "12", "2", "0", photo, "1"}, TABLEPREVIEW_PATH,
          {"-s", "-f12", "-z2", "-c", "-i" + photo}, "still.png"},
+        {"GIF burning", {"save-gif", "40", "2", "0", "4"}, TABLEPREVIEW_PATH, {"-f40", "-z2"}, "out.gif"},
+        {"GIF of a start picture at zoom 1, top, slower", {"save-gif", "25", "1", "1", "9", photo}, TABLEPREVIEW_PATH,
+         {"-f25", "-z1", "-t", "-d9", "-i" + photo}, "out.gif"},
+        {"GIF of one frame at zoom 4", {"save-gif", "1", "4", "0", "4"}, TABLEPREVIEW_PATH, {"-f1", "-z4"}, "out.gif"},
     };
     for (const std::string& table : {storm, crafted}) {
         for (const auto& c : cases) {

@@ -591,6 +591,60 @@ TEST(SavesInBrowser, EachFileSavedIsTheProgramsBytes) {
     }
 }
 
+// The animation saved as GIF, chosen and set from the keyboard, is
+// tablepreview's GIF of as many frames at the page's zoom, order and rate,
+// byte for byte, burning and from a start picture in grey; in colour it
+// is refused (the page makes no palette of its own) and nothing is saved.
+TEST(SavesInBrowser, AnAnimationSavedAsGifIsTablepreviews) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    const std::string storm = dir.file("storm.tab"), photo = dir.file("photo.png");
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {storm}).status, 0);
+    ASSERT_EQ(std::system(("convert -size 160x100 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> page;  // tablepreview's switches for the page
+        std::vector<control_change> changes;
+        std::vector<std::string> gif;   // its switches for the same GIF; empty for a refusal
+        const char* said;               // what the page says of it
+    } cases[] = {
+        {"burning", {}, {{"save-frames", "40"}}, {"-f40", "-z2", "-d4"}, "Saved storm.gif: 40 frames at 25 a second"},
+        {"a start picture, row 0 at the top, zoom 1, 10 frames a second", {"-i" + photo, "-t", "-z1", "-d10"},
+         {{"save-frames", "25"}}, {"-f25", "-z1", "-t", "-d10", "-i" + photo}, "Saved storm.gif: 25 frames at 10 a second"},
+        {"a start picture in colour", {"-c", "-i" + photo}, {{"save-frames", "5"}}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        scratch_directory saved;
+        std::vector<std::string> arguments = c.page;
+        arguments.insert(arguments.end(), {storm, dir.file("view.html")});
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments).status, 0) << c.what;
+        page_session session{browser, ""};
+        session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+        session.open(file_url(dir.file("view.html")));
+        session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
+        session.keys({"End", "ArrowUp"});
+        std::vector<control_change> changes = c.changes;
+        changes.push_back({"save-file", "", {"Enter"}});
+        make_changes(session, changes);
+        session.eval("probe.until(() => /^Saved|Refused|cannot/.test(ui.message.textContent + ui.viewerAlert.textContent), "
+                     "60000).then(() => [ui.message.textContent, ui.saveProgress.value].join('|'))");
+        session.add("{\"wait\": 400}");
+        const std::vector<std::string> values = session.run();
+        ASSERT_FALSE(values.empty()) << c.what;
+        if (c.gif.empty()) {
+            EXPECT_NE(values.back().find("A GIF in colour takes a palette of its own"), std::string::npos) << values.back();
+            EXPECT_TRUE(saved.names().empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(values.back(), std::string(c.said) + "|1") << c.what;
+        ASSERT_EQ(saved.names(), std::vector<std::string>{"storm.gif"}) << c.what;
+        std::vector<std::string> gif = c.gif;
+        gif.insert(gif.end(), {storm, dir.file("expected.gif")});
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, gif).status, 0) << c.what;
+        EXPECT_EQ(read_file_bytes(saved.file("storm.gif")), read_file_bytes(dir.file("expected.gif"))) << c.what;
+    }
+}
+
 // The peak signal-to-noise ratio of two RGB pictures of one size, in dB
 // (a large number for equal ones): of the colours, or of the luma alone
 // (BT.601's weights), which a video codec keeps at full resolution where
