@@ -13,6 +13,7 @@
 #include "engine_state.hpp"
 #include "formats.hpp"
 #include "gif_animation.hpp"
+#include "webp_animation.hpp"
 #include "numbers.hpp"
 #include "png_writing.hpp"
 #include "preview_model.hpp"
@@ -149,6 +150,32 @@ EMSCRIPTEN_KEEPALIVE int engine_save_frame(int zoom, int top_down) {
     const uint8_t* rgb = engine_frame_rgb(size, top_down);
     const std::vector<uint8_t> pixels(rgb, rgb + static_cast<size_t>(TABLE_CELLS) * 3 * static_cast<size_t>(size * size));
     return encode_picture(size, pixels) ? 0 : 1;
+}
+
+// The animation from its start as tablepreview writes its lossless WebP
+// of `frames` frames, each shown `delay` hundredths of a second, at zoom 1
+// to 4, row 0 at the top or the bottom, in the start picture's colours
+// when the engine shows them. 0 when made.
+EMSCRIPTEN_KEEPALIVE int engine_save_webp(int frames, int zoom, int top_down, int delay) {
+    saved().bytes.clear();
+    saved().text.clear();
+    const int size = std::clamp(zoom, 1, 4);
+    engine_restart(top_down);
+    std::vector<std::vector<uint8_t>> encoded(static_cast<size_t>(frames));
+    const size_t pixels = static_cast<size_t>(TABLE_CELLS) * 3 * static_cast<size_t>(size * size);
+    for (int frame = 0; frame < frames; ++frame) {
+        engine_step(1);
+        const uint8_t* rgb = engine_frame_rgb(size, top_down);
+        if (!encode_webp_frame(std::vector<uint8_t>(rgb, rgb + pixels), TABLE_WIDTH * size, TABLE_HEIGHT * size,
+                               encoded[static_cast<size_t>(frame)])) {
+            saved().text = "*** The WebP could not be made\n";
+            return 1;
+        }
+        if ((frame + 1) % 10 == 0) report_saved_frames(frame + 1, frames);
+    }
+    if (assemble_webp_animation(encoded, TABLE_WIDTH * size, TABLE_HEIGHT * size, delay * 10, saved().bytes)) return 0;
+    saved().text = "*** The WebP could not be made\n";
+    return 1;
 }
 
 // The frames of an animation to save, as the page's control gives them: a

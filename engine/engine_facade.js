@@ -216,6 +216,10 @@ function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
   const answer = (status) => (status === 0
     ? { bytes: bytesAt(module._engine_saved_bytes(), module._engine_saved_size()), lines: text(module._engine_saved_text()) }
     : { problem: text(module._engine_saved_text()) });
+  function withProgress(onProgress, make) {
+    module.onSavedFrames = onProgress ? (done, total) => onProgress(done / total) : null;
+    try { return make(); } finally { module.onSavedFrames = null; }
+  }
   return {
     // The running table in a file of another tool as tableconvert writes
     // it: { extension: ".npy", ".flo" or ".png", npyField (-k field),
@@ -230,10 +234,12 @@ function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
     // The animation from its start as tablepreview's GIF of `frames`
     // frames, `delay` hundredths of a second apart; onProgress(0..1) as
     // it goes.
-    saveGif(frames, zoom, topDown, delay, onProgress = null) {
-      module.onSavedFrames = onProgress ? (done, total) => onProgress(done / total) : null;
-      try { return answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay)); } finally { module.onSavedFrames = null; }
-    },
+    saveGif: (frames, zoom, topDown, delay, onProgress = null) =>
+      withProgress(onProgress, () => answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay))),
+    // The same as tablepreview's lossless WebP, each frame shown `delay`
+    // hundredths of a second, in the start picture's colours when shown.
+    saveWebp: (frames, zoom, topDown, delay, onProgress = null) =>
+      withProgress(onProgress, () => answer(module._engine_save_webp(frames, zoom, topDown ? 1 : 0, delay))),
     // The frames of an animation to save: { frames } (1 to 10000) or { problem }.
     readSavedFrames(word) {
       const frames = withTexts([word], (w) => module._engine_read_saved_frames(w));

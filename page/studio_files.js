@@ -112,7 +112,7 @@ async function usePictureFile(file) {
 // tablepreview's still after as many frames.
 function saveChosenFile() {
   const [kind, form] = ui.saveKind.value.split(" ");
-  if (kind === "webm" || kind === "gif") { saveAnimation(kind); return; }
+  if (["gif", "webp", "webm"].includes(kind)) { saveAnimation(kind); return; }
   const zoom = drawZoom();
   const saved = kind === "flow" ? engine.saveFlowMap(zoom, state.fullGiven, topDown(), 0, straight())
     : kind === "still" ? engine.saveFrame(zoom, topDown())
@@ -132,9 +132,9 @@ function saveChosenFile() {
 ui.saveFile.addEventListener("click", saveChosenFile);
 
 // The animation from the first frame of the table shown, as many frames as
-// asked at the rate shown, made in a worker: as tablepreview's GIF, by its
-// encoder in the engine (in grey or burning: a GIF in colour takes a
-// palette this engine does not make), or as WebM through the browser's own
+// asked at the rate shown, made in a worker: as tablepreview's GIF or
+// lossless WebP, by its encoders in the engine (a GIF in grey or burning:
+// in colour it takes a palette this engine does not make), or as WebM through the browser's own
 // video encoder (VP9, a loss its checks measure). A progress bar shows how
 // far it is, and Stop saving ends it, nothing saved.
 async function saveAnimation(kind) {
@@ -161,7 +161,7 @@ async function saveAnimation(kind) {
   if (answer === null) return;  // stopped
   if (answer.failed || answer.problem) { refuse(`${name} cannot be made: ${answer.problem || answer.failed}`); return; }
   ui.saveProgress.value = 1;
-  download(name, answer.bytes, kind === "gif" ? "image/gif" : "video/webm");
+  download(name, answer.bytes, { gif: "image/gif", webp: "image/webp", webm: "video/webm" }[kind]);
   say(`Saved ${name}: ${read.frames} frames at ${state.fps} a second`);
 }
 ui.saveStop.addEventListener("click", () => {
@@ -176,7 +176,7 @@ function showSaveChoices() {
   const [kind, form] = ui.saveKind.value.split(" ");
   ui.saveFileOrder.parentElement.hidden = [".flo", ".png"].includes(kind) ? false : form !== "field";
   ui.saveScale.parentElement.hidden = form !== "displacement";
-  ui.saveFrames.parentElement.hidden = kind !== "webm" && kind !== "gif";
+  ui.saveFrames.parentElement.hidden = !["gif", "webp", "webm"].includes(kind);
 }
 ui.saveKind.addEventListener("change", showSaveChoices);
 showSaveChoices();

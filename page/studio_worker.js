@@ -13,8 +13,8 @@ onmessage = async ({ data }) => {
     const result = data.kind === "generator" ? engine.makeGenerator(data.run) : engine.makeField(data.run);
     const table = result.made ? engine.table() : null;
     postMessage({ ...result, table }, table ? [table.buffer] : []);
-  } else if (data.kind === "webm" || data.kind === "gif") {
-    const answer = data.kind === "webm" ? await encodeWebm(data) : encodeGif(data);
+  } else if (data.kind === "webm" || data.kind === "gif" || data.kind === "webp") {
+    const answer = data.kind === "webm" ? await encodeWebm(data) : encodeAnimation(data);
     postMessage(answer, answer.bytes ? [answer.bytes.buffer] : []);
   } else if (data.kind === "picture") {
     postMessage(await readPicture(data.file));
@@ -35,12 +35,13 @@ function readPicture(file) {
   return problem === null ? { cells: engine.startCells() } : { problem: `is ${problem}` };
 }
 
-// The animation from its start as tablepreview writes its GIF, by its own
-// encoder in the engine.
-function encodeGif({ steps, start, topDown, zoom, frames, fps }) {
-  startAnimation(steps, start, false, topDown);
+// The animation from its start as tablepreview writes its GIF (in grey
+// or burning) or its lossless WebP, by its own encoders in the engine.
+function encodeAnimation({ kind, steps, start, colour, topDown, zoom, frames, fps }) {
+  startAnimation(steps, start, kind === "webp" && colour, topDown);
   const delay = Math.max(1, Math.round(100 / fps));
-  const saved = engine.saveGif(frames, zoom, topDown, delay, (progress) => postMessage({ progress }));
+  const save = kind === "gif" ? engine.saveGif : engine.saveWebp;
+  const saved = save(frames, zoom, topDown, delay, (progress) => postMessage({ progress }));
   return saved.bytes ? { bytes: saved.bytes } : { problem: saved.problem };
 }
 function startAnimation(steps, start, colour, topDown) {

@@ -38,6 +38,7 @@
 //   node engine_cli.js ENGINE.js save-flow TABLE.tab ZOOM FULL_LENGTH TOP_DOWN SPACING STRAIGHT OUT.png
 //   node engine_cli.js ENGINE.js save-still TABLE.tab FRAMES ZOOM TOP_DOWN [PICTURE COLOUR] OUT.png
 //   node engine_cli.js ENGINE.js save-gif TABLE.tab FRAMES ZOOM TOP_DOWN DELAY [PICTURE] OUT.gif
+//   node engine_cli.js ENGINE.js save-webp TABLE.tab FRAMES ZOOM TOP_DOWN DELAY [PICTURE COLOUR] OUT.webp
 //     write the flow map, and the picture after FRAMES frames, as the page
 //     saves them.
 //   node engine_cli.js ENGINE.js field FILE DISPLACEMENT SCALE FILE_ORDER EDGES ROUNDING SEED OUT.tab
@@ -131,10 +132,12 @@ if (command === "table") {
   } else if (command === "save-flow") {
     const [zoom, fullLength, topDown, spacing, straight] = given.map(Number);
     saved = engine.saveFlowMap(zoom, fullLength, topDown === 1, spacing, straight === 1);
-  } else if (command === "save-gif") {
-    const [frames, zoom, topDown, delay, picture] = given;
+  } else if (command === "save-gif" || command === "save-webp") {
+    const [frames, zoom, topDown, delay, picture, colour] = given;
     if (picture) readPicture(picture);
-    saved = engine.saveGif(Number(frames), Number(zoom), topDown === "1", Number(delay));
+    engine.showColour(colour === "1");
+    const save = command === "save-gif" ? engine.saveGif : engine.saveWebp;
+    saved = save(Number(frames), Number(zoom), topDown === "1", Number(delay));
   } else {
     const [frames, zoom, topDown, picture, colour] = given;
     if (picture) readPicture(picture);

@@ -698,7 +698,7 @@ TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
 // What the page saves of a table is the file its program writes for the
 // same settings, byte for byte: the fields of other tools as tableconvert
 // writes them (with its lines), the flow map and a still as tablepreview's
-// PNGs, the animation as its GIF; a scale tableconvert refuses is refused
+// PNGs, the animation as its GIF and WebP; a scale tableconvert refuses is refused
 // in its words.
 TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
     REQUIRE_ENGINE();
@@ -736,6 +736,9 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
         {"GIF of a start picture at zoom 1, top, slower", {"save-gif", "25", "1", "1", "9", photo}, TABLEPREVIEW_PATH,
          {"-f25", "-z1", "-t", "-d9", "-i" + photo}, "out.gif"},
         {"GIF of one frame at zoom 4", {"save-gif", "1", "4", "0", "4"}, TABLEPREVIEW_PATH, {"-f1", "-z4"}, "out.gif"},
+        {"WebP burning", {"save-webp", "12", "2", "0", "4"}, TABLEPREVIEW_PATH, {"-f12", "-z2"}, "out.webp"},
+        {"WebP of a start picture in colour, top, slower", {"save-webp", "9", "1", "1", "7", photo, "1"},
+         TABLEPREVIEW_PATH, {"-f9", "-z1", "-t", "-d7", "-c", "-i" + photo}, "out.webp"},
     };
     for (const std::string& table : {storm, crafted}) {
         for (const auto& c : cases) {

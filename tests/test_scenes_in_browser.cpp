@@ -591,11 +591,12 @@ TEST(SavesInBrowser, EachFileSavedIsTheProgramsBytes) {
     }
 }
 
-// The animation saved as GIF, chosen and set from the keyboard, is
-// tablepreview's GIF of as many frames at the page's zoom, order and rate,
-// byte for byte, burning and from a start picture in grey; in colour it
-// is refused (the page makes no palette of its own) and nothing is saved.
-TEST(SavesInBrowser, AnAnimationSavedAsGifIsTablepreviews) {
+// The animation saved as GIF or lossless WebP, chosen and set from the
+// keyboard, is tablepreview's file of as many frames at the page's zoom,
+// order and rate, byte for byte, burning and from a start picture (the
+// WebP in its colours); a GIF in colour is refused (the page makes no
+// palette of its own) and nothing is saved.
+TEST(SavesInBrowser, AnAnimationSavedAsGifOrWebpIsTablepreviews) {
     REQUIRE_PAGE(browser);
     scratch_directory dir;
     const std::string storm = dir.file("storm.tab"), photo = dir.file("photo.png");
@@ -603,15 +604,19 @@ TEST(SavesInBrowser, AnAnimationSavedAsGifIsTablepreviews) {
     ASSERT_EQ(std::system(("convert -size 160x100 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
     const struct {
         const char* what;
+        const char* kind;               // gif or webp
         std::vector<std::string> page;  // tablepreview's switches for the page
         std::vector<control_change> changes;
-        std::vector<std::string> gif;   // its switches for the same GIF; empty for a refusal
+        std::vector<std::string> saved; // its switches for the same file; empty for a refusal
         const char* said;               // what the page says of it
     } cases[] = {
-        {"burning", {}, {{"save-frames", "40"}}, {"-f40", "-z2", "-d4"}, "Saved storm.gif: 40 frames at 25 a second"},
-        {"a start picture, row 0 at the top, zoom 1, 10 frames a second", {"-i" + photo, "-t", "-z1", "-d10"},
+        {"burning", "gif", {}, {{"save-frames", "40"}}, {"-f40", "-z2", "-d4"}, "Saved storm.gif: 40 frames at 25 a second"},
+        {"a start picture, row 0 at the top, zoom 1, 10 frames a second", "gif", {"-i" + photo, "-t", "-z1", "-d10"},
          {{"save-frames", "25"}}, {"-f25", "-z1", "-t", "-d10", "-i" + photo}, "Saved storm.gif: 25 frames at 10 a second"},
-        {"a start picture in colour", {"-c", "-i" + photo}, {{"save-frames", "5"}}, {}, ""},
+        {"a GIF in colour", "gif", {"-c", "-i" + photo}, {{"save-frames", "5"}}, {}, ""},
+        {"burning", "webp", {}, {{"save-frames", "15"}}, {"-f15", "-z2", "-d4"}, "Saved storm.webp: 15 frames at 25 a second"},
+        {"a start picture in colour, row 0 at the top", "webp", {"-c", "-i" + photo, "-t"}, {{"save-frames", "12"}},
+         {"-f12", "-z2", "-t", "-d4", "-c", "-i" + photo}, "Saved storm.webp: 12 frames at 25 a second"},
     };
     for (const auto& c : cases) {
         scratch_directory saved;
@@ -622,7 +627,8 @@ TEST(SavesInBrowser, AnAnimationSavedAsGifIsTablepreviews) {
         session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
         session.open(file_url(dir.file("view.html")));
         session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
-        session.keys({"End", "ArrowUp"});
+        session.keys(std::string(c.kind) == "gif" ? std::vector<std::string>{"End", "ArrowUp", "ArrowUp"}
+                                                  : std::vector<std::string>{"End", "ArrowUp"});
         std::vector<control_change> changes = c.changes;
         changes.push_back({"save-file", "", {"Enter"}});
         make_changes(session, changes);
@@ -631,17 +637,18 @@ TEST(SavesInBrowser, AnAnimationSavedAsGifIsTablepreviews) {
         session.add("{\"wait\": 400}");
         const std::vector<std::string> values = session.run();
         ASSERT_FALSE(values.empty()) << c.what;
-        if (c.gif.empty()) {
+        const std::string name = std::string("storm.") + c.kind;
+        if (c.saved.empty()) {
             EXPECT_NE(values.back().find("A GIF in colour takes a palette of its own"), std::string::npos) << values.back();
             EXPECT_TRUE(saved.names().empty()) << c.what;
             continue;
         }
         EXPECT_EQ(values.back(), std::string(c.said) + "|1") << c.what;
-        ASSERT_EQ(saved.names(), std::vector<std::string>{"storm.gif"}) << c.what;
-        std::vector<std::string> gif = c.gif;
-        gif.insert(gif.end(), {storm, dir.file("expected.gif")});
-        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, gif).status, 0) << c.what;
-        EXPECT_EQ(read_file_bytes(saved.file("storm.gif")), read_file_bytes(dir.file("expected.gif"))) << c.what;
+        ASSERT_EQ(saved.names(), std::vector<std::string>{name}) << c.what;
+        std::vector<std::string> arguments_saved = c.saved;
+        arguments_saved.insert(arguments_saved.end(), {storm, dir.file("expected-" + name)});
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, arguments_saved).status, 0) << c.what;
+        EXPECT_EQ(read_file_bytes(saved.file(name)), read_file_bytes(dir.file("expected-" + name))) << c.what << " " << c.kind;
     }
 }
 
