@@ -9,7 +9,8 @@
 #   formats   core, io, pictures (the files of other tools, in memory)
 #   common    core, io (the program frame)
 #   page      core, io
-#   engine    core, pictures, page (the page's engine in WebAssembly, with the rules it shares with the programs)
+#   engine    core, io, pictures, formats, page (the page's engine in WebAssembly, with the rules it shares with
+#             the programs and the files of other tools as tableconvert reads them)
 #   programs  all of the above and their own folder
 # Tests, fuzz targets and benchmarks may include anything.
 #
@@ -38,7 +39,7 @@ set(allowed_pictures core io pictures)
 set(allowed_formats core io pictures formats)
 set(allowed_common core io common)
 set(allowed_page core io page)
-set(allowed_engine core pictures page engine)
+set(allowed_engine core io pictures formats page engine)
 set(layers core io pictures formats common page engine ${programs})
 foreach(program ${programs})
   set(allowed_${program} core io pictures formats common page ${program})
