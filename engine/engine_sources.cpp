@@ -48,7 +48,7 @@ bool refuse(const char* control, const std::string& line) {
     return false;
 }
 
-bool refuse(const char* control, const problem& found) { return refuse(control, "*** " + problem_text(found) + "\n"); }
+bool refuse(const char* control, const problem& found) { return refuse(control, problem_message(found)); }
 
 // A whole number of a control from low to high, or the refusal that names it.
 bool read_control_number(const char* control, const char* text, long long low, long long high, long long& value) {
@@ -71,8 +71,7 @@ bool read_switches(const char* edges, const char* rounding, const char* seed, so
         const char* control;
     } switches[] = {{'w', edges, "edges"}, {'r', rounding, "rounding"}, {'s', seed, "seed"}};
     for (const auto& s : switches) {
-        const std::string line = read_source_switch(s.letter, s.word, rules);
-        if (!line.empty()) return refuse(s.control, line);
+        if (const problem found = read_source_switch(s.letter, s.word, rules)) return refuse(s.control, found);
     }
     return true;
 }
@@ -176,7 +175,7 @@ extern "C" {
 // use; "" for a word it takes.
 EMSCRIPTEN_KEEPALIVE const char* engine_switch_refusal(int letter, const char* word) {
     source_rules rules;
-    answers().answer = read_source_switch(static_cast<char>(letter), word, rules);
+    answers().answer = problem_message(read_source_switch(static_cast<char>(letter), word, rules));
     return answers().answer.c_str();
 }
 
