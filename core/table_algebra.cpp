@@ -30,8 +30,8 @@ inline int wrap_into(int value, int size) {
 
 }  // namespace
 
-math_table identity_entries() {
-    math_table table(CELLS);
+table_entries identity_entries() {
+    table_entries table(CELLS);
     for (size_t i = 0; i < CELLS; ++i) table[i] = static_cast<uint16_t>(i);
     return table;
 }
@@ -49,7 +49,7 @@ uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside)
     return own;
 }
 
-long bring_into_grid(math_table& table, edge_rule rule, edge_marks* marks) {
+long bring_into_grid(table_entries& table, edge_rule rule, edge_marks* marks) {
     long outside = 0;
     if (marks != nullptr) marks->clear();  // left empty while no entry is outside
     // Tables seldom hold such entries: one look at the largest first.
@@ -68,8 +68,8 @@ long marked_cells(const edge_marks& marks) { return static_cast<long>(std::count
 
 edge_marks marks_or_none(const edge_marks* marks) { return live(marks) != nullptr ? *marks : edge_marks(CELLS, 0); }
 
-math_table compose(const math_table& first, const math_table& second) {
-    math_table result(CELLS);
+table_entries compose(const table_entries& first, const table_entries& second) {
+    table_entries result(CELLS);
     for (size_t i = 0; i < CELLS; ++i) result[i] = first[second[i]];
     return result;
 }
@@ -90,15 +90,15 @@ void compose_marked(const std::vector<uint32_t>& first, const std::vector<uint32
     for (size_t i = 0; i < CELLS; ++i) result[i] = first[second[i] & ENTRY] | (second[i] & MARKS);
 }
 
-std::vector<uint32_t> marked_entries(const math_table& table, const edge_marks* marks) {
+std::vector<uint32_t> marked_entries(const table_entries& table, const edge_marks* marks) {
     marks = live(marks);
     std::vector<uint32_t> packed(CELLS);
     for (size_t i = 0; i < CELLS; ++i) packed[i] = table[i] | (marks != nullptr && (*marks)[i] != 0 ? DECIDED : 0);
     return packed;
 }
 
-math_table entries_of(const std::vector<uint32_t>& packed, long& decided, long& rounded) {
-    math_table table(CELLS);
+table_entries entries_of(const std::vector<uint32_t>& packed, long& decided, long& rounded) {
+    table_entries table(CELLS);
     decided = rounded = 0;
     for (size_t i = 0; i < CELLS; ++i) {
         table[i] = static_cast<uint16_t>(packed[i] & ENTRY);
@@ -110,7 +110,7 @@ math_table entries_of(const std::vector<uint32_t>& packed, long& decided, long& 
 
 }  // namespace
 
-void compose_next(table_composer& composer, math_table& table, const edge_marks* decided,
+void compose_next(table_composer& composer, table_entries& table, const edge_marks* decided,
                   const edge_marks* rounded) {
     decided = live(decided);
     rounded = live(rounded);
@@ -146,13 +146,13 @@ void compose_next(table_composer& composer, math_table& table, const edge_marks*
     composer.composed.clear();  // the packed words hold it from now on
 }
 
-math_table composed_table(table_composer& composer, long& decided, long& rounded) {
+table_entries composed_table(table_composer& composer, long& decided, long& rounded) {
     if (!composer.packed.empty()) return entries_of(composer.packed, decided, rounded);
     decided = rounded = 0;
     return std::move(composer.composed);
 }
 
-math_table repeat_table(const math_table& table, int times, int& compositions, const edge_marks* marks, long* decided) {
+table_entries repeat_table(const table_entries& table, int times, int& compositions, const edge_marks* marks, long* decided) {
     compositions = 0;
     // Powers of one table commute, so the bits may be taken from the lowest.
     std::vector<uint32_t> power = marked_entries(table, marks);
@@ -176,7 +176,7 @@ math_table repeat_table(const math_table& table, int times, int& compositions, c
         }
     }
     long marked = 0, rounded = 0;
-    const math_table repeated = have_result ? entries_of(result, marked, rounded) : identity_entries();
+    const table_entries repeated = have_result ? entries_of(result, marked, rounded) : identity_entries();
     if (decided != nullptr) *decided = marked;
     return repeated;
 }
@@ -190,7 +190,7 @@ constexpr uint16_t NOT_NAMED = 0xFFFF;
 // entry (ties: the lower row), or -1 when the column has none, into
 // `nearest` (TABLE_CELLS values). Row by row, one pass up and one down, so
 // that memory is read in order.
-void nearest_named_rows(const math_table& inverse, int32_t* nearest) {
+void nearest_named_rows(const table_entries& inverse, int32_t* nearest) {
     int32_t last[TABLE_WIDTH];
     std::fill(last, last + TABLE_WIDTH, -1);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
@@ -243,12 +243,12 @@ int32_t nearest_named_cell(const int32_t* nearest_rows, int x, int y) {
 
 }  // namespace
 
-math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures, const edge_marks* marks) {
+table_entries invert_table(const table_entries& table, edge_rule rule, inversion_figures& figures, const edge_marks* marks) {
     figures = inversion_figures{};
     marks = live(marks);
     // The cells in index order, so that of equally near ones the lowest
     // stays; a distance is read only where the cell is named already.
-    math_table result(CELLS, NOT_NAMED);
+    table_entries result(CELLS, NOT_NAMED);
     // The distance to each named cell's nearest namer; then, in the same
     // memory, the nearest named rows.
     const std::unique_ptr<int32_t[]> scratch(new int32_t[CELLS]);
@@ -288,14 +288,14 @@ math_table invert_table(const math_table& table, edge_rule rule, inversion_figur
     return result;
 }
 
-math_table mirror_table(const math_table& table, mirror_axis axis, const edge_marks* marks, long* decided) {
+table_entries mirror_table(const table_entries& table, mirror_axis axis, const edge_marks* marks, long* decided) {
     marks = live(marks);
     const bool flip_x = flips_columns(axis), flip_y = flips_rows(axis);
     const auto flip = [&](int32_t cell) {
         const int x = column_of(cell), y = row_of(cell);
         return index_of(flip_x ? TABLE_WIDTH - 1 - x : x, flip_y ? TABLE_HEIGHT - 1 - y : y);
     };
-    math_table result(CELLS);
+    table_entries result(CELLS);
     long marked_cells_seen = 0;
     for (size_t c = 0; c < CELLS; ++c) {
         const uint16_t from = flip(static_cast<int32_t>(c));
@@ -334,8 +334,8 @@ namespace {
 
 // The shift under wrap and clamp with no marks, the usual run: every cell
 // keeps a source, so the loop has no branch; the same entries and count.
-void shift_every_cell(const math_table& table, int dx, int dy, const axis_fit& columns, const axis_fit& rows,
-                      math_table& result, long& outside) {
+void shift_every_cell(const table_entries& table, int dx, int dy, const axis_fit& columns, const axis_fit& rows,
+                      table_entries& result, long& outside) {
     std::vector<int16_t> source_column(static_cast<size_t>(TABLE_WIDTH));
     std::vector<uint8_t> source_column_left(static_cast<size_t>(TABLE_WIDTH));
     for (int x = 0; x < TABLE_WIDTH; ++x) {
@@ -364,9 +364,9 @@ void shift_every_cell(const math_table& table, int dx, int dy, const axis_fit& c
 
 }  // namespace
 
-math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside, const edge_marks* marks) {
+table_entries shift_table(const table_entries& table, int dx, int dy, edge_rule rule, long& outside, const edge_marks* marks) {
     marks = live(marks);
-    math_table result(CELLS);
+    table_entries result(CELLS);
     outside = 0;
     const bool gives_up = rule == edge_rule::zero || rule == edge_rule::self;
     const axis_fit columns(TABLE_WIDTH, rule), rows(TABLE_HEIGHT, rule);
@@ -438,9 +438,9 @@ struct rounding_divider {
 
 }  // namespace
 
-math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside, const edge_marks* marks) {
+table_entries scale_table(const table_entries& table, decimal_factor factor, edge_rule rule, long& outside, const edge_marks* marks) {
     marks = live(marks);
-    math_table result(CELLS);
+    table_entries result(CELLS);
     outside = 0;
     // An offset is a whole number of cells, less than the grid either way:
     // each one's scaled and rounded motion is worked out once.
@@ -467,8 +467,8 @@ namespace {
 // The blend of every cell, dividing by `divide` (whose divisor is the
 // weights' whole).
 template <class Divide>
-void blend_cells(const math_table& a, const math_table& b, int64_t weight_a, int64_t weight_b, Divide divide,
-                 edge_rule rule, const edge_marks* a_marks, const edge_marks* b_marks, math_table& result,
+void blend_cells(const table_entries& a, const table_entries& b, int64_t weight_a, int64_t weight_b, Divide divide,
+                 edge_rule rule, const edge_marks* a_marks, const edge_marks* b_marks, table_entries& result,
                  long& outside) {
     for (size_t c = 0; c < CELLS; ++c) {
         const int32_t cell = static_cast<int32_t>(c);
@@ -484,11 +484,11 @@ void blend_cells(const math_table& a, const math_table& b, int64_t weight_a, int
 
 }  // namespace
 
-math_table blend_tables(const math_table& a, const math_table& b, decimal_factor share, edge_rule rule, long& outside,
+table_entries blend_tables(const table_entries& a, const table_entries& b, decimal_factor share, edge_rule rule, long& outside,
                         const edge_marks* a_marks, const edge_marks* b_marks) {
     a_marks = live(a_marks);
     b_marks = live(b_marks);
-    math_table result(CELLS);
+    table_entries result(CELLS);
     outside = 0;
     // share is a percentage: the weights are share / 100 and the rest.
     const int64_t whole = 100 * share.denominator;
@@ -525,13 +525,13 @@ std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, ui
     return take_a;
 }
 
-math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
+table_entries mask_tables(const table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft,
                        uint64_t seed, long& from_a, const edge_marks* a_marks, const edge_marks* b_marks,
                        long* decided) {
     a_marks = live(a_marks);
     b_marks = live(b_marks);
     const std::vector<uint8_t> take_a = mask_choice(grey, soft, seed, from_a);
-    math_table result(CELLS);
+    table_entries result(CELLS);
     long marked_cells_seen = 0;
     for (size_t c = 0; c < CELLS; ++c) {
         result[c] = take_a[c] ? a[c] : b[c];
@@ -543,7 +543,7 @@ math_table mask_tables(const math_table& a, const math_table& b, const std::vect
 
 // --- fields: exact positions ------------------------------------------------
 
-source_field field_of_table(const math_table& table, const edge_marks* marks) {
+source_field field_of_table(const table_entries& table, const edge_marks* marks) {
     source_field field;
     field.column.resize(CELLS);
     field.row.resize(CELLS);
@@ -663,9 +663,9 @@ source_field mask_fields(const source_field& a, const source_field& b, const std
     return result;
 }
 
-math_table place_field(const source_field& field, edge_rule rule, edge_marks& decided, edge_marks& rounded) {
+table_entries place_field(const source_field& field, edge_rule rule, edge_marks& decided, edge_marks& rounded) {
     source_placer placer = make_source_placer(rule, rounding_rule::nearest, 1);
-    math_table table(CELLS);
+    table_entries table(CELLS);
     decided.assign(CELLS, 0);
     rounded.assign(CELLS, 0);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
@@ -683,7 +683,7 @@ math_table place_field(const source_field& field, edge_rule rule, edge_marks& de
     return table;
 }
 
-table_comparison compare_tables(const math_table& a, const math_table& b) {
+table_comparison compare_tables(const table_entries& a, const table_entries& b) {
     table_comparison comparison;
     double total = 0;
     for (size_t c = 0; c < CELLS; ++c) {
@@ -776,7 +776,7 @@ bool table_period::fits_frames(long limit, long& frames) const {
     return true;
 }
 
-table_period period_of(const std::vector<uint16_t>& table) {
+table_period period_of(const table_entries& table) {
     // The map of the cells, and one more node for the black of entries
     // outside the grid, which stays black.
     const int32_t black = TABLE_CELLS;

@@ -32,8 +32,8 @@ std::vector<std::string> words_of(const uint8_t* data, size_t size) {
 
 // A table from the bytes, repeated as often as needed; any entry at all,
 // those of 65280 and above included.
-math_table table_of(const uint8_t* data, size_t size, size_t offset) {
-    math_table table(TABLE_CELLS);
+table_entries table_of(const uint8_t* data, size_t size, size_t offset) {
+    table_entries table(TABLE_CELLS);
     if (size < 2) return identity_entries();
     for (size_t i = 0; i < table.size(); ++i) {
         const size_t at = (offset + 2 * i) % (size - 1);
@@ -42,7 +42,7 @@ math_table table_of(const uint8_t* data, size_t size, size_t offset) {
     return table;
 }
 
-void require_in_grid(const math_table& table) {
+void require_in_grid(const table_entries& table) {
     if (table.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
     for (uint16_t entry : table) {
         if (entry >= TABLE_CELLS) std::abort();
@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint8_t* rest = data + (line_end < size ? line_end + 1 : size);
     const size_t rest_size = size - static_cast<size_t>(rest - data);
-    math_table a = table_of(rest, rest_size, 0);
-    math_table b = table_of(rest, rest_size, 1);
-    const math_table raw_a = a;
+    table_entries a = table_of(rest, rest_size, 0);
+    table_entries b = table_of(rest, rest_size, 1);
+    const table_entries raw_a = a;
     const long outside_a = bring_into_grid(a, request.edges);
     bring_into_grid(b, request.edges);
     if (outside_a < 0) std::abort();
@@ -87,26 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // same table as composing them in the grid, counts in range.
             table_composer composer;
             composer.rule = request.edges;
-            math_table first = raw_a, second = table_of(rest, rest_size, 1);
+            table_entries first = raw_a, second = table_of(rest, rest_size, 1);
             compose_next(composer, first);
             compose_next(composer, second);
             long decided = 0, rounded = 0;
-            const math_table composed = composed_table(composer, decided, rounded);
+            const table_entries composed = composed_table(composer, decided, rounded);
             if (composed != compose(a, b) || decided < 0 || decided > TABLE_CELLS || rounded != 0) std::abort();
             break;
         }
         case math_operation::repeat: {
-            const math_table repeated = repeat_table(a, request.times, compositions);
+            const table_entries repeated = repeat_table(a, request.times, compositions);
             require_in_grid(repeated);
             if (compositions > 24) std::abort();  // squaring: at most 24 for N up to 10000 (8191)
             break;
         }
         case math_operation::invert: {
-            const math_table inverse = invert_table(a, request.edges, figures);
+            const table_entries inverse = invert_table(a, request.edges, figures);
             require_in_grid(inverse);
             if (figures.named + figures.borrowed != TABLE_CELLS) std::abort();
             // Where a cell is named, the table undoes its inverse there.
-            const math_table undone = compose(a, inverse);
+            const table_entries undone = compose(a, inverse);
             for (int32_t s = 0; s < TABLE_CELLS && figures.named == TABLE_CELLS; ++s) {
                 if (undone[static_cast<size_t>(s)] != s) std::abort();
             }
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const table_period period = period_of(a);
             long cycle = 0, lead_in = 0;
             if (period.fits_frames(300, cycle) && period.lead_in.size() <= 3 && (lead_in = std::stol(period.lead_in)) <= 300) {
-                const math_table at_lead_in = repeat_table(a, static_cast<int>(lead_in), compositions);
+                const table_entries at_lead_in = repeat_table(a, static_cast<int>(lead_in), compositions);
                 if (repeat_table(a, static_cast<int>(lead_in + cycle), compositions) != at_lead_in) std::abort();
             }
             break;

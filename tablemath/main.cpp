@@ -75,13 +75,13 @@ std::vector<file_identity> input_files;
 // One table of an operation: a table as read (entries of 65280 and above as
 // they are), or a field of another tool whose sources are exact positions.
 struct math_input {
-    math_table table;
+    table_entries table;
     bool is_field = false;
     source_field field;
     bool picture_like = false;  // its row order followed -t
 };
 
-bool read_table_input(const std::string& name, math_table& table) {
+bool read_table_input(const std::string& name, table_entries& table) {
     size_t bytes = 0;
     file_identity identity{};
     const char* shown = shown_name(name.c_str());
@@ -225,7 +225,7 @@ std::vector<edge_marks> into_grid(std::vector<math_input>& inputs, edge_rule rul
 // The result, the line that says what was made, and the cells an edge
 // rule decided.
 struct made_table {
-    math_table table;
+    table_entries table;
     long decided = 0;
     long rounded = 0;
     bool from_fields = false;  // say the cells rounded
@@ -268,7 +268,7 @@ made_table compute_on_tables(const math_request& request, const std::vector<math
                              const std::vector<edge_marks>& marks, const std::vector<uint8_t>& grey) {
     made_table made;
     const edge_rule rule = request.edges;
-    const math_table& a = inputs[0].table;
+    const table_entries& a = inputs[0].table;
     switch (request.operation) {
         case math_operation::repeat:
             made.table = repeat_table(a, request.times, made.compositions, &marks[0], &made.decided);
@@ -341,7 +341,7 @@ int compare_run(const math_request& request, const std::vector<math_input>& inpu
 
 // The period of the table as it is: an entry outside the grid turns its
 // cell black for good, as the previews draw it.
-int period_run(const math_request& request, const math_table& table) {
+int period_run(const math_request& request, const table_entries& table) {
     const table_period period = period_of(table);
     std::printf("Period of %s\n", shown_name(request.tables[0].c_str()));
     std::printf("Lead-in: %s %s\n", period.lead_in.c_str(), period.lead_in == "1" ? "frame" : "frames");
@@ -382,7 +382,7 @@ bool compose_inputs(const math_request& request, made_table& made) {
             continue;
         }
         edge_marks marks, rounded_cells;
-        math_table placed = place_field(input.field, request.edges, marks, rounded_cells);
+        table_entries placed = place_field(input.field, request.edges, marks, rounded_cells);
         made.from_fields = true;
         compose_next(composer, placed, &marks, &rounded_cells);
     }
