@@ -18,6 +18,7 @@
 #include "input_file.hpp"
 #include "math_arguments.hpp"
 #include "preview_model.hpp"
+#include "problem.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "start_pictures.hpp"
@@ -27,9 +28,6 @@
 #include "whole_file.hpp"
 
 namespace {
-
-// Larger than any file a table can come from (a float64 field is 1 MB).
-constexpr size_t MAX_FIELD_BYTES = 16u << 20;
 
 output_file output_place;
 
@@ -100,11 +98,12 @@ bool read_table_input(const std::string& name, table_entries& table) {
 
 // A field of another tool, read by tableconvert's reader of its kind, its
 // sources kept exact.
-bool read_field_input(const std::string& name, const math_request& request, math_input& input) {
+bool read_field_input(const std::string& name, const file_format& format, const math_request& request,
+                      math_input& input) {
     const char* shown = shown_name(name.c_str());
     std::string bytes;
     FILE* file = nullptr;
-    switch (read_whole_file(name.c_str(), MAX_FIELD_BYTES, bytes, &file)) {
+    switch (read_whole_file(name.c_str(), MAX_FORMAT_FILE_BYTES, bytes, &file)) {
         case whole_file_read::ok: break;
         case whole_file_read::cannot_open: std::printf("*** Failed to open input file %s\n", shown); return false;
         case whole_file_read::too_large: std::printf("*** %s is larger than any file a table can come from\n", shown); return false;
@@ -122,12 +121,11 @@ bool read_field_input(const std::string& name, const math_request& request, math
     choices.file_order = request.top_down;
     choices.displacement_scale = request.displacement_scale;
     choices.exact_positions = true;
-    const file_format* format = format_of_name(name.c_str(), request.displacement_scale > 0);
     cell_field field;
-    const std::string problem =
-        format->read(std::vector<uint8_t>(bytes.begin(), bytes.end()), choices, field);
-    if (!problem.empty()) {
-        std::printf("*** %s %s\n", shown, problem.c_str());
+    problem found = format.read(std::vector<uint8_t>(bytes.begin(), bytes.end()), choices, field);
+    if (found) {
+        found.file = name;
+        print_problem(found);
         return false;
     }
     input.picture_like = field.picture_like;
@@ -142,8 +140,12 @@ bool read_field_input(const std::string& name, const math_request& request, math
     return true;
 }
 
+// A table file, a word or a name of no format is read as a table; every
+// other format through its reader.
 bool read_input(const std::string& name, const math_request& request, math_input& input) {
-    return names_a_field(name.c_str()) ? read_field_input(name, request, input) : read_table_input(name, input.table);
+    const file_format* format = format_of_name(name.c_str(), request.displacement_scale > 0);
+    if (format == nullptr || format == &table_file_format()) return read_table_input(name, input.table);
+    return read_field_input(name, *format, request, input);
 }
 
 // The mask picture as grey per cell in file order, scaled as tablepreview

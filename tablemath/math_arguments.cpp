@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "file_names.hpp"
+#include "formats.hpp"
 #include "program_frame.hpp"
 #include "shown_text.hpp"
 
@@ -174,7 +175,8 @@ void note_ignored_options(math_request& request, math_operation operation, const
 }  // namespace
 
 bool names_a_field(const char* name) {
-    return has_extension(name, ".npy") || has_extension(name, ".flo") || has_extension(name, ".png");
+    const file_format* format = format_of_name(name, false);
+    return format != nullptr && format->holds_field;
 }
 
 std::string decimal_text(decimal_factor value) {
