@@ -214,7 +214,7 @@ void measure_pair(flow_measurer& measurer, const flow_settings& settings, const 
 bool write_output(const file_format& format, const format_choices& choices, const source_positions& positions,
                   source_placer& placer) {
     std::vector<uint8_t> bytes;
-    if (const field_writer write_field = field_writer_of(format)) {
+    if (const field_writer write_field = format.write_field) {
         cell_field field;
         field.column = positions.column;
         field.row = positions.row;
@@ -295,7 +295,7 @@ outcome run(const flow_request& request) {
     choices.npy = npy_kind::field;
     choices.displacement_scale = request.displacement_scale;
     choices.rounding = request.rules.rounding;
-    const bool writes_table = field_writer_of(*format) == nullptr;
+    const bool writes_table = format->write_field == nullptr;
 
     // Every input is opened and checked before any work.
     open_input inputs[2];
