@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats.hpp"
 #include "image_decoding.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
@@ -224,7 +225,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
          "*** Picture D/wide.png is no readable PNG (wider or taller than 65535 pixels)\n", ""},
         {{"a.png", "clip.mkv", "out.tab"}, 2, "*** Picture D/clip.mkv is no readable PNG (Not a PNG file)\n", ""},
         {{"a.png", "missing.png", "out.tab"}, 2, "*** Failed to open picture D/missing.png\n", ""},
-        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in .tab, .npy, .flo or .png\n", ""},
+        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in " + extension_list() + "\n", ""},
         {{"clip.mkv", "clip.tab"}, 2, "*** Output file D/clip.tab would overwrite an input file\n", ""},
         {{"a.png", "b.png", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n", ""},
         {{"clip.mkv", "none/out.tab"}, 2, "*** Failed to create output file D/none/out.tab\n", ""},

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats.hpp"
 #include "image_decoding.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
@@ -219,7 +220,7 @@ TEST(TablemathRuns, AWordStandsForItsTableInEveryProgram) {
         {TABLEMATH, {"-o", "out.tab", "then", "./fold-x", "identity"}, "out.tab", shifted_table(1, 0), "Composed 2 tables"},
         {TABLEMATH, {"period", "flip-xy"}, "", {}, "Cycle: 2 frames\n"},
         {TABLECONVERT_PATH, {"fold-x", "out.tab"}, "out.tab", fold_x, "Converting fold-x (table) into out.tab (table)\n"},
-        {TABLECONVERT_PATH, {"./fold-x", "out.tab"}, "", {}, "*** ./fold-x must end in .tab"},
+        {TABLECONVERT_PATH, {"./fold-x", "out.tab"}, "", {}, "*** ./fold-x must end in " + extension_list()},
         {TABLEPREVIEW_PATH, {"-z1", "fold-x", "out.png"}, "out.png", {}, "Cells naming themselves:  32640\n"},
         {TABLEPREVIEW_PATH, {"-z1", "./fold-x", "out.png"}, "out.png", {}, "Cells naming themselves:    204\n"},
     };
