@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     time_work("mirror xy storm", runs, [&] { return mirror_table(storm, mirror_axis::xy)[7]; });
     time_work("shift 100 40 storm", runs, [&] { return shift_table(storm, 100, 40, edge_rule::wrap, outside)[7]; });
     time_work("scale -1.5 storm", runs,
-              [&] { return scale_table(storm, decimal_factor{-15, 10}, edge_rule::wrap, outside)[7]; });
-    time_work("blend 30 storm smoke", runs, [&] { return blend_tables(storm, smoke, decimal_factor{30, 1}, edge_rule::wrap, outside)[7]; });
+              [&] { return scale_table(storm, decimal_number{-15, 10}, edge_rule::wrap, outside)[7]; });
+    time_work("blend 30 storm smoke", runs, [&] { return blend_tables(storm, smoke, decimal_number{30, 1}, edge_rule::wrap, outside)[7]; });
     time_work("mask disc storm smoke", runs, [&] {
         long from_a = 0;
         return mask_tables(storm, smoke, disc, false, 1, from_a)[7];

@@ -3,7 +3,9 @@
 # (source_cells), the statements (statement_text: reading the text;
 # shown_text: showing it; effect: the expression binding and its checks;
 # motion: the motion and its summary), the animation and flow model
-# (preview_model) and the algebra of tables (table_algebra). None of it
+# (preview_model) and the algebra of tables (table_algebra.hpp: the grid,
+# composing and comparing in table_algebra, then one file an idea: inverse,
+# moves, motions, masks, source fields, period). None of it
 # opens a file, writes to the console or handles a signal, and it includes
 # nothing of ours from outside this folder (the build checks), so it
 # compiles natively for the programs (the static library tables_core) and
@@ -24,4 +26,10 @@ set(TABLES_CORE_SOURCES
   effect.cpp
   motion.cpp
   preview_model.cpp
-  table_algebra.cpp)
+  table_algebra.cpp
+  table_inverse.cpp
+  table_moves.cpp
+  table_motions.cpp
+  table_masks.cpp
+  source_fields.cpp
+  table_period.cpp)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "numbers.hpp"
 #include "source_cells.hpp"
 #include "table.hpp"
 #include "table_words.hpp"
@@ -96,13 +97,6 @@ table_entries mirror_table(const table_entries& table, mirror_axis axis, const e
 table_entries shift_table(const table_entries& table, int dx, int dy, edge_rule rule, long& outside,
                        const edge_marks* marks = nullptr);
 
-// A factor with a few decimals, exactly: numerator / denominator, the
-// denominator a power of ten.
-struct decimal_factor {
-    int64_t numerator = 1;
-    int64_t denominator = 1;
-};
-
 // The offset from a cell to the cell it names; under -w wrap the short way
 // round the torus (-160..160 columns, -102..102 rows; an offset of exactly
 // half the grid the straight way).
@@ -118,13 +112,13 @@ int64_t divide_rounding_half_away(int64_t n, int64_t d);
 // Every motion `factor` times as long: source = c + factor (table[c] - c),
 // the motion rounded half away from zero (so that mirroring and scaling
 // commute).
-table_entries scale_table(const table_entries& table, decimal_factor factor, edge_rule rule, long& outside,
+table_entries scale_table(const table_entries& table, decimal_number factor, edge_rule rule, long& outside,
                        const edge_marks* marks = nullptr);
 
 // The weighted motion: c + share % of a's offset + (100 - share) % of b's,
 // the motion rounded once, half away from zero. share is a percentage from
 // 0 to 100 with decimals, exactly.
-table_entries blend_tables(const table_entries& a, const table_entries& b, decimal_factor share, edge_rule rule, long& outside,
+table_entries blend_tables(const table_entries& a, const table_entries& b, decimal_number share, edge_rule rule, long& outside,
                         const edge_marks* a_marks = nullptr, const edge_marks* b_marks = nullptr);
 
 // The i-th value of SplitMix64 started from seed (i = 0 the first): the
@@ -156,8 +150,8 @@ struct source_field {
 source_field field_of_table(const table_entries& table, const edge_marks* marks = nullptr);
 // As scale_table and blend_tables (under wrap an offset of any length the
 // short way round), mirror_table, shift_table and mask_tables, on positions.
-source_field scale_field(const source_field& field, decimal_factor factor, edge_rule rule);
-source_field blend_fields(const source_field& a, const source_field& b, decimal_factor share, edge_rule rule);
+source_field scale_field(const source_field& field, decimal_number factor, edge_rule rule);
+source_field blend_fields(const source_field& a, const source_field& b, decimal_number share, edge_rule rule);
 source_field mirror_field(const source_field& field, mirror_axis axis);
 source_field shift_field(const source_field& field, int dx, int dy, edge_rule rule);
 source_field mask_fields(const source_field& a, const source_field& b, const std::vector<uint8_t>& grey, bool soft,

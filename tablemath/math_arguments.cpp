@@ -66,7 +66,7 @@ bool read_options(int argc, char** argv, math_request& request, std::string& pro
                 break;
             case 't': request.top_down = true; break;
             case 'd': {
-                decimal_factor scale;
+                decimal_number scale;
                 if (!read_decimal_factor(optarg, MAX_SCALE_DECIMALS, scale) || scale.numerator <= 0 ||
                     scale.numerator > MAX_DISPLACEMENT_SCALE * scale.denominator) {
                     this_problem = "*** Scale " + quoted(optarg) +
@@ -179,7 +179,7 @@ bool names_a_field(const char* name) {
     return format != nullptr && format->holds_field;
 }
 
-std::string decimal_text(decimal_factor value) {
+std::string decimal_text(decimal_number value) {
     const bool negative = value.numerator < 0;
     const int64_t magnitude = negative ? -value.numerator : value.numerator;
     std::string text = std::to_string(magnitude / value.denominator);
@@ -211,7 +211,7 @@ bool read_strict_integer(const char* text, long low, long high, long& value) {
     return true;
 }
 
-bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor) {
+bool read_decimal_factor(const char* text, int decimals, decimal_number& factor) {
     const bool negative = *text == '-';
     const char* p = (*text == '-' || *text == '+') ? text + 1 : text;
     const char* point = std::strchr(p, '.');

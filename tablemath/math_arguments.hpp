@@ -40,9 +40,9 @@ struct math_request {
     int times = 1;                    // repeat
     mirror_axis axis = mirror_axis::x;
     int dx = 0, dy = 0;               // shift
-    decimal_factor factor;            // scale
+    decimal_number factor{1, 1};      // scale
     std::string factor_text;
-    decimal_factor share{50, 1};      // blend, a percentage
+    decimal_number share{50, 1};      // blend, a percentage
     std::string share_text;           // as given
     std::string rest_text;            // 100 - share, with as many decimals
     std::vector<std::string> words;   // the operation and its arguments, the output left out
@@ -65,10 +65,10 @@ argument_verdict read_math_arguments(int argc, char** argv, math_request& reques
 bool names_a_field(const char* name);
 
 // The decimal exactly, with as many decimals as its denominator has zeros.
-std::string decimal_text(decimal_factor value);
+std::string decimal_text(decimal_number value);
 
 // Strict numbers: the whole text, decimal digits with one optional sign.
 bool read_strict_integer(const char* text, long low, long high, long& value);
 // A factor such as -0.25 or 3: one optional sign, digits, and at most
 // `decimals` digits after a point; exactly numerator / 10^k.
-bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor);
+bool read_decimal_factor(const char* text, int decimals, decimal_number& factor);

@@ -62,12 +62,12 @@ table_entries repeated(const table_entries& a, int times) {
 
 table_entries scaled(const table_entries& a, int64_t numerator, int64_t denominator, edge_rule rule) {
     long outside = 0;
-    return scale_table(a, decimal_factor{numerator, denominator}, rule, outside);
+    return scale_table(a, decimal_number{numerator, denominator}, rule, outside);
 }
 
 table_entries blended(const table_entries& a, const table_entries& b, int percent, edge_rule rule = edge_rule::wrap) {
     long outside = 0;
-    return blend_tables(a, b, decimal_factor{percent, 1}, rule, outside);
+    return blend_tables(a, b, decimal_number{percent, 1}, rule, outside);
 }
 
 table_entries shifted(const table_entries& a, int dx, int dy, edge_rule rule = edge_rule::wrap) {
@@ -167,19 +167,19 @@ TEST(TableAlgebra, MirroringCommutesWithScalingAndBlending) {
                               static_cast<int16_t>((y + 102 * (c % 3 != 0)) % TABLE_HEIGHT));
     }
     const table_entries other = random_permutation(8);
-    std::vector<decimal_factor> factors;
+    std::vector<decimal_number> factors;
     for (int64_t tenths = -30; tenths <= 30; ++tenths) factors.push_back({tenths, 10});
     for (int64_t eighths = -17; eighths <= 17; eighths += 2) factors.push_back({eighths, 8});
-    for (const decimal_factor factor : {decimal_factor{-100, 1}, decimal_factor{100, 1}, decimal_factor{-375, 10},
-                                        decimal_factor{333333, 1000000}, decimal_factor{-99999999, 1000000},
-                                        decimal_factor{1, 320}, decimal_factor{5, 204}}) {
+    for (const decimal_number factor : {decimal_number{-100, 1}, decimal_number{100, 1}, decimal_number{-375, 10},
+                                        decimal_number{333333, 1000000}, decimal_number{-99999999, 1000000},
+                                        decimal_number{1, 320}, decimal_number{5, 204}}) {
         factors.push_back(factor);
     }
     for (mirror_axis axis : {mirror_axis::x, mirror_axis::y, mirror_axis::xy}) {
         const table_entries mirrored = mirror_table(table, axis);
         const table_entries other_mirrored = mirror_table(other, axis);
         for (edge_rule rule : {edge_rule::wrap, edge_rule::clamp, edge_rule::self}) {
-            for (const decimal_factor factor : factors) {
+            for (const decimal_number factor : factors) {
                 ASSERT_EQ(mirror_table(scaled(table, factor.numerator, factor.denominator, rule), axis),
                           scaled(mirrored, factor.numerator, factor.denominator, rule))
                     << "mirror " << static_cast<int>(axis) << " (scale " << factor.numerator << "/"

@@ -1,0 +1,53 @@
+// Masks: one table where a picture is light, another elsewhere, hard or
+// soft (from a seed), on tables and on fields.
+#include "algebra_parts.hpp"
+
+uint64_t splitmix64_value(uint64_t seed, uint32_t i) {
+    uint64_t z = seed + (uint64_t{i} + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint32_t soft_mask_draw(uint64_t seed, uint32_t cell) {
+    return static_cast<uint32_t>(((splitmix64_value(seed, cell) >> 32) * 255u) >> 32);
+}
+
+std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, uint64_t seed, long& from_a) {
+    std::vector<uint8_t> take_a(CELLS);
+    from_a = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        take_a[c] = soft ? soft_mask_draw(seed, static_cast<uint32_t>(c)) < grey[c] : grey[c] >= 128;
+        from_a += take_a[c];
+    }
+    return take_a;
+}
+
+table_entries mask_tables(const table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft,
+                          uint64_t seed, long& from_a, const edge_marks* a_marks, const edge_marks* b_marks,
+                          long* decided) {
+    a_marks = live(a_marks);
+    b_marks = live(b_marks);
+    const std::vector<uint8_t> take_a = mask_choice(grey, soft, seed, from_a);
+    table_entries result(CELLS);
+    long marked_cells_seen = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        result[c] = take_a[c] ? a[c] : b[c];
+        marked_cells_seen += marked(take_a[c] ? a_marks : b_marks, c);
+    }
+    if (decided != nullptr) *decided = marked_cells_seen;
+    return result;
+}
+
+source_field mask_fields(const source_field& a, const source_field& b, const std::vector<uint8_t>& grey, bool soft,
+                         uint64_t seed, long& from_a) {
+    const std::vector<uint8_t> take_a = mask_choice(grey, soft, seed, from_a);
+    source_field result = empty_like(a);
+    for (size_t c = 0; c < CELLS; ++c) {
+        const source_field& taken = take_a[c] ? a : b;
+        result.column[c] = taken.column[c];
+        result.row[c] = taken.row[c];
+        result.decided[c] = taken.decided[c];
+    }
+    return result;
+}
