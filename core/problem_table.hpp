@@ -108,6 +108,19 @@ PROBLEM_ROW(convert_scale_refused, "Scale \"{word}\" for -d is no number above 0
 
 
 // --- tablemath -------------------------------------------------------------
+PROBLEM_ROW(math_unknown_operation, "Unknown operation \"{word}\": {detail}")
+PROBLEM_ROW(math_output_by_option,
+            "{word} names its output by -o, before the operation: tablemath -o OUTPUT {word} {detail}")
+PROBLEM_ROW(math_displacement_scale,
+            "Scale \"{word}\" for -d is no number above 0 and at most 32768 with at most 6 decimals")
+PROBLEM_ROW(math_repeat_count, "Count \"{word}\" for repeat is no whole number from 1 to 10000")
+PROBLEM_ROW(math_mirror_axis, "Unknown axis \"{word}\" for mirror: x, y or xy")
+PROBLEM_ROW(math_shift_columns, "Columns \"{word}\" for shift are no whole number from -319 to 319")
+PROBLEM_ROW(math_shift_rows, "Rows \"{word}\" for shift are no whole number from -203 to 203")
+PROBLEM_ROW(math_scale_factor, "Factor \"{word}\" for scale is no number from -100 to 100 with at most 6 decimals")
+PROBLEM_ROW(math_blend_share, "Share \"{word}\" for blend is no number from 0 to 100 with at most 6 decimals")
+PROBLEM_ROW(math_table_too_long, "{file} is no table: more than 130560 bytes")
+PROBLEM_ROW(math_picture_unreadable, "{Role} {file} is no readable {other} ({detail})")
 
 
 // --- tableflow -------------------------------------------------------------

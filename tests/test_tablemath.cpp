@@ -568,7 +568,9 @@ read_result read_words(std::vector<std::string> words) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     read_result result;
-    result.verdict = read_math_arguments(static_cast<int>(words.size()), argv.data(), result.request, result.problem);
+    math_refusal refusal;
+    result.verdict = read_math_arguments(static_cast<int>(words.size()), argv.data(), result.request, refusal);
+    result.problem = refusal_text(refusal);  // the lines the run prints
     return result;
 }
 
