@@ -3,12 +3,15 @@
 // (ties, rounding, the short way round, the edges), and the words refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "math_arguments.hpp"
+#include "math_operations.hpp"
 #include "table_algebra.hpp"
 #include "table_support.hpp"
 
@@ -700,6 +703,118 @@ TEST(MathArguments, OptionsComeFirstAndNumbersMayBeNegative) {
     EXPECT_EQ(mask.request.seed, UINT64_MAX);
     EXPECT_EQ(mask.request.picture, "p.png");
     EXPECT_TRUE(mask.request.ignored.empty());
+}
+
+// --- the rows of the operations ------------------------------------------
+
+// A synopsis as the manual page or the README writes it, in plain words:
+// the quotes, font changes and escapes of groff, or the backquotes and
+// escaped bars of Markdown, taken out.
+std::string plain_words(std::string text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f') {
+            i += 2;  // \fI, \fP, ...
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
+            plain += text[++i];  // \-, \|
+        } else if (text[i] != '"' && text[i] != '`') {
+            plain += text[i];
+        }
+    }
+    std::string words;
+    for (char c : plain) {
+        if (c == ' ' && (words.empty() || words.back() == ' ')) continue;
+        words += c;
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
+}
+
+// Every operation's words in the usage text, as the row gives them.
+std::vector<std::string> row_synopses() {
+    std::vector<std::string> synopses;
+    for (const math_operation& operation : math_operations()) {
+        synopses.push_back(std::string(operation.word) + " " + operation.arguments);
+    }
+    std::sort(synopses.begin(), synopses.end());
+    return synopses;
+}
+
+std::vector<std::string> source_lines(const std::string& file) {
+    std::ifstream text(std::string(TABLES_SOURCE_DIR) + "/" + file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+// The manual page's OPERATIONS name every operation of the rows, each with
+// the words its usage line gives it, and no other: a new row without its
+// entry, an entry left behind by a removed row, or words that part from
+// the row's, fail here.
+TEST(MathOperations, EveryOperationHasItsManualEntry) {
+    const std::vector<std::string> lines = source_lines("man/tablemath.1");
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> entries;
+    bool in_operations = false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind(".SH", 0) == 0) in_operations = lines[i] == ".SH OPERATIONS";
+        if (!in_operations || lines[i] != ".TP") continue;
+        const std::string& heading = lines[i + 1];
+        const size_t font = heading.find(' ');
+        ASSERT_NE(font, std::string::npos) << heading;
+        std::string words;
+        // .BI and .BR alternate fonts between their arguments, each word as it is.
+        for (size_t at = font + 1; at < heading.size();) {
+            if (heading[at] == '"') {
+                const size_t close = heading.find('"', at + 1);
+                words += heading.substr(at + 1, close - at - 1);
+                at = close + 1;
+            } else if (heading[at] == ' ') {
+                ++at;
+            } else {
+                const size_t end = std::min(heading.find(' ', at), heading.size());
+                words += heading.substr(at, end - at);
+                at = end;
+            }
+        }
+        entries.push_back(plain_words(words));
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, row_synopses());
+}
+
+// The README's table of operations has a row for each, in the usage words.
+TEST(MathOperations, EveryOperationHasItsReadmeRow) {
+    std::vector<std::string> rows;
+    bool in_section = false, in_table = false;
+    for (const std::string& line : source_lines("README.md")) {
+        if (line.rfind("## ", 0) == 0) in_section = line == "## tablemath";
+        in_table = in_section && (line == "| operation | what it makes |" || (in_table && line.rfind("|", 0) == 0));
+        if (!in_table || line.rfind("| `", 0) != 0) continue;
+        const size_t end = line.find(" |", 2);
+        rows.push_back(plain_words(line.substr(2, end - 2)));
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, row_synopses());
+}
+
+// The usage text has a line for every operation, its words and what it
+// does, and the refusal of an unknown one lists them all.
+TEST(MathOperations, EveryOperationHasItsUsageLine) {
+    const std::string usage = operation_usage();
+    for (const math_operation& operation : math_operations()) {
+        EXPECT_NE(std::string(operation.summary), "") << operation.word;
+        std::string start = "  " + std::string(operation.word) + " " + operation.arguments;
+        EXPECT_NE(usage.find(start), std::string::npos) << operation.word;
+        EXPECT_NE(usage.find(std::string(" - ") + operation.summary + "\n"), std::string::npos) << operation.word;
+        EXPECT_NE(operation_list().find(operation.word), std::string::npos) << operation.word;
+        // The kinds of work are apart: one of them, fields only beside tables.
+        const int kinds = (operation.as_read != nullptr) + (operation.on_tables != nullptr) + (operation.answer != nullptr);
+        EXPECT_EQ(kinds, 1) << operation.word;
+        EXPECT_TRUE(operation.on_fields == nullptr || operation.on_tables != nullptr) << operation.word;
+        EXPECT_EQ(operation.answer != nullptr, operation.output == operation_output::none) << operation.word;
+        EXPECT_EQ(operation.made_words != nullptr, operation.answer == nullptr) << operation.word;
+    }
 }
 
 }  // namespace
