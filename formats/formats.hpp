@@ -96,7 +96,7 @@ struct file_format {
 // Every format, one row each, the table itself first.
 const std::vector<file_format>& file_formats();
 
-// The format of a file name, from its extension (common/file_names), or
+// The format of a file name, from its extension (io/file_names.hpp), or
 // nullptr. With -d (`displacement`) a .png is a displacement map.
 const file_format* format_of_name(const char* name, bool displacement);
 // The same, or why a name has none: no extension, or one of no row.
