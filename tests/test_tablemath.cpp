@@ -632,7 +632,7 @@ TEST(MathArguments, NumbersAreReadStrictly) {
         {{"-q", "-o", "o", "then", "a", "b"}, "*** Unknown option -q\n"},
         {{"-w"}, "*** Option -w needs a value\n"},
         {{"rotate", "a", "o"},
-         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n"},
+         "*** Unknown operation \"rotate\": " + operation_list() + "\n"},
     };
     for (const auto& c : cases) {
         const read_result result = read_words(c.words);

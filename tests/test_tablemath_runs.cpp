@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats.hpp"
+#include "math_operations.hpp"
 #include "image_decoding.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
@@ -393,7 +394,7 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"-o", "out.tab", "invert", "a.tab", "b.tab"}, 1, "USAGE"},
         {{"repeat", "a.tab", "out.tab"}, 1, "USAGE"},
         {{"rotate", "90", "a.tab", "out.tab"}, 1,
-         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n"},
+         "*** Unknown operation \"rotate\": " + operation_list() + "\n"},
         {{"period", "a.tab", "out.tab"}, 1, "USAGE"},
         {{"period", "missing.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
         {{"period", "short.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},
