@@ -9,6 +9,7 @@
 #include <climits>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -307,6 +308,49 @@ std::vector<uint8_t> flo_bytes(const std::vector<uint16_t>& table) {
         }
     }
     return bytes;
+}
+
+// The operations that need cells round a field once into a table, as
+// tableconvert makes it one, and then work on that table: the same table,
+// and the same answers, as from tableconvert's table. (The summaries
+// differ: only the field's run knows which cells were rounded and fitted.)
+TEST(TablemathRuns, OperationsOnCellsRoundAFieldAsTableconvertDoes) {
+    math_files f;
+    // Half-cell offsets that differ from cell to cell, some of them round
+    // the edges.
+    std::vector<uint8_t> flo = flo_bytes(identity_table());
+    for (size_t i = 0; i < static_cast<size_t>(TABLE_CELLS); ++i) {
+        const float u = static_cast<float>(static_cast<int>(i % 7) - 3) * 0.5f, v = static_cast<float>(i % 5) * 0.5f;
+        std::memcpy(&flo[12 + 8 * i], &u, 4);
+        std::memcpy(&flo[16 + 8 * i], &v, 4);
+    }
+    write_file_bytes(f.dir.file("f.flo"), flo);
+    const program_run converted = run_program(TABLECONVERT_PATH, {"-w", "clamp", f.dir.file("f.flo"), f.dir.file("f.tab")});
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", "OUT", "then", "IN", "a.tab"}, {"repeat", "3", "IN", "OUT"}, {"invert", "IN", "OUT"},
+        {"compare", "IN", "a.tab"},          {"period", "IN"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> outputs, prints;
+        for (const std::string input : {"f.flo", "f.tab"}) {
+            std::vector<std::string> words{"-w", "clamp"};
+            for (const std::string& word : c) {
+                words.push_back(word == "IN" ? f.dir.file(input) : word == "OUT" ? f.dir.file("out.tab") : f.words({word})[0]);
+            }
+            const program_run run = run_program(TABLEMATH, words);
+            EXPECT_LE(run.status, 1) << run.output;
+            prints.push_back(replaced(run.output, f.dir.file(input), "IN"));
+            outputs.push_back(std::filesystem::exists(f.dir.file("out.tab"))
+                                  ? std::string(reinterpret_cast<const char*>(read_file_bytes(f.dir.file("out.tab")).data()), 130560)
+                                  : "");
+            std::filesystem::remove(f.dir.file("out.tab"));
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << c[0];
+        if (outputs[0].empty()) {
+            EXPECT_EQ(prints[0], replaced(prints[1], "Option -w does not apply to " + c[0] + " and is ignored\n", ""));
+        }
+    }
 }
 
 // Fields are inputs as tables are: an output that is one, by any name, is
