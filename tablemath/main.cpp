@@ -265,7 +265,8 @@ int run(int argc, char** argv, const char* base_name) {
         return exit_status(statuses_of(request), outcome::usage);
     }
     if (verdict == argument_verdict::refused) {
-        std::fputs(refusal_text(refusal).c_str(), stdout);
+        if (refusal.found) print_problem(refusal.found);
+        std::fputs(refusal.shared_line.c_str(), stdout);
         return exit_status(statuses_of(request), outcome::refused);
     }
     return run_request(request);
