@@ -11,6 +11,19 @@ table_entries identity_entries() {
     return table;
 }
 
+namespace {
+
+// Whether some entry names no cell of the grid (65280 and above). Tables
+// seldom hold one, so every table is asked, in one pass without a branch
+// that the compiler makes wide: the largest entry.
+bool names_outside(const table_entries& table) {
+    uint16_t largest = 0;
+    for (const uint16_t entry : table) largest = entry > largest ? entry : largest;
+    return largest >= TABLE_CELLS;
+}
+
+}  // namespace
+
 uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside) {
     if (x >= 0 && x < TABLE_WIDTH && y >= 0 && y < TABLE_HEIGHT) return index_of(x, y);
     ++outside;
@@ -27,8 +40,7 @@ uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside)
 long bring_into_grid(table_entries& table, edge_rule rule, edge_marks* marks) {
     long outside = 0;
     if (marks != nullptr) marks->clear();  // left empty while no entry is outside
-    // Tables seldom hold such entries: one look at the largest first.
-    if (*std::max_element(table.begin(), table.end()) < TABLE_CELLS) return 0;
+    if (!names_outside(table)) return 0;
     if (marks != nullptr) marks->assign(CELLS, 0);
     for (size_t i = 0; i < CELLS; ++i) {
         const uint16_t entry = table[i];
@@ -91,7 +103,7 @@ void compose_next(table_composer& composer, table_entries& table, const edge_mar
     rounded = live(rounded);
     const bool first = !composer.started;
     composer.started = true;
-    const bool outside = *std::max_element(table.begin(), table.end()) >= TABLE_CELLS;
+    const bool outside = names_outside(table);
     if (!outside && decided == nullptr && rounded == nullptr && composer.packed.empty()) {
         // No marks so far, none here: the entries alone, looked up in place.
         if (!first) {

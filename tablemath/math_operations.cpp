@@ -79,11 +79,14 @@ problem read_picture(char** words, math_request& request) {
 bool compose_as_read(const math_request& request, const input_reader& read, made_table& made) {
     table_composer composer;
     composer.rule = request.edges;
+    // One input for all: its table's memory, once read into, is read into
+    // again (composing swaps it with what was composed so far).
+    math_input input;
     for (const std::string& name : request.tables) {
         // The identity's frame changes nothing: it is left out (all of
         // them identity: the identity).
         if (name == "identity" && (composer.started || &name != &request.tables.back())) continue;
-        math_input input;
+        input.is_field = false;
         if (!read(name, input)) return false;
         if (!input.is_field) {
             compose_next(composer, input.table);

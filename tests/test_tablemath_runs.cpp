@@ -289,9 +289,10 @@ TEST(TablemathRuns, InputsAreReachedAsOutputsAre) {
 // pixel, upright (the file's first row is table row 203).
 std::vector<uint8_t> flo_bytes(const std::vector<uint16_t>& table) {
     std::vector<uint8_t> bytes;
+    bytes.reserve(12 + 8 * static_cast<size_t>(TABLE_CELLS));
     const auto put = [&](const void* value, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(value);
-        bytes.insert(bytes.end(), p, p + size);
+        bytes.resize(bytes.size() + size);
+        std::memcpy(bytes.data() + bytes.size() - size, value, size);
     };
     const float magic = 202021.25f;
     const int32_t width = TABLE_WIDTH, height = TABLE_HEIGHT;
