@@ -88,7 +88,10 @@ table_entries invert_table(const table_entries& table, edge_rule rule, inversion
 // The effect seen in a mirror: F[table[F]], F flipping the columns (x),
 // the rows (y) or both.
 table_entries mirror_table(const table_entries& table, mirror_axis axis, const edge_marks* marks = nullptr,
-                        long* decided = nullptr);
+                           long* decided = nullptr);
+// The same in the table's own memory; returns how many cells the marks
+// give the mirror image (as many as they mark: the mirror moves cells).
+long mirror_in_place(table_entries& table, mirror_axis axis, const edge_marks* marks = nullptr);
 
 // The effect moved by dx columns and dy rows (toward higher rows, up the
 // screen): result[c] = table[c - d] + d. Under -w zero and self a cell

@@ -14,17 +14,61 @@ inline uint16_t mirror_cell(int32_t cell, bool flip_x, bool flip_y) {
 
 }  // namespace
 
-table_entries mirror_table(const table_entries& table, mirror_axis axis, const edge_marks* marks, long* decided) {
-    marks = live(marks);
-    const bool flip_x = flips_columns(axis), flip_y = flips_rows(axis);
-    table_entries result(CELLS);
-    long marked_cells_seen = 0;
-    for (size_t c = 0; c < CELLS; ++c) {
-        const uint16_t from = mirror_cell(static_cast<int32_t>(c), flip_x, flip_y);
-        result[c] = mirror_cell(table[from], flip_x, flip_y);
-        marked_cells_seen += marked(marks, from);
+namespace {
+
+// Cell pairs that trade places, each entry mirrored on the way: the two
+// sides are even, so no cell is its own mirror image.
+template <class Mirror>
+void trade(uint16_t* a, uint16_t* b, size_t count, Mirror mirrored) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t from_a = a[i], from_b = b[i];
+        a[i] = mirrored(from_b);
+        b[i] = mirrored(from_a);
     }
-    if (decided != nullptr) *decided = marked_cells_seen;
+}
+
+// Reversed: the cells of one row, or of the whole table.
+template <class Mirror>
+void trade_reversed(uint16_t* cells, size_t count, Mirror mirrored) {
+    for (size_t i = 0, j = count - 1; i < j; ++i, --j) {
+        const uint16_t from_i = cells[i], from_j = cells[j];
+        cells[i] = mirrored(from_j);
+        cells[j] = mirrored(from_i);
+    }
+}
+
+}  // namespace
+
+long mirror_in_place(table_entries& table, mirror_axis axis, const edge_marks* marks) {
+    uint16_t* const cells = table.data();
+    const size_t width = static_cast<size_t>(TABLE_WIDTH);
+    switch (axis) {
+        case mirror_axis::xy:  // the cell's index from the other end
+            trade_reversed(cells, CELLS, [](uint16_t entry) { return static_cast<uint16_t>(TABLE_CELLS - 1 - entry); });
+            break;
+        case mirror_axis::x:
+            for (size_t row = 0; row < CELLS; row += width) {
+                trade_reversed(cells + row, width, [](uint16_t entry) {
+                    return static_cast<uint16_t>(entry + (TABLE_WIDTH - 1) - 2 * (entry % TABLE_WIDTH));
+                });
+            }
+            break;
+        case mirror_axis::y:
+            for (size_t y = 0; y < static_cast<size_t>(TABLE_HEIGHT / 2); ++y) {
+                trade(cells + y * width, cells + (TABLE_HEIGHT - 1 - y) * width, width, [](uint16_t entry) {
+                    return static_cast<uint16_t>(entry + TABLE_WIDTH * ((TABLE_HEIGHT - 1) - 2 * (entry / TABLE_WIDTH)));
+                });
+            }
+            break;
+    }
+    marks = live(marks);
+    return marks != nullptr ? marked_cells(*marks) : 0;
+}
+
+table_entries mirror_table(const table_entries& table, mirror_axis axis, const edge_marks* marks, long* decided) {
+    table_entries result = table;
+    const long mirrored_marks = mirror_in_place(result, axis, marks);
+    if (decided != nullptr) *decided = mirrored_marks;
     return result;
 }
 
@@ -66,32 +110,47 @@ struct axis_fit {
 
 namespace {
 
-// The shift under wrap and clamp with no marks, the usual run: every cell
-// keeps a source, so the loop has no branch; the same entries and count.
+// A moved coordinate of one axis fitted by wrap or clamp (it is at most
+// one size off the grid), and whether it left the grid: in 16 bits, which
+// the compiler makes eight cells wide.
+template <bool CLAMP>
+inline int16_t fit_axis(int16_t moved, int16_t size) {
+    if (CLAMP) return moved < 0 ? int16_t{0} : moved >= size ? static_cast<int16_t>(size - 1) : moved;
+    return moved < 0 ? static_cast<int16_t>(moved + size) : moved >= size ? static_cast<int16_t>(moved - size) : moved;
+}
+inline uint16_t leaves_axis(int16_t moved, int16_t size) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(moved < 0) | static_cast<uint16_t>(moved >= size));
+}
+
+template <bool CLAMP>
 void shift_every_cell(const table_entries& table, int dx, int dy, const axis_fit& columns, const axis_fit& rows,
                       table_entries& result, long& outside) {
-    std::vector<int16_t> source_column(static_cast<size_t>(TABLE_WIDTH));
-    std::vector<uint8_t> source_column_left(static_cast<size_t>(TABLE_WIDTH));
-    for (int x = 0; x < TABLE_WIDTH; ++x) {
-        source_column[static_cast<size_t>(x)] = static_cast<int16_t>(columns.at(x - dx));
-        source_column_left[static_cast<size_t>(x)] = columns.leaves(x - dx) ? 1 : 0;
+    constexpr size_t WIDTH = static_cast<size_t>(TABLE_WIDTH);
+    int16_t source_column[WIDTH];
+    uint16_t source_column_left[WIDTH];
+    for (size_t x = 0; x < WIDTH; ++x) {
+        source_column[x] = static_cast<int16_t>(columns.at(static_cast<int>(x) - dx));
+        source_column_left[x] = columns.leaves(static_cast<int>(x) - dx) ? 1 : 0;
     }
-    // The fitted cell and whether it left, indexed by the moved position.
-    const int16_t* const column_cell = columns.cell.data() + TABLE_WIDTH + dx;
-    const uint8_t* const column_left = columns.left.data() + TABLE_WIDTH + dx;
-    const int16_t* const row_cell = rows.cell.data() + TABLE_HEIGHT + dy;
-    const uint8_t* const row_left = rows.left.data() + TABLE_HEIGHT + dy;
+    const int16_t across = static_cast<int16_t>(dx), up = static_cast<int16_t>(dy);
+    uint16_t moved[WIDTH];  // a row's entries, each from its source
     long count = 0;
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        const uint16_t* const from = table.data() + static_cast<size_t>(rows.at(y - dy)) * TABLE_WIDTH;
-        const unsigned from_row_left = rows.leaves(y - dy) ? 1u : 0u;
-        uint16_t* const to = result.data() + static_cast<size_t>(y) * TABLE_WIDTH;
-        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
-            const uint16_t entry = from[static_cast<size_t>(source_column[x])];
-            const unsigned column = entry % 320u, row = entry / 320u;
-            to[x] = static_cast<uint16_t>(row_cell[row] * TABLE_WIDTH + column_cell[column]);
-            count += from_row_left | source_column_left[x] | column_left[column] | row_left[row];
+        const uint16_t* const from = table.data() + static_cast<size_t>(rows.at(y - dy)) * WIDTH;
+        const uint16_t from_row_left = rows.leaves(y - dy) ? 1 : 0;
+        uint16_t* const to = result.data() + static_cast<size_t>(y) * WIDTH;
+        for (size_t x = 0; x < WIDTH; ++x) moved[x] = from[static_cast<size_t>(source_column[x])];
+        uint16_t row_count = 0;  // at most a row's cells
+        for (size_t x = 0; x < WIDTH; ++x) {
+            const uint16_t entry = moved[x];
+            const int16_t column = static_cast<int16_t>(static_cast<int16_t>(entry % 320u) + across);
+            const int16_t row = static_cast<int16_t>(static_cast<int16_t>(entry / 320u) + up);
+            const uint16_t fitted_row = static_cast<uint16_t>(fit_axis<CLAMP>(row, TABLE_HEIGHT));
+            to[x] = static_cast<uint16_t>(fitted_row * 320u + static_cast<uint16_t>(fit_axis<CLAMP>(column, TABLE_WIDTH)));
+            row_count = static_cast<uint16_t>(row_count + (from_row_left | source_column_left[x] | leaves_axis(column, TABLE_WIDTH) |
+                                                           leaves_axis(row, TABLE_HEIGHT)));
         }
+        count += row_count;
     }
     outside = count;
 }
@@ -105,7 +164,11 @@ table_entries shift_table(const table_entries& table, int dx, int dy, edge_rule 
     const bool gives_up = rule == edge_rule::zero || rule == edge_rule::self;
     const axis_fit columns(TABLE_WIDTH, rule), rows(TABLE_HEIGHT, rule);
     if (!gives_up && marks == nullptr) {
-        shift_every_cell(table, dx, dy, columns, rows, result, outside);
+        if (rule == edge_rule::clamp) {
+            shift_every_cell<true>(table, dx, dy, columns, rows, result, outside);
+        } else {
+            shift_every_cell<false>(table, dx, dy, columns, rows, result, outside);
+        }
         return result;
     }
     for (int y = 0; y < TABLE_HEIGHT; ++y) {

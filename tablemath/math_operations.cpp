@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "console.hpp"
 
@@ -101,7 +102,7 @@ bool compose_as_read(const math_request& request, const input_reader& read, made
     return true;
 }
 
-using tables_in = const std::vector<table_entries>&;
+using tables_in = std::vector<table_entries>&;
 using marks_in = const std::vector<edge_marks>&;
 using grey_in = const std::vector<uint8_t>&;
 using fields_in = const std::vector<source_field>&;
@@ -116,7 +117,8 @@ void invert_tables(const math_request& request, tables_in tables, marks_in marks
 }
 
 void mirror_tables(const math_request& request, tables_in tables, marks_in marks, grey_in, made_table& made) {
-    made.table = mirror_table(tables[0], request.axis, &marks[0], &made.decided);
+    made.decided = mirror_in_place(tables[0], request.axis, &marks[0]);
+    made.table = std::move(tables[0]);
 }
 
 source_field mirror_fields(const math_request& request, fields_in fields, grey_in, operation_figures&) {
@@ -164,7 +166,7 @@ std::string two_decimals(double value) {
     return text;
 }
 
-math_answer compare_answer(const math_request& request, tables_in tables) {
+math_answer compare_answer(const math_request& request, const std::vector<table_entries>& tables) {
     const std::string a = shown_name(request.tables[0].c_str()), b = shown_name(request.tables[1].c_str());
     const table_comparison comparison = compare_tables(tables[0], tables[1]);
     math_answer answer;
@@ -187,7 +189,7 @@ math_answer compare_answer(const math_request& request, tables_in tables) {
 
 // The period of the table as it is: an entry outside the grid turns its
 // cell black for good, as the previews draw it.
-math_answer period_answer(const math_request& request, tables_in tables) {
+math_answer period_answer(const math_request& request, const std::vector<table_entries>& tables) {
     const table_period period = period_of(tables[0]);
     math_answer answer;
     answer.lines = "Period of " + std::string(shown_name(request.tables[0].c_str())) + "\n";

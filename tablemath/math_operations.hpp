@@ -69,7 +69,8 @@ struct math_operation {
     // without it a field is rounded into a table first); or a question
     // answered about the tables as they are.
     bool (*as_read)(const math_request& request, const input_reader& read, made_table& made);
-    void (*on_tables)(const math_request& request, const std::vector<table_entries>& tables,
+    // (The tables are the operation's to use up: its result may take one's memory.)
+    void (*on_tables)(const math_request& request, std::vector<table_entries>& tables,
                       const std::vector<edge_marks>& marks, const std::vector<uint8_t>& grey, made_table& made);
     source_field (*on_fields)(const math_request& request, const std::vector<source_field>& fields,
                               const std::vector<uint8_t>& grey, operation_figures& figures);
