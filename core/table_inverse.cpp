@@ -2,7 +2,7 @@
 // every other cell a neighbour's offset.
 #include <algorithm>
 #include <limits>
-#include <memory>
+#include <vector>
 
 #include "algebra_parts.hpp"
 
@@ -10,85 +10,125 @@ namespace {
 
 // An entry no cell of the grid has: a cell that nobody names, yet.
 constexpr uint16_t NOT_NAMED = 0xFFFF;
+// A column that holds no named cell, in the nearest rows below.
+constexpr uint8_t NO_ROW = 0xFF;
+
+inline int squared_distance(unsigned a, unsigned b) {
+    const int dx = static_cast<int>(a % 320u) - static_cast<int>(b % 320u);
+    const int dy = static_cast<int>(a / 320u) - static_cast<int>(b / 320u);
+    return dx * dx + dy * dy;
+}
+
+// Every named cell gets the cell that names it, the nearest of several
+// (the cells come in index order, so of equally near ones the lowest
+// stays). Both distances are measured every time and the namer chosen
+// without a branch: whether a cell is named already is too irregular for
+// the processor to guess. (A namer's distance is measured again rather
+// than kept: a table of distances would be twice the result's memory.)
+void name_the_named(const table_entries& table, table_entries& inverse) {
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t c = index_of(x, y);
+            const uint16_t s = table[c];
+            const uint16_t namer = inverse[s];
+            const int dx = cell_column(s) - x, dy = cell_row(s) - y;
+            const bool nearer = (namer == NOT_NAMED) | (dx * dx + dy * dy < squared_distance(namer, s));
+            // By a mask, not a choice, which the compiler would make a branch again.
+            const uint16_t take = static_cast<uint16_t>(nearer ? 0xFFFF : 0);
+            inverse[s] = static_cast<uint16_t>(namer ^ ((namer ^ c) & take));
+        }
+    }
+}
 
 // For every cell, the row of the nearest cell in its column that got an
-// entry (ties: the lower row), or -1 when the column has none, into
-// `nearest` (TABLE_CELLS values). Row by row, one pass up and one down, so
-// that memory is read in order.
-void nearest_named_rows(const table_entries& inverse, int32_t* nearest) {
-    int32_t last[TABLE_WIDTH];
-    std::fill(last, last + TABLE_WIDTH, -1);
-    for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
-        for (int x = 0; x < TABLE_WIDTH; ++x) {
-            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) last[x] = y;
-            nearest[row + static_cast<size_t>(x)] = last[x];  // the nearest at or below
+// entry (ties: the lower row), or NO_ROW when the column has none, into
+// `nearest` (TABLE_CELLS bytes). Row by row, one pass up and one down, so
+// that memory is read in order, without a branch the compiler cannot make
+// wide.
+void nearest_named_rows(const table_entries& inverse, uint8_t* nearest) {
+    constexpr size_t WIDTH = static_cast<size_t>(TABLE_WIDTH);
+    uint8_t last[WIDTH];
+    std::fill(last, last + WIDTH, NO_ROW);
+    for (size_t y = 0; y < static_cast<size_t>(TABLE_HEIGHT); ++y) {
+        const uint16_t* const named = inverse.data() + y * WIDTH;
+        uint8_t* const row = nearest + y * WIDTH;
+        for (size_t x = 0; x < WIDTH; ++x) {
+            last[x] = named[x] != NOT_NAMED ? static_cast<uint8_t>(y) : last[x];
+            row[x] = last[x];  // the nearest at or below
         }
     }
-    std::fill(last, last + TABLE_WIDTH, -1);
-    for (int y = TABLE_HEIGHT - 1; y >= 0; --y) {
-        const size_t row = static_cast<size_t>(y) * TABLE_WIDTH;
-        for (int x = 0; x < TABLE_WIDTH; ++x) {
-            if (inverse[row + static_cast<size_t>(x)] != NOT_NAMED) {
-                last[x] = y;
-                continue;  // named itself: nothing is nearer
-            }
-            const int below = nearest[row + static_cast<size_t>(x)];
-            const int above = last[x];
-            if (above >= 0 && (below < 0 || above - y < y - below)) nearest[row + static_cast<size_t>(x)] = last[x];
+    std::fill(last, last + WIDTH, NO_ROW);
+    for (size_t y = static_cast<size_t>(TABLE_HEIGHT); y-- > 0;) {
+        const uint16_t* const named = inverse.data() + y * WIDTH;
+        uint8_t* const row = nearest + y * WIDTH;
+        const int16_t here = static_cast<int16_t>(y);
+        for (size_t x = 0; x < WIDTH; ++x) {
+            const int16_t below = row[x], above = last[x];  // NO_ROW is above every row
+            const bool nearer_above = above != NO_ROW && (below == NO_ROW || above - here < here - below);
+            row[x] = nearer_above ? static_cast<uint8_t>(above) : static_cast<uint8_t>(below);
+            last[x] = named[x] != NOT_NAMED ? static_cast<uint8_t>(y) : last[x];  // a named cell is its own nearest
         }
     }
 }
 
-// The named cell nearest to (x, y), ties to the lowest index: the nearest
-// one of every column, columns taken outward until none can be nearer.
-int32_t nearest_named_cell(const int32_t* nearest_rows, int x, int y) {
-    const int32_t* rows = nearest_rows + static_cast<size_t>(y) * TABLE_WIDTH;
-    int best_distance = std::numeric_limits<int>::max();
-    int32_t best = -1;
-    const auto consider = [&](int column, int k) {
-        const int row = rows[column];
-        if (row < 0) return;
-        const int distance = k * k + (row - y) * (row - y);
+// The squared distance from a row's cells to the nearest named cell of
+// each column, a column's width of "none" on either side, so that a search
+// may look past the grid's edges without asking.
+class row_distances {
+public:
+    explicit row_distances(const uint8_t* nearest_rows)
+        : nearest_rows_(nearest_rows), distance_(3 * WIDTH, NONE), cell_(3 * WIDTH, NO_CELL) {}
+
+    void take_row(int y) {
+        const uint8_t* const rows = nearest_rows_ + static_cast<size_t>(y) * WIDTH;
+        for (size_t u = 0; u < WIDTH; ++u) {
+            const int dy = rows[u] - y;
+            const bool none = rows[u] == NO_ROW;
+            distance_[WIDTH + u] = none ? NONE : dy * dy;
+            cell_[WIDTH + u] = none ? NO_CELL : rows[u] * TABLE_WIDTH + static_cast<int>(u);
+        }
+    }
+
+    // The named cell nearest to column x of the row, ties to the lowest
+    // index: the nearest one of every column, columns taken outward until
+    // none can be nearer.
+    int32_t nearest(int x) const {
+        const int* const distance = distance_.data() + WIDTH + static_cast<size_t>(x);
+        const int32_t* const cell = cell_.data() + WIDTH + static_cast<size_t>(x);
+        int best_distance = distance[0];
+        int32_t best = cell[0];
+        for (int k = 1; k < TABLE_WIDTH && k * k <= best_distance; ++k) {
+            consider(distance[-k] + k * k, cell[-k], best_distance, best);
+            consider(distance[k] + k * k, cell[k], best_distance, best);
+        }
+        return best;
+    }
+
+private:
+    static constexpr size_t WIDTH = static_cast<size_t>(TABLE_WIDTH);
+    static constexpr int NONE = 1 << 28;  // beyond any distance, even with k * k added
+    static constexpr int32_t NO_CELL = std::numeric_limits<int32_t>::max();
+
+    static void consider(int distance, int32_t candidate, int& best_distance, int32_t& best) {
         if (distance > best_distance) return;
-        const int32_t cell = row * TABLE_WIDTH + column;
-        if (distance < best_distance || cell < best) {
+        if (distance < best_distance || candidate < best) {
             best_distance = distance;
-            best = cell;
+            best = candidate;
         }
-    };
-    consider(x, 0);
-    for (int k = 1; k < TABLE_WIDTH && k * k <= best_distance; ++k) {
-        if (x - k >= 0) consider(x - k, k);
-        if (x + k < TABLE_WIDTH) consider(x + k, k);
     }
-    return best;
-}
 
+    const uint8_t* nearest_rows_;
+    std::vector<int> distance_;
+    std::vector<int32_t> cell_;
+};
 
 }  // namespace
 
 table_entries invert_table(const table_entries& table, edge_rule rule, inversion_figures& figures, const edge_marks* marks) {
     figures = inversion_figures{};
     marks = live(marks);
-    // The cells in index order, so that of equally near ones the lowest
-    // stays; a distance is read only where the cell is named already.
     table_entries result(CELLS, NOT_NAMED);
-    // The distance to each named cell's nearest namer; then, in the same
-    // memory, the nearest named rows.
-    const std::unique_ptr<int32_t[]> scratch(new int32_t[CELLS]);
-    int32_t* const distance_of = scratch.get();
-    for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        for (int x = 0; x < TABLE_WIDTH; ++x) {
-            const uint16_t s = table[static_cast<size_t>(y * TABLE_WIDTH + x)];
-            const int dx = cell_column(s) - x, dy = cell_row(s) - y;
-            const int distance = dx * dx + dy * dy;
-            if (result[s] == NOT_NAMED || distance < distance_of[s]) {
-                result[s] = index_of(x, y);
-                distance_of[s] = distance;
-            }
-        }
-    }
+    name_the_named(table, result);
     figures.named = TABLE_CELLS - static_cast<long>(std::count(result.begin(), result.end(), NOT_NAMED));
     // A named cell was decided by the edge rule where the entry that names
     // it was.
@@ -97,18 +137,25 @@ table_entries invert_table(const table_entries& table, edge_rule rule, inversion
     }
     if (figures.named == TABLE_CELLS) return result;
     // The nearest named cells are found before any other cell gets an entry.
-    int32_t* const nearest_rows = scratch.get();
-    nearest_named_rows(result, nearest_rows);
-    for (size_t s = 0; s < CELLS; ++s) {
-        if (result[s] != NOT_NAMED) continue;  // named (borrowed ones are after s)
-        const int x = column_of(static_cast<int32_t>(s)), y = row_of(static_cast<int32_t>(s));
-        const int32_t neighbour = nearest_named_cell(nearest_rows, x, y);
-        const int32_t back = result[static_cast<size_t>(neighbour)];
-        const int dx = column_of(back) - column_of(neighbour), dy = row_of(back) - row_of(neighbour);
-        long left = 0;
-        result[s] = fit_position(x + dx, y + dy, static_cast<uint16_t>(s), rule, left);
-        if (left > 0 || marked(marks, static_cast<size_t>(back))) ++figures.outside;
-        ++figures.borrowed;
+    std::vector<uint8_t> nearest_rows(CELLS);
+    nearest_named_rows(result, nearest_rows.data());
+    row_distances distances(nearest_rows.data());
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        bool row_taken = false;
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const uint16_t s = index_of(x, y);
+            if (result[s] != NOT_NAMED) continue;  // named (borrowed ones are after s)
+            if (!row_taken) distances.take_row(y);
+            row_taken = true;
+            const int32_t neighbour = distances.nearest(x);
+            const int32_t back = result[static_cast<size_t>(neighbour)];
+            const int to_x = x + column_of(back) - column_of(neighbour), to_y = y + row_of(back) - row_of(neighbour);
+            long left = 0;
+            const bool inside = to_x >= 0 && to_x < TABLE_WIDTH && to_y >= 0 && to_y < TABLE_HEIGHT;
+            result[s] = inside ? index_of(to_x, to_y) : fit_position(to_x, to_y, s, rule, left);
+            if (left > 0 || marked(marks, static_cast<size_t>(back))) ++figures.outside;
+            ++figures.borrowed;
+        }
     }
     return result;
 }
