@@ -139,6 +139,10 @@ std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, ui
 table_entries mask_tables(const table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft,
                        uint64_t seed, long& from_a, const edge_marks* a_marks = nullptr,
                        const edge_marks* b_marks = nullptr, long* decided = nullptr);
+// The same into a's memory; returns how many of the cells the marks of the
+// table each came from decided.
+long mask_in_place(table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft, uint64_t seed,
+                   long& from_a, const edge_marks* a_marks = nullptr, const edge_marks* b_marks = nullptr);
 
 // Fields in, one rounding out. A field of another tool (a flow, a field of
 // numpy, an ST map, a displacement map) says where each cell's picture

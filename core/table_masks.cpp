@@ -23,19 +23,50 @@ std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, ui
     return take_a;
 }
 
+namespace {
+
+// Each cell's entry from a where `take_a` says so, b's elsewhere, into a's
+// memory; counts the cells taken from a and those the marks of the table
+// each came from decided. One loop for hard masks and one for soft, each
+// without a branch on the cell.
+template <class TakeA>
+void mask_cells(table_entries& a, const table_entries& b, TakeA take_a, long& from_a, const edge_marks* a_marks,
+                const edge_marks* b_marks, long& decided) {
+    long taken = 0;
+    for (size_t c = 0; c < CELLS; ++c) {
+        const bool take = take_a(c);
+        a[c] = take ? a[c] : b[c];
+        taken += take;
+    }
+    from_a = taken;
+    decided = 0;
+    if (a_marks == nullptr && b_marks == nullptr) return;
+    for (size_t c = 0; c < CELLS; ++c) decided += marked(take_a(c) ? a_marks : b_marks, c);
+}
+
+}  // namespace
+
+long mask_in_place(table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft, uint64_t seed,
+                   long& from_a, const edge_marks* a_marks, const edge_marks* b_marks) {
+    a_marks = live(a_marks);
+    b_marks = live(b_marks);
+    long decided = 0;
+    if (soft) {
+        mask_cells(
+            a, b, [&](size_t c) { return soft_mask_draw(seed, static_cast<uint32_t>(c)) < grey[c]; }, from_a, a_marks,
+            b_marks, decided);
+    } else {
+        mask_cells(a, b, [&](size_t c) { return grey[c] >= 128; }, from_a, a_marks, b_marks, decided);
+    }
+    return decided;
+}
+
 table_entries mask_tables(const table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft,
                           uint64_t seed, long& from_a, const edge_marks* a_marks, const edge_marks* b_marks,
                           long* decided) {
-    a_marks = live(a_marks);
-    b_marks = live(b_marks);
-    const std::vector<uint8_t> take_a = mask_choice(grey, soft, seed, from_a);
-    table_entries result(CELLS);
-    long marked_cells_seen = 0;
-    for (size_t c = 0; c < CELLS; ++c) {
-        result[c] = take_a[c] ? a[c] : b[c];
-        marked_cells_seen += marked(take_a[c] ? a_marks : b_marks, c);
-    }
-    if (decided != nullptr) *decided = marked_cells_seen;
+    table_entries result = a;
+    const long masked_marks = mask_in_place(result, b, grey, soft, seed, from_a, a_marks, b_marks);
+    if (decided != nullptr) *decided = masked_marks;
     return result;
 }
 

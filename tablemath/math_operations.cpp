@@ -150,8 +150,9 @@ source_field blend_two_fields(const math_request& request, fields_in fields, gre
 }
 
 void mask_two_tables(const math_request& request, tables_in tables, marks_in marks, grey_in grey, made_table& made) {
-    made.table = mask_tables(tables[0], tables[1], grey, request.soft, request.seed, made.figures.from_a, &marks[0],
-                             &marks[1], &made.decided);
+    made.decided = mask_in_place(tables[0], tables[1], grey, request.soft, request.seed, made.figures.from_a, &marks[0],
+                                 &marks[1]);
+    made.table = std::move(tables[0]);
 }
 
 source_field mask_two_fields(const math_request& request, fields_in fields, grey_in grey, operation_figures& figures) {
