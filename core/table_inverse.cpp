@@ -71,21 +71,21 @@ void nearest_named_rows(const table_entries& inverse, uint8_t* nearest) {
     }
 }
 
-// The squared distance from a row's cells to the nearest named cell of
-// each column, a column's width of "none" on either side, so that a search
-// may look past the grid's edges without asking.
+// The nearest named cell of each column to a row's cells, as one key each:
+// the squared distance above, the cell's index below, so that the least
+// key is the nearest cell and of equally near ones the lowest index (the
+// tie rule) without a branch. A column's width of "none" on either side
+// lets a search look past the grid's edges without asking.
 class row_distances {
 public:
-    explicit row_distances(const uint8_t* nearest_rows)
-        : nearest_rows_(nearest_rows), distance_(3 * WIDTH, NONE), cell_(3 * WIDTH, NO_CELL) {}
+    explicit row_distances(const uint8_t* nearest_rows) : nearest_rows_(nearest_rows), key_(3 * WIDTH, NONE) {}
 
     void take_row(int y) {
         const uint8_t* const rows = nearest_rows_ + static_cast<size_t>(y) * WIDTH;
         for (size_t u = 0; u < WIDTH; ++u) {
-            const int dy = rows[u] - y;
-            const bool none = rows[u] == NO_ROW;
-            distance_[WIDTH + u] = none ? NONE : dy * dy;
-            cell_[WIDTH + u] = none ? NO_CELL : rows[u] * TABLE_WIDTH + static_cast<int>(u);
+            const uint64_t dy = static_cast<uint64_t>(rows[u] > y ? rows[u] - y : y - rows[u]);
+            const uint64_t cell = static_cast<uint64_t>(rows[u]) * WIDTH + u;
+            key_[WIDTH + u] = rows[u] == NO_ROW ? NONE : (dy * dy) << 32 | cell;
         }
     }
 
@@ -93,33 +93,22 @@ public:
     // index: the nearest one of every column, columns taken outward until
     // none can be nearer.
     int32_t nearest(int x) const {
-        const int* const distance = distance_.data() + WIDTH + static_cast<size_t>(x);
-        const int32_t* const cell = cell_.data() + WIDTH + static_cast<size_t>(x);
-        int best_distance = distance[0];
-        int32_t best = cell[0];
-        for (int k = 1; k < TABLE_WIDTH && k * k <= best_distance; ++k) {
-            consider(distance[-k] + k * k, cell[-k], best_distance, best);
-            consider(distance[k] + k * k, cell[k], best_distance, best);
+        const uint64_t* const key = key_.data() + WIDTH + static_cast<size_t>(x);
+        uint64_t best = key[0];
+        for (size_t k = 1; k < WIDTH && k * k <= best >> 32; ++k) {
+            const uint64_t further = static_cast<uint64_t>(k * k) << 32;
+            best = std::min(best, *(key - k) + further);
+            best = std::min(best, key[k] + further);
         }
-        return best;
+        return static_cast<int32_t>(best & 0xFFFFFFFFu);
     }
 
 private:
     static constexpr size_t WIDTH = static_cast<size_t>(TABLE_WIDTH);
-    static constexpr int NONE = 1 << 28;  // beyond any distance, even with k * k added
-    static constexpr int32_t NO_CELL = std::numeric_limits<int32_t>::max();
-
-    static void consider(int distance, int32_t candidate, int& best_distance, int32_t& best) {
-        if (distance > best_distance) return;
-        if (distance < best_distance || candidate < best) {
-            best_distance = distance;
-            best = candidate;
-        }
-    }
+    static constexpr uint64_t NONE = uint64_t{1} << 60;  // beyond any key, even with k * k added
 
     const uint8_t* nearest_rows_;
-    std::vector<int> distance_;
-    std::vector<int32_t> cell_;
+    std::vector<uint64_t> key_;
 };
 
 }  // namespace
