@@ -25,23 +25,33 @@ std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, ui
 
 namespace {
 
-// Each cell's entry from a where `take_a` says so, b's elsewhere, into a's
-// memory; counts the cells taken from a and those the marks of the table
-// each came from decided. One loop for hard masks and one for soft, each
-// without a branch on the cell.
-template <class TakeA>
+// Each cell's entry from a where `take_a` says so (asked once a cell, in
+// order), b's elsewhere, into a's memory; counts the cells taken from a
+// and, with marks, those the marks of the table each came from decided.
+template <bool MARKS, class TakeA>
 void mask_cells(table_entries& a, const table_entries& b, TakeA take_a, long& from_a, const edge_marks* a_marks,
                 const edge_marks* b_marks, long& decided) {
-    long taken = 0;
+    long taken = 0, marked_cells_seen = 0;
     for (size_t c = 0; c < CELLS; ++c) {
         const bool take = take_a(c);
         a[c] = take ? a[c] : b[c];
         taken += take;
+        if (MARKS) marked_cells_seen += marked(take ? a_marks : b_marks, c);
     }
     from_a = taken;
-    decided = 0;
-    if (a_marks == nullptr && b_marks == nullptr) return;
-    for (size_t c = 0; c < CELLS; ++c) decided += marked(take_a(c) ? a_marks : b_marks, c);
+    decided = marked_cells_seen;
+}
+
+template <bool MARKS>
+void mask_cells_by_picture(table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft,
+                           uint64_t seed, long& from_a, const edge_marks* a_marks, const edge_marks* b_marks,
+                           long& decided) {
+    if (!soft) {
+        mask_cells<MARKS>(a, b, [&](size_t c) { return grey[c] >= 128; }, from_a, a_marks, b_marks, decided);
+        return;
+    }
+    const auto draw_below_grey = [&](size_t c) { return soft_mask_draw(seed, static_cast<uint32_t>(c)) < grey[c]; };
+    mask_cells<MARKS>(a, b, draw_below_grey, from_a, a_marks, b_marks, decided);
 }
 
 }  // namespace
@@ -51,12 +61,10 @@ long mask_in_place(table_entries& a, const table_entries& b, const std::vector<u
     a_marks = live(a_marks);
     b_marks = live(b_marks);
     long decided = 0;
-    if (soft) {
-        mask_cells(
-            a, b, [&](size_t c) { return soft_mask_draw(seed, static_cast<uint32_t>(c)) < grey[c]; }, from_a, a_marks,
-            b_marks, decided);
+    if (a_marks == nullptr && b_marks == nullptr) {
+        mask_cells_by_picture<false>(a, b, grey, soft, seed, from_a, a_marks, b_marks, decided);
     } else {
-        mask_cells(a, b, [&](size_t c) { return grey[c] >= 128; }, from_a, a_marks, b_marks, decided);
+        mask_cells_by_picture<true>(a, b, grey, soft, seed, from_a, a_marks, b_marks, decided);
     }
     return decided;
 }
