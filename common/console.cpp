@@ -11,6 +11,7 @@
 #include "safe_output.hpp"
 #include "problem_text.hpp"
 #include "shown_piece.hpp"
+#include "standard_streams.hpp"
 
 #ifndef TABLES_VERSION
 #define TABLES_VERSION "unknown"
@@ -68,6 +69,44 @@ const char* shown_name(const char* name) {
     return slot;
 }
 
+namespace {
+
+bool progress_shown = true;    // the four oldest programs always show it
+FILE* problems = nullptr;      // quiet: where the problems still go
+FILE* data_stream = nullptr;
+
+}  // namespace
+
+FILE* problem_stream() { return problems != nullptr ? problems : stdout; }
+
+bool arrange_console(const console_arrangement& arrangement) {
+    std::fflush(stdout);
+    if (arrangement.data_on_standard_output) {
+        const int data = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (data < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
+        keep_data_output_descriptor(data);
+    }
+    if (arrangement.quiet) {
+        const int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (kept < 0 || nothing < 0 || dup2(nothing, STDOUT_FILENO) < 0) return false;
+        close(nothing);
+        problems = fdopen(kept, "w");
+        if (problems == nullptr) return false;
+        if (isatty(kept)) std::setvbuf(problems, nullptr, _IONBF, 0);
+    }
+    progress_shown = !arrangement.quiet && isatty(STDOUT_FILENO);
+    std::setvbuf(stdout, nullptr, isatty(STDOUT_FILENO) ? _IONBF : _IOFBF, BUFSIZ);
+    return true;
+}
+
+bool console_shows_progress() { return progress_shown; }
+
+FILE* data_output_stream() {
+    if (data_stream == nullptr && data_output_descriptor() >= 0) data_stream = fdopen(data_output_descriptor(), "w");
+    return data_stream;
+}
+
 void prepare_console() {
     open_closed_standard_descriptors();
     prepare_output_signals();
@@ -99,6 +138,7 @@ bool answer_standard_option(int argc, char** argv, const char* program, void (*u
 }
 
 void print_progress_line(const char* word, int16_t row) {
+    if (!progress_shown) return;
     char number[8];
     char* digits = number + sizeof number;
     int value = row + 1;
@@ -118,7 +158,7 @@ void print_done_line() { std::printf("Done.%26s\n", ""); }
 
 namespace {
 
-void put_to_stdout(void*, const char* text, size_t size) { std::fwrite(text, 1, size, stdout); }
+void put_to(void* stream, const char* text, size_t size) { std::fwrite(text, 1, size, static_cast<FILE*>(stream)); }
 
 // " ($TMPDIR)" after the temporary folder's name when the environment named it.
 const char* named_by(const output_report& report) { return report.from_environment ? " ($TMPDIR)" : nullptr; }
@@ -126,13 +166,14 @@ const char* named_by(const output_report& report) { return report.from_environme
 }  // namespace
 
 void print_problem_fields(const problem_fields& fields) {
-    std::fputs("*** ", stdout);
-    compose_problem_text(fields, problem_sink{put_to_stdout, nullptr});
-    std::fputs("\n", stdout);
+    FILE* to = problem_stream();
+    std::fputs("*** ", to);
+    compose_problem_text(fields, problem_sink{put_to, to});
+    std::fputs("\n", to);
 }
 
 void print_write_error() {
-    std::fputs("\n", stdout);
+    if (progress_shown) std::fputs("\n", problem_stream());
     problem_fields fields;
     fields.kind = problem_kind::write_failed;
     // Where the write failed, when it is not the output's own disk.
@@ -172,7 +213,7 @@ void print_failed_to_create(const char* name) {
 }
 
 void print_premature_end(const char* name, bool after_progress_line) {
-    if (after_progress_line) std::fputs("\n", stdout);
+    if (after_progress_line && progress_shown) std::fputs("\n", problem_stream());
     problem_fields fields;
     fields.kind = problem_kind::premature_end;
     fields.file = name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "problem_text.hpp"
 
@@ -22,6 +23,28 @@ const char* shown_name(const char* name);
 // unfinished output (safe_output.hpp), and standard output is unbuffered on
 // a terminal so that each progress line shows at once.
 void prepare_console();
+
+// How a program of ours speaks, said once its options are read and before
+// it prints anything (the four oldest programs never say it: they speak as
+// they always have, progress lines included):
+// - data_on_standard_output: a table, a field or an answer in JSON goes to
+//   standard output; every message goes to standard error from then on
+//   (the data to the descriptor kept for it: io/standard_streams.hpp);
+// - quiet: only problems are printed.
+// Progress lines are shown only where the messages go to a terminal, and
+// not when quiet.
+struct console_arrangement {
+    bool data_on_standard_output = false;
+    bool quiet = false;
+};
+// False (errno set) when the descriptors cannot be arranged.
+bool arrange_console(const console_arrangement& arrangement);
+bool console_shows_progress();
+// The stream every problem goes to: the messages', even when quiet.
+FILE* problem_stream();
+// The stream of the data on standard output (an answer in JSON), or null
+// before arrange_console() was asked for it.
+FILE* data_output_stream();
 
 // "--help" or "--version" anywhere among the arguments (not entry 0): the
 // first one found answers the run. Nothing is created or opened then.

@@ -8,16 +8,9 @@
 
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "generator_tables.hpp"
 #include "safe_output.hpp"
-#include "speed_jitter.hpp"
 #include "table_stream.hpp"
-
-inline constexpr int16_t DEFAULT_SPEED = 100;
-inline constexpr int16_t MIN_SPEED = 30;
-inline constexpr int16_t MAX_SPEED = 300;
-inline constexpr int16_t DEFAULT_RANDOMNESS = 70;
-inline constexpr int16_t MIN_RANDOMNESS = 0;
-inline constexpr int16_t MAX_RANDOMNESS = MAX_JITTER_RANDOMNESS;
 
 struct generator_settings {
     const char* output_name;

@@ -5,4 +5,4 @@
 #include "console.hpp"
 #include "problem.hpp"
 
-void print_problem(const problem& found) { std::fputs(problem_message(found).c_str(), stdout); }
+void print_problem(const problem& found) { std::fputs(problem_message(found).c_str(), problem_stream()); }

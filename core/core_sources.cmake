@@ -18,8 +18,15 @@
 # the problem type (problem) and shown text (shown_text) are there too, for
 # every layer that reports problems.
 set(TABLES_TEXT_SOURCES shown_piece.cpp problem_text.cpp problem.cpp shown_text.cpp)
+# The generators' cell models and the one random source: plain C++ that
+# the three generators and tablemix link alone (tables_cells), loading no
+# C++ runtime; the generators' whole tables (generator_tables), which the
+# page, the library and the tests hold in memory, are there too: a program
+# links only the objects it calls.
+set(TABLES_CELL_SOURCES random15.cpp speed_jitter.cpp space_cell.cpp smoke_cell.cpp hurricane_cell.cpp generator_tables.cpp)
 set(TABLES_CORE_SOURCES
   ${TABLES_TEXT_SOURCES}
+  ${TABLES_CELL_SOURCES}
   numbers.cpp
   source_cells.cpp
   statement_text.cpp

@@ -36,6 +36,10 @@ if(NOT TABLES_WASM_ENGINE STREQUAL "OFF")
       BUILD_BYPRODUCTS ${engine_folder}/velumir_engine.js ${engine_folder}/velumir_engine.wasm)
     set(TABLES_ENGINE_JS ${engine_folder}/velumir_engine.js)
     set(TABLES_ENGINE_WASM ${engine_folder}/velumir_engine.wasm)
+    # Installed for scripts of one's own (node: openVelumirEngine(), see
+    # engine_facade.js), the WebAssembly beside the script that reads it.
+    install(FILES ${TABLES_ENGINE_JS} ${TABLES_ENGINE_WASM}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/velumir-tables/engine)
   elseif(TABLES_WASM_ENGINE STREQUAL "ON")
     message(FATAL_ERROR "TABLES_WASM_ENGINE is ON, but emscripten (emcc, its toolchain file) or node is missing: run scripts/setup.sh")
   else()

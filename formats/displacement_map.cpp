@@ -31,7 +31,7 @@ uint16_t value_for(double offset, double scale, bool& reached) {
 
 problem read_displacement_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
     png_picture picture;
-    if (problem found = png_problem(read_png(bytes, picture))) return found;
+    if (const problem read = read_png(bytes, picture)) return map_picture_problem(read);
     if (!has_table_size(picture)) {
         problem found;
         found.kind = problem_kind::png_wrong_size;

@@ -56,9 +56,10 @@ void start_positions(cell_field& field);
 // cell by cell in file order, as place_source() takes them.
 table_entries entries_in_grid(const table_entries& table, source_placer& placer);
 
-// A problem of the picture library's PNG reader, which words its own:
-// "is no readable PNG (WHY)", or "" when the file was read.
-problem png_problem(const std::string& said);
+// A problem of the picture library's reading of a map, as the formats say
+// it: the file's name, then the library's own words ("is no readable PNG
+// (...)"), without the role by which the library names a picture.
+problem map_picture_problem(const problem& read);
 
 inline bool has_table_size(const png_picture& picture) {
     return picture.width == static_cast<uint32_t>(TABLE_WIDTH) && picture.height == static_cast<uint32_t>(TABLE_HEIGHT);

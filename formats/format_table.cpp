@@ -7,6 +7,7 @@
 
 #include "file_names.hpp"
 #include "format_parts.hpp"
+#include "picture_problems.hpp"
 
 namespace {
 
@@ -159,13 +160,10 @@ table_entries entries_in_grid(const table_entries& table, source_placer& placer)
     return placed;
 }
 
-problem png_problem(const std::string& said) {
-    const std::string start = "is no readable PNG (";
-    if (said.empty()) return no_problem();
+problem map_picture_problem(const problem& read) {
     problem found;
-    found.kind = problem_kind::png_unreadable;
-    const bool worded = said.rfind(start, 0) == 0 && said.back() == ')';
-    found.detail = worded ? said.substr(start.size(), said.size() - start.size() - 1) : said;
+    found.kind = problem_kind::format_map_unreadable;
+    found.detail = picture_problem_words(read);
     return found;
 }
 

@@ -19,7 +19,7 @@ double snap_to_whole(double value, double levels_per_cell) {
 
 problem read_st_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
     png_picture picture;
-    if (problem found = png_problem(read_png(bytes, picture))) return found;
+    if (const problem read = read_png(bytes, picture)) return map_picture_problem(read);
     problem found;
     if (picture.depth != 16) {
         found.kind = problem_kind::png_not_16_bit;

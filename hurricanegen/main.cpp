@@ -3,7 +3,7 @@
 
 #include "arguments.hpp"
 #include "generator.hpp"
-#include "hurricane_cell.hpp"
+#include "hurricane_switches.hpp"
 #include "program_frame.hpp"
 #include "table.hpp"
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds, and writes sample tables of every generator, of the
-# mixer, of one tablegen effect, of each tablemath operation and of a clip's
-# motion (tableflow), with a flow map, an animation and a live viewer page
-# of each, and the effect page of the whirl (its statements to edit live),
+# Installs what building and the samples need (not the tests' tools),
+# builds, and writes sample tables of every generator, of the mixer, of one
+# tablegen effect, of each tablemath operation and of a clip's motion
+# (tableflow), with a flow map, an animation and a live viewer page of
+# each, and the effect page of the whirl (its statements to edit live),
 # into samples/ (or the folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh --samples
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 

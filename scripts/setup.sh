@@ -1,26 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, where they are
-# missing, and any further packages named as arguments. Run as root (or with
-# sudo) on a Debian 12 machine.
+# Installs the Debian packages that building, the samples and the tests
+# need, where they are missing, and any further packages named as
+# arguments. Run as root (or with sudo) on a Debian 12 machine.
+#
+#   scripts/setup.sh [PACKAGE...]             building, the samples and the tests
+#   scripts/setup.sh --samples [PACKAGE...]   building and the samples (scripts/samples.sh)
+#   scripts/setup.sh --build [PACKAGE...]     building alone, and the Debian package
 set -euo pipefail
 
-# Building: the compiler, CMake, GoogleTest, libpng, giflib (the tests read
-# GIFs with it), libjpeg, libimagequant and muparser, libwebp and FFmpeg's
-# libraries for tablepreview's WebP and videos; emscripten, node and dpkg-dev (for apt-get
-# source) for the page's engine in WebAssembly, whose muparser
-# scripts/build-wasm-muparser.sh builds.
-# tableflow: OpenCV's optical flow and FFmpeg's libraries for the clips
-# (pkg-config finds them); tablepreview's WebP and video: libwebp and
-# FFmpeg's libraries.
-# Testing against the real tools: numpy, OpenCV, ImageMagick and G'MIC for
-# tableconvert's files, chromium for the viewer pages, groff for the manual,
-# ffmpeg for tableflow's footage and the animations, libwebp's tools and
-# Pillow (libwebp's decoder) for the animations; valgrind and time for the
-# benchmark's pair measurer (bench/).
-packages=(g++ cmake make pkg-config libgtest-dev libpng-dev libgif-dev libjpeg-dev libimagequant-dev libmuparser-dev groff-base
-          libwebp-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libopencv-dev
-          emscripten nodejs dpkg-dev
-          python3-numpy python3-opencv imagemagick gmic chromium ffmpeg webp python3-pil valgrind time "$@")
+# Building: the compiler, CMake, GoogleTest and giflib (the tests are built
+# with the programs; they read GIFs with giflib), libpng, libjpeg,
+# libimagequant and muparser; libwebp and FFmpeg's libraries for
+# tablepreview's WebP and videos; OpenCV's optical flow and FFmpeg's
+# libraries for tableflow's clips (pkg-config finds them); dpkg-dev for
+# apt-get source, which the page's engine takes muparser and the picture
+# libraries from (scripts/build-wasm-*.sh), and with file for the Debian
+# package (CPack finds the programs' libraries with them).
+build_packages=(g++ cmake make pkg-config libgtest-dev libgif-dev libpng-dev libjpeg-dev libimagequant-dev
+                libmuparser-dev libwebp-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+                libopencv-dev dpkg-dev file)
+# The samples, beyond building: emscripten and node for the page's engine
+# in WebAssembly, without which tablegen and tablepreview write no page;
+# ImageMagick for the mask's and the clip's pictures, ffmpeg for the clip.
+sample_packages=(emscripten nodejs imagemagick ffmpeg)
+# Testing against the real tools, beyond the samples' ImageMagick and
+# ffmpeg: numpy, OpenCV and G'MIC for tableconvert's files, mpmath for the
+# maths, chromium for the pages, groff for the manual, libwebp's tools and
+# Pillow (libwebp's decoder) for the animations, lintian for the Debian
+# package; valgrind and time for the benchmark's pair measurer (bench/).
+test_packages=(python3-numpy python3-opencv python3-mpmath gmic chromium groff-base webp python3-pil lintian valgrind
+               time)
+
+case "${1:-}" in
+  --build) shift; packages=("${build_packages[@]}") ;;
+  --samples) shift; packages=("${build_packages[@]}" "${sample_packages[@]}") ;;
+  *) packages=("${build_packages[@]}" "${sample_packages[@]}" "${test_packages[@]}") ;;
+esac
+packages+=("$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

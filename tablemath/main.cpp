@@ -151,18 +151,16 @@ problem read_mask_picture(const math_request& request, std::vector<uint8_t>& gre
     }
     // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.
     start_picture picture;
-    const picture_read read =
-        read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
+    problem read = read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
     file_identity identity{};
     const bool known = identify_open_file(fileno(file), identity);
     std::fclose(file);
     if (!known) return file_problem(problem_kind::cannot_open, "mask picture", request.picture);
     input_files.push_back(identity);
-    if (read != picture_read::ok) {
-        problem found = file_problem(problem_kind::math_picture_unreadable, "mask picture", request.picture);
-        found.other = picture.kind == picture_kind::jpeg ? "JPEG" : "PNG";
-        found.detail = picture.problem;
-        return found;
+    if (read) {
+        read.role = "mask picture";
+        read.file = request.picture;
+        return read;
     }
     grey = std::move(picture.cells.grey);
     return no_problem();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "generator_tables.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -128,6 +130,41 @@ TEST(GeneratorRuns, CompleteTables) {
         const auto entries = decode_table_bytes(read_file_bytes(output));
         ASSERT_EQ(entries.size(), 65280u) << announce;
         for (const auto& [index, value] : c.entries) EXPECT_EQ(entries[index], value) << announce << " entry " << index;
+    }
+}
+
+// The tables that the page and the library hold in memory are the
+// programs' own, clamps and switches included.
+TEST(GeneratorRuns, TheCoreMakesTheProgramsTables) {
+    hurricane_switches slowed_both;
+    slowed_both.slow_x = true;
+    slowed_both.center_x = 160;
+    slowed_both.center_y = 102;
+    slowed_both.reverse = true;
+    hurricane_switches off_grid;
+    off_grid.center_x = 500;
+    off_grid.center_y = -3;
+    const struct {
+        const std::string* program;
+        std::vector<std::string> arguments;
+        std::function<table_entries()> table;
+    } cases[] = {
+        {&SPACEGEN, {"OUT"}, [] { return space_table(DEFAULT_SPEED, DEFAULT_RANDOMNESS, false); }},
+        {&SPACEGEN, {"OUT", "150", "40", "r"}, [] { return space_table(150, 40, true); }},
+        {&SPACEGEN, {"OUT", "20", "101"}, [] { return space_table(20, 101, false); }},
+        {&SMOKEGEN, {"OUT"}, [] { return smoke_table(DEFAULT_SPEED, DEFAULT_RANDOMNESS); }},
+        {&SMOKEGEN, {"OUT", "300", "100"}, [] { return smoke_table(300, 100); }},
+        {&HURRICANEGEN, {"OUT"}, [] { return hurricane_table({}, DEFAULT_SPEED, DEFAULT_RANDOMNESS); }},
+        {&HURRICANEGEN, {"-sxy", "-c160:102", "-r", "OUT", "200"}, [=] { return hurricane_table(slowed_both, 200, 70); }},
+        {&HURRICANEGEN, {"-c500:-3", "OUT", "-5", "0"}, [=] { return hurricane_table(off_grid, -5, 0); }},
+    };
+    for (const auto& c : cases) {
+        scratch_directory dir;
+        const std::string output = dir.file("out.tab");
+        std::vector<std::string> arguments;
+        for (const auto& argument : c.arguments) arguments.push_back(with_output(argument, output));
+        ASSERT_EQ(run_program(*c.program, arguments).status, 0) << *c.program;
+        EXPECT_EQ(decode_table_bytes(read_file_bytes(output)), c.table()) << *c.program << " " << c.arguments.size();
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "generator_tables.hpp"
 #include "hurricane_cell.hpp"
+#include "hurricane_switches.hpp"
 #include "random15.hpp"
 #include "table_support.hpp"
 

@@ -1,9 +1,5 @@
 #include "hurricane_cell.hpp"
 
-#include <cstring>
-
-#include "arguments.hpp"
-#include "generator.hpp"
 #include "table.hpp"
 
 namespace {
@@ -27,19 +23,6 @@ hurricane_settings make_hurricane_settings(const hurricane_switches& switches, i
         for (int16_t q = 0; q <= randomness; ++q) settings.jitter.speeds[q] = -settings.jitter.speeds[q];
     }
     return settings;
-}
-
-void apply_slowing_switch(hurricane_switches& switches, const char* text) {
-    if (text == nullptr) return;
-    switches.slow_x = std::strchr(text, 'x') != nullptr;
-    switches.slow_y = std::strchr(text, 'y') != nullptr;
-}
-
-void apply_center_switch(hurricane_switches& switches, const char* text) {
-    if (text == nullptr) return;
-    switches.center_x = clamp_number(read_number(text), 0, TABLE_WIDTH - 1);
-    const char* colon = std::strchr(text, ':');
-    if (colon != nullptr) switches.center_y = clamp_number(read_number(colon + 1), 0, TABLE_HEIGHT - 1);
 }
 
 template <bool SlowX, bool SlowY>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "generator.hpp"
+#include "speed_jitter.hpp"
 
 struct space_settings {
     int16_t speed;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "generator.hpp"
 #include "random15.hpp"
 #include "table.hpp"
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "generator.hpp"
 #include "speed_jitter.hpp"
 
 inline constexpr int16_t DEFAULT_CENTER_X = 106;
@@ -19,11 +18,6 @@ struct hurricane_switches {
     int16_t center_y = DEFAULT_CENTER_Y;
     bool reverse = false;
 };
-
-// The switch texts as extract_switch hands them back (nullptr when absent),
-// applied to the defaults.
-void apply_slowing_switch(hurricane_switches& switches, const char* text);
-void apply_center_switch(hurricane_switches& switches, const char* text);
 
 struct hurricane_settings {
     hurricane_switches switches;

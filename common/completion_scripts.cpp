@@ -1,0 +1,218 @@
+#include "completion_scripts.hpp"
+
+#include <cstring>
+#include <vector>
+
+#include "table_words.hpp"
+
+namespace {
+
+// "identity, flip-x ... and fold-xy" as words.
+std::vector<std::string> words_of(const char* list) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* at = list;; ++at) {
+        const bool apart = *at == '\0' || *at == ' ' || *at == ',';
+        if (!apart) {
+            word += *at;
+            continue;
+        }
+        if (!word.empty() && word != "and") words.push_back(word);
+        word.clear();
+        if (*at == '\0') break;
+    }
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words, const char* between) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : between) + word;
+    return text;
+}
+
+// The extensions a kind of file completes to, blank-separated.
+const char* extensions_of(completion kind) {
+    switch (kind) {
+        case completion::table: return "tab";
+        case completion::picture: return "png jpg jpeg";
+        case completion::effect: return "eff";
+        default: return "";
+    }
+}
+
+// A bash command that fills COMPREPLY for a value or operand of a kind.
+std::string bash_reply(completion kind, const char* words, const std::string& helper) {
+    switch (kind) {
+        case completion::nothing: return "COMPREPLY=()";
+        case completion::words: return std::string("COMPREPLY=($(compgen -W '") + (words ? words : "") + "' -- \"$cur\"))";
+        case completion::file: return helper + " '' ''";
+        case completion::folder: return helper + " '' '' folders";
+        case completion::table: return helper + " 'tab' '" + table_word_list() + "'";
+        case completion::picture:
+        case completion::effect: return helper + " '" + extensions_of(kind) + "' ''";
+    }
+    return "COMPREPLY=()";
+}
+
+std::string shell_name(const char* program) {
+    std::string name = program;
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return name;
+}
+
+// The description zsh shows, from the help's first line, without what
+// _arguments reads as syntax.
+std::string zsh_description(const char* help) {
+    std::string text;
+    for (const char* at = help; *at != '\0' && *at != '\n'; ++at) {
+        if (*at == '[' || *at == ']') continue;
+        if (*at == '\'') {
+            text += "'\\''";
+        } else if (*at == ':') {
+            text += "\\:";
+        } else {
+            text += *at;
+        }
+    }
+    return text;
+}
+
+std::string zsh_action(completion kind, const char* words) {
+    switch (kind) {
+        case completion::nothing: return " ";
+        case completion::words: return std::string("(") + (words ? words : "") + ")";
+        case completion::file: return "_files";
+        case completion::folder: return "_files -/";
+        case completion::table: return "_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" + table_word_list() + ")'";
+        case completion::picture: return "_files -g \"*.(png|jpg|jpeg)(-.)\"";
+        case completion::effect: return "_files -g \"*.eff(-.)\"";
+    }
+    return " ";
+}
+
+}  // namespace
+
+std::string table_word_list() { return joined(words_of(TABLE_WORDS), " "); }
+
+std::string bash_completion(const program_options& options) {
+    const std::string name = shell_name(options.program);
+    const std::string helper = "_" + name + "_files";
+    std::string script = "# bash completion for " + std::string(options.program) + ", made from its option rows\n";
+    // Files of some extensions (any case), folders, and words.
+    script += helper + "() {\n"
+              "    local extension reply=()\n"
+              "    compopt -o filenames 2>/dev/null\n"
+              "    [ -n \"$2\" ] && reply+=($(compgen -W \"$2\" -- \"$cur\"))\n"
+              "    if [ \"$3\" = folders ]; then reply+=($(compgen -d -- \"$cur\"))\n"
+              "    elif [ -z \"$1\" ]; then reply+=($(compgen -f -- \"$cur\"))\n"
+              "    else\n"
+              "        reply+=($(compgen -d -- \"$cur\"))\n"
+              "        for extension in $1; do\n"
+              "            reply+=($(compgen -f -X \"!*.$extension\" -- \"$cur\"))\n"
+              "            reply+=($(compgen -f -X \"!*.${extension^^}\" -- \"$cur\"))\n"
+              "        done\n"
+              "    fi\n"
+              "    COMPREPLY=(\"${reply[@]}\")\n"
+              "}\n";
+    std::vector<std::string> all_forms;
+    std::vector<std::string> taking_values;
+    for (size_t i = 0; i < options.count; ++i) {
+        const option_row& row = options.rows[i];
+        const std::string short_form = row.letter != 0 ? std::string("-") + row.letter : "", long_form = std::string("--") + row.name;
+        if (!short_form.empty()) all_forms.push_back(short_form);
+        all_forms.push_back(long_form + (row.value == option_value::required ? "=" : ""));
+        if (row.value != option_value::required) continue;
+        if (!short_form.empty()) taking_values.push_back(short_form);
+        taking_values.push_back(long_form);
+    }
+    all_forms.emplace_back("--help");
+    all_forms.emplace_back("--version");
+    // bash splits "--name=value" at "=" (COMP_WORDBREAKS): the option is
+    // then the word before the "=".
+    script += "_" + name + "() {\n"
+              "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
+              "    (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+              "    [ \"$cur\" = = ] && { prev=${COMP_WORDS[COMP_CWORD-1]}=; cur=; }\n"
+              "    [ \"$prev\" = = ] && (( COMP_CWORD > 1 )) && prev=${COMP_WORDS[COMP_CWORD-2]}=\n";
+    // A value apart after its option, or glued after "--name=".
+    std::string prev_cases, cur_cases;
+    for (size_t i = 0; i < options.count; ++i) {
+        const option_row& row = options.rows[i];
+        if (row.value != option_value::required) continue;
+        const std::string reply = bash_reply(row.completes, row.words, helper);
+        const std::string short_case = row.letter != 0 ? std::string("-") + row.letter + "|" : "";
+        prev_cases += "        " + short_case + "--" + row.name + "|--" + row.name + "=) " + reply + "; return ;;\n";
+        cur_cases += std::string("        --") + row.name + "=*) cur=${cur#*=}; " + reply + "; return ;;\n";
+    }
+    if (!prev_cases.empty()) script += "    case $prev in\n" + prev_cases + "    esac\n";
+    script += "    case $cur in\n" + cur_cases +
+              "        -*) COMPREPLY=($(compgen -W '" + joined(all_forms, " ") +
+              "' -- \"$cur\")); compopt -o nospace 2>/dev/null; [[ ${COMPREPLY[0]} == *= ]] || compopt +o nospace 2>/dev/null; return ;;\n"
+              "    esac\n";
+    // Which operand the cursor is on: the words before it that are neither
+    // options nor their values apart.
+    script += "    local i word operand=0 skip=0 ended=0\n"
+              "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+              "        word=${COMP_WORDS[i]}\n"
+              "        if ((skip)); then ((skip--)); continue; fi\n"
+              "        if ((ended)); then ((++operand)); continue; fi\n"
+              "        case $word in\n";
+    // An option's value apart, or after "=" where bash broke the word there.
+    if (!taking_values.empty()) {
+        script += "            " + joined(taking_values, "|") +
+                  ") skip=1; [ \"${COMP_WORDS[i+1]}\" = = ] && skip=2 ;;\n";
+    }
+    script += "            =) skip=1 ;;\n"
+              "            --) ended=1 ;;\n"
+              "            -*) ;;\n"
+              "            *) ((++operand)) ;;\n"
+              "        esac\n"
+              "    done\n"
+              "    case $operand in\n";
+    for (size_t i = 0; i < options.operand_count; ++i) {
+        const bool last = i + 1 == options.operand_count;
+        script += "        " + (last ? std::string("*") : std::to_string(i)) + ") " +
+                  bash_reply(options.operand_completions[i], options.operand_words, helper) + " ;;\n";
+    }
+    script += "    esac\n"
+              "}\n"
+              "complete -F _" + name + " " + options.program + "\n";
+    return script;
+}
+
+std::string zsh_completion(const program_options& options) {
+    std::string script = "#compdef " + std::string(options.program) + "\n# zsh completion for " + options.program +
+                         ", made from its option rows\n_arguments -s -S \\\n";
+    for (size_t i = 0; i < options.count; ++i) {
+        const option_row& row = options.rows[i];
+        const std::string short_form = row.letter != 0 ? std::string("-") + row.letter : "";
+        const std::string exclusive =
+            row.repeats ? "*" : "(" + (short_form.empty() ? "" : short_form + " ") + "--" + row.name + ")";
+        // {-i+,--picture=} names both forms; a row without a letter, its long form alone.
+        const auto both = [&](const char* short_suffix, const char* long_suffix) {
+            const std::string long_part = std::string("--") + row.name + long_suffix;
+            return short_form.empty() ? long_part : "{" + short_form + short_suffix + "," + long_part + "}";
+        };
+        const std::string description = "[" + zsh_description(row.help) + "]";
+        std::string forms, value;
+        if (row.value == option_value::none) {
+            forms = both("", "");
+        } else if (row.value == option_value::required) {
+            forms = both("+", "=");
+            value = std::string(":") + row.value_name + ":" + zsh_action(row.completes, row.words);
+        } else {
+            forms = both("-", "=-");
+            value = std::string("::") + row.value_name + ":" + zsh_action(row.completes, row.words);
+        }
+        script += "  '" + exclusive + "'" + forms + "'" + description + value + "' \\\n";
+    }
+    script += "  '(- *)--help[show the help]' \\\n  '(- *)--version[show the version]'";
+    for (size_t i = 0; i < options.operand_count; ++i) {
+        const bool last = i + 1 == options.operand_count;
+        const std::string place = last ? "*" : std::to_string(i + 1);
+        script += " \\\n  '" + place + ":operand:" + zsh_action(options.operand_completions[i], options.operand_words) + "'";
+    }
+    return script + "\n";
+}
