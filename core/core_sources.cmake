@@ -30,5 +30,6 @@ set(TABLES_CORE_SOURCES
   statement_text.cpp
   effect.cpp
   motion.cpp
+  grid_fitting.cpp
   preview_model.cpp
   table_algebra.cpp)

@@ -10,17 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "grid_fitting.hpp"
 #include "source_cells.hpp"
-
-enum class frame_fitting { cover, fit };
-
-// Which pixels of the frame land in which cells.
-struct grid_plan {
-    int frame_width = 0, frame_height = 0;
-    int source_x = 0, source_y = 0, source_width = 0, source_height = 0;  // the part of the frame used
-    int cells_x = 0, cells_y = 0, cells_width = 0, cells_height = 0;      // where it lands in the grid
-};
-grid_plan plan_grid(int width, int height, frame_fitting fitting);
 
 // A grey frame in the grid: TABLE_CELLS values, the top row first, as
 // pictures and OpenCV have it.
