@@ -66,8 +66,11 @@ std::string made_table_name(const std::string& effect_file, const uint8_t* table
 std::string fnv1a_hex(const uint8_t* bytes, size_t size);
 
 // A word for a POSIX shell, as it is: bare when every byte is plain
-// (letters, digits, _ . , : = + / -), else in single
-// quotes, each ' as '\''.
+// (letters, digits, _ . , : = + / -), else in single quotes, each ' as
+// '\''; a word with a character that would not show as itself (a line
+// end, a tab, an escape, a byte that is no UTF-8) is made by printf from
+// escapes, "$(printf '...')", so that nothing the page offers to paste
+// holds a control character.
 std::string shell_word(const std::string& word);
 
 // The tablegen run that makes the table of these statements: -f

@@ -401,26 +401,7 @@ TEST(EngineInNode, FlowMapsOfEveryOffsetAtManyLengths) {
 // at a time (a long animation is not held whole).
 std::vector<std::string> gif_frame_hashes(const std::string& path) {
     std::vector<std::string> hashes;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (gif == nullptr) return hashes;
-    GifRecordType record = UNDEFINED_RECORD_TYPE;
-    std::vector<uint8_t> frame;
-    while (DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
-        if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            for (int got = DGifGetExtension(gif, &code, &block); got == GIF_OK && block != nullptr;
-                 got = DGifGetExtensionNext(gif, &block)) {
-            }
-            continue;
-        }
-        if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
-        frame.resize(static_cast<size_t>(gif->Image.Width) * static_cast<size_t>(gif->Image.Height));
-        if (DGifGetLine(gif, frame.data(), static_cast<int>(frame.size())) != GIF_OK) break;
-        hashes.push_back(fnv1a(frame));
-    }
-    DGifCloseFile(gif, &error);
+    for_each_gif_frame(path, [&](const std::vector<uint8_t>& frame) { hashes.push_back(fnv1a(frame)); });
     return hashes;
 }
 
@@ -628,6 +609,10 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
         {{"-e", "dx = 1  # two  spaces,\ta tab", "-s", "5"}, "effect"},
         {{"-e", "rot = 0.1"}, "effect"},  // spaces and nothing else to quote
         {{"-f", dash_file}, "-dash"},  // an output that starts with '-'
+        // What a terminal acts on, made by printf: the escape that ends a
+        // bracketed paste early, a bell, a byte that is no UTF-8, printf's
+        // own % and \, and a line feed at the end.
+        {{"-e", "rot = 0.05 # \x1b[201~ echo hi\x07 \xff 100% \\x\n"}, "effect"},
 
     };
     for (const auto& c : cases) {
@@ -644,7 +629,9 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
         const std::string name = from_hex(answer.count("name") ? answer.at("name") : "");
         EXPECT_EQ(name, c.base + "-" + fnv1a(table) + ".tab") << command;
         EXPECT_EQ(answer.count("table") ? answer.at("table") : "", fnv1a(table)) << command;
-        // Run by the shell in the scratch folder, where the effect file is.
+        // Nothing a terminal acts on, and run by the shell in the scratch
+        // folder, where the effect file is.
+        for (const unsigned char c : command) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << command;
         ASSERT_EQ(command.rfind("tablegen ", 0), 0u) << command;
         const auto before = dir.names();
         const std::string script = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";
