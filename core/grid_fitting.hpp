@@ -6,6 +6,11 @@
 // that clip's frames when it moves them.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "preview_model.hpp"
+
 enum class frame_fitting { cover, fit };
 
 // Which pixels of the picture land in which cells.
@@ -15,3 +20,28 @@ struct grid_plan {
     int cells_x = 0, cells_y = 0, cells_width = 0, cells_height = 0;      // where it lands in the grid
 };
 grid_plan plan_grid(int width, int height, frame_fitting fitting);
+
+// Scales a picture to the grid row by row as it is decoded, so that no
+// picture is ever held whole.
+struct grid_scaler {
+    int width = 0;
+    int height = 0;
+    std::vector<long> left, right;  // the source columns of each cell column
+    std::vector<long> top, bottom;  // the source rows of each cell row
+    int first_row = 0;              // the first cell row still taking source rows
+    bool colour = false;            // the colour sums are kept too
+    std::vector<uint64_t> grey_sums;    // per cell
+    std::vector<uint64_t> colour_sums;  // per cell and channel, of alpha x value
+    std::vector<uint32_t> row_grey, row_colour;  // one source row's values
+};
+grid_scaler start_scaling(int width, int height, bool colour);
+// Source row `y` (0 at the top; rows in order), RGBA, 8 bits a sample.
+void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba);
+// The same for a picture that is opaque grey, a byte a pixel: the grey of
+// (g, g, g) is g, so the cells are those of the RGBA row of g, g, g, 255.
+void add_grey_source_row(grid_scaler& scaler, int y, const uint8_t* grey);
+start_cells finish_scaling(const grid_scaler& scaler, row_order order);
+
+// A grey picture of any size (rows top to bottom) scaled to the grid in
+// the same way.
+brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order);

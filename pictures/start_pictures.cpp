@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "grid_fitting.hpp"
 #include "picture_readers.hpp"
 
 namespace {

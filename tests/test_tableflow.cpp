@@ -16,6 +16,7 @@
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
 #include "frame_range.hpp"
+#include "grid_fitting.hpp"
 #include "formats.hpp"
 #include "frame_grid.hpp"
 #include "picture_frames.hpp"

@@ -11,6 +11,7 @@
 
 #include "frame_pipeline.hpp"
 #include "gif_writing.hpp"
+#include "grid_fitting.hpp"
 #include "preview_model.hpp"
 #include "table_support.hpp"
 
