@@ -48,15 +48,23 @@ void source_ranges(long size, int cells, std::vector<long>& first, std::vector<l
     }
 }
 
-// Adds one source row, given as per-pixel grey and alpha x colour, to every
-// cell row that takes it.
+// The row of the plan's part that row `y` of the picture is, or -1.
+long part_row(const grid_scaler& scaler, int y) {
+    const long row = static_cast<long>(y) - scaler.plan.source_y;
+    return row >= 0 && row < scaler.plan.source_height ? row : -1;
+}
+
+// Adds row y of the part, given as per-pixel grey and alpha x colour, to
+// every cell row that takes it.
 void add_row_sums(grid_scaler& scaler, long y) {
     const std::vector<uint32_t>& grey = scaler.row_grey;
     const std::vector<uint32_t>& colour = scaler.row_colour;
-    while (scaler.first_row < TABLE_HEIGHT && scaler.bottom[static_cast<size_t>(scaler.first_row)] <= y) ++scaler.first_row;
-    for (int row = scaler.first_row; row < TABLE_HEIGHT && scaler.top[static_cast<size_t>(row)] <= y; ++row) {
-        for (size_t x = 0; x < static_cast<size_t>(TABLE_WIDTH); ++x) {
-            const size_t cell = static_cast<size_t>(row) * static_cast<size_t>(TABLE_WIDTH) + x;
+    const int rows = scaler.plan.cells_height;
+    const size_t columns = static_cast<size_t>(scaler.plan.cells_width);
+    while (scaler.first_row < rows && scaler.bottom[static_cast<size_t>(scaler.first_row)] <= y) ++scaler.first_row;
+    for (int row = scaler.first_row; row < rows && scaler.top[static_cast<size_t>(row)] <= y; ++row) {
+        for (size_t x = 0; x < columns; ++x) {
+            const size_t cell = static_cast<size_t>(row) * columns + x;
             for (long sx = scaler.left[x]; sx < scaler.right[x]; ++sx) {
                 const size_t at = static_cast<size_t>(sx);
                 scaler.grey_sums[cell] += grey[at];
@@ -67,58 +75,98 @@ void add_row_sums(grid_scaler& scaler, long y) {
     }
 }
 
+// A row of `channels` bytes a pixel (RGB, or RGBA with alpha composed onto black).
+void add_colour_row(grid_scaler& scaler, int y, const uint8_t* pixels, size_t channels) {
+    const long row = part_row(scaler, y);
+    if (row < 0) return;
+    const size_t width = scaler.row_grey.size();
+    const uint8_t* p = pixels + static_cast<size_t>(scaler.plan.source_x) * channels;
+    for (size_t x = 0; x < width; ++x, p += channels) {
+        const uint8_t alpha = channels == 4 ? p[3] : uint8_t{255};
+        scaler.row_grey[x] = grey_of(p[0], p[1], p[2], alpha);
+        if (!scaler.colour) continue;
+        for (size_t c = 0; c < 3; ++c) scaler.row_colour[x * 3 + c] = static_cast<uint32_t>(p[c]) * alpha;
+    }
+    add_row_sums(scaler, row);
+}
+
+// The rounded mean of a cell's sums: the count of its pixels, times 255 for colour.
+uint8_t mean_of(uint64_t sum, uint64_t count) { return static_cast<uint8_t>((sum + count / 2) / count); }
+
+uint64_t pixels_of_cell(const grid_scaler& scaler, size_t x, size_t y) {
+    return static_cast<uint64_t>((scaler.bottom[y] - scaler.top[y]) * (scaler.right[x] - scaler.left[x]));
+}
+
 }  // namespace
 
-grid_scaler start_scaling(int width, int height, bool colour) {
+grid_scaler start_scaling(const grid_plan& plan, bool colour) {
     grid_scaler scaler;
-    scaler.width = width;
-    scaler.height = height;
+    scaler.plan = plan;
     scaler.colour = colour;
-    source_ranges(width, TABLE_WIDTH, scaler.left, scaler.right);
-    source_ranges(height, TABLE_HEIGHT, scaler.top, scaler.bottom);
-    scaler.grey_sums.assign(static_cast<size_t>(TABLE_CELLS), 0);
-    if (colour) scaler.colour_sums.assign(static_cast<size_t>(TABLE_CELLS) * 3, 0);
-    scaler.row_grey.resize(static_cast<size_t>(width));
-    if (colour) scaler.row_colour.resize(static_cast<size_t>(width) * 3);
+    source_ranges(plan.source_width, plan.cells_width, scaler.left, scaler.right);
+    source_ranges(plan.source_height, plan.cells_height, scaler.top, scaler.bottom);
+    const size_t cells = static_cast<size_t>(plan.cells_width) * static_cast<size_t>(plan.cells_height);
+    scaler.grey_sums.assign(cells, 0);
+    if (colour) scaler.colour_sums.assign(cells * 3, 0);
+    scaler.row_grey.resize(static_cast<size_t>(plan.source_width));
+    if (colour) scaler.row_colour.resize(static_cast<size_t>(plan.source_width) * 3);
     return scaler;
 }
 
-void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba) {
-    const size_t width = static_cast<size_t>(scaler.width);
-    for (size_t x = 0; x < width; ++x) {
-        const uint8_t* p = rgba + 4 * x;
-        scaler.row_grey[x] = grey_of(p[0], p[1], p[2], p[3]);
-        if (!scaler.colour) continue;
-        for (size_t c = 0; c < 3; ++c) scaler.row_colour[x * 3 + c] = static_cast<uint32_t>(p[c]) * p[3];
-    }
-    add_row_sums(scaler, y);
+grid_scaler start_scaling(int width, int height, bool colour) {
+    grid_plan plan;
+    plan.frame_width = plan.source_width = width;
+    plan.frame_height = plan.source_height = height;
+    plan.cells_width = TABLE_WIDTH;
+    plan.cells_height = TABLE_HEIGHT;
+    return start_scaling(plan, colour);
 }
 
+void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba) { add_colour_row(scaler, y, rgba, 4); }
+
+void add_rgb_source_row(grid_scaler& scaler, int y, const uint8_t* rgb) { add_colour_row(scaler, y, rgb, 3); }
+
 void add_grey_source_row(grid_scaler& scaler, int y, const uint8_t* grey) {
-    const size_t width = static_cast<size_t>(scaler.width);
-    for (size_t x = 0; x < width; ++x) scaler.row_grey[x] = grey[x];
+    const long row = part_row(scaler, y);
+    if (row < 0) return;
+    const size_t width = scaler.row_grey.size();
+    const uint8_t* part = grey + scaler.plan.source_x;
+    for (size_t x = 0; x < width; ++x) scaler.row_grey[x] = part[x];
     if (scaler.colour) {
         for (size_t x = 0; x < width; ++x) {
-            const uint32_t value = static_cast<uint32_t>(grey[x]) * 255;  // alpha x value, alpha 255
+            const uint32_t value = static_cast<uint32_t>(part[x]) * 255;  // alpha x value, alpha 255
             for (size_t c = 0; c < 3; ++c) scaler.row_colour[x * 3 + c] = value;
         }
     }
-    add_row_sums(scaler, y);
+    add_row_sums(scaler, row);
+}
+
+brightness_picture scaled_grey(const grid_scaler& scaler) {
+    const size_t columns = static_cast<size_t>(scaler.plan.cells_width);
+    brightness_picture grey(scaler.grey_sums.size());
+    for (size_t y = 0; y < static_cast<size_t>(scaler.plan.cells_height); ++y) {
+        for (size_t x = 0; x < columns; ++x) {
+            grey[y * columns + x] = mean_of(scaler.grey_sums[y * columns + x], pixels_of_cell(scaler, x, y));
+        }
+    }
+    return grey;
 }
 
 start_cells finish_scaling(const grid_scaler& scaler, row_order order) {
-    start_cells cells{brightness_picture(static_cast<size_t>(TABLE_CELLS)),
-                      colour_cells(scaler.colour ? static_cast<size_t>(TABLE_CELLS) * 3 : 0)};
-    for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        const long rows = scaler.bottom[static_cast<size_t>(y)] - scaler.top[static_cast<size_t>(y)];
-        for (int x = 0; x < TABLE_WIDTH; ++x) {
-            const size_t from = static_cast<size_t>(y * TABLE_WIDTH + x);
-            const size_t to = static_cast<size_t>(screen_row(y, order) * TABLE_WIDTH + x);
-            const uint64_t count = static_cast<uint64_t>(rows * (scaler.right[static_cast<size_t>(x)] - scaler.left[static_cast<size_t>(x)]));
-            cells.grey[to] = static_cast<uint8_t>((scaler.grey_sums[from] + count / 2) / count);
+    const grid_plan& plan = scaler.plan;
+    start_cells cells{brightness_picture(static_cast<size_t>(TABLE_CELLS), 0),
+                      colour_cells(scaler.colour ? static_cast<size_t>(TABLE_CELLS) * 3 : 0, 0)};
+    const size_t columns = static_cast<size_t>(plan.cells_width);
+    for (size_t y = 0; y < static_cast<size_t>(plan.cells_height); ++y) {
+        const int grid_row = plan.cells_y + static_cast<int>(y);
+        for (size_t x = 0; x < columns; ++x) {
+            const size_t from = y * columns + x;
+            const size_t to = static_cast<size_t>(screen_row(grid_row, order)) * static_cast<size_t>(TABLE_WIDTH) +
+                              static_cast<size_t>(plan.cells_x) + x;
+            const uint64_t count = pixels_of_cell(scaler, x, y);
+            cells.grey[to] = mean_of(scaler.grey_sums[from], count);
             for (size_t c = 0; c < (scaler.colour ? 3u : 0u); ++c) {
-                const uint64_t weight = count * 255;  // the colour sums hold alpha x value
-                cells.colour[to * 3 + c] = static_cast<uint8_t>((scaler.colour_sums[from * 3 + c] + weight / 2) / weight);
+                cells.colour[to * 3 + c] = mean_of(scaler.colour_sums[from * 3 + c], count * 255);  // alpha x value
             }
         }
     }
@@ -127,10 +175,6 @@ start_cells finish_scaling(const grid_scaler& scaler, row_order order) {
 
 brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order) {
     grid_scaler scaler = start_scaling(width, height, false);
-    const size_t row_size = static_cast<size_t>(width);
-    for (int y = 0; y < height; ++y) {
-        for (size_t x = 0; x < row_size; ++x) scaler.row_grey[x] = grey[static_cast<size_t>(y) * row_size + x];
-        add_row_sums(scaler, y);
-    }
+    for (int y = 0; y < height; ++y) add_grey_source_row(scaler, y, &grey[static_cast<size_t>(y) * static_cast<size_t>(width)]);
     return finish_scaling(scaler, order).grey;
 }

@@ -54,8 +54,8 @@ std::vector<uint8_t> rgb_frame(int width, int height, double shift_x, double shi
 }
 
 grey_frame to_grid(const std::vector<uint8_t>& rgb, int width, int height, frame_fitting fitting, edge_rule edges) {
-    frame_scaler scaler = start_frame(plan_grid(width, height, fitting));
-    for (int y = 0; y < height; ++y) add_frame_row(scaler, y, &rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3], 3);
+    grid_scaler scaler = start_scaling(plan_grid(width, height, fitting), false);
+    for (int y = 0; y < height; ++y) add_rgb_source_row(scaler, y, &rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3]);
     return finish_frame(scaler, edges);
 }
 
