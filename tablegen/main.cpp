@@ -315,6 +315,7 @@ outcome generate(int argc, char** argv, const char* base_name) {
     // The page's start picture, read as tablepreview reads one, in colour.
     start_picture start;
     start.colour = true;
+    start.fitting = frame_fitting::cover;  // as tablepreview meets the grid by default
     if (settings.start_picture != nullptr) {
         FILE* file = std::fopen(settings.start_picture, "rb");
         if (file == nullptr) {
