@@ -123,7 +123,7 @@ PROBLEM_ROW(preview_standard_input_twice,
 PROBLEM_ROW(preview_json_and_standard_output,
             "Option --json and the output \"-\" both write to standard output: give one of them")
 PROBLEM_ROW(preview_input_terminal,
-            "{Role} - is read from standard input, which is a terminal: send it through a pipe or from a file")
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
 // The cause of a failed_to_create "-".
 PROBLEM_ROW(preview_output_terminal, "Standard output is a terminal: send the picture to a file or a pipe")
 PROBLEM_ROW(preview_output_unseekable,
@@ -170,6 +170,16 @@ PROBLEM_ROW(flow_frame_unreadable,
             "Frame \"{word}\" for -{letter} is neither a frame number (0, 1, ...) nor a time in seconds (1.5s)")
 PROBLEM_ROW(flow_pair_and_range, "-o names one pair of frames, -f and -l a range: give one or the other")
 PROBLEM_ROW(flow_output_extension, "{file} must end in {detail}")
+PROBLEM_ROW(flow_operands, "tableflow takes a video and an output, or two pictures and an output")
+PROBLEM_ROW(flow_standard_input_twice, "Standard input is read once: only one of the two pictures may be \"-\"")
+PROBLEM_ROW(flow_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(flow_kind_disagrees, "-k {word} names the kind of an output \"-\"; {file} has the kind its extension says")
+// The cause of a failed_to_create "-", and standard input that cannot be read as a clip.
+PROBLEM_ROW(flow_output_terminal, "Standard output is a terminal: send the table or field to a file or a pipe")
+PROBLEM_ROW(flow_input_terminal, "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+PROBLEM_ROW(flow_standard_input_unkept,
+            "{Role} {file} comes down a pipe and is read twice, but no copy of it can be kept in the temporary folder {other}{detail}: {reason}")
 // The clip ({Role} "Video"): what FFmpeg's libraries find in it.
 PROBLEM_ROW(flow_clip_not_regular, "{Role} {file} is not a regular file")
 PROBLEM_ROW(flow_clip_empty, "{Role} {file} is empty")
