@@ -3,13 +3,19 @@
 // run, before anything is opened.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "completion_scripts.hpp"
+#include "flow_arguments.hpp"
 #include "output_kinds.hpp"
 #include "preview_run.hpp"
 #include "preview_settings.hpp"
@@ -289,6 +295,65 @@ TEST(PreviewSettings, WhatARunAsksThatCannotBeMade) {
         const output_kind* kind = output_kind_of(c.output, settings.still);
         ASSERT_NE(kind, nullptr) << c.output;
         EXPECT_EQ(problem_message(refusal_of(settings, *kind, c.tables)), c.refused) << c.output << " " << c.tables;
+    }
+}
+
+// What bash's completion function for the program offers for the words
+// (the last one being completed), in a folder of a few files.
+std::string completed(const program_options& options, const std::vector<std::string>& words) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("preview-completion-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.tab", "b.png", "c.JPG", "d.mp4", "e.txt"}) std::ofstream(folder / name) << "x";
+    const std::filesystem::path script = folder.string() + ".bash";
+    std::ofstream(script) << bash_completion(options);
+    std::string array;
+    for (const std::string& word : words) array += " '" + word + "'";
+    const std::string command = "cd '" + folder.string() + "' && bash --norc -c 'source " + script.string() + "; COMP_WORDS=(" + array +
+                                "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; _" + options.program +
+                                "; printf \"%s \" \"${COMPREPLY[@]}\"' 2>/dev/null";
+    std::string offered;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) offered += buffer;
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(script);
+    std::vector<std::string> sorted;
+    for (size_t at = 0, space; (space = offered.find(' ', at)) != std::string::npos; at = space + 1) {
+        sorted.push_back(offered.substr(at, space - at));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (const std::string& word : sorted) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The completions of both programs, from their rows: the words of -k, -g
+// and tableflow's methods, pictures for -i, tables and their words for
+// tablepreview's operands and any file for tableflow's.
+TEST(PreviewOutputs, TheCompletionsOfferKindsFittingsPicturesAndTables) {
+    const std::string tables = "a.tab flip-x flip-xy flip-y fold-x fold-xy fold-y identity";
+    const struct {
+        const program_options& options;
+        std::vector<std::string> words;
+        std::string offered;
+    } cases[] = {
+        {tablepreview_options(), {"tablepreview", "-k", ""}, "gif html mp4 png webm webp"},
+        {tablepreview_options(), {"tablepreview", "--kind=w"}, "webm webp"},
+        {tablepreview_options(), {"tablepreview", "-g", ""}, "cover fit"},
+        {tablepreview_options(), {"tablepreview", "--picture", ""}, "b.png c.JPG"},
+        {tablepreview_options(), {"tablepreview", "-f", "3", ""}, tables},
+        {tablepreview_options(), {"tablepreview", "--fi"}, "--fitting="},
+        {tableflow_options(), {"tableflow", "--kind", ""}, "flo npy png tab"},
+        {tableflow_options(), {"tableflow", "-m", ""}, "dis farneback"},
+        {tableflow_options(), {"tableflow", "-s", "-2", ""}, "a.tab b.png c.JPG d.mp4 e.txt"},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& word : c.words) what += "[" + word + "]";
+        EXPECT_EQ(completed(c.options, c.words), c.offered) << what;
     }
 }
 
