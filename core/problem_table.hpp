@@ -177,9 +177,11 @@ PROBLEM_ROW(flow_json_and_standard_output,
 PROBLEM_ROW(flow_kind_disagrees, "-k {word} names the kind of an output \"-\"; {file} has the kind its extension says")
 // The cause of a failed_to_create "-", and standard input that cannot be read as a clip.
 PROBLEM_ROW(flow_output_terminal, "Standard output is a terminal: send the table or field to a file or a pipe")
-PROBLEM_ROW(flow_input_terminal, "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+PROBLEM_ROW(flow_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
 PROBLEM_ROW(flow_standard_input_unkept,
-            "{Role} {file} comes down a pipe and is read twice, but no copy of it can be kept in the temporary folder {other}{detail}: {reason}")
+            "{Role} {file} comes down a pipe and is read twice, but no copy of it can be kept in the temporary folder "
+            "{other}{detail}: {reason}")
 // The clip ({Role} "Video"): what FFmpeg's libraries find in it.
 PROBLEM_ROW(flow_clip_not_regular, "{Role} {file} is not a regular file")
 PROBLEM_ROW(flow_clip_empty, "{Role} {file} is empty")

@@ -181,8 +181,8 @@ outcome prepare(const char* output_name, const preview_settings& settings, const
 
 // What the command line asks that cannot be made, before anything is
 // opened: the kind of output and the run's own rules.
-problem refusal_of_run(const char* output_name, const preview_settings& settings, const std::vector<const char*>& tables,
-                       const output_kind*& kind) {
+problem refusal_of_run(const char* output_name, const preview_settings& settings,
+                       const std::vector<const char*>& tables, const output_kind*& kind) {
     if (problem found = kind_of_output(output_name, settings, kind)) return found;
     size_t from_standard_input = static_cast<size_t>(
         std::count_if(tables.begin(), tables.end(), [](const char* name) { return names_standard_stream(name); }));
@@ -242,13 +242,16 @@ int run(int argc, char** argv, const char* base_name) {
     }
     problem refused = settings.refused;
     if (!refused && output_name == nullptr) refused = refusal(problem_kind::preview_operands);
-    if (!refused && settings.json && to_standard_output) refused = refusal(problem_kind::preview_json_and_standard_output);
+    if (!refused && settings.json && to_standard_output) {
+        refused = refusal(problem_kind::preview_json_and_standard_output);
+    }
     if (refused) {
         print_refusal(refused, tablepreview_options(), base_name);
         return exit_status(TABLEPREVIEW_STATUSES, output_name == nullptr ? outcome::usage : outcome::refused);
     }
     preview_inputs inputs;
-    const outcome result = run_preview(output_name, std::vector<const char*>(argv + first, argv + argc - 1), settings, inputs);
+    const std::vector<const char*> tables(argv + first, argv + argc - 1);
+    const outcome result = run_preview(output_name, tables, settings, inputs);
     close_inputs(inputs);
     return exit_status(TABLEPREVIEW_STATUSES, result);
 }
