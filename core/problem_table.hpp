@@ -167,9 +167,24 @@ PROBLEM_ROW(preview_frame_counts_word,
             "Switch -f takes frames from {number} to {limit}, one count or one per table joined by colons, not "
             "\"{word}\"")
 PROBLEM_ROW(preview_rate_and_delay, "Switches -r and -d both set the frame rate: give one of them")
-PROBLEM_ROW(preview_measure_word, "Switch -m takes nothing (offsets measured straight across the grid), not \"{word}\"")
 PROBLEM_ROW(preview_colour_word, "Switch -c takes nothing (a dithered palette) or \"flat\", not \"{word}\"")
 PROBLEM_ROW(preview_period_and_frames, "Switches -p and -f both set the frames: -p makes as many as one period has")
+PROBLEM_ROW(preview_fitting_word, "Switch -g takes cover or fit, not \"{word}\"")
+// {detail}: the kinds' words, from their rows.
+PROBLEM_ROW(preview_kind_word, "Switch -k takes {detail}, not \"{word}\"")
+PROBLEM_ROW(preview_kind_disagrees,
+            "Switch -k {word} names the kind of an output \"-\"; output file {file} has the kind its ending says")
+PROBLEM_ROW(preview_operands, "tablepreview takes one or more tables and then an output")
+PROBLEM_ROW(preview_standard_input_twice,
+            "Standard input is read once: only one of the tables and the start picture may be \"-\"")
+PROBLEM_ROW(preview_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(preview_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+// The cause of a failed_to_create "-".
+PROBLEM_ROW(preview_output_terminal, "Standard output is a terminal: send the picture to a file or a pipe")
+PROBLEM_ROW(preview_output_unseekable,
+            "An MP4 is finished by going back to its start, which a pipe cannot do: send it to a file")
 // {detail}: the output kinds' endings, from their rows.
 PROBLEM_ROW(preview_output_ending, "Output file {file} must end in {detail}")
 PROBLEM_ROW(preview_colour_without_picture, "Switch -c keeps the colours of a start picture: give one with -i")
@@ -227,6 +242,18 @@ PROBLEM_ROW(flow_frame_unreadable,
             "Frame \"{word}\" for -{letter} is neither a frame number (0, 1, ...) nor a time in seconds (1.5s)")
 PROBLEM_ROW(flow_pair_and_range, "-o names one pair of frames, -f and -l a range: give one or the other")
 PROBLEM_ROW(flow_output_extension, "{file} must end in {detail}")
+PROBLEM_ROW(flow_operands, "tableflow takes a video and an output, or two pictures and an output")
+PROBLEM_ROW(flow_standard_input_twice, "Standard input is read once: only one of the two pictures may be \"-\"")
+PROBLEM_ROW(flow_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(flow_kind_disagrees, "-k {word} names the kind of an output \"-\"; {file} has the kind its extension says")
+// The cause of a failed_to_create "-", and standard input that cannot be read as a clip.
+PROBLEM_ROW(flow_output_terminal, "Standard output is a terminal: send the table or field to a file or a pipe")
+PROBLEM_ROW(flow_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+PROBLEM_ROW(flow_standard_input_unkept,
+            "{Role} {file} comes down a pipe and is read twice, but no copy of it can be kept in the temporary folder "
+            "{other}{detail}: {reason}")
 // The clip ({Role} "Video"): what FFmpeg's libraries find in it.
 PROBLEM_ROW(flow_clip_not_regular, "{Role} {file} is not a regular file")
 PROBLEM_ROW(flow_clip_empty, "{Role} {file} is empty")

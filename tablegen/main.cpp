@@ -337,6 +337,7 @@ outcome generate(int argc, char** argv, const char* base_name) {
     }
     start_picture start;
     start.colour = true;
+    start.fitting = frame_fitting::cover;  // as tablepreview meets the grid by default
     if (settings.start_picture != nullptr && !read_page_start(settings.start_picture, start)) return outcome::cannot_use;
     return write_page(*compiled, settings, settings.start_picture != nullptr ? &start.cells : nullptr);
 }

@@ -56,7 +56,8 @@ struct preview_end {
 preview_end finish_preview(output_file& output, bool written);
 
 // What a run asks that cannot be made, found before anything is opened;
-// no problem when all of it can be.
+// no problem when all of it can be. (What this build cannot make is
+// unbuilt_kind_problem's.)
 problem refusal_of(const preview_settings& settings, const output_kind& kind, size_t tables);
 
 // -p: the sequence's one table runs for exactly one period, when the start
@@ -76,6 +77,10 @@ problem make_palette(const preview_settings& settings, const start_cells& start,
 std::string summaries_text(const preview_run& run);
 // The flow map's full-colour length: -n, or else the default.
 double full_colour_length(const preview_settings& settings, const table_summary& summary);
+
+// The run as one JSON object (--json): the output and its kind, the frames
+// drawn, the start, and every table's figures with its full colour and why.
+std::string json_summary(const preview_run& run);
 
 // The picture of an animation as it moves: palette indices (the wave form,
 // a grey start picture, a GIF's colours) or the start picture's own colours.

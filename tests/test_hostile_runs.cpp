@@ -925,8 +925,21 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
         const std::string title = help.output.substr(0, help.output.find('\n') + 1);
         EXPECT_TRUE(title.ends_with(" for VELUMIR.\n")) << program.name << ": " << title;
         const program_run no_arguments = run_program(program.path, {}, options);
-        EXPECT_EQ(help.output, no_arguments.output) << program.name << ": --help shows the usage text";
         EXPECT_EQ(no_arguments.status, 1) << program.name;
+        // The four oldest programs show their usage text; a program whose
+        // options are rows says what is missing in one line, then the usage
+        // line (the first lines of its help after the title).
+        const auto is_refusal = [&](const std::string& output) {
+            const size_t line_end = output.find('\n');
+            const std::string usage = output.substr(line_end + 1);
+            return output.rfind("*** ", 0) == 0 && usage.rfind("Usage:", 0) == 0 &&
+                   help.output.find(usage) != std::string::npos;
+        };
+        if (program.option_rows) {
+            EXPECT_TRUE(is_refusal(no_arguments.output)) << program.name << ": " << no_arguments.output;
+        } else {
+            EXPECT_EQ(help.output, no_arguments.output) << program.name << ": --help shows the usage text";
+        }
 
         const program_run version = run_program(program.path, {"--version"}, options);
         EXPECT_EQ(version.status, 0) << program.name;
@@ -939,7 +952,11 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
             for (const char* word : {"a.tab", "b.tab", "m.tab"}) many.push_back(word);
             const program_run crowded = run_program(program.path, many, options);
             EXPECT_EQ(crowded.status, 1) << program.name << ", " << count << " arguments";
-            EXPECT_EQ(crowded.output, no_arguments.output) << program.name << ", " << count << " arguments";
+            if (program.option_rows) {
+                EXPECT_TRUE(is_refusal(crowded.output)) << program.name << ", " << count << " arguments";
+            } else {
+                EXPECT_EQ(crowded.output, no_arguments.output) << program.name << ", " << count << " arguments";
+            }
             EXPECT_EQ(dir.names(), std::vector<std::string>{}) << program.name << ": nothing created";
         }
     }
