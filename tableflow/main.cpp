@@ -148,7 +148,7 @@ void measure_pair(flow_measurer& measurer, const flow_settings& settings, const 
     add_pair(combination, backward, round_trip_misses(backward, forward, settings.disagreement));
 }
 
-bool write_output(const file_format& format, const format_choices& choices, const source_positions& positions,
+problem_fields write_output(const file_format& format, const format_choices& choices, const source_positions& positions,
                   source_placer& placer) {
     std::vector<uint8_t> bytes;
     if (const field_writer write_field = format.write_field) {
@@ -161,7 +161,7 @@ bool write_output(const file_format& format, const format_choices& choices, cons
         bytes = format.write(table, choices, placer);
     }
     const bool written = !bytes.empty() && write_all(output_place.fd, bytes.data(), bytes.size());
-    return close_and_finish_output(output_place, written);
+    return close_and_end_output(output_place, written);
 }
 
 void print_summary(const flow_request& request, const flow_settings& settings, const measurement& measured,
@@ -266,9 +266,9 @@ bool create_flow_output(const std::string& output, const file_identity* identiti
             print_would_overwrite(output.c_str());
             return false;
         }
-        if (create_output(output_place, output.c_str())) return true;
-        print_failed_to_create(output.c_str());
-        return false;
+        const problem_fields trouble = open_output(output_place, output.c_str());
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
     }
     if (create_standard_output(output_place, identities, count)) return true;
     if (errno == EEXIST) {
@@ -321,7 +321,7 @@ bool measure(const flow_request& request, const flow_settings& settings, flow_in
                                                previous = frame;
                                            });
     if (!found) return true;
-    finish_output(output_place, false);
+    end_output(output_place, false);
     print_problem(concerning(found, "video", request.inputs[0]));
     return false;
 }
@@ -452,8 +452,8 @@ outcome run(const flow_request& request, const char* base_name) {
     const combined_flow flow = finish_combination(in.measured.combination);
     const source_positions positions = positions_of_flow(flow, settings.speed, settings.unreliable);
     source_placer placer = make_source_placer(request.rules);
-    if (!write_output(*format, choices, positions, placer)) {
-        print_write_error();
+    if (const problem_fields trouble = write_output(*format, choices, positions, placer)) {
+        print_problem_fields(trouble);
         return outcome::write_failed;
     }
     print_done_line();

@@ -160,8 +160,7 @@ outcome write_table(effect& compiled, const formula_settings& settings) {
         if (x == 0) compute_effect_row(compiled, placer, y, row, figures);
         return row[x];
     };
-    const outcome result = report_table_written(write_generator_table(settings.output_name, announce, compute_cell),
-                                                settings.output_name);
+    const outcome result = report_table_written(write_generator_table(settings.output_name, announce, compute_cell));
     if (result == outcome::written) std::fputs(summary_line(placer.counts, settings.rules.edges, figures).c_str(), stdout);
     return result;
 }

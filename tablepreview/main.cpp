@@ -61,15 +61,9 @@ void print_frame_line(long frame, long frames) {
 outcome said_end(const preview_end& end) {
     if (end.result == outcome::written) {
         print_done_line();
-    } else if (end.write_error) {
-        print_write_error();
     } else if (end.found) {
         if (end.line_feed && console_shows_progress()) std::fputs("\n", stdout);
-        if (end.found.kind == problem_kind::failed_to_create) {
-            print_failed_to_create(end.found.file.c_str());  // with the reason the output gives
-        } else {
-            print_problem(end.found);
-        }
+        print_problem(end.found);
     }
     return end.result;
 }
@@ -111,9 +105,9 @@ struct run_parts {
 bool create_preview_output(const char* output_name, const output_kind& kind, const preview_inputs& inputs,
                            output_file& output) {
     if (!names_standard_stream(output_name)) {
-        if (create_output(output, output_name)) return true;
-        print_failed_to_create(output_name);
-        return false;
+        const problem_fields trouble = open_output(output, output_name);
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
     }
     const std::vector<file_identity> files = input_identities(inputs);
     problem found = file_problem(problem_kind::failed_to_create, nullptr, output_name);

@@ -19,9 +19,9 @@ const table_entries& table_sequence::table_of_frame(long frame) const {
 
 preview_end finish_preview(output_file& output, bool written) {
     preview_end end;
-    if (!finish_output(output, written)) {
+    if (const problem_fields trouble = end_output(output, written)) {
         end.result = outcome::write_failed;
-        end.write_error = true;
+        end.found = problem_of(trouble);
     }
     return end;
 }

@@ -43,16 +43,15 @@ struct preview_run {
     int height;
 };
 
-// How a writer ended, for the frame to say: written ("Done."), or the
-// write error of the console, or a problem.
+// How a writer ended, for the frame to say: written ("Done."), or a
+// problem (a write error says where it failed).
 struct preview_end {
     outcome result = outcome::written;
-    bool write_error = false;  // print_write_error() says what failed
-    problem found;             // else this, when there is one
-    bool line_feed = false;    // a progress line stands before the problem
+    problem found;           // when there is one
+    bool line_feed = false;  // a progress line stands before the problem
 };
 // Puts the output in place when it was written whole (written), else
-// removes it (the write error).
+// removes it (the write error, and where it failed).
 preview_end finish_preview(output_file& output, bool written);
 
 // What a run asks that cannot be made, found before anything is opened;
