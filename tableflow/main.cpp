@@ -148,8 +148,8 @@ void measure_pair(flow_measurer& measurer, const flow_settings& settings, const 
     add_pair(combination, backward, round_trip_misses(backward, forward, settings.disagreement));
 }
 
-problem_fields write_output(const file_format& format, const format_choices& choices, const source_positions& positions,
-                  source_placer& placer) {
+problem_fields write_output(const file_format& format, const format_choices& choices,
+                            const source_positions& positions, source_placer& placer) {
     std::vector<uint8_t> bytes;
     if (const field_writer write_field = format.write_field) {
         cell_field field;
