@@ -79,3 +79,17 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 // --- tableflow -------------------------------------------------------------
 
+
+
+// --- the library (lib/) ----------------------------------------------------
+PROBLEM_ROW(table_file_short, "{file} is no table: {number} bytes, not 130560")
+PROBLEM_ROW(table_file_long, "{file} is no table: more than 130560 bytes")
+PROBLEM_ROW(table_bytes_wrong_size, "{number} bytes are no table: a table is 130560 bytes")
+PROBLEM_ROW(table_entries_wrong_count, "{number} entries are no table: a table has 65280")
+PROBLEM_ROW(table_array_unusable, "A table is an array of uint16 of shape (204, 320), not {detail}")
+PROBLEM_ROW(table_names_no_cell, "{number} entries name no cell (65280 or more), the first that of cell {limit}")
+PROBLEM_ROW(no_table_word, "{word} stands for no table: the words are {detail}")
+PROBLEM_ROW(nothing_given, "No {detail} given")
+PROBLEM_ROW(unknown_slowing, "Unknown slowing {number}: 0 (none), 1 (x), 2 (y) or 3 (both)")
+PROBLEM_ROW(unknown_row_order, "Unknown row order {number}: 0 (upright) or 1 (file order)")
+PROBLEM_ROW(no_memory, "Not enough memory")
