@@ -1,0 +1,12 @@
+/* The VELUMIR table library: everything, for one include.
+ *
+ *     #include <velumir/velumir.h>      cc prog.c $(pkg-config --cflags --libs velumir)
+ */
+#ifndef VELUMIR_VELUMIR_H
+#define VELUMIR_VELUMIR_H
+
+#include "generators.h"
+#include "status.h"
+#include "table.h"
+
+#endif

@@ -1,0 +1,39 @@
+// What every function of the library shares: the table behind the opaque
+// handle, the last problem of the calling thread, and the guard that turns
+// anything thrown into a status, so that no exception crosses into C.
+#pragma once
+
+#include <new>
+
+#include "problem.hpp"
+#include "table.hpp"
+#include "velumir/status.h"
+#include "velumir/table.h"
+
+struct velumir_table {
+    table_entries entries;  // TABLE_CELLS, file order
+};
+
+// Keeps the problem as the thread's last and returns the status.
+velumir_status fail(velumir_status status, const problem& found);
+velumir_status fail(velumir_status status, problem_kind kind);
+
+// VELUMIR_NO_MEMORY, kept without needing memory.
+velumir_status fail_for_memory() noexcept;
+
+// A problem about an argument that was not given ("No table given").
+velumir_status nothing_given(const char* what);
+
+// Runs the call, giving VELUMIR_NO_MEMORY for memory that could not be
+// had and for anything else thrown.
+template <class Call>
+velumir_status guarded(Call call) {
+    try {
+        return call();
+    } catch (...) {
+        return fail_for_memory();
+    }
+}
+
+// A new handle holding the entries, into *table.
+velumir_status hand_out(table_entries entries, velumir_table** table);

@@ -1,0 +1,80 @@
+// The statuses' names and the last problem of each thread.
+#include <string>
+
+#include "library_calls.hpp"
+
+namespace {
+
+struct last_problem {
+    problem found;
+    std::string text;
+};
+
+last_problem& last() {
+    thread_local last_problem kept;
+    return kept;
+}
+
+}  // namespace
+
+velumir_status fail(velumir_status status, const problem& found) {
+    last_problem& kept = last();
+    kept.found = found;
+    kept.text = problem_text(found);
+    return status;
+}
+
+velumir_status fail(velumir_status status, problem_kind kind) {
+    problem found;
+    found.kind = kind;
+    return fail(status, found);
+}
+
+velumir_status fail_for_memory() noexcept {
+    last_problem& kept = last();
+    try {
+        return fail(VELUMIR_NO_MEMORY, problem_kind::no_memory);
+    } catch (...) {
+        kept.found.kind = problem_kind::no_memory;
+        kept.text.clear();  // the text below, without a copy
+        return VELUMIR_NO_MEMORY;
+    }
+}
+
+velumir_status nothing_given(const char* what) {
+    problem found;
+    found.kind = problem_kind::nothing_given;
+    found.detail = what;
+    return fail(VELUMIR_REFUSED, found);
+}
+
+velumir_status hand_out(table_entries entries, velumir_table** table) {
+    if (table == nullptr) return nothing_given("place for the table");
+    *table = nullptr;
+    *table = new velumir_table{std::move(entries)};
+    return VELUMIR_OK;
+}
+
+extern "C" {
+
+const char* velumir_status_name(velumir_status status) {
+    switch (status) {
+        case VELUMIR_OK: return "ok";
+        case VELUMIR_REFUSED: return "refused";
+        case VELUMIR_CANNOT_USE: return "cannot_use";
+        case VELUMIR_INPUT_SHORT: return "input_short";
+        case VELUMIR_WRITE_FAILED: return "write_failed";
+        case VELUMIR_NO_MEMORY: return "no_memory";
+    }
+    return "unknown";
+}
+
+const char* velumir_problem_text(void) {
+    const last_problem& kept = last();
+    if (kept.text.empty() && kept.found.kind == problem_kind::no_memory) return problem_row_text(problem_kind::no_memory);
+    return kept.text.c_str();
+}
+
+const char* velumir_problem_kind_name(void) { return problem_kind_name(last().found.kind); }
+
+}  // extern "C"
