@@ -90,6 +90,6 @@ PROBLEM_ROW(table_array_unusable, "A table is an array of uint16 of shape (204, 
 PROBLEM_ROW(table_names_no_cell, "{number} entries name no cell (65280 or more), the first that of cell {limit}")
 PROBLEM_ROW(no_table_word, "{word} stands for no table: the words are {detail}")
 PROBLEM_ROW(nothing_given, "No {detail} given")
-PROBLEM_ROW(unknown_slowing, "Unknown slowing {number}: 0 (none), 1 (x), 2 (y) or 3 (both)")
-PROBLEM_ROW(unknown_row_order, "Unknown row order {number}: 0 (upright) or 1 (file order)")
+PROBLEM_ROW(unknown_slowing, "Unknown slowing {word}: the slowings are {detail}")
+PROBLEM_ROW(unknown_row_order, "Unknown row order {word}: the orders are {detail}")
 PROBLEM_ROW(no_memory, "Not enough memory")

@@ -2,6 +2,7 @@
 // programs' bytes for the same numbers.
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 #include "generator_tables.hpp"
 #include "library_calls.hpp"
@@ -58,7 +59,8 @@ velumir_status velumir_hurricane_table(int speed, int randomness, int slowing, i
         if ((slowing & ~(VELUMIR_SLOW_X | VELUMIR_SLOW_Y)) != 0) {
             problem found;
             found.kind = problem_kind::unknown_slowing;
-            found.number = slowing;
+            found.word = std::to_string(slowing);
+            found.detail = "0 (none), VELUMIR_SLOW_X (1), VELUMIR_SLOW_Y (2) and both (3)";
             return fail(VELUMIR_REFUSED, found);
         }
         hurricane_switches switches;

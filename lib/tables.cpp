@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "library_calls.hpp"
 #include "table_files.hpp"
@@ -22,7 +23,8 @@ bool known_order(velumir_order order) { return order == VELUMIR_UPRIGHT || order
 velumir_status unknown_order(velumir_order order) {
     problem found;
     found.kind = problem_kind::unknown_row_order;
-    found.number = static_cast<long long>(order);
+    found.word = std::to_string(static_cast<long long>(order));
+    found.detail = "0 (upright: the first row is row 203) and 1 (file order: row 0 first)";
     return fail(VELUMIR_REFUSED, found);
 }
 

@@ -1,0 +1,220 @@
+// The Python module velumir._velumir over the C library (lib/): tables are
+// numpy uint16 arrays of shape (204, 320), upright by default (the first
+// row is table row 203, the top of the display) or in file order, made
+// over the library's own memory without a copy; every problem raises
+// velumir.VelumirError with the programs' words.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "problem.hpp"
+#include "velumir/velumir.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The exception type, kept for the interpreter's whole life.
+py::handle error_type;
+
+[[noreturn]] void raise(const std::string& text, const char* kind, const char* status) {
+    py::object error = error_type(text);
+    error.attr("kind") = kind;
+    error.attr("status") = status;
+    PyErr_SetObject(error_type.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+// Raises a problem of an argument the module itself cannot use.
+[[noreturn]] void refuse(problem_kind kind, const std::string& word, const std::string& detail) {
+    problem found;
+    found.kind = kind;
+    found.word = word;
+    found.detail = detail;
+    raise(problem_text(found), problem_kind_name(kind), "refused");
+}
+
+// Raises the library's last problem unless the status is VELUMIR_OK.
+void check(velumir_status status) {
+    if (status != VELUMIR_OK) raise(velumir_problem_text(), velumir_problem_kind_name(), velumir_status_name(status));
+}
+
+// Runs a call of the library without the interpreter's lock, then raises
+// what it reports.
+template <class Call>
+void call_freely(Call call) {
+    velumir_status status;
+    {
+        py::gil_scoped_release free;
+        status = call();
+    }
+    check(status);
+}
+
+velumir_order order_of(const std::string& order) {
+    if (order == "upright") return VELUMIR_UPRIGHT;
+    if (order == "file") return VELUMIR_FILE_ORDER;
+    refuse(problem_kind::unknown_row_order, order,
+           "\"upright\" (the first row is row 203) and \"file\" (row 0 first)");
+}
+
+// An array over the table's own entries, which it keeps alive: upright, a
+// view whose rows run backwards through them.
+py::array array_of(velumir_table* table, velumir_order order) {
+    py::capsule owner(table, [](void* held) { velumir_table_free(static_cast<velumir_table*>(held)); });
+    uint16_t* entries = velumir_table_entries_to_change(table);
+    const py::ssize_t row = static_cast<py::ssize_t>(VELUMIR_WIDTH * sizeof(uint16_t));
+    const bool upright = order == VELUMIR_UPRIGHT;
+    uint16_t* first = upright ? entries + static_cast<size_t>(VELUMIR_HEIGHT - 1) * VELUMIR_WIDTH : entries;
+    return py::array(py::dtype::of<uint16_t>(), {VELUMIR_HEIGHT, VELUMIR_WIDTH},
+                     {upright ? -row : row, static_cast<py::ssize_t>(sizeof(uint16_t))}, first, owner);
+}
+
+// Takes a new table from the call and hands it out as an array.
+template <class Call>
+py::array made(const std::string& order, Call call) {
+    const velumir_order rows = order_of(order);
+    velumir_table* table = nullptr;
+    call_freely([&] { return call(&table); });
+    return array_of(table, rows);
+}
+
+// A table handle over a copy of the array's entries: a uint16 array of
+// shape (204, 320), any strides.
+struct held_table {
+    velumir_table* table = nullptr;
+    ~held_table() { velumir_table_free(table); }
+};
+
+void table_of(const py::handle& value, velumir_order order, held_table& held) {
+    const auto refuse_array = [](const std::string& what) { refuse(problem_kind::table_array_unusable, "", what); };
+    if (!py::isinstance<py::array>(value)) refuse_array("a " + std::string(py::str(py::type::of(value).attr("__name__"))));
+    const auto array = py::reinterpret_borrow<py::array>(value);
+    std::string shape = "(";
+    for (py::ssize_t axis = 0; axis < array.ndim(); ++axis) {
+        if (axis > 0) shape.append(", ");
+        shape.append(std::to_string(array.shape(axis)));
+    }
+    shape.append(array.ndim() == 1 ? ",)" : ")");
+    const std::string dtype = py::str(array.dtype());
+    if (!array.dtype().is(py::dtype::of<uint16_t>()) || array.ndim() != 2 || array.shape(0) != VELUMIR_HEIGHT ||
+        array.shape(1) != VELUMIR_WIDTH) {
+        refuse_array("an array of " + dtype + " of shape " + shape);
+    }
+    const auto contiguous = py::array_t<uint16_t, py::array::c_style | py::array::forcecast>::ensure(array);
+    check(velumir_table_from_entries(contiguous.data(), static_cast<size_t>(contiguous.size()), order, &held.table));
+}
+
+void add_tables(py::module_& module) {
+    module.def("identity", [](const std::string& order) { return made(order, velumir_table_identity); },
+               py::kw_only(), py::arg("order") = "upright", "The table in which every cell names itself.");
+    module.def(
+        "word", [](const std::string& word, const std::string& order) {
+            return made(order, [&](velumir_table** table) { return velumir_table_of_word(word.c_str(), table); });
+        },
+        py::arg("word"), py::kw_only(), py::arg("order") = "upright",
+        "The table a word stands for wherever the programs read a table: identity, flip-x, flip-y, flip-xy, "
+        "fold-x, fold-y or fold-xy.");
+    module.def(
+        "read", [](const std::string& name, const std::string& order) {
+            return made(order, [&](velumir_table** table) { return velumir_table_read(name.c_str(), table); });
+        },
+        py::arg("name"), py::kw_only(), py::arg("order") = "upright",
+        "Reads a table file (exactly 130560 bytes) as the programs read their inputs; a word of word() stands "
+        "for its table.");
+    module.def(
+        "write", [](const py::handle& table, const std::string& name, const std::string& order) {
+            held_table held;
+            table_of(table, order_of(order), held);
+            call_freely([&] { return velumir_table_write(held.table, name.c_str()); });
+        },
+        py::arg("table"), py::arg("name"), py::kw_only(), py::arg("order") = "upright",
+        "Writes the table to a file whole or not at all, as the programs write their outputs.");
+    module.def(
+        "from_bytes", [](const py::buffer& data, const std::string& order) {
+            const py::buffer_info bytes = data.request();
+            const size_t size = static_cast<size_t>(bytes.size * bytes.itemsize);
+            return made(order, [&](velumir_table** table) { return velumir_table_from_bytes(bytes.ptr, size, table); });
+        },
+        py::arg("data"), py::kw_only(), py::arg("order") = "upright",
+        "The table of the bytes of a table file (exactly 130560 bytes, low byte first).");
+    module.def(
+        "to_bytes", [](const py::handle& table, const std::string& order) {
+            held_table held;
+            table_of(table, order_of(order), held);
+            std::string bytes(VELUMIR_TABLE_BYTES, '\0');
+            check(velumir_table_to_bytes(held.table, bytes.data(), bytes.size()));
+            return py::bytes(bytes);
+        },
+        py::arg("table"), py::kw_only(), py::arg("order") = "upright",
+        "The 130560 bytes of the table's file.");
+    module.def(
+        "check", [](const py::handle& table, const std::string& order) {
+            held_table held;
+            table_of(table, order_of(order), held);
+            check(velumir_table_check(held.table, nullptr));
+        },
+        py::arg("table"), py::kw_only(), py::arg("order") = "upright",
+        "Raises VelumirError when an entry names no cell (65280 or more), saying how many do.");
+}
+
+int slowing_of(const std::string& slow) {
+    if (slow.find_first_not_of("xy") != std::string::npos) {
+        refuse(problem_kind::unknown_slowing, slow, "\"\" (none), \"x\", \"y\" and \"xy\", as -s[x][y]");
+    }
+    return (slow.find('x') != std::string::npos ? VELUMIR_SLOW_X : 0) |
+           (slow.find('y') != std::string::npos ? VELUMIR_SLOW_Y : 0);
+}
+
+void add_generators(py::module_& module) {
+    module.def(
+        "space", [](int speed, int randomness, bool reverse, const std::string& order) {
+            return made(order, [&](velumir_table** table) { return velumir_space_table(speed, randomness, reverse, table); });
+        },
+        py::arg("speed") = VELUMIR_DEFAULT_SPEED, py::arg("randomness") = VELUMIR_DEFAULT_RANDOMNESS,
+        py::arg("reverse") = false, py::kw_only(), py::arg("order") = "upright",
+        "spacegen's table: flight forward through space, backward with reverse. The speed is clamped into 30 to "
+        "300, the randomness into 0 to 100.");
+    module.def(
+        "smoke", [](int speed, int randomness, const std::string& order) {
+            return made(order, [&](velumir_table** table) { return velumir_smoke_table(speed, randomness, table); });
+        },
+        py::arg("speed") = VELUMIR_DEFAULT_SPEED, py::arg("randomness") = VELUMIR_DEFAULT_RANDOMNESS, py::kw_only(),
+        py::arg("order") = "upright",
+        "smokegen's table: smoke rising from the burning wave forms. The speed is clamped into 30 to 300, the "
+        "randomness into 0 to 100.");
+    module.def(
+        "hurricane",
+        [](int speed, int randomness, const std::string& slow, std::pair<int, int> center, bool reverse,
+           const std::string& order) {
+            const int slowing = slowing_of(slow);
+            return made(order, [&](velumir_table** table) {
+                return velumir_hurricane_table(speed, randomness, slowing, center.first, center.second, reverse, table);
+            });
+        },
+        py::arg("speed") = VELUMIR_DEFAULT_SPEED, py::arg("randomness") = VELUMIR_DEFAULT_RANDOMNESS, py::kw_only(),
+        py::arg("slow") = "y", py::arg("center") = std::pair<int, int>(VELUMIR_DEFAULT_CENTER_X, VELUMIR_DEFAULT_CENTER_Y),
+        py::arg("reverse") = false, py::arg("order") = "upright",
+        "hurricanegen's table: a spiral around center (column, row; clamped into the grid; -c), the movements "
+        "along \"x\", \"y\", both or neither slowed away from it (-s), the other way round with reverse (-r).");
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_velumir, module) {
+    module.doc() = "VELUMIR tables as numpy arrays, with the programs' bytes (see the package velumir).";
+    error_type = py::handle(PyErr_NewExceptionWithDoc(
+        "velumir.VelumirError",
+        "A problem of the library: str() is the programs' text for it, kind its stable name (\"cannot_open\"), "
+        "status the outcome (\"refused\", \"cannot_use\", \"input_short\", \"write_failed\", \"no_memory\").",
+        PyExc_Exception, nullptr));
+    if (!error_type) throw py::error_already_set();
+    module.attr("VelumirError") = error_type;
+    module.attr("WIDTH") = VELUMIR_WIDTH;
+    module.attr("HEIGHT") = VELUMIR_HEIGHT;
+    module.attr("CELLS") = VELUMIR_CELLS;
+    module.attr("TABLE_BYTES") = VELUMIR_TABLE_BYTES;
+    add_tables(module);
+    add_generators(module);
+}
