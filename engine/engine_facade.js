@@ -43,8 +43,20 @@ function openVelumirEngine(compiled) {
     return true;
   }
 
+  // A generator's table (engine_generators.cpp): its bytes as a file holds them.
+  const tableBytesAt = (pointer) => bytesAt(pointer, tableBytes);
+  const slowingOf = (slow) => (slow.includes("x") ? 1 : 0) | (slow.includes("y") ? 2 : 0);
+
   return {
     limits,
+    // The generators' tables, the programs' bytes for the same numbers (speed
+    // clamped into 30..300, randomness into 0..100), as table files' bytes.
+    spaceTable: ({ speed = 100, randomness = 70, reverse = false } = {}) =>
+      tableBytesAt(module._engine_space_table(speed, randomness, reverse ? 1 : 0)),
+    smokeTable: ({ speed = 100, randomness = 70 } = {}) =>
+      tableBytesAt(module._engine_smoke_table(speed, randomness)),
+    hurricaneTable: ({ speed = 100, randomness = 70, slow = "y", center = [106, 92], reverse = false } = {}) =>
+      tableBytesAt(module._engine_hurricane_table(speed, randomness, slowingOf(slow), center[0], center[1], reverse ? 1 : 0)),
     // The table of statements as tablegen computes it: { made, lines (what
     // tablegen prints but for writing a file), warnings (how many of the
     // first lines are), problem: { line, column } of a refusal or null }.
