@@ -1,0 +1,151 @@
+// Type declarations of the engine's facade (engine/engine_facade.js) and
+// the package's entries (index.cjs, index.mjs, browser.mjs).
+
+/** The sizes and limits the engine keeps. */
+export interface EngineLimits {
+  width: number;
+  height: number;
+  cells: number;
+  tableBytes: number;
+  minZoom: number;
+  maxZoom: number;
+  minFps: number;
+  maxFps: number;
+  effectBytes: number;
+  pictureSide: number;
+  picturePixels: number;
+}
+
+/** A table file's bytes: 130560 bytes, two a cell, low byte first, row 0 first. */
+export type TableBytes = Uint8Array;
+
+export interface SpaceOptions {
+  /** 30 to 300 (clamped); 100 by default. */
+  speed?: number;
+  /** 0 to 100 (clamped); 70 by default. */
+  randomness?: number;
+  /** Backward through space, as spacegen's fourth word. */
+  reverse?: boolean;
+}
+
+export interface SmokeOptions {
+  speed?: number;
+  randomness?: number;
+}
+
+export interface HurricaneOptions {
+  speed?: number;
+  randomness?: number;
+  /** The movements slowed away from the center, as -s[x][y]: "", "x", "y" (the default) or "xy". */
+  slow?: "" | "x" | "y" | "xy";
+  /** Column and row of the center, clamped into the grid (-c); [106, 92] by default. */
+  center?: [number, number];
+  /** Turning the other way (-r). */
+  reverse?: boolean;
+}
+
+export interface ComputeRequest {
+  /** The statements, as tablegen reads them. */
+  text: string;
+  /** Where they come from, as tablegen names it in its messages ("-e 1", "whirl.eff"). */
+  origin: string;
+  /** Split by lines, each "ORIGIN line N", as for -f; else all from origin, as one -e. */
+  byLine: boolean;
+  /** -w: "wrap", "clamp", "zero" or "self". */
+  edges: string;
+  /** -r: "nearest" or "dither". */
+  rounding: string;
+  /** -s: the seed, as a decimal text. */
+  seed: string;
+}
+
+export interface ComputeResult {
+  /** The table was made: it is the engine's table from then on. */
+  made: boolean;
+  /** What tablegen prints for the same run, but for writing a file. */
+  lines: string;
+  /** How many of the first lines are warnings. */
+  warnings: number;
+  /** Where a refused statement stands, or null. */
+  problem: { line: number; column: number } | null;
+}
+
+export interface SequenceStep {
+  bytes: TableBytes;
+  /** 1 to 1000; 0 for one table that runs on. */
+  frames: number;
+}
+
+export interface CommandRequest {
+  text: string;
+  effectFile?: string;
+  edges: string;
+  rounding: string;
+  seed: string;
+  output: string;
+}
+
+export interface VelumirEngine {
+  readonly limits: EngineLimits;
+  /** spacegen's table, the program's bytes for the same numbers. */
+  spaceTable(options?: SpaceOptions): TableBytes;
+  /** smokegen's table. */
+  smokeTable(options?: SmokeOptions): TableBytes;
+  /** hurricanegen's table. */
+  hurricaneTable(options?: HurricaneOptions): TableBytes;
+  /** The table of statements, as tablegen computes it. */
+  computeTable(request: ComputeRequest): ComputeResult;
+  /** The table that made the frame shown (a sequence's first at frame 0). */
+  table(): TableBytes;
+  /** One table that runs on; false, and the tables kept, for bytes that are no table. */
+  setTable(bytes: TableBytes): boolean;
+  /** Tables that run in turn, each for its frames. */
+  setSequence(steps: SequenceStep[]): boolean;
+  /** The step (from 0) whose table made the frame shown. */
+  runningStep(): number;
+  /** tablepreview's default full colour for the running table. */
+  defaultFullLength(straight?: boolean): number;
+  /** A full-colour length as tablepreview -n reads it. */
+  readFullLength(word: string): { length: number } | { problem: string };
+  /** The tablegen command line for these statements. */
+  command(request: CommandRequest): string;
+  tableName(effectFile?: string): string;
+  effectName(tableName: string): string;
+  madeTableName(effectFile: string | undefined, taken: string[]): string;
+  freeTableName(wanted: string, taken: string[]): string;
+  /** A start picture (PNG or JPEG) read by the programs' readers; null when taken, else why not. */
+  readPicture(readSlice: (offset: number, length: number) => Uint8Array): string | null;
+  /** The start picture in the grid: grey bytes, then RGB triples, rows top to bottom; null for none. */
+  startCells(): Uint8Array | null;
+  setStartCells(bytes: Uint8Array, colour: boolean): void;
+  useStart(use: boolean): void;
+  /** The frames show the start picture's colours; true when they now do. */
+  showColour(colour: boolean): boolean;
+  /** Frame 0: black, or the start picture upright in the given order. */
+  restart(topDown: boolean): void;
+  /** Steps the animation; the number of the frame it is at. */
+  step(count?: number): number;
+  /** The current frame as palette indices, each cell zoom x zoom pixels, rows top to bottom. */
+  frameIndices(zoom: number, topDown: boolean): Uint8Array;
+  /** The current frame in RGB. */
+  frameRgb(zoom: number, topDown: boolean): Uint8Array;
+  /** The current frame into RGBA pixels (an ImageData's data). */
+  drawFrame(rgba: Uint8ClampedArray | Uint8Array, zoom: number, topDown: boolean): void;
+  /** 256 RGB triples: fire while burning, grey from a start picture. */
+  palette(): Uint8Array;
+  /** The flow map of the running table in RGB; fullLength 0 takes tablepreview's default. */
+  flowMap(zoom: number, fullLength: number, topDown: boolean, spacing?: number, straight?: boolean): Uint8Array;
+}
+
+export interface LoadOptions {
+  /** Where the page fetches velumir_engine.wasm from; beside browser.mjs by default. */
+  wasmUrl?: string | URL;
+}
+
+/** An engine at once: in node from the WebAssembly beside the script; in a page from a compiled module. */
+export function openVelumirEngine(compiled?: WebAssembly.Module): VelumirEngine;
+/** An engine, in node or in a page. */
+export function loadVelumirEngine(options?: LoadOptions): Promise<VelumirEngine>;
+/** The engine's WebAssembly compiled (in a page), to open several engines from. */
+export function compileVelumirEngine(options?: LoadOptions): Promise<WebAssembly.Module>;
+export default openVelumirEngine;
