@@ -86,6 +86,7 @@ export interface CommandRequest {
 }
 
 export interface VelumirEngine {
+  /** The grid's sizes and the limits the engine keeps (zoom, frame rates, files). */
   readonly limits: EngineLimits;
   /** spacegen's table, the program's bytes for the same numbers. */
   spaceTable(options?: SpaceOptions): TableBytes;
@@ -109,15 +110,21 @@ export interface VelumirEngine {
   readFullLength(word: string): { length: number } | { problem: string };
   /** The tablegen command line for these statements. */
   command(request: CommandRequest): string;
+  /** The table's name for statements from this effect file ("" for -e), as tablegen names it. */
   tableName(effectFile?: string): string;
+  /** The name the statements of a table download as. */
   effectName(tableName: string): string;
+  /** The name of the engine's table as made from statements of the effect file, none of the names taken. */
   madeTableName(effectFile: string | undefined, taken: string[]): string;
+  /** `wanted`, or the first free NAME-N.tab, none of the names taken. */
   freeTableName(wanted: string, taken: string[]): string;
   /** A start picture (PNG or JPEG) read by the programs' readers; null when taken, else why not. */
   readPicture(readSlice: (offset: number, length: number) => Uint8Array): string | null;
   /** The start picture in the grid: grey bytes, then RGB triples, rows top to bottom; null for none. */
   startCells(): Uint8Array | null;
+  /** A start picture already in the grid, as startCells() gives it; colour false takes the grey alone. */
   setStartCells(bytes: Uint8Array, colour: boolean): void;
+  /** The animation starts from the start picture (true) or burns (false, the picture kept). */
   useStart(use: boolean): void;
   /** The frames show the start picture's colours; true when they now do. */
   showColour(colour: boolean): boolean;

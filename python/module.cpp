@@ -13,6 +13,24 @@
 
 namespace py = pybind11;
 
+// A table as the functions take it: any object, refused in the library's
+// words unless it is a uint16 array of shape (204, 320); shown in the
+// signatures as the array it must be.
+struct table_argument {
+    py::object value;
+};
+
+namespace pybind11::detail {
+template <>
+struct type_caster<table_argument> {
+    PYBIND11_TYPE_CASTER(table_argument, const_name("numpy.ndarray[numpy.uint16]"));
+    bool load(handle source, bool) {
+        value.value = reinterpret_borrow<object>(source);
+        return true;
+    }
+};
+}  // namespace pybind11::detail
+
 namespace {
 
 // The exception type, kept for the interpreter's whole life.
@@ -124,9 +142,9 @@ void add_tables(py::module_& module) {
         "Reads a table file (exactly 130560 bytes) as the programs read their inputs; a word of word() stands "
         "for its table.");
     module.def(
-        "write", [](const py::handle& table, const std::string& name, const std::string& order) {
+        "write", [](const table_argument& table, const std::string& name, const std::string& order) {
             held_table held;
-            table_of(table, order_of(order), held);
+            table_of(table.value, order_of(order), held);
             call_freely([&] { return velumir_table_write(held.table, name.c_str()); });
         },
         py::arg("table"), py::arg("name"), py::kw_only(), py::arg("order") = "upright",
@@ -140,9 +158,9 @@ void add_tables(py::module_& module) {
         py::arg("data"), py::kw_only(), py::arg("order") = "upright",
         "The table of the bytes of a table file (exactly 130560 bytes, low byte first).");
     module.def(
-        "to_bytes", [](const py::handle& table, const std::string& order) {
+        "to_bytes", [](const table_argument& table, const std::string& order) {
             held_table held;
-            table_of(table, order_of(order), held);
+            table_of(table.value, order_of(order), held);
             std::string bytes(VELUMIR_TABLE_BYTES, '\0');
             check(velumir_table_to_bytes(held.table, bytes.data(), bytes.size()));
             return py::bytes(bytes);
@@ -150,9 +168,9 @@ void add_tables(py::module_& module) {
         py::arg("table"), py::kw_only(), py::arg("order") = "upright",
         "The 130560 bytes of the table's file.");
     module.def(
-        "check", [](const py::handle& table, const std::string& order) {
+        "check", [](const table_argument& table, const std::string& order) {
             held_table held;
-            table_of(table, order_of(order), held);
+            table_of(table.value, order_of(order), held);
             check(velumir_table_check(held.table, nullptr));
         },
         py::arg("table"), py::kw_only(), py::arg("order") = "upright",

@@ -72,9 +72,11 @@ VELUMIR_API velumir_status velumir_table_to_bytes(const velumir_table* table, vo
 VELUMIR_API velumir_status velumir_table_get_entries(const velumir_table* table, velumir_order order,
                                                      uint16_t* entries, size_t count);
 
-/* The table's own 65280 entries in file order, to read or change in place;
- * valid until the table is freed. Null for a null table. */
+/* The table's own 65280 entries in file order, to read; valid until the
+ * table is freed. Null for a null table. */
 VELUMIR_API const uint16_t* velumir_table_entries(const velumir_table* table);
+
+/* The same entries, to change in place. */
 VELUMIR_API uint16_t* velumir_table_entries_to_change(velumir_table* table);
 
 /* A copy of the table, to change apart from it. */
