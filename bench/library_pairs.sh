@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     return status == VELUMIR_OK ? 0 : 1;
 }
 PROGRAM
-cc -O2 -I"$include" library_table.c "$archive" -static-libstdc++ -static-libgcc -lm -o library_table
+cc -O2 -I"$include" -c library_table.c
+c++ library_table.o "$archive" -static-libstdc++ -static-libgcc -o library_table
 "$BENCH_BIN/hurricanegen/hurricanegen" storm-program.tab >/dev/null
 ./library_table hurricane storm-library.tab
 cmp -s storm-program.tab storm-library.tab || { echo "library_pairs.sh: the library's table is not hurricanegen's" >&2; exit 1; }
