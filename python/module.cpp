@@ -53,13 +53,20 @@ py::handle error_type;
     raise(problem_text(found), problem_kind_name(kind), "refused");
 }
 
+// A file's name as the library takes it: a C string, so no NUL within.
+const char* file_name(const std::string& name) {
+    const size_t nul = name.find('\0');
+    if (nul != std::string::npos) refuse(problem_kind::name_holds_nul, name.substr(0, nul), "");
+    return name.c_str();
+}
+
 // Raises the library's last problem unless the status is VELUMIR_OK.
 void check(velumir_status status) {
     if (status != VELUMIR_OK) raise(velumir_problem_text(), velumir_problem_kind_name(), velumir_status_name(status));
 }
 
-// Runs a call of the library without the interpreter's lock, then raises
-// what it reports.
+// Runs a call of the library without the interpreter's lock (so the call
+// touches nothing of Python), then raises what it reports.
 template <class Call>
 void call_freely(Call call) {
     velumir_status status;
@@ -129,14 +136,16 @@ void add_tables(py::module_& module) {
                py::kw_only(), py::arg("order") = "upright", "The table in which every cell names itself.");
     module.def(
         "word", [](const std::string& word, const std::string& order) {
-            return made(order, [&](velumir_table** table) { return velumir_table_of_word(word.c_str(), table); });
+            const char* text = file_name(word);
+            return made(order, [&](velumir_table** table) { return velumir_table_of_word(text, table); });
         },
         py::arg("word"), py::kw_only(), py::arg("order") = "upright",
         "The table a word stands for wherever the programs read a table: identity, flip-x, flip-y, flip-xy, "
         "fold-x, fold-y or fold-xy.");
     module.def(
         "read", [](const std::string& name, const std::string& order) {
-            return made(order, [&](velumir_table** table) { return velumir_table_read(name.c_str(), table); });
+            const char* input = file_name(name);
+            return made(order, [&](velumir_table** table) { return velumir_table_read(input, table); });
         },
         py::arg("name"), py::kw_only(), py::arg("order") = "upright",
         "Reads a table file (exactly 130560 bytes) as the programs read their inputs; a word of word() stands "
@@ -145,7 +154,8 @@ void add_tables(py::module_& module) {
         "write", [](const table_argument& table, const std::string& name, const std::string& order) {
             held_table held;
             table_of(table.value, order_of(order), held);
-            call_freely([&] { return velumir_table_write(held.table, name.c_str()); });
+            const char* output = file_name(name);
+            call_freely([&] { return velumir_table_write(held.table, output); });
         },
         py::arg("table"), py::arg("name"), py::kw_only(), py::arg("order") = "upright",
         "Writes the table to a file whole or not at all, as the programs write their outputs.");

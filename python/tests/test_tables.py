@@ -85,6 +85,8 @@ def test_words_orders_and_slowings_that_stand_for_nothing():
         (lambda: velumir.space(order="sideways"), "unknown_row_order"),
         (lambda: velumir.hurricane(slow="z"), "unknown_slowing"),
         (lambda: velumir.from_bytes(b"\0" * 10), "table_bytes_wrong_size"),
+        (lambda: velumir.read("a\0b.tab"), "name_holds_nul"),
+        (lambda: velumir.write(velumir.space(), "a\0b.tab"), "name_holds_nul"),
     ]
     for call, kind in cases:
         with pytest.raises(velumir.VelumirError) as raised:
