@@ -57,7 +57,7 @@ velumir_status hand_out(table_entries entries, velumir_table** table) {
 
 extern "C" {
 
-const char* velumir_status_name(velumir_status status) {
+const char* velumir_status_name(int status) {
     switch (status) {
         case VELUMIR_OK: return "ok";
         case VELUMIR_REFUSED: return "refused";

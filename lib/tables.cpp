@@ -18,9 +18,9 @@ std::mutex& output_lock() {
     return lock;
 }
 
-bool known_order(velumir_order order) { return order == VELUMIR_UPRIGHT || order == VELUMIR_FILE_ORDER; }
+bool known_order(int order) { return order == VELUMIR_UPRIGHT || order == VELUMIR_FILE_ORDER; }
 
-velumir_status unknown_order(velumir_order order) {
+velumir_status unknown_order(int order) {
     problem found;
     found.kind = problem_kind::unknown_row_order;
     found.word = std::to_string(static_cast<long long>(order));
@@ -29,12 +29,12 @@ velumir_status unknown_order(velumir_order order) {
 }
 
 // The row of the array in the order that holds table row y.
-size_t array_row(int y, velumir_order order) {
+size_t array_row(int y, int order) {
     return static_cast<size_t>(order == VELUMIR_UPRIGHT ? TABLE_HEIGHT - 1 - y : y);
 }
 
 // Copies rows between the table (file order) and an array in `order`.
-void copy_rows(const uint16_t* from, uint16_t* to, velumir_order order, bool into_table) {
+void copy_rows(const uint16_t* from, uint16_t* to, int order, bool into_table) {
     const size_t row = static_cast<size_t>(TABLE_WIDTH);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         const size_t table_at = static_cast<size_t>(y) * row, array_at = array_row(y, order) * row;
@@ -133,7 +133,7 @@ velumir_status velumir_table_of_word(const char* word, velumir_table** table) {
     });
 }
 
-velumir_status velumir_table_from_entries(const uint16_t* entries, size_t count, velumir_order order,
+velumir_status velumir_table_from_entries(const uint16_t* entries, size_t count, int order,
                                           velumir_table** table) {
     return guarded([&] {
         if (entries == nullptr) return nothing_given("entries");
@@ -210,7 +210,7 @@ velumir_status velumir_table_to_bytes(const velumir_table* table, void* bytes, s
     });
 }
 
-velumir_status velumir_table_get_entries(const velumir_table* table, velumir_order order, uint16_t* entries,
+velumir_status velumir_table_get_entries(const velumir_table* table, int order, uint16_t* entries,
                                          size_t count) {
     return guarded([&] {
         if (table == nullptr) return nothing_given("table");

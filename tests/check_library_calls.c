@@ -98,7 +98,7 @@ static void check_bytes_and_orders(void) {
                    "table_bytes_wrong_size", "130561 bytes are no table: a table is 130560 bytes");
     expect_problem(velumir_table_from_entries(entries, VELUMIR_CELLS + 1, VELUMIR_FILE_ORDER, &table), VELUMIR_REFUSED,
                    "table_entries_wrong_count", "65281 entries are no table: a table has 65280");
-    expect_problem(velumir_table_from_entries(entries, VELUMIR_CELLS, (velumir_order)7, &table), VELUMIR_REFUSED,
+    expect_problem(velumir_table_from_entries(entries, VELUMIR_CELLS, 7, &table), VELUMIR_REFUSED,
                    "unknown_row_order",
                    "Unknown row order 7: the orders are 0 (upright: the first row is row 203) and 1 (file order: row 0 first)");
     expect_problem(velumir_table_from_entries(NULL, VELUMIR_CELLS, VELUMIR_UPRIGHT, &table), VELUMIR_REFUSED,

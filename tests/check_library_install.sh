@@ -59,7 +59,7 @@ if [ -f "$build/python/velumir/__init__.py" ]; then
   modules=("$prefix"/lib/python3.*/dist-packages)
   [ -f "${modules[0]}/velumir/__init__.pyi" ] || fail "the Python module is not installed under $prefix/lib/python3.X/dist-packages"
   preload=()
-  [ "${#flags[@]}" -gt 0 ] && preload=("LD_PRELOAD=$(cc -print-file-name=libasan.so)")
+  [ "${#flags[@]}" -gt 0 ] && preload=("LD_PRELOAD=$(cc -print-file-name=libasan.so) $(c++ -print-file-name=libstdc++.so)")
   env "${preload[@]}" PYTHONPATH="${modules[0]}" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
 import sys, velumir
 velumir.write(velumir.space(), sys.argv[1])

@@ -51,8 +51,9 @@ def main():
         flags = ["-fsanitize=address,undefined"] if sanitized(build) else []
         preload = {}
         if flags:
-            preload["LD_PRELOAD"] = subprocess.run(["cc", "-print-file-name=libasan.so"], capture_output=True,
-                                                   text=True).stdout.strip()
+            preload["LD_PRELOAD"] = " ".join(
+                subprocess.run(["c++", f"-print-file-name={runtime}"], capture_output=True, text=True).stdout.strip()
+                for runtime in ("libasan.so", "libstdc++.so"))
         (scratch / "storm.c").write_text(example(section, "c"))
         subprocess.run(["cc", "-std=c99", "-Wall", "-Werror", *flags, "storm.c", f"-I{SOURCE}/lib/include",
                         f"-L{build}/lib", "-lvelumir", f"-Wl,-rpath,{build}/lib", "-o", "storm"],

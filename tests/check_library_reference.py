@@ -20,8 +20,9 @@ def environment(build):
     values = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
     symbols = subprocess.run(["nm", "-D", f"{build}/lib/libvelumir.so.1"], capture_output=True, text=True).stdout
     if "__asan_init" in symbols:
-        runtime = subprocess.run(["cc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
-        values.update(LD_PRELOAD=runtime, ASAN_OPTIONS="detect_leaks=0")
+        runtimes = [subprocess.run(["c++", f"-print-file-name={runtime}"], capture_output=True, text=True).stdout.strip()
+                    for runtime in ("libasan.so", "libstdc++.so")]
+        values.update(LD_PRELOAD=" ".join(runtimes), ASAN_OPTIONS="detect_leaks=0")
     return values
 
 

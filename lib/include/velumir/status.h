@@ -28,7 +28,7 @@ typedef enum velumir_status {
 
 /* The status's name: "ok", "refused", "cannot_use", "input_short",
  * "write_failed", "no_memory"; "unknown" for any other number. */
-VELUMIR_API const char* velumir_status_name(velumir_status status);
+VELUMIR_API const char* velumir_status_name(int status);
 
 /* The text of the last problem on the calling thread, as the programs print
  * it after "*** " (a second line after "\n*** " where there is a cause),

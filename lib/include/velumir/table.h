@@ -25,7 +25,8 @@ typedef struct velumir_table velumir_table;
 /* The order of rows in an array of entries given to or taken from the
  * library. Upright is the order of pictures and of the exchange formats:
  * the first row is table row 203, the top of the display. File order is
- * the table file's: row 0 first. */
+ * the table file's: row 0 first. The functions take it as an int, and
+ * refuse any other number. */
 typedef enum velumir_order {
     VELUMIR_UPRIGHT = 0,
     VELUMIR_FILE_ORDER = 1
@@ -41,7 +42,7 @@ VELUMIR_API velumir_status velumir_table_of_word(const char* word, velumir_table
 
 /* A table of `count` entries (exactly 65280) in the given row order. The
  * entries are copied; any 16-bit value is kept, 65280 and above too. */
-VELUMIR_API velumir_status velumir_table_from_entries(const uint16_t* entries, size_t count, velumir_order order,
+VELUMIR_API velumir_status velumir_table_from_entries(const uint16_t* entries, size_t count, int order,
                                                       velumir_table** table);
 
 /* A table from the bytes of a table file (exactly 130560 bytes, low byte
@@ -69,7 +70,7 @@ VELUMIR_API velumir_status velumir_table_to_bytes(const velumir_table* table, vo
 
 /* The table's entries in the given row order into `entries`, of room for
  * `count` entries (at least 65280). */
-VELUMIR_API velumir_status velumir_table_get_entries(const velumir_table* table, velumir_order order,
+VELUMIR_API velumir_status velumir_table_get_entries(const velumir_table* table, int order,
                                                      uint16_t* entries, size_t count);
 
 /* The table's own 65280 entries in file order, to read; valid until the
