@@ -25,7 +25,7 @@ soname=$(objdump -p "$prefix/$libdir/libvelumir.so" | sed -n 's/^ *SONAME *//p')
 
 # A build with the sanitizers gives a library that needs their runtime.
 flags=()
-if nm -D "$prefix/$libdir/libvelumir.so.1" | grep -q __asan_init; then
+if nm -D "$prefix/$libdir/libvelumir.so.1" | grep __asan_init >/dev/null; then
   flags=(-fsanitize=address,undefined)
   export ASAN_OPTIONS=detect_leaks=0
 fi
@@ -47,7 +47,7 @@ read -ra shared <<<"$(pkg-config --cflags --libs velumir)"
 read -ra static <<<"$(pkg-config --static --cflags --libs velumir | sed 's/-lvelumir/-l:libvelumir.a/')"
 cc -std=c99 -Wall -Werror "${flags[@]}" "$prefix/space.c" "${shared[@]}" -o "$prefix/space-shared"
 cc -std=c99 -Wall -Werror "${flags[@]}" "$prefix/space.c" "${static[@]}" -o "$prefix/space-static"
-ldd "$prefix/space-static" | grep -q libvelumir && fail "the static program loads libvelumir"
+if ldd "$prefix/space-static" | grep libvelumir >/dev/null; then fail "the static program loads libvelumir"; fi
 "$build/spacegen/spacegen" "$prefix/program.tab" >/dev/null
 LD_LIBRARY_PATH=$prefix/$libdir "$prefix/space-shared" "$prefix/shared.tab"
 "$prefix/space-static" "$prefix/static.tab"
