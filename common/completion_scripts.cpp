@@ -120,11 +120,11 @@ std::string bash_completion(const program_options& options) {
     std::vector<std::string> taking_values;
     for (size_t i = 0; i < options.count; ++i) {
         const option_row& row = options.rows[i];
-        const std::string short_form = std::string("-") + row.letter, long_form = std::string("--") + row.name;
-        all_forms.push_back(short_form);
+        const std::string short_form = row.letter != 0 ? std::string("-") + row.letter : "", long_form = std::string("--") + row.name;
+        if (!short_form.empty()) all_forms.push_back(short_form);
         all_forms.push_back(long_form + (row.value == option_value::required ? "=" : ""));
         if (row.value != option_value::required) continue;
-        taking_values.push_back(short_form);
+        if (!short_form.empty()) taking_values.push_back(short_form);
         taking_values.push_back(long_form);
     }
     all_forms.emplace_back("--help");
@@ -142,8 +142,8 @@ std::string bash_completion(const program_options& options) {
         const option_row& row = options.rows[i];
         if (row.value != option_value::required) continue;
         const std::string reply = bash_reply(row.completes, row.words, helper);
-        prev_cases += std::string("        -") + row.letter + "|--" + row.name + "|--" + row.name + "=) " + reply +
-                      "; return ;;\n";
+        const std::string short_case = row.letter != 0 ? std::string("-") + row.letter + "|" : "";
+        prev_cases += "        " + short_case + "--" + row.name + "|--" + row.name + "=) " + reply + "; return ;;\n";
         cur_cases += std::string("        --") + row.name + "=*) cur=${cur#*=}; " + reply + "; return ;;\n";
     }
     if (!prev_cases.empty()) script += "    case $prev in\n" + prev_cases + "    esac\n";
@@ -187,16 +187,23 @@ std::string zsh_completion(const program_options& options) {
                          ", made from its option rows\n_arguments -s -S \\\n";
     for (size_t i = 0; i < options.count; ++i) {
         const option_row& row = options.rows[i];
-        const std::string exclusive = row.repeats ? "*" : std::string("(-") + row.letter + " --" + row.name + ")";
+        const std::string short_form = row.letter != 0 ? std::string("-") + row.letter : "";
+        const std::string exclusive =
+            row.repeats ? "*" : "(" + (short_form.empty() ? "" : short_form + " ") + "--" + row.name + ")";
+        // {-i+,--picture=} names both forms; a row without a letter, its long form alone.
+        const auto both = [&](const char* short_suffix, const char* long_suffix) {
+            const std::string long_part = std::string("--") + row.name + long_suffix;
+            return short_form.empty() ? long_part : "{" + short_form + short_suffix + "," + long_part + "}";
+        };
         const std::string description = "[" + zsh_description(row.help) + "]";
         std::string forms, value;
         if (row.value == option_value::none) {
-            forms = std::string("{-") + row.letter + ",--" + row.name + "}";
+            forms = both("", "");
         } else if (row.value == option_value::required) {
-            forms = std::string("{-") + row.letter + "+,--" + row.name + "=}";
+            forms = both("+", "=");
             value = std::string(":") + row.value_name + ":" + zsh_action(row.completes, row.words);
         } else {
-            forms = std::string("{-") + row.letter + "-,--" + row.name + "=-}";
+            forms = both("-", "=-");
             value = std::string("::") + row.value_name + ":" + zsh_action(row.completes, row.words);
         }
         script += "  '" + exclusive + "'" + forms + "'" + description + value + "' \\\n";

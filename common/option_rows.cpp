@@ -2,18 +2,23 @@
 
 #include <getopt.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "console.hpp"
 
 namespace {
 
 constexpr size_t HELP_COLUMN = 26;  // where an option's text starts in --help
+constexpr int LONG_ONLY = 256;      // getopt's answer for the row at i that has no letter: LONG_ONLY + i
 constexpr size_t LINE_WIDTH = 79;
 
 std::string getopt_letters(const program_options& options) {
     std::string letters = options.options_first ? "+:" : ":";
     for (size_t i = 0; i < options.count; ++i) {
         const option_row& row = options.rows[i];
+        if (row.letter == 0) continue;
         letters += row.letter;
         if (row.value == option_value::required) letters += ":";
         if (row.value == option_value::optional) letters += "::";
@@ -28,7 +33,8 @@ std::vector<option> getopt_names(const program_options& options) {
         const int has = row.value == option_value::none       ? no_argument
                         : row.value == option_value::required ? required_argument
                                                               : optional_argument;
-        names.push_back(option{row.name, has, nullptr, row.letter});
+        // A long name alone answers beyond every letter, by its place.
+        names.push_back(option{row.name, has, nullptr, row.letter != 0 ? row.letter : LONG_ONLY + static_cast<int>(i)});
     }
     names.push_back(option{nullptr, 0, nullptr, 0});
     return names;
@@ -108,7 +114,9 @@ options_read read_option_rows(int argc, char** argv, const program_options& opti
     int result;
     while ((result = getopt_long(argc, argv, letters.c_str(), names.data(), nullptr)) != -1) {
         problem this_one;
-        const option_row* row = option_of_letter(options, static_cast<char>(result));
+        const option_row* row = result >= LONG_ONLY && static_cast<size_t>(result - LONG_ONLY) < options.count
+                                    ? &options.rows[result - LONG_ONLY]
+                                    : option_of_letter(options, static_cast<char>(result));
         if (result == '?' || result == ':' || row == nullptr) {
             this_one = option_trouble(options, result, argc, argv);
         } else if (row->value == option_value::optional && optarg == nullptr && optind < argc &&
@@ -130,9 +138,10 @@ options_read read_option_rows(int argc, char** argv, const program_options& opti
 }
 
 std::string option_synopsis(const option_row& row) {
-    std::string text = std::string("-") + row.letter;
-    if (row.value == option_value::required) text += std::string(" ") + row.value_name;
-    if (row.value == option_value::optional) text += std::string("[") + row.value_name + "]";
+    const bool long_only = row.letter == 0;
+    std::string text = long_only ? std::string("--") + row.name : std::string("-") + row.letter;
+    if (row.value == option_value::required) text += (long_only ? "=" : " ") + std::string(row.value_name);
+    if (row.value == option_value::optional) text += std::string(long_only ? "[=" : "[") + row.value_name + "]";
     return "[" + text + "]" + (row.repeats ? "..." : "");
 }
 
@@ -181,7 +190,7 @@ std::string option_help(const program_options& options) {
     std::string text;
     for (size_t i = 0; i < options.count; ++i) {
         const option_row& row = options.rows[i];
-        std::string forms = std::string("-") + row.letter + ", --" + row.name;
+        std::string forms = (row.letter != 0 ? std::string("-") + row.letter + ", --" : std::string("    --")) + row.name;
         if (row.value == option_value::required) forms += std::string("=") + row.value_name;
         if (row.value == option_value::optional) forms += std::string("[=") + row.value_name + "]";
         text += help_lines(forms, row.help);
@@ -189,4 +198,9 @@ std::string option_help(const program_options& options) {
     text += help_lines("    --help", "show this help and end");
     text += help_lines("    --version", "show the version and end");
     return text;
+}
+
+void print_refusal(const problem& refused, const program_options& options, const char* base_name) {
+    print_problem(refused);
+    std::fputs(usage_line(options, base_name).c_str(), problem_stream());
 }

@@ -31,7 +31,7 @@ enum class completion {
 };
 
 struct option_row {
-    char letter;             // -i
+    char letter;             // -i, or 0 for an option that has a long name only
     const char* name;        // --picture
     option_value value;
     const char* value_name;  // PICTURE, in the help and the usage line
@@ -96,3 +96,15 @@ std::string option_help(const program_options& options);
 
 // The row of a letter, or null.
 const option_row* option_of_letter(const program_options& options, char letter);
+
+// The options every program of ours has: -q, --quiet prints only problems;
+// --json gives the answer and the summary as one JSON object on standard
+// output (every message then on standard error).
+inline constexpr option_row QUIET_ROW{'q', "quiet", option_value::none, nullptr, "print only problems"};
+inline constexpr option_row JSON_ROW{0, "json", option_value::none, nullptr,
+                                     "the answer and the summary as one JSON object\n"
+                                     "on standard output (messages on standard error)"};
+
+// A refusal as every program of ours says it: the problem's line, then the
+// usage line (the whole help only for --help).
+void print_refusal(const problem& refused, const program_options& options, const char* base_name);

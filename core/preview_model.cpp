@@ -289,6 +289,18 @@ void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba) {
     add_row_sums(scaler, y);
 }
 
+void add_grey_source_row(grid_scaler& scaler, int y, const uint8_t* grey) {
+    const size_t width = static_cast<size_t>(scaler.width);
+    for (size_t x = 0; x < width; ++x) scaler.row_grey[x] = grey[x];
+    if (scaler.colour) {
+        for (size_t x = 0; x < width; ++x) {
+            const uint32_t value = static_cast<uint32_t>(grey[x]) * 255;  // alpha x value, alpha 255
+            for (size_t c = 0; c < 3; ++c) scaler.row_colour[x * 3 + c] = value;
+        }
+    }
+    add_row_sums(scaler, y);
+}
+
 start_cells finish_scaling(const grid_scaler& scaler, row_order order) {
     start_cells cells{brightness_picture(static_cast<size_t>(TABLE_CELLS)),
                       colour_cells(scaler.colour ? static_cast<size_t>(TABLE_CELLS) * 3 : 0)};

@@ -152,6 +152,9 @@ struct grid_scaler {
 grid_scaler start_scaling(int width, int height, bool colour);
 // Source row `y` (0 at the top; rows in order), RGBA, 8 bits a sample.
 void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba);
+// The same for a picture that is opaque grey, a byte a pixel: the grey of
+// (g, g, g) is g, so the cells are those of the RGBA row of g, g, g, 255.
+void add_grey_source_row(grid_scaler& scaler, int y, const uint8_t* grey);
 start_cells finish_scaling(const grid_scaler& scaler, row_order order);
 
 // One frame of a colour picture, as move_picture moves brightness: every

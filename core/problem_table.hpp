@@ -57,15 +57,82 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 
 // --- pictures (pictures/) --------------------------------------------------
+// A picture's problems name it by its role and file, which the caller
+// fills in ("start picture", "mask picture"); {other} is its kind, PNG or
+// JPEG, and {detail} the decoder's own words.
+PROBLEM_ROW(picture_unreadable, "{Role} {file} is no readable {other} ({detail})")
+PROBLEM_ROW(picture_empty, "{Role} {file} is no readable {other} (an empty file)")
+PROBLEM_ROW(picture_without_pixels, "{Role} {file} is no readable {other} (a picture without pixels)")
+PROBLEM_ROW(picture_too_wide, "{Role} {file} is no readable {other} (wider or taller than 65535 pixels)")
+PROBLEM_ROW(picture_too_many_pixels, "{Role} {file} is no readable {other} (more than 64 Mi (67108864) pixels)")
+PROBLEM_ROW(picture_interlaced_too_many_pixels,
+            "{Role} {file} is no readable {other} (interlaced and more than 16 Mi (16777216) pixels)")
+PROBLEM_ROW(picture_more_data_than_pixels,
+            "{Role} {file} is no readable {other} (more data than its pixels take and 16 MiB besides)")
+PROBLEM_ROW(picture_reading_failed, "{Role} {file} is no readable {other} (reading failed: {reason})")
+PROBLEM_ROW(picture_out_of_memory, "{Role} {file} is no readable {other} (out of memory)")
+PROBLEM_ROW(picture_colour_components,
+            "{Role} {file} is no readable {other} (colour components of no kind it reads: grey, YCbCr, RGB or CMYK)")
+PROBLEM_ROW(picture_progressive_too_large,
+            "{Role} {file} is no readable {other} (progressive and needing more memory than 64 MiB and 16 times its "
+            "size)")
+PROBLEM_ROW(picture_no_palette, "{Role} {file} gives no palette (libimagequant could not make a palette)")
+// Videos: {other} the container (WebM, MP4), {detail} FFmpeg's or the
+// module loader's words.
+PROBLEM_ROW(video_unwritable, "This tablepreview writes no {other} video: {detail}")
+PROBLEM_ROW(video_not_started, "The video cannot be started: {detail}")
 
 
 // --- formats (formats/) ----------------------------------------------------
 
 
 // --- the page (page/) ------------------------------------------------------
+PROBLEM_ROW(page_effect_file_too_large, "Effect file {file} is larger than 64 KiB")
+PROBLEM_ROW(page_not_built, "This {word} was built without emscripten, so it has no page to write")
+// A viewer page's tables: {limit} the most it runs, {number} how many were given.
+PROBLEM_ROW(page_too_many_tables, "A viewer page runs at most {limit} tables, not {number}: each table takes 174080 "
+                                  "bytes of the page, which stays under 1 MB")
+PROBLEM_ROW(page_too_many_tables_with_picture,
+            "A viewer page with a start picture runs at most {limit} tables, not {number}: each table takes 174080 "
+            "bytes of the page, the picture 87040, which stays under 1 MB")
+PROBLEM_ROW(page_too_many_tables_with_colours,
+            "A viewer page with a start picture in colour runs at most {limit} table, not {number}: each table takes "
+            "174080 bytes of the page, the picture 348160, which stays under 1 MB")
+// A page past its bound: {number} the bytes it would take, {limit} the bound.
+PROBLEM_ROW(page_too_large,
+            "The page would take {number} bytes, more than the {limit} that a page may take so that it can be sent")
 
 
 // --- tablepreview ----------------------------------------------------------
+// {detail} names what a switch takes ("a zoom"), {word} the word given.
+PROBLEM_ROW(preview_switch_number, "Switch -{letter} takes {detail} from {number} to {limit}, not \"{word}\"")
+PROBLEM_ROW(preview_frame_counts_word,
+            "Switch -f takes frames from {number} to {limit}, one count or one per table joined by colons, not "
+            "\"{word}\"")
+PROBLEM_ROW(preview_rate_and_delay, "Switches -r and -d both set the frame rate: give one of them")
+PROBLEM_ROW(preview_measure_word, "Switch -m takes nothing (offsets measured straight across the grid), not \"{word}\"")
+PROBLEM_ROW(preview_colour_word, "Switch -c takes nothing (a dithered palette) or \"flat\", not \"{word}\"")
+PROBLEM_ROW(preview_period_and_frames, "Switches -p and -f both set the frames: -p makes as many as one period has")
+// {detail}: the output kinds' endings, from their rows.
+PROBLEM_ROW(preview_output_ending, "Output file {file} must end in {detail}")
+PROBLEM_ROW(preview_colour_without_picture, "Switch -c keeps the colours of a start picture: give one with -i")
+PROBLEM_ROW(preview_flow_map_of_sequence, "A flow map shows one table, not a sequence of them")
+PROBLEM_ROW(preview_period_of_sequence, "Switch -p makes one period of one table, not of a sequence")
+PROBLEM_ROW(preview_period_without_picture,
+            "Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form never "
+            "repeats)")
+PROBLEM_ROW(preview_frame_counts_for_one_table,
+            "Switch -f gives {number} frame counts for 1 table: give one count, or one per table")
+PROBLEM_ROW(preview_frame_counts_for_tables,
+            "Switch -f gives {number} frame counts for {limit} tables: give one count, or one per table")
+PROBLEM_ROW(preview_too_many_frames, "The sequence runs for {number} frames; at most {limit} are made")
+PROBLEM_ROW(preview_without_webp, "This tablepreview was built without libwebp, so it writes no WebP")
+// -p: {word} the lead-in, {other} the cycle, in frames (exact, of any length).
+PROBLEM_ROW(preview_no_loop,
+            "Table {file} comes back to no start picture: after a lead-in of {word} frames it repeats every {other}, "
+            "so no loop of it is seamless")
+PROBLEM_ROW(preview_period_too_long, "Table {file} repeats every {other} frames, more than the {limit} an animation may have")
+PROBLEM_ROW(preview_folder_unusable, "Output folder {file} cannot be made or is no folder")
 
 
 // --- tablegen --------------------------------------------------------------
@@ -78,6 +145,56 @@ PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extensio
 
 
 // --- tableflow -------------------------------------------------------------
+// The switches: {other} names what the value is ("method"), {detail} the
+// words or the kind of number it may be.
+PROBLEM_ROW(flow_unknown_word, "Unknown {other} \"{word}\" for -{letter}: {detail}")
+PROBLEM_ROW(flow_number_outside, "{other} \"{word}\" for -{letter} is no {detail} from {number} to {limit}")
+PROBLEM_ROW(flow_number_not_above, "{other} \"{word}\" for -{letter} is no {detail} above {number} and at most {limit}")
+PROBLEM_ROW(flow_seed_unreadable, "Seed \"{word}\" for -S is no whole number from 0 to 18446744073709551615")
+PROBLEM_ROW(flow_frame_unreadable,
+            "Frame \"{word}\" for -{letter} is neither a frame number (0, 1, ...) nor a time in seconds (1.5s)")
+PROBLEM_ROW(flow_pair_and_range, "-o names one pair of frames, -f and -l a range: give one or the other")
+PROBLEM_ROW(flow_output_extension, "{file} must end in {detail}")
+// The clip ({Role} "Video"): what FFmpeg's libraries find in it.
+PROBLEM_ROW(flow_clip_not_regular, "{Role} {file} is not a regular file")
+PROBLEM_ROW(flow_clip_empty, "{Role} {file} is empty")
+PROBLEM_ROW(flow_clip_out_of_memory, "{Role} {file} cannot be read: out of memory")
+PROBLEM_ROW(flow_clip_unreadable, "{Role} {file} is no video FFmpeg can read ({detail})")
+PROBLEM_ROW(flow_clip_names_other_files, "{Role} {file} names another file to read ({detail}): playlists and lists are not followed")
+PROBLEM_ROW(flow_clip_too_wide, "{Role} {file} has frames wider or taller than {limit} pixels")
+PROBLEM_ROW(flow_clip_too_many_pixels, "{Role} {file} has frames larger than 64 million pixels")
+PROBLEM_ROW(flow_clip_no_video, "{Role} {file} holds no video stream")
+PROBLEM_ROW(flow_clip_no_pixels, "{Role} {file} has frames without pixels")
+PROBLEM_ROW(flow_clip_matrix_unfollowed,
+            "{Role} {file} is to be shown {detail}, which cannot be followed: only quarter turns and mirrors are")
+PROBLEM_ROW(flow_clip_orientation_changes,
+            "{Role} {file} shows frame {number} another way than its first frame (its display matrix changes): a table "
+            "follows one way only")
+PROBLEM_ROW(flow_clip_unknown_codec, "{Role} {file} has video in a codec FFmpeg cannot decode")
+PROBLEM_ROW(flow_clip_decoder_refuses, "{Role} {file} has video FFmpeg cannot decode ({detail})")
+PROBLEM_ROW(flow_clip_size_changes, "{Role} {file} changes its frame size from {detail} to {other}")
+PROBLEM_ROW(flow_clip_pixel_format, "{Role} {file} has frames in a pixel format that cannot be converted")
+PROBLEM_ROW(flow_clip_frame_unconverted, "{Role} {file} has a frame that cannot be converted")
+PROBLEM_ROW(flow_clip_unreadable_to_end, "{Role} {file} cannot be read to its end ({detail})")
+PROBLEM_ROW(flow_clip_no_frames, "{Role} {file} holds no frames")
+PROBLEM_ROW(flow_clip_unreadable_past, "{Role} {file} cannot be read past frame {number} ({detail})")
+PROBLEM_ROW(flow_clip_undecodable_near, "{Role} {file} has a frame FFmpeg cannot decode near frame {number} ({detail})")
+PROBLEM_ROW(flow_clip_undecodable_at, "{Role} {file} has a frame FFmpeg cannot decode at frame {number} ({detail})")
+PROBLEM_ROW(flow_clip_ends_early, "{Role} {file} ends after {number} {other} ({limit} packets), before frame {word}")
+// The frames the switches name in the clip: {number} frames ({other}
+// "frame" or "frames"), lasting {detail}.
+PROBLEM_ROW(flow_mark_past_end, "{Role} {file} has {number} {other} ({detail}), so -{letter} {word} is past its end")
+PROBLEM_ROW(flow_pair_past_end, "{Role} {file} has {number} {other}, so frame {limit} of -o {word} has no frame after it")
+PROBLEM_ROW(flow_clip_one_frame, "{Role} {file} has 1 frame: a flow needs two")
+PROBLEM_ROW(flow_frames_out_of_order,
+            "The frames are out of order: -f {word} is frame {number}, -l {other} frame {limit}; the first must come "
+            "before the last")
+PROBLEM_ROW(flow_no_pair_left, "{Role} {file} has {number} frames: -{letter} {word} leaves no pair of frames")
+PROBLEM_ROW(flow_compose_too_long,
+            "-n {number} composes {number} pairs of frames, and frames {word} to {other} hold {limit} {detail}")
+// Two pictures ({Role} "Picture").
+PROBLEM_ROW(flow_picture_not_read, "{Role} {file} cannot be read")
+PROBLEM_ROW(flow_pictures_differ, "Pictures {file} ({detail}) and {other} ({word}) differ in size")
 
 
 

@@ -267,7 +267,7 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
     state.problem_line = 0;
     state.problem_column = -1;
     if (by_line != 0 && std::strlen(text) > MAX_EFFECT_FILE) {
-        state.text = effect_file_too_large_line(origin);
+        state.text = problem_message(effect_file_too_large(origin));
         return 1;
     }
     effect_problem problem = text_problem(text, origin, by_line != 0);
@@ -363,12 +363,16 @@ EMSCRIPTEN_KEEPALIVE int engine_read_picture() {
     FILE* file = fopencookie(&source, "rb", cookie_io_functions_t{read_picture_bytes, nullptr, seek_picture_bytes, nullptr});
     start_picture picture;
     picture.colour = true;
-    const picture_read result = file != nullptr ? read_start_picture_file(file, row_order::top_down, picture)
-                                                : picture_read::unreadable;
-    if (file != nullptr) std::fclose(file);
-    if (result != picture_read::ok) {
-        state.text = std::string("no readable ") + (picture.kind == picture_kind::jpeg ? "JPEG" : "PNG") + " (" +
-                     (file != nullptr ? picture.problem : "no memory") + ")";
+    problem found;
+    if (file != nullptr) {
+        found = read_start_picture_file(file, row_order::top_down, picture);
+        std::fclose(file);
+    } else {
+        found = picture_problem(problem_kind::picture_unreadable, picture_kind::png);
+        found.detail = "no memory";
+    }
+    if (found) {
+        state.text = picture_problem_words(found).substr(3);  // the page says "NAME is " before it
         return 1;
     }
     use_start_cells(state, std::move(picture.cells));

@@ -31,7 +31,7 @@ uint16_t value_for(double offset, double scale, bool& reached) {
 
 std::string read_displacement_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
     png_picture picture;
-    if (std::string problem = read_png(bytes, picture); !problem.empty()) return problem;
+    if (const problem read = read_png(bytes, picture)) return picture_problem_words(read);
     if (picture.width != static_cast<uint32_t>(TABLE_WIDTH) || picture.height != static_cast<uint32_t>(TABLE_HEIGHT)) {
         return "is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels, not 320 x 204";
     }

@@ -19,7 +19,7 @@ double snap_to_whole(double value, double levels_per_cell) {
 
 std::string read_st_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
     png_picture picture;
-    if (std::string problem = read_png(bytes, picture); !problem.empty()) return problem;
+    if (const problem read = read_png(bytes, picture)) return picture_problem_words(read);
     if (picture.depth != 16) return "is not a 16-bit PNG: 8 bits give 256 levels, which cannot name 320 columns";
     if (!png_is_rgb(picture)) return "is no RGB PNG: an ST map holds the column in red and the row in green";
     if (picture.width != static_cast<uint32_t>(TABLE_WIDTH) || picture.height != static_cast<uint32_t>(TABLE_HEIGHT)) {

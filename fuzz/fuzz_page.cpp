@@ -1,7 +1,8 @@
 // The page's filling on arbitrary names and statements: a value is never
 // read again, so it can neither fill nor make a placeholder; a JSON string
-// holds nothing that could end or open markup inside the script element,
-// and reads back as the text; a name for HTML holds no markup.
+// holds nothing that could end an element or open a comment inside the
+// script element (no "</", no "<!--"), and reads back as the text; a name
+// for HTML holds no markup.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace {
 
 // The text a JSON string of json_string() stands for: its escapes are
-// \" \\ and \u00XX only.
+// \" \\ \/ and \u00XX only.
 std::string read_back(const std::string& json) {
     if (json.size() < 2 || json.front() != '"' || json.back() != '"') std::abort();
     std::string text;
@@ -26,7 +27,7 @@ std::string read_back(const std::string& json) {
         }
         if (i + 2 >= json.size()) std::abort();
         const char kind = json[++i];
-        if (kind == '"' || kind == '\\') {
+        if (kind == '"' || kind == '\\' || kind == '/') {
             text += kind;
         } else if (kind == 'u' && i + 4 < json.size() && json.compare(i + 1, 2, "00") == 0) {
             text += static_cast<char>(std::stoi(json.substr(i + 3, 2), nullptr, 16));
@@ -54,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string json = json_string(first);
     for (char c : json) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '<' || c == '>' || c == '&' || byte < 0x20 || byte == 0x7f) std::abort();
+        if (byte < 0x20 || byte == 0x7f) std::abort();
     }
+    if (json.find("</") != std::string::npos || json.find("<!--") != std::string::npos) std::abort();
     if (read_back(json) != first) std::abort();
 
     const std::string html = html_text(second);

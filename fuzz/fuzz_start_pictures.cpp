@@ -38,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     piecewise source{data + 1, size - 1, 0, static_cast<size_t>(1 + (data[0] >> 2) * 97)};
     start_picture from_memory, from_stream;
     from_memory.colour = from_stream.colour = colour;
-    const picture_read in_memory = read_start_picture_bytes(data + 1, size - 1, order, from_memory);
+    const problem in_memory = read_start_picture_bytes(data + 1, size - 1, order, from_memory);
     cookie_io_functions_t functions{read_piece, nullptr, nullptr, nullptr};
     FILE* file = fopencookie(&source, "rb", functions);
     if (file == nullptr) return 0;
     setvbuf(file, nullptr, _IONBF, 0);  // every read goes to read_piece
-    const picture_read streamed = read_start_picture_file(file, order, from_stream);
+    const problem streamed = read_start_picture_file(file, order, from_stream);
     std::fclose(file);
-    if (streamed != in_memory || from_stream.problem != from_memory.problem) std::abort();
-    if (streamed == picture_read::ok &&
+    if (problem_text(streamed) != problem_text(in_memory)) std::abort();
+    if (!streamed &&
         (from_stream.cells.grey != from_memory.cells.grey || from_stream.cells.colour != from_memory.cells.colour ||
          from_memory.cells.grey.size() != static_cast<size_t>(TABLE_CELLS))) {
         std::abort();

@@ -23,10 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     flow_request request;
-    std::string problem;
-    const flow_verdict verdict = read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, problem);
-    if ((verdict == flow_verdict::refused) != !problem.empty()) std::abort();
-    if (verdict == flow_verdict::refused && (problem.rfind("*** ", 0) != 0 || problem.back() != '\n')) std::abort();
+    problem refusal;
+    const flow_verdict verdict = read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal);
+    if ((verdict == flow_verdict::refused) != static_cast<bool>(refusal)) std::abort();
+    // One line, whatever the words (each shown escaped).
+    const std::string message = problem_message(refusal);
+    if (verdict == flow_verdict::refused && (message.rfind("*** ", 0) != 0 || message.find('\n') + 1 != message.size())) {
+        std::abort();
+    }
     if (verdict == flow_verdict::run && (request.inputs.empty() || request.inputs.size() > 2)) std::abort();
 
     const std::vector<int64_t> times{0, 33333, 66667, 100000};

@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const row_order order = (data[0] & 2) ? row_order::top_down : row_order::bottom_up;
         start_picture picture;
         picture.colour = (data[0] & 4) != 0;
-        if (read_start_picture_bytes(data + 1, size - 1, order, picture) == picture_read::ok) {
+        if (!read_start_picture_bytes(data + 1, size - 1, order, picture)) {
             if (picture.cells.grey.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
             if (picture.cells.colour.size() != (picture.colour ? static_cast<size_t>(TABLE_CELLS) * 3 : 0)) std::abort();
             quantised_picture quantised;
             // Making a palette is slow beside reading: one picture in eight.
-            if ((data[0] & 0x1c) == 0x1c && quantise_colours(picture.cells.colour, true, palette_choice{}, quantised) &&
+            if ((data[0] & 0x1c) == 0x1c && !quantise_colours(picture.cells.colour, true, palette_choice{}, quantised) &&
                 (quantised.count > 256 || (quantised.colours[0] != palette::value_type{0, 0, 0}))) {
                 std::abort();
             }

@@ -8,7 +8,7 @@
 
 #include "path_walk.hpp"
 
-int open_input(const char* name) {
+int open_input(const char* name, int extra_flags) {
     target_file target;
     if (!find_target(name, target)) return -1;
     if (!target.exists) {
@@ -22,7 +22,7 @@ int open_input(const char* name) {
         return -1;
     }
     // The walk followed every link but the kernel's own.
-    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (target.by_kernel ? 0 : O_NOFOLLOW);
+    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (target.by_kernel ? 0 : O_NOFOLLOW) | extra_flags;
     const int fd = openat(target.folder, target.name, flags);
     close_keeping_errno(target.folder);
     if (fd < 0) return -1;

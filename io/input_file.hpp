@@ -9,8 +9,10 @@
 // followed as the kernel would follow it (a link planted by another user in
 // a sticky world-writable folder is refused whatever the kernel's setting),
 // the kernel's own links of /dev/stdin and /dev/fd/N included. -1 (errno
-// set) when it cannot be opened; a folder is none (EISDIR).
-int open_input(const char* name);
+// set) when it cannot be opened; a folder is none (EISDIR). `extra_flags`
+// join the open's own (O_NONBLOCK: a FIFO nobody writes does not hold the
+// open; the caller clears it for reading).
+int open_input(const char* name, int extra_flags = 0);
 
 // The same as a stream, for reading in binary; null (errno set) when the
 // file cannot be opened.

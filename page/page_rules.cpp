@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
-#include "shown_text.hpp"
+#include "shown_piece.hpp"
 
-std::string effect_file_too_large_line(const std::string& name) {
-    return "*** Effect file " + shown_text(name) + " is larger than 64 KiB\n";
+problem effect_file_too_large(const std::string& name) {
+    return file_problem(problem_kind::page_effect_file_too_large, nullptr, name);
 }
 
 int page_fps_for_delay(int delay_hundredths) {
@@ -21,14 +22,16 @@ int most_page_tables(bool start_picture, bool in_colour) {
     return start_picture ? MOST_PAGE_TABLES - 1 : MOST_PAGE_TABLES;
 }
 
-std::string too_many_page_tables_line(size_t tables, bool start_picture, bool in_colour) {
+problem too_many_page_tables(size_t tables, bool start_picture, bool in_colour) {
     const int most = most_page_tables(start_picture, in_colour);
-    if (tables <= static_cast<size_t>(most)) return "";
-    const char* with = !start_picture ? "" : in_colour ? " with a start picture in colour" : " with a start picture";
-    const char* picture = !start_picture ? "" : in_colour ? ", the picture 348160" : ", the picture 87040";
-    return std::string("*** A viewer page") + with + " runs at most " + std::to_string(most) +
-           (most == 1 ? " table" : " tables") + ", not " + std::to_string(tables) +
-           ": each table takes 174080 bytes of the page" + picture + ", which stays under 1 MB\n";
+    if (tables <= static_cast<size_t>(most)) return no_problem();
+    problem found;
+    found.kind = !start_picture ? problem_kind::page_too_many_tables
+                 : in_colour    ? problem_kind::page_too_many_tables_with_colours
+                                : problem_kind::page_too_many_tables_with_picture;
+    found.number = static_cast<long long>(tables);
+    found.limit = most;
+    return found;
 }
 
 namespace {
@@ -81,12 +84,57 @@ std::string made_table_name(const std::string& effect_file, const uint8_t* table
     return free_table_name(base + "-" + fnv1a_hex(table_bytes, size) + ".tab", taken);
 }
 
+namespace {
+
+// Whether every character of the word shows as itself (shown_piece's rule):
+// no control character, no byte that is no UTF-8, no mark that hides or
+// reorders text.
+bool shows_as_it_is(const std::string& word) {
+    for (size_t at = 0; at < word.size();) {
+        const shown_piece piece = show_piece(word.data(), word.size(), at);
+        if (piece.size != piece.consumed || word.compare(at, piece.consumed, piece.text, piece.size) != 0) return false;
+        at += piece.consumed;
+    }
+    return true;
+}
+
+// The word made by printf from a format that holds no such character:
+// lines as \n, tabs as \t, every other byte that would not show as itself
+// as \ooo, and printf's own \ and % doubled. A pasted command then carries
+// nothing a terminal acts on (an escape that ends a bracketed paste early
+// would run what follows it).
+std::string printf_word(const std::string& word) {
+    std::string format;
+    for (size_t at = 0; at < word.size();) {
+        const shown_piece piece = show_piece(word.data(), word.size(), at);
+        const bool as_it_is = piece.size == piece.consumed && word.compare(at, piece.consumed, piece.text, piece.size) == 0;
+        for (size_t i = at; i < at + piece.consumed; ++i) {
+            const unsigned char c = static_cast<unsigned char>(word[i]);
+            char octal[8];
+            if (c == '\\' || c == '%' || c == '\'' || c == '\n' || c == '\t') {
+                format += c == '\\' ? "\\\\" : c == '%' ? "%%" : c == '\'' ? "'\\''" : c == '\n' ? "\\n" : "\\t";
+            } else if (as_it_is) {
+                format += static_cast<char>(c);
+            } else {
+                std::snprintf(octal, sizeof octal, "\\%03o", c);
+                format += octal;
+            }
+        }
+        at += piece.consumed;
+    }
+    // $( ) drops a word's final line feeds; the statements end at them anyway.
+    return "\"$(printf '" + format + "')\"";
+}
+
+}  // namespace
+
 std::string shell_word(const std::string& word) {
     const auto plain = [](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
                c == ',' || c == ':' || c == '=' || c == '+' || c == '/' || c == '-';
     };
     if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return word;
+    if (!shows_as_it_is(word)) return printf_word(word);
     std::string quoted = "'";
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "problem.hpp"
+
 // tablegen reads effect files of at most this many bytes; the page
 // refuses longer statements with the same line.
 inline constexpr size_t MAX_EFFECT_FILE = 64 * 1024;
-// "*** Effect file NAME is larger than 64 KiB\n", NAME shown as tablegen
-// shows names (control characters as escapes).
-std::string effect_file_too_large_line(const std::string& name);
+// "Effect file NAME is larger than 64 KiB".
+problem effect_file_too_large(const std::string& name);
 
 // The page's controls take what tablepreview's switches take.
 inline constexpr int PAGE_MIN_ZOOM = 1;
@@ -35,10 +36,10 @@ int page_fps_for_delay(int delay_hundredths);
 inline constexpr size_t PAGE_SIZE_LIMIT = 1000 * 1000;
 inline constexpr int MOST_PAGE_TABLES = 3;
 int most_page_tables(bool start_picture, bool in_colour);
-// "*** A viewer page with a start picture runs at most 2 tables, not 3:
-// ..." for a sequence longer than most_page_tables() allows; empty when it
+// "A viewer page with a start picture runs at most 2 tables, not 3: ..."
+// for a sequence longer than most_page_tables() allows; no problem when it
 // is not.
-std::string too_many_page_tables_line(size_t tables, bool start_picture, bool in_colour);
+problem too_many_page_tables(size_t tables, bool start_picture, bool in_colour);
 
 // The table's name for statements from an effect file: whirl.eff gives
 // whirl.tab (the file's last part, .eff in any case taken off); statements
@@ -65,8 +66,11 @@ std::string made_table_name(const std::string& effect_file, const uint8_t* table
 std::string fnv1a_hex(const uint8_t* bytes, size_t size);
 
 // A word for a POSIX shell, as it is: bare when every byte is plain
-// (letters, digits, _ . , : = + / -), else in single
-// quotes, each ' as '\''.
+// (letters, digits, _ . , : = + / -), else in single quotes, each ' as
+// '\''; a word with a character that would not show as itself (a line
+// end, a tab, an escape, a byte that is no UTF-8) is made by printf from
+// escapes, "$(printf '...')", so that nothing the page offers to paste
+// holds a control character.
 std::string shell_word(const std::string& word);
 
 // The tablegen run that makes the table of these statements: -f

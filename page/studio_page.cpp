@@ -1,6 +1,8 @@
 #include "studio_page.hpp"
 
 #include <cstdio>
+
+#include "page_rules.hpp"
 #include <cstring>
 #include <vector>
 
@@ -11,20 +13,27 @@ extern "C" const bool STUDIO_PAGE_BUILT;
 
 bool page_is_built() { return STUDIO_PAGE_BUILT && STUDIO_TEMPLATE[0] != '\0'; }
 
-std::string page_not_built_line(const char* program) {
-    return std::string("*** This ") + program + " was built without emscripten, so it has no page to write\n";
+problem page_not_built(const char* program) {
+    problem found;
+    found.kind = problem_kind::page_not_built;
+    found.word = program;
+    return found;
 }
 
 std::string json_string(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    out.reserve(text.size() + 2);
+    for (size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7f) {
+        } else if (c < 0x20 || c == 0x7f || (c == '<' && text.compare(at, 4, "<!--") == 0)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
+        } else if (c == '/' && at > 0 && text[at - 1] == '<') {
+            out += "\\/";  // "<\/": no element ends here, and the text reads the same
         } else {
             out += static_cast<char>(c);
         }
@@ -101,7 +110,7 @@ std::string table_base64(const table_entries& table) {
 
 }  // namespace
 
-std::string studio_page(const page_settings& settings) {
+problem studio_page(const page_settings& settings, std::string& page) {
     std::string data = "{\"name\":" + json_string(settings.name);
     // The tables, each with its name and frames; null for an effect page.
     std::string tables;
@@ -123,5 +132,12 @@ std::string studio_page(const page_settings& settings) {
     data += ",\"zoom\":" + std::to_string(settings.zoom) + ",\"fps\":" + std::to_string(settings.frames_per_second) +
             ",\"fullLength\":" + number(settings.full_length) + ",\"measure\":\"" +
             (settings.measure == offset_measure::straight ? "straight" : "short") + "\"}";
-    return fill_placeholders(STUDIO_TEMPLATE, {{"@TITLE@", html_text(settings.name)}, {"@DATA@", data}});
+    page = fill_placeholders(STUDIO_TEMPLATE, {{"@TITLE@", html_text(settings.name)}, {"@DATA@", data}});
+    if (page.size() < PAGE_SIZE_LIMIT) return no_problem();
+    problem found;
+    found.kind = problem_kind::page_too_large;
+    found.number = static_cast<long long>(page.size());
+    found.limit = static_cast<long long>(PAGE_SIZE_LIMIT);
+    page.clear();
+    return found;
 }

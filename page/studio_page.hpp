@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "preview_model.hpp"
+#include "problem.hpp"
 
 // The statements as the page holds them: one text computed as one -e
 // ("-e 1") or, from an effect file, by lines with the file's name; and
@@ -47,17 +48,21 @@ struct page_settings {
 // engine, so no page.
 bool page_is_built();
 
-// The line a program prints, instead of writing a page, when it was built
+// What a program says, instead of writing a page, when it was built
 // without one.
-std::string page_not_built_line(const char* program);
+problem page_not_built(const char* program);
 
-std::string studio_page(const page_settings& settings);
+// The page, filled in; no problem when it is within its bound
+// (PAGE_SIZE_LIMIT), else the page's row that says how large it would be,
+// and no page.
+problem studio_page(const page_settings& settings, std::string& page);
 
 // Standard base64 with padding, as the page's atob() reads it.
 std::string base64(const uint8_t* bytes, size_t size);
 
-// A JSON string that is also safe inside a script element: no "</script>",
-// no "<!--".
+// A JSON string that is also safe inside a script element: no "</" (so
+// no "</script"), no "<!--", no control character; every other byte as it
+// is, so that text takes the room it takes.
 std::string json_string(const std::string& text);
 // Text for HTML: <, >, & and " as entities.
 std::string html_text(const std::string& text);

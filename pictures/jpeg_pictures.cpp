@@ -66,7 +66,7 @@ boolean fill_input(j_decompress_ptr jpeg) {
         // Beyond what the picture may take, or a failed read: the problem
         // is said from the source. At the end of the file libjpeg warns,
         // and the warning refuses the picture.
-        if (why_bytes_ran_out(*input->source) != nullptr) ERREXIT(jpeg, JERR_INPUT_EOF);
+        if (bytes_ran_out(*input->source)) ERREXIT(jpeg, JERR_INPUT_EOF);
         WARNMS(jpeg, JWRN_JPEG_EOF);
         input->manager.next_input_byte = FAKE_END;
         input->manager.bytes_in_buffer = sizeof FAKE_END;
@@ -166,56 +166,71 @@ bool read_jpeg_rows(jpeg_decompress_struct& jpeg, jpeg_errors& errors, const pic
     return true;
 }
 
-// Why the picture's colours cannot be read, or null: grey, YCbCr, RGB and
-// CMYK (YCCK too, which libjpeg turns into CMYK) can.
-const char* unreadable_colours(jpeg_decompress_struct& jpeg) {
+// Whether the picture's colours can be read: grey, YCbCr, RGB and CMYK
+// (YCCK too, which libjpeg turns into CMYK) can.
+bool readable_colours(jpeg_decompress_struct& jpeg) {
     switch (jpeg.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_YCbCr:
-        case JCS_RGB: jpeg.out_color_space = JCS_EXT_RGBA; return nullptr;
+        case JCS_RGB: jpeg.out_color_space = JCS_EXT_RGBA; return true;
         case JCS_CMYK:
-        case JCS_YCCK: jpeg.out_color_space = JCS_CMYK; return nullptr;
-        default: return "colour components of no kind it reads: grey, YCbCr, RGB or CMYK";
+        case JCS_YCCK: jpeg.out_color_space = JCS_CMYK; return true;
+        default: return false;
     }
+}
+
+problem jpeg_problem(problem_kind kind) { return picture_problem(kind, picture_kind::jpeg); }
+
+// Why libjpeg stopped: the bytes running out for a reason of their own,
+// or libjpeg's words.
+problem why_libjpeg_stopped(const jpeg_errors& errors, const picture_source& source) {
+    if (problem why = why_bytes_ran_out(source, picture_kind::jpeg)) return why;
+    if (errors.manager.msg_code == JERR_NO_BACKING_STORE) return jpeg_problem(problem_kind::picture_progressive_too_large);
+    problem found = jpeg_problem(problem_kind::picture_unreadable);
+    found.detail = errors.message;
+    return found;
+}
+
+// Once the header is read: the rows, when the picture may be read.
+problem read_jpeg_picture(jpeg_decompress_struct& jpeg, jpeg_errors& errors, picture_source& source,
+                          const picture_rows& rows_of) {
+    if (problem found = too_large(jpeg.image_width, jpeg.image_height, picture_kind::jpeg)) return found;
+    if (!readable_colours(jpeg)) return jpeg_problem(problem_kind::picture_colour_components);
+    if (jpeg_has_multiple_scans(&jpeg) && !may_hold_whole(jpeg, source)) {
+        return jpeg_problem(problem_kind::picture_progressive_too_large);
+    }
+    const unsigned long long samples =
+        static_cast<unsigned long long>(jpeg.image_width) * jpeg.image_height * static_cast<unsigned>(jpeg.num_components);
+    allow_picture_bytes(source, static_cast<size_t>(samples * MAX_JPEG_BYTES_PER_SAMPLE) + MAX_PICTURE_EXTRA_BYTES);
+    // A backstop for whatever else libjpeg allocates.
+    const unsigned long long whole = jpeg_has_multiple_scans(&jpeg) ? whole_picture_bytes(jpeg) : 0;
+    jpeg.mem->max_memory_to_use = static_cast<long>(MAX_JPEG_MEMORY + whole + MAX_DECODER_BYTES);
+    const picture_row_taker take = rows_of(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height)).rgba;
+    std::vector<uint8_t> row(static_cast<size_t>(jpeg.image_width) * 4);
+    if (!read_jpeg_rows(jpeg, errors, take, row, source)) return why_libjpeg_stopped(errors, source);
+    return no_problem();
 }
 
 }  // namespace
 
-picture_read read_jpeg_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem) {
+problem read_jpeg_rows_of(picture_source& source, const picture_rows& rows_of) {
     jpeg_decompress_struct jpeg{};
     jpeg_errors errors{};
     jpeg_input input{};
     jpeg.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpeg_failed;
     errors.manager.emit_message = jpeg_warned;
-    picture_read result = picture_read::unreadable;
+    problem found;
     if (!read_jpeg_header(jpeg, errors, input, source)) {
-        problem = why_bytes_ran_out(source) != nullptr ? why_bytes_ran_out(source) : errors.message;
-    } else if (too_large(jpeg.image_width, jpeg.image_height) != nullptr) {
-        problem = too_large(jpeg.image_width, jpeg.image_height);
-    } else if (const char* colours = unreadable_colours(jpeg)) {
-        problem = colours;
-    } else if (jpeg_has_multiple_scans(&jpeg) && !may_hold_whole(jpeg, source)) {
-        problem = "progressive and needing more memory than 64 MiB and 16 times its size";
-    } else {
-        const unsigned long long samples =
-            static_cast<unsigned long long>(jpeg.image_width) * jpeg.image_height * static_cast<unsigned>(jpeg.num_components);
-        allow_picture_bytes(source, static_cast<size_t>(samples * MAX_JPEG_BYTES_PER_SAMPLE) + MAX_PICTURE_EXTRA_BYTES);
-        // A backstop for whatever else libjpeg allocates.
-        const unsigned long long whole = jpeg_has_multiple_scans(&jpeg) ? whole_picture_bytes(jpeg) : 0;
-        jpeg.mem->max_memory_to_use = static_cast<long>(MAX_JPEG_MEMORY + whole + MAX_DECODER_BYTES);
-        const picture_row_taker take = rows_of(static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height));
-        std::vector<uint8_t> row(static_cast<size_t>(jpeg.image_width) * 4);
-        if (read_jpeg_rows(jpeg, errors, take, row, source)) {
-            result = picture_read::ok;
-        } else if (why_bytes_ran_out(source) != nullptr) {
-            problem = why_bytes_ran_out(source);
-        } else if (errors.manager.msg_code == JERR_NO_BACKING_STORE) {
-            problem = "progressive and needing more memory than 64 MiB and 16 times its size";
-        } else {
-            problem = errors.message;
+        // As the header is read, a lack of memory is libjpeg's to say.
+        found = why_bytes_ran_out(source, picture_kind::jpeg);
+        if (!found) {
+            found = jpeg_problem(problem_kind::picture_unreadable);
+            found.detail = errors.message;
         }
+    } else {
+        found = read_jpeg_picture(jpeg, errors, source, rows_of);
     }
     jpeg_destroy_decompress(&jpeg);
-    return result;
+    return found;
 }

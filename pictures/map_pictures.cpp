@@ -140,14 +140,16 @@ bool write_png_rows(const uint16_t* rgb, png_bytep row, int filter, std::vector<
 
 }  // namespace
 
-std::string read_png(const std::vector<uint8_t>& bytes, png_picture& picture) {
+problem read_png(const std::vector<uint8_t>& bytes, png_picture& picture) {
     picture.rgb.assign(CELLS * 3, 0);
     std::vector<png_byte> row_bytes(MAX_ROW_BYTES * static_cast<size_t>(TABLE_HEIGHT));
     png_errors errors{};
     if (!read_png_rows(&bytes, &picture, picture.rgb.data(), row_bytes.data(), errors)) {
-        return std::string("is no readable PNG (") + errors.message + ")";
+        problem found = picture_problem(problem_kind::picture_unreadable, picture_kind::png);
+        found.detail = errors.message;
+        return found;
     }
-    return "";
+    return no_problem();
 }
 
 bool png_is_rgb(const png_picture& picture) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_problems.hpp"
 #include "table.hpp"
 
 // A PNG read without colour conversion (the values are coordinates and
@@ -21,9 +22,10 @@ struct png_picture {
     std::vector<uint16_t> rgb;
 };
 
-// An empty string, or "is no readable PNG (WHY)". No chunk makes it
-// allocate more than the file's size: ancillary chunks are skipped unread.
-std::string read_png(const std::vector<uint8_t>& bytes, png_picture& picture);
+// No problem, or the pictures' row of a PNG that is unreadable, with
+// libpng's words (the caller names the file). No chunk makes it allocate
+// more than the file's size: ancillary chunks are skipped unread.
+problem read_png(const std::vector<uint8_t>& bytes, png_picture& picture);
 bool png_is_rgb(const png_picture& picture);  // RGB or RGB with alpha
 
 // A 16-bit RGB PNG of the table's size from its samples (file order),

@@ -14,7 +14,8 @@
 // built without OpenMP leaves it unset.
 extern "C" void omp_set_num_threads(int threads) __attribute__((weak));
 
-bool quantise_colours(const colour_cells& cells, bool keep_black, const palette_choice& choice, quantised_picture& picture) {
+problem quantise_colours(const colour_cells& cells, bool keep_black, const palette_choice& choice,
+                         quantised_picture& picture) {
     if (omp_set_num_threads != nullptr) omp_set_num_threads(1);
     const size_t count = cells.size() / 3;
     std::vector<uint8_t> rgba(count * 4);
@@ -52,9 +53,10 @@ bool quantise_colours(const colour_cells& cells, bool keep_black, const palette_
         }
         made = !keep_black || black >= 0;
     }
-    if (!made) picture.problem = "libimagequant could not make a palette";
     if (result != nullptr) liq_result_destroy(result);
     if (image != nullptr) liq_image_destroy(image);
     if (attributes != nullptr) liq_attr_destroy(attributes);
-    return made;
+    problem found;
+    if (!made) found.kind = problem_kind::picture_no_palette;
+    return found;
 }

@@ -1,9 +1,8 @@
 // Colour pictures in at most 256 colours, through libimagequant.
 #pragma once
 
-#include <string>
-
 #include "preview_model.hpp"
+#include "problem.hpp"
 
 // A colour picture in at most 256 colours, made once by libimagequant from
 // the cells of a start picture: every frame of a colour animation moves the
@@ -14,7 +13,6 @@ struct quantised_picture {
     brightness_picture indices;  // TABLE_CELLS palette indices in file order
     palette colours{};           // unused entries black
     int count = 0;               // colours in use
-    std::string problem;
 };
 // How the palette is made: libimagequant's dithering level when the picture
 // is mapped onto it (0 flat, 1 full error diffusion: gradients stay smooth
@@ -28,4 +26,7 @@ struct palette_choice {
     float dithering = 1.0f;
     int speed = 7;
 };
-bool quantise_colours(const colour_cells& cells, bool keep_black, const palette_choice& choice, quantised_picture& picture);
+// No problem, or the pictures' row of a picture that gives no palette
+// (the caller names the picture).
+problem quantise_colours(const colour_cells& cells, bool keep_black, const palette_choice& choice,
+                         quantised_picture& picture);

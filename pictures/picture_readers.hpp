@@ -19,8 +19,8 @@ inline constexpr size_t MAX_DECODER_BYTES = 8u * 1024 * 1024;
 // reader takes no more of a file than this and what its pixels take.
 inline constexpr size_t MAX_PICTURE_EXTRA_BYTES = 16u * 1024 * 1024;
 
-// Why a picture of these sides is not read, or null when it may be.
-const char* too_large(unsigned long long width, unsigned long long height);
+// Why a picture of these sides is not read, or no problem when it may be.
+problem too_large(unsigned long long width, unsigned long long height, picture_kind picture);
 
 // The bytes of a picture, handed to a decoder in order: from memory, or
 // from a stream read once from its start and never seeked (a pipe reads as
@@ -39,7 +39,6 @@ struct picture_source {
     size_t limit = MAX_PICTURE_EXTRA_BYTES;
     bool beyond_limit = false;       // the decoder wanted more than the limit
     int read_error = 0;              // errno of a failed read of the stream
-    char why[128] = {};              // why_bytes_ran_out's text
 };
 
 picture_source stream_source(FILE* file);
@@ -60,15 +59,16 @@ bool holds_at_least(picture_source& source, size_t bytes);
 // From now on `more` bytes besides those taken so far may be taken.
 void allow_picture_bytes(picture_source& source, size_t more);
 
-// Why the bytes ran out, for the problem line: the limit, a read error, or
-// null (the file ended). Plain text in the source, so that a decoder's
-// error can carry it across its longjmp.
-const char* why_bytes_ran_out(picture_source& source);
+// Whether the bytes ran out for a reason of their own, the limit or a read
+// error, rather than at the end of the file: plain data, for a decoder's
+// callbacks, which may leave by a longjmp.
+bool bytes_ran_out(const picture_source& source);
+// That reason as the picture's problem, or no problem (the file ended).
+problem why_bytes_ran_out(const picture_source& source, picture_kind picture);
 
 // A PNG or a JPEG, told apart by its first bytes (peeked, not taken),
 // its rows handed to what rows_of gives once the size is known to be within
 // the limits.
-picture_read read_picture_rows_from(picture_source& source, const picture_rows& rows_of, picture_kind& kind,
-                                    std::string& problem);
-picture_read read_png_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem);
-picture_read read_jpeg_rows_of(picture_source& source, const picture_rows& rows_of, std::string& problem);
+problem read_picture_rows_from(picture_source& source, const picture_rows& rows_of, picture_kind& kind);
+problem read_png_rows_of(picture_source& source, const picture_rows& rows_of);
+problem read_jpeg_rows_of(picture_source& source, const picture_rows& rows_of);

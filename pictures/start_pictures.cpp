@@ -49,10 +49,31 @@ const uint8_t* untaken_bytes(const picture_source& source) {
 
 }  // namespace
 
-const char* too_large(unsigned long long width, unsigned long long height) {
-    if (width * height == 0) return "a picture without pixels";
-    if (width > MAX_START_PICTURE_SIDE || height > MAX_START_PICTURE_SIDE) return "wider or taller than 65535 pixels";
-    return width * height > MAX_START_PICTURE_PIXELS ? "more than 64 Mi (67108864) pixels" : nullptr;
+const char* picture_kind_word(picture_kind kind) { return kind == picture_kind::jpeg ? "JPEG" : "PNG"; }
+
+problem picture_problem(problem_kind kind, picture_kind picture) {
+    problem found;
+    found.kind = kind;
+    found.other = picture_kind_word(picture);
+    return found;
+}
+
+std::string picture_problem_words(problem found) {
+    // Every picture row starts "{Role} {file} ": with neither, what is left
+    // after their two spaces is the rest.
+    found.role = nullptr;
+    found.file.clear();
+    const std::string text = problem_text(found);
+    return text.size() >= 2 ? text.substr(2) : text;
+}
+
+problem too_large(unsigned long long width, unsigned long long height, picture_kind picture) {
+    if (width * height == 0) return picture_problem(problem_kind::picture_without_pixels, picture);
+    if (width > MAX_START_PICTURE_SIDE || height > MAX_START_PICTURE_SIDE) {
+        return picture_problem(problem_kind::picture_too_wide, picture);
+    }
+    if (width * height > MAX_START_PICTURE_PIXELS) return picture_problem(problem_kind::picture_too_many_pixels, picture);
+    return no_problem();
 }
 
 picture_source stream_source(FILE* file) {
@@ -122,53 +143,54 @@ bool holds_at_least(picture_source& source, size_t bytes) {
 
 void allow_picture_bytes(picture_source& source, size_t more) { source.limit = source.taken + more; }
 
-const char* why_bytes_ran_out(picture_source& source) {
-    if (source.beyond_limit) return "more data than its pixels take and 16 MiB besides";
-    if (source.read_error == 0) return nullptr;
-    std::snprintf(source.why, sizeof source.why, "reading failed: %s", std::strerror(source.read_error));
-    return source.why;
+bool bytes_ran_out(const picture_source& source) { return source.beyond_limit || source.read_error != 0; }
+
+problem why_bytes_ran_out(const picture_source& source, picture_kind picture) {
+    if (source.beyond_limit) return picture_problem(problem_kind::picture_more_data_than_pixels, picture);
+    if (source.read_error == 0) return no_problem();
+    problem found = picture_problem(problem_kind::picture_reading_failed, picture);
+    found.error = source.read_error;
+    return found;
 }
 
 namespace {
 
 // A start picture: the rows scaled into the grid as they come.
-picture_read read_start_picture(picture_source& source, row_order order, start_picture& picture) {
+problem read_start_picture(picture_source& source, row_order order, start_picture& picture) {
     grid_scaler scaler;
-    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_taker {
+    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_takers {
         scaler = start_scaling(width, height, picture.colour);
-        return [&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); };
+        return {[&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); },
+                [&scaler](int y, const uint8_t* grey) { add_grey_source_row(scaler, y, grey); }};
     };
-    const picture_read read = read_picture_rows_from(source, into_the_grid, picture.kind, picture.problem);
-    if (read == picture_read::ok) picture.cells = finish_scaling(scaler, order);
-    return read;
+    problem found = read_picture_rows_from(source, into_the_grid, picture.kind);
+    if (!found) picture.cells = finish_scaling(scaler, order);
+    return found;
 }
 
 }  // namespace
 
-picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture) {
+problem read_start_picture_file(FILE* file, row_order order, start_picture& picture) {
     picture_source source = stream_source(file);
     return read_start_picture(source, order, picture);
 }
 
-picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture) {
+problem read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture) {
     picture_source source = memory_source(bytes, size);
     return read_start_picture(source, order, picture);
 }
 
-picture_read read_picture_rows_from(picture_source& source, const picture_rows& rows_of, picture_kind& kind,
-                                    std::string& problem) {
+problem read_picture_rows_from(picture_source& source, const picture_rows& rows_of, picture_kind& kind) {
     const uint8_t* first = nullptr;
     if (peek_picture_bytes(source, 1, first) == 0) {
-        problem = why_bytes_ran_out(source) != nullptr ? why_bytes_ran_out(source) : "an empty file";
-        return picture_read::unreadable;
+        problem why = why_bytes_ran_out(source, kind);
+        return why ? why : picture_problem(problem_kind::picture_empty, kind);
     }
     kind = starts_like_jpeg(source) ? picture_kind::jpeg : picture_kind::png;
-    return kind == picture_kind::jpeg ? read_jpeg_rows_of(source, rows_of, problem)
-                                      : read_png_rows_of(source, rows_of, problem);
+    return kind == picture_kind::jpeg ? read_jpeg_rows_of(source, rows_of) : read_png_rows_of(source, rows_of);
 }
 
-
-picture_read read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind, std::string& problem) {
+problem read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind) {
     picture_source source = stream_source(file);
-    return read_picture_rows_from(source, rows_of, kind, problem);
+    return read_picture_rows_from(source, rows_of, kind);
 }

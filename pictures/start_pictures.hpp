@@ -10,17 +10,19 @@
 #include <functional>
 #include <string>
 
+#include "picture_problems.hpp"
 #include "preview_model.hpp"
-
-enum class picture_read { ok, unreadable };
-enum class picture_kind { png, jpeg };
 
 struct start_picture {
     bool colour = false;                    // asked for: the colours are kept too
     picture_kind kind = picture_kind::png;  // by the file's first bytes
     start_cells cells;
-    std::string problem;  // what the decoder said when it could not read
 };
+
+// Every reader below returns no problem when the picture was read, else
+// one of the pictures' rows (problem_table.hpp) with the picture's kind
+// and the decoder's words; the caller fills in the role and the file
+// ("start picture", the name it was given), which the reader does not know.
 
 // Reads a PNG or a JPEG (told apart by its first bytes) from an open stream
 // that stays open, scaled to the grid row by row in `order`. The stream is
@@ -31,15 +33,24 @@ struct start_picture {
 // chunk or decoder buffer may take more than a few MB, and no more of the
 // file is read than its pixels take and 16 MiB besides, whatever the file
 // claims.
-picture_read read_start_picture_file(FILE* file, row_order order, start_picture& picture);
+problem read_start_picture_file(FILE* file, row_order order, start_picture& picture);
 // The same from bytes in memory (for the fuzzer and the page's engine).
-picture_read read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture);
+problem read_start_picture_bytes(const void* bytes, size_t size, row_order order, start_picture& picture);
 
 // The rows of a PNG or a JPEG as they are decoded, within the same limits
 // and converted as for start pictures, for a reader that brings them to the
 // grid its own way (tableflow's frames): `rows_of` learns the picture's
 // size and gives the function that takes each row (0 at the top, in order),
-// RGBA at 8 bits a sample. `problem` says why a picture was not read.
-using picture_row_taker = std::function<void(int y, const uint8_t* rgba)>;
-using picture_rows = std::function<picture_row_taker(int width, int height)>;
-picture_read read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind, std::string& problem);
+// RGBA at 8 bits a sample, and may give one that takes the rows of an
+// opaque grey picture as they are stored, a byte a pixel (g for the RGBA
+// g, g, g, 255): a grey PNG's rows are then never made RGBA.
+using picture_row_taker = std::function<void(int y, const uint8_t* pixels)>;
+struct picture_row_takers {
+    picture_row_taker rgba;
+    picture_row_taker grey;  // empty: every picture's rows as RGBA
+    picture_row_takers(picture_row_taker rgba_rows, picture_row_taker grey_rows = nullptr)  // NOLINT: a taker is takers
+        : rgba(std::move(rgba_rows)), grey(std::move(grey_rows)) {}
+};
+using picture_rows = std::function<picture_row_takers(int width, int height)>;
+problem read_picture_rows(FILE* file, const picture_rows& rows_of, picture_kind& kind);
+

@@ -6,6 +6,8 @@
 #include <climits>
 #include <string>
 
+#include "problem.hpp"
+
 #ifndef TABLES_VIDEO_MODULE_FOLDER
 #define TABLES_VIDEO_MODULE_FOLDER "lib"
 #endif
@@ -64,11 +66,23 @@ const loaded_module& video_module() {
     return module;
 }
 
+// A video problem with its reason: the module's words, or why it is not there.
+problem video_problem(problem_kind kind, const std::string& why) {
+    problem found;
+    found.kind = kind;
+    found.detail = why;
+    return found;
+}
+
 }  // namespace
 
-std::string video_unavailable(const video_settings& settings) {
+problem video_unavailable(const video_settings& settings) {
     const loaded_module& module = video_module();
-    return module.functions == nullptr ? module.problem : module.functions->unavailable(settings);
+    const std::string why = module.functions == nullptr ? module.problem : module.functions->unavailable(settings);
+    if (why.empty()) return no_problem();
+    problem found = video_problem(problem_kind::video_unwritable, why);
+    found.other = settings.container == video_container::webm ? "WebM" : "MP4";
+    return found;
 }
 
 std::string describe_video(const video_settings& settings) {
@@ -76,14 +90,18 @@ std::string describe_video(const video_settings& settings) {
     return module.functions == nullptr ? "" : module.functions->describe(settings);
 }
 
-video_file* open_video(int fd, const video_settings& settings, std::string& problem) {
+video_file* open_video(int fd, const video_settings& settings, problem& found) {
     const loaded_module& module = video_module();
+    std::string why = module.problem;
+    video_file* video = nullptr;
     if (module.functions == nullptr) {
         close(fd);
-        problem = module.problem;
-        return nullptr;
+    } else {
+        why.clear();
+        video = module.functions->open(fd, settings, why);
     }
-    return module.functions->open(fd, settings, problem);
+    found = video != nullptr || why.empty() ? no_problem() : video_problem(problem_kind::video_not_started, why);
+    return video;
 }
 
 bool add_video_frame(video_file* video, const uint8_t* rgb) { return video_module().functions->add_frame(video, rgb); }

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string>
 
+// The core's problem type (problem.hpp), which the callers include: the
+// module itself is built apart from the core.
+struct problem;
+
 enum class video_container { webm, mp4 };
 
 struct video_settings {
@@ -24,26 +28,27 @@ struct video_settings {
     int seconds_per_frame_denominator = 25;
 };
 
-// Whether this build can write such a video: empty when it can, else the
-// reason ("no VP9 encoder in this libavcodec").
-std::string video_unavailable(const video_settings& settings);
+// Whether this build can write such a video: no problem when it can, else
+// the pictures' row that says why ("no VP9 encoder in this libavcodec").
+problem video_unavailable(const video_settings& settings);
 
 // The codec and its quality, as the summary states them ("VP9, lossless in
 // RGB (4:4:4)").
 std::string describe_video(const video_settings& settings);
 
 // A video written frame by frame to a descriptor that it owns from then on.
-// Null when it cannot be started, with the problem, which is empty when
+// Null when it cannot be started, with the problem, which is none when
 // writing the file's start failed.
 struct video_file;
-video_file* open_video(int fd, const video_settings& settings, std::string& problem);
+video_file* open_video(int fd, const video_settings& settings, problem& found);
 // One frame of RGB pixels, rows top to bottom.
 bool add_video_frame(video_file* video, const uint8_t* rgb);
 // Flushes the encoder, ends the file and closes the descriptor; false when
 // anything failed on the way.
 bool close_video(video_file* video);
 
-// What the module hands over: the same functions, in one table.
+// What the module hands over: the same functions, in one table, with the
+// reasons as its own words.
 inline constexpr int VIDEO_MODULE_VERSION = 1;
 struct video_module_functions {
     int version;

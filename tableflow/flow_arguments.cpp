@@ -3,161 +3,199 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
-#include "program_frame.hpp"
-#include "shown_text.hpp"
+#include "numbers.hpp"
 
 namespace {
 
-constexpr double MAX_SPEED = 100;
-constexpr double MAX_DISAGREEMENT = 1000;
-constexpr long MAX_COMPOSE = 100000;
-constexpr double MAX_DISPLACEMENT_SCALE = 32768;
+// A switch whose value is one of a few words; the refusal lists them.
+struct word_switch {
+    char letter;
+    const char* what;  // what the word is, in the refusal
+    std::vector<std::string> words;
+};
 
-// A decimal number, all of the text, finite.
-bool read_decimal(const char* text, double& value) {
-    if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(value);
+const std::vector<word_switch>& word_switches() {
+    static const std::vector<word_switch> switches = {
+        {'m', "method", {"dis", "farneback"}},
+        {'p', "preset", {"ultrafast", "fast", "medium"}},
+        {'g', "fitting", {"cover", "fit"}},
+        {'u', "rule", {"flow", "identity", "nearest"}},
+        // The suite's own words for the source rules.
+        {'w', "edge rule",
+         {edge_rule_word(edge_rule::wrap), edge_rule_word(edge_rule::clamp), edge_rule_word(edge_rule::zero),
+          edge_rule_word(edge_rule::self)}},
+        {'r', "rounding", {rounding_rule_word(rounding_rule::nearest), rounding_rule_word(rounding_rule::dither)}},
+    };
+    return switches;
 }
 
-// Decimal digits only, at most `most`.
-bool read_whole(const char* text, long most, long& value) {
-    if (*text == '\0') return false;
-    value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + (*p - '0');
-        if (value > most) return false;
-    }
-    return true;
-}
+// A switch whose value is a number in a range; the refusal gives the range.
+struct number_switch {
+    char letter;
+    const char* what;   // in the refusal, first
+    const char* kind;   // "whole number", "number of cells"
+    bool whole;
+    double low, high;
+    bool above_low;     // low itself is refused
+};
 
-// A word of the command line in a refusal, escaped as every echoed word is.
-std::string quoted(const char* text) { return "\"" + shown_text(text) + "\""; }
+constexpr number_switch NUMBER_SWITCHES[] = {
+    {'n', "Frames", "whole number", true, 1, 100000, false},
+    {'s', "Speed", "number", false, -100, 100, false},
+    {'c', "Disagreement", "number of cells", false, 0, 1000, true},
+    {'d', "Scale", "number", false, 0, 32768, true},
+};
 
-bool word_of(const char* text, const std::vector<const char*>& words, int& index) {
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (std::strcmp(text, words[i]) == 0) {
-            index = static_cast<int>(i);
-            return true;
+bool read_in_range(const number_switch& entry, const char* value, double& number) {
+    if (entry.whole) {
+        long long whole = 0;
+        if (!read_whole_number(value, static_cast<long long>(entry.low), static_cast<long long>(entry.high), whole)) {
+            return false;
         }
+        number = static_cast<double>(whole);
+        return true;
     }
-    return false;
+    return entry.above_low ? read_decimal_double_above(value, entry.low, entry.high, number)
+                           : read_decimal_double(value, entry.low, entry.high, number);
 }
 
-// One option's value into the request; the problem line, or empty.
-std::string read_option(int option, const char* value, flow_request& request) {
+// "a, b or c"
+std::string listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+// The refusal of a switch's value.
+problem value_problem(problem_kind kind, char letter, const char* value) {
+    problem refusal;
+    refusal.kind = kind;
+    refusal.letter = letter;
+    refusal.word = value;
+    return refusal;
+}
+
+// The word's index among the switch's words, or the refusal.
+problem read_word(char letter, const char* value, int& index) {
+    for (const word_switch& entry : word_switches()) {
+        if (entry.letter != letter) continue;
+        const auto found = std::find(entry.words.begin(), entry.words.end(), value);
+        index = static_cast<int>(found - entry.words.begin());
+        if (found != entry.words.end()) return no_problem();
+        problem refusal = value_problem(problem_kind::flow_unknown_word, letter, value);
+        refusal.other = entry.what;
+        refusal.detail = listed(entry.words);
+        return refusal;
+    }
+    return value_problem(problem_kind::unknown_option, letter, value);
+}
+
+// The number within the switch's range, or the refusal.
+problem read_number(char letter, const char* value, double& number) {
+    for (const number_switch& entry : NUMBER_SWITCHES) {
+        if (entry.letter != letter) continue;
+        if (read_in_range(entry, value, number)) return no_problem();
+        problem refusal = value_problem(entry.above_low ? problem_kind::flow_number_not_above : problem_kind::flow_number_outside,
+                                        letter, value);
+        refusal.other = entry.what;
+        refusal.detail = entry.kind;
+        refusal.number = static_cast<long long>(entry.low);
+        refusal.limit = static_cast<long long>(entry.high);
+        return refusal;
+    }
+    return value_problem(problem_kind::unknown_option, letter, value);
+}
+
+// One option's value into the request.
+problem read_option(int option, const char* value, flow_request& request) {
     flow_settings& settings = request.settings;
+    const char letter = static_cast<char>(option);
     int index = 0;
+    double number = 0;
+    problem refusal;
     switch (option) {
         case 'm':
-            if (!word_of(value, {"dis", "farneback"}, index)) return "*** Unknown method " + quoted(value) + " for -m: dis or farneback\n";
-            settings.method = index == 0 ? flow_method::dis : flow_method::farneback;
-            return "";
         case 'p':
-            if (!word_of(value, {"ultrafast", "fast", "medium"}, index)) {
-                return "*** Unknown preset " + quoted(value) + " for -p: ultrafast, fast or medium\n";
+        case 'g':
+        case 'u':
+        case 'w':
+        case 'r':
+            if ((refusal = read_word(letter, value, index))) return refusal;
+            if (option == 'm') settings.method = index == 0 ? flow_method::dis : flow_method::farneback;
+            if (option == 'p') {
+                settings.preset = static_cast<dis_preset>(index);
+                request.gave_preset = true;
             }
-            settings.preset = static_cast<dis_preset>(index);
-            request.gave_preset = true;
-            return "";
+            if (option == 'g') request.fitting = index == 0 ? frame_fitting::cover : frame_fitting::fit;
+            if (option == 'u') settings.unreliable = static_cast<unreliable_rule>(index);
+            if (option == 'w') read_edge_rule(value, request.rules.edges);
+            if (option == 'r') {
+                read_rounding_rule(value, request.rules.rounding);
+                request.gave_rounding = true;
+            }
+            return no_problem();
         case 'f':
         case 'l':
         case 'o': {
             frame_mark& mark = option == 'f' ? request.first : option == 'l' ? request.last : request.pair;
-            if (!read_frame_mark(value, mark)) {
-                return std::string("*** Frame ") + quoted(value) + " for -" + static_cast<char>(option) +
-                       " is neither a frame number (0, 1, ...) nor a time in seconds (1.5s)\n";
-            }
-            return "";
+            if (!read_frame_mark(value, mark)) return value_problem(problem_kind::flow_frame_unreadable, letter, value);
+            return no_problem();
         }
-        case 'n': {
-            long frames = 0;
-            if (!read_whole(value, MAX_COMPOSE, frames) || frames < 1) {
-                return "*** Frames " + quoted(value) + " for -n is no whole number from 1 to 100000\n";
-            }
-            settings.compose = static_cast<int>(frames);
-            request.gave_compose = true;
-            return "";
-        }
+        case 'n':
         case 's':
-            if (!read_decimal(value, settings.speed) || std::fabs(settings.speed) > MAX_SPEED) {
-                return "*** Speed " + quoted(value) + " for -s is no number from -100 to 100\n";
-            }
-            return "";
-        case 'g':
-            if (!word_of(value, {"cover", "fit"}, index)) return "*** Unknown fitting " + quoted(value) + " for -g: cover or fit\n";
-            request.fitting = index == 0 ? frame_fitting::cover : frame_fitting::fit;
-            return "";
         case 'c':
-            if (!read_decimal(value, settings.disagreement) || !(settings.disagreement > 0) ||
-                settings.disagreement > MAX_DISAGREEMENT) {
-                return "*** Disagreement " + quoted(value) + " for -c is no number of cells above 0 and at most 1000\n";
-            }
-            return "";
-        case 'u':
-            if (!word_of(value, {"flow", "identity", "nearest"}, index)) {
-                return "*** Unknown rule " + quoted(value) + " for -u: flow, identity or nearest\n";
-            }
-            settings.unreliable = static_cast<unreliable_rule>(index);
-            return "";
-        case 'w':
-        case 'r':
-            return read_source_switch(static_cast<char>(option), value, request.rules);
-        case 'S':
-            if (!read_seed(value, request.rules.seed)) {
-                return "*** Seed " + quoted(value) + " for -S is no whole number from 0 to 18446744073709551615\n";
-            }
-            return "";
         case 'd':
-            if (!read_decimal(value, request.displacement_scale) || !(request.displacement_scale > 0) ||
-                request.displacement_scale > MAX_DISPLACEMENT_SCALE) {
-                request.displacement_scale = 0;
-                return "*** Scale " + quoted(value) + " for -d is no number above 0 and at most 32768\n";
+            if ((refusal = read_number(letter, value, number))) return refusal;
+            if (option == 'n') {
+                settings.compose = static_cast<int>(number);
+                request.gave_compose = true;
             }
-            return "";
+            if (option == 's') settings.speed = number;
+            if (option == 'c') settings.disagreement = number;
+            if (option == 'd') request.displacement_scale = number;
+            return no_problem();
+        case 'S':
+            if (!read_unsigned_number(value, request.rules.seed)) {
+                return value_problem(problem_kind::flow_seed_unreadable, letter, value);
+            }
+            request.gave_seed = true;
+            return no_problem();
         default:
-            return option_problem(option, optopt);
+            refusal.kind = option == ':' ? problem_kind::option_needs_value : problem_kind::unknown_option;
+            refusal.letter = static_cast<char>(optopt);
+            return refusal;
     }
 }
 
 }  // namespace
 
+std::string number_range_words(char letter) {
+    for (const number_switch& entry : NUMBER_SWITCHES) {
+        if (entry.letter != letter) continue;
+        const std::string low = std::to_string(static_cast<long long>(entry.low));
+        const std::string high = std::to_string(static_cast<long long>(entry.high));
+        return entry.above_low ? "above " + low + ", at most " + high : low + " to " + high;
+    }
+    return "";
+}
+
 bool read_frame_mark(const char* text, frame_mark& mark) {
     mark = frame_mark{};
-    mark.text = shown_text(text);  // for messages
+    mark.text = text;
     const size_t length = std::strlen(text);
     if (length > 1 && text[length - 1] == 's') {
-        // Seconds: digits, then at most six decimals after a point.
-        int64_t whole = 0, fraction = 0;
-        int decimals = 0;
-        bool point = false, digits = false;
-        for (size_t i = 0; i + 1 < length; ++i) {
-            const char c = text[i];
-            if (c == '.' && !point) {
-                point = true;
-                continue;
-            }
-            if (c < '0' || c > '9') return false;
-            digits = true;
-            if (point) {
-                if (++decimals > 6) return false;
-                fraction = fraction * 10 + (c - '0');
-            } else {
-                whole = whole * 10 + (c - '0');
-                if (whole > 1000000000) return false;
-            }
-        }
-        if (!digits) return false;
-        while (decimals++ < 6) fraction *= 10;
+        // Seconds, to the microsecond.
+        decimal_number seconds;
+        const std::string number(text, length - 1);
+        if (!read_decimal_number(number.c_str(), 6, seconds) || seconds.numerator < 0) return false;
         mark.is_time = true;
-        mark.microseconds = whole * 1000000 + fraction;
-    } else if (!read_whole(text, 1000000000, mark.frame)) {
+        mark.microseconds = seconds.numerator * (1000000 / seconds.denominator);
+    } else if (!read_whole_number_into(text, 0, 1000000000, mark.frame)) {
         return false;
     }
     mark.given = true;
@@ -173,21 +211,38 @@ long frame_of_mark(const frame_mark& mark, const std::vector<int64_t>& times, in
     return after == times.begin() ? 0 : static_cast<long>(after - times.begin()) - 1;
 }
 
-flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, std::string& problem) {
+flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, problem& refusal) {
     opterr = 0;
     optind = 0;  // glibc starts afresh, forgetting where a former reading stopped
     int option;
     while ((option = getopt(argc, argv, ":m:p:f:l:o:n:s:g:c:u:w:r:S:d:")) != -1) {
-        problem = read_option(option, optarg, request);
-        if (!problem.empty()) return flow_verdict::refused;
+        refusal = read_option(option, optarg, request);
+        if (refusal) return flow_verdict::refused;
     }
     const int operands = argc - optind;
     if (operands != 2 && operands != 3) return flow_verdict::usage;
     for (int i = optind; i + 1 < argc; ++i) request.inputs.emplace_back(argv[i]);
     request.output = argv[argc - 1];
     if (request.pair.given && (request.first.given || request.last.given)) {
-        problem = "*** -o names one pair of frames, -f and -l a range: give one or the other\n";
+        refusal.kind = problem_kind::flow_pair_and_range;
         return flow_verdict::refused;
     }
     return flow_verdict::run;
+}
+
+outcome outcome_of(const problem& found) {
+    switch (found.kind) {
+        case problem_kind::unknown_option:
+        case problem_kind::option_needs_value:
+        case problem_kind::flow_unknown_word:
+        case problem_kind::flow_number_outside:
+        case problem_kind::flow_number_not_above:
+        case problem_kind::flow_seed_unreadable:
+        case problem_kind::flow_frame_unreadable:
+        case problem_kind::flow_pair_and_range:
+        case problem_kind::flow_output_extension:
+        case problem_kind::flow_frames_out_of_order:
+        case problem_kind::flow_compose_too_long: return outcome::refused;
+        default: return outcome::cannot_use;
+    }
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.hpp"
 #include "flow_model.hpp"
 #include "frame_grid.hpp"
+#include "problem.hpp"
 #include "source_cells.hpp"
 
 // A frame named on the command line: its number (from 0) or a time.
@@ -16,7 +18,7 @@ struct frame_mark {
     bool is_time = false;
     long frame = 0;
     int64_t microseconds = 0;
-    std::string text;  // as given, escaped for messages
+    std::string text;  // as given
 };
 
 struct flow_request {
@@ -29,15 +31,21 @@ struct flow_request {
     frame_mark first, last, pair;   // -f, -l, -o
     bool gave_preset = false;
     bool gave_compose = false;
+    bool gave_rounding = false;  // -r
+    bool gave_seed = false;      // -S
     std::vector<std::string> inputs;  // a video, or two pictures
     std::string output;
 };
 
 enum class flow_verdict { run, usage, refused };
 
-// Reads the arguments (argv[0] is the program); for `refused`, `problem` is
-// the one line that says why.
-flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, std::string& problem);
+// Reads the arguments (argv[0] is the program); for `refused`, `refusal`
+// says why.
+flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, problem& refusal);
+
+// The range a number switch takes ("-100 to 100", "above 0, at most
+// 32768"), for the usage text: the same bounds that the reading holds to.
+std::string number_range_words(char letter);
 
 // A frame's number, or a time in seconds ending in "s" ("1.5s", up to six
 // decimals); false for anything else.
@@ -47,3 +55,9 @@ bool read_frame_mark(const char* text, frame_mark& mark);
 // (microseconds): the frame on show at that time, or -1 past the clip's
 // end (`frame_length` after its last start).
 long frame_of_mark(const frame_mark& mark, const std::vector<int64_t>& times, int64_t frame_length);
+
+// What a problem of a run comes to, by its kind alone, so that one mistake
+// has one status however it is made: a word, number or switch that cannot
+// be used, frames named out of order and an -n longer than the range are
+// refusals; anything else is an input or output that cannot be used.
+outcome outcome_of(const problem& found);

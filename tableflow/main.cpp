@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,10 @@
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
 #include "formats.hpp"
+#include "input_file.hpp"
+#include "frame_range.hpp"
 #include "picture_frames.hpp"
+#include "problem.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "table.hpp"
@@ -47,29 +51,34 @@ void print_usage(const char* base_name) {
                "  -f    - First frame: a number from 0, or a time such as 1.5s (default 0)\n"
                "  -l    - Last frame, likewise (default the clip's last)\n"
                "  -o    - One pair only: this frame and the next\n"
-               "  -n    - One step of the table is N frames, composed along the motion\n"
-               "          (default 1: the mean of the pairs' flows)\n"
-               "  -s    - Speed: the table's step as a multiple of the measured one\n"
-               "          (-100 to 100, default 1)\n"
-               "  -g    - Frames to the grid: cover (default: scaled to fill it, the rest\n"
+               "  -n    - One step of the table is N frames, composed along the motion\n",
+               stdout);
+    // The ranges are the ones the switches are read by.
+    std::printf("          (%s, default 1: the mean of the pairs' flows)\n", number_range_words('n').c_str());
+    std::printf("  -s    - Speed: the table's step as a multiple of the measured one\n"
+                "          (%s, default 1)\n",
+                number_range_words('s').c_str());
+    std::fputs("  -g    - Frames to the grid: cover (default: scaled to fill it, the rest\n"
                "          cropped evenly) or fit (scaled to fit inside it, the bands by -w)\n"
-               "  -c    - Forward and backward flows that disagree by more than this many\n"
-               "          cells make a cell unreliable (default 1)\n"
-               "  -u    - Unreliable cells get their flow (default), the identity, or the\n"
+               "  -c    - Forward and backward flows that disagree by more than this many\n",
+               stdout);
+    std::printf("          cells make a cell unreliable (%s, default 1)\n", number_range_words('c').c_str());
+    std::fputs("  -u    - Unreliable cells get their flow (default), the identity, or the\n"
                "          nearest reliable cell's offset (nearest)\n"
                "  -w    - A source outside the grid: clamp to the edge (default), wrap,\n"
                "          zero (cell 0) or self (the cell itself)\n"
                "  -r    - Rounding into the table: nearest (default) or dither\n"
                "  -S    - Seed of the dithering (default 1)\n"
-               "  -d    - A .png output is a displacement map of this scale (0 to 32768)\n",
+               "  -d    - A .png output is a displacement map of this scale\n",
                stdout);
+    std::printf("          (%s)\n", number_range_words('d').c_str());
 }
 
 // An input opened for the run; closed at the end (the output is checked
 // against it, and the clip is read twice).
-struct open_input {
+struct input_file {
     int fd = -1;
-    ~open_input() {
+    ~input_file() {
         if (fd >= 0) close(fd);
     }
 };
@@ -113,11 +122,11 @@ std::string plural(long count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The output's format, or nullptr after saying why there is none.
-const file_format* output_format_or_say_why(const char* name, bool displacement) {
-    if (const file_format* format = format_of_name(name, displacement)) return format;
-    std::printf("*** %s must end in %s\n", shown_name(name), extension_list().c_str());
-    return nullptr;
+// A part's problem, about the input it concerns.
+problem concerning(problem found, const char* role, const std::string& name) {
+    found.role = role;
+    found.file = name;
+    return found;
 }
 
 // Lines for switches that do not apply to this run.
@@ -134,65 +143,11 @@ void say_ignored(const flow_request& request, bool video, const file_format& out
     if (request.displacement_scale > 0 && !output.displacement) {
         std::puts("Switch -d applies to a .png output only and is ignored");
     }
-}
-
-// The frames of the run and what the summary says of them.
-struct frame_range {
-    long first = 0;
-    long last = 0;
-    std::string words;  // "frames 0 to 59 (0.000 s to 1.967 s)"
-};
-
-// The range the switches name in the clip; `written` when it is fine.
-outcome resolve_range(const flow_request& request, const clip_survey& survey, frame_range& range, const char* name) {
-    const long count = static_cast<long>(survey.times.size());
-    const int64_t frame_length =
-        survey.frame_rate > 0 ? static_cast<int64_t>(std::llround(1e6 / survey.frame_rate)) : 0;
-    const auto resolve = [&](const frame_mark& mark, const char* letter, long& frame) {
-        frame = frame_of_mark(mark, survey.times, frame_length);
-        if (frame >= 0) return true;
-        std::printf("*** Video %s has %s (%s), so -%s %s is past its end\n", name, plural(count, "frame", "frames").c_str(),
-                    seconds_text(survey.times.back() + frame_length).c_str(), letter, mark.text.c_str());
-        return false;
-    };
-    range.first = 0;
-    range.last = count - 1;
-    if (request.pair.given) {
-        if (!resolve(request.pair, "o", range.first)) return outcome::cannot_use;
-        range.last = range.first + 1;
-        if (range.last >= count) {
-            std::printf("*** Video %s has %s, so frame %ld of -o %s has no frame after it\n", name,
-                        plural(count, "frame", "frames").c_str(), range.first, request.pair.text.c_str());
-            return outcome::cannot_use;
-        }
+    // A field keeps every source unrounded.
+    if (field_writer_of(output) != nullptr) {
+        if (request.gave_rounding) std::puts("Switch -r does not apply to a field of sources and is ignored");
+        if (request.gave_seed) std::puts("Switch -S does not apply to a field of sources and is ignored");
     }
-    if (request.first.given && !resolve(request.first, "f", range.first)) return outcome::cannot_use;
-    if (request.last.given && !resolve(request.last, "l", range.last)) return outcome::cannot_use;
-    if (count < 2) {
-        std::printf("*** Video %s has 1 frame: a flow needs two\n", name);
-        return outcome::cannot_use;
-    }
-    if (range.first >= range.last) {
-        if (request.first.given && request.last.given) {
-            std::printf("*** The frames are out of order: -f %s is frame %ld, -l %s frame %ld; the first must come before the last\n",
-                        request.first.text.c_str(), range.first, request.last.text.c_str(), range.last);
-            return outcome::refused;
-        }
-        std::printf("*** Video %s has %s: -%s %s leaves no pair of frames\n", name, plural(count, "frame", "frames").c_str(),
-                    request.first.given ? "f" : "l", request.first.given ? request.first.text.c_str() : request.last.text.c_str());
-        return outcome::cannot_use;
-    }
-    const long pairs = range.last - range.first;
-    if (request.settings.compose > pairs) {
-        const bool chosen = request.first.given || request.last.given || request.pair.given;
-        std::printf("*** -n %d composes %d pairs of frames, and frames %ld to %ld hold %s\n", request.settings.compose,
-                    request.settings.compose, range.first, range.last, plural(pairs, "pair", "pairs").c_str());
-        return chosen ? outcome::refused : outcome::cannot_use;
-    }
-    range.words = "frames " + std::to_string(range.first) + " to " + std::to_string(range.last) + " (" +
-                  seconds_text(survey.times[static_cast<size_t>(range.first)]) + " to " +
-                  seconds_text(survey.times[static_cast<size_t>(range.last)]) + ")";
-    return outcome::written;
 }
 
 // What was measured, for the summary.
@@ -201,6 +156,18 @@ struct measurement {
     flow_combination combination;
     std::string source_words;  // what the frames were
     std::string plan_words;    // how they came to the grid
+};
+
+// Everything the run knows of its inputs before any work.
+struct flow_inputs {
+    bool video = false;
+    std::vector<std::string> shown;  // the inputs' names as lines show them
+    input_file files[2];
+    clip_survey survey;
+    frame_range range;
+    grid_plan plan;
+    grey_frame pictures[2];
+    measurement measured;
 };
 
 // Measures one pair: the backward flow is the table, the forward flow checks it.
@@ -264,131 +231,165 @@ void print_summary(const flow_request& request, const flow_settings& settings, c
     }
 }
 
-// Opens an input for the run, or says why not.
-bool open_input_file(const char* what, const char* name, open_input& input) {
+// Why an input could not be opened.
+problem input_problem(const char* role, const std::string& name, int error) {
+    return file_problem(error == EISDIR ? problem_kind::cannot_open_folder : problem_kind::cannot_open, role, name, error);
+}
+
+// Opens an input for the run by the suite's one way to reach an input (a
+// path of any length, links as the kernel follows them); FFmpeg and the
+// picture readers read it through the descriptor. Or the problem.
+problem open_input_file(const char* role, const std::string& name, input_file& input) {
     // Without waiting: a FIFO nobody writes would hold the run at its open.
     // Reads wait as usual.
-    input.fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (input.fd >= 0) {
-        const int flags = fcntl(input.fd, F_GETFL);
-        if (flags >= 0) fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
+    input.fd = open_input(name.c_str(), O_NONBLOCK);
+    if (input.fd < 0) return input_problem(role, name, errno);
+    const int flags = fcntl(input.fd, F_GETFL);
+    if (flags >= 0) fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
+    return no_problem();
+}
+
+// The clip opened and surveyed, and the frames of the run found in it.
+problem prepare_video(const flow_request& request, flow_inputs& in) {
+    const std::string& name = request.inputs[0];
+    if (problem found = open_input_file("video", name, in.files[0])) return found;
+    if (problem found = survey_clip(in.files[0].fd, in.survey)) return concerning(found, "video", name);
+    if (problem found = resolve_frame_range(request, in.survey, in.range)) return concerning(found, "video", name);
+    in.plan = plan_grid(in.survey.width, in.survey.height, request.fitting);
+    const clip_survey& survey = in.survey;
+    const std::string turned = orientation_words(survey.orientation);
+    const std::string frames = "frames " + std::to_string(in.range.first) + " to " + std::to_string(in.range.last) + " (" +
+                               seconds_text(survey.times[static_cast<size_t>(in.range.first)]) + " to " +
+                               seconds_text(survey.times[static_cast<size_t>(in.range.last)]) + ")";
+    in.measured.source_words = in.shown[0] + " (" + std::to_string(survey.width) + " x " + std::to_string(survey.height) +
+                               turned + ", " + survey.codec + " in " + survey.container + ", " +
+                               number_text(survey.frame_rate) + " frames a second), " + frames;
+    return no_problem();
+}
+
+// Both pictures opened, read and brought to the grid.
+problem prepare_pictures(const flow_request& request, flow_inputs& in) {
+    picture_frame frames[2];
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& name = request.inputs[i];
+        if (problem found = open_input_file("picture", name, in.files[i])) return found;
+        if (problem found = read_picture_frame(in.files[i].fd, request.fitting, request.rules.edges, frames[i])) {
+            return concerning(found, "picture", name);
+        }
+    }
+    const std::string sizes[2] = {std::to_string(frames[0].width) + " x " + std::to_string(frames[0].height),
+                                  std::to_string(frames[1].width) + " x " + std::to_string(frames[1].height)};
+    if (sizes[0] != sizes[1]) {
+        problem found;
+        found.kind = problem_kind::flow_pictures_differ;
+        found.file = request.inputs[0];
+        found.detail = sizes[0];
+        found.other = request.inputs[1];
+        found.word = sizes[1];
+        return found;
+    }
+    in.plan = frames[0].plan;
+    for (size_t i = 0; i < 2; ++i) in.pictures[i] = std::move(frames[i].grey);
+    in.measured.source_words = in.shown[0] + " and " + in.shown[1] + " (" + sizes[0] + ")";
+    return no_problem();
+}
+
+// No input is the output, whatever its name.
+problem check_identities(const flow_request& request, const flow_inputs& in, bool& overwrites) {
+    file_identity identities[2] = {};
+    const int count = in.video ? 1 : 2;
+    for (int i = 0; i < count; ++i) {
+        if (!identify_open_file(in.files[i].fd, identities[i])) {
+            return file_problem(problem_kind::cannot_read, in.video ? "video" : "picture",
+                                request.inputs[static_cast<size_t>(i)], errno);
+        }
+    }
+    overwrites = names_one_of_files(request.output.c_str(), identities, count);
+    return no_problem();
+}
+
+// Every input opened and checked, and the output created, before any work;
+// false after saying why not.
+bool prepare_run(const flow_request& request, flow_inputs& in, outcome& result) {
+    problem found = in.video ? prepare_video(request, in) : prepare_pictures(request, in);
+    bool overwrites = false;
+    if (!found) found = check_identities(request, in, overwrites);
+    if (found) {
+        print_problem(found);
+        result = outcome_of(found);
+        return false;
+    }
+    in.measured.plan_words = describe_plan(in.plan, request.fitting, request.rules.edges);
+    result = outcome::cannot_use;
+    if (overwrites) {
+        print_would_overwrite(request.output.c_str());
+        return false;
+    }
+    // Created before any work, so that a place that cannot take it is known at once.
+    if (!create_output(output_place, request.output.c_str())) {
+        print_failed_to_create(request.output.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The flow of every pair of the run, combined; false after saying why not.
+bool measure(const flow_request& request, const flow_settings& settings, flow_inputs& in) {
+    // One thread: the same bytes every run, and the run's cost is one core's.
+    cv::setNumThreads(1);
+    const std::shared_ptr<flow_measurer> measurer = make_flow_measurer(settings);
+    measurement& measured = in.measured;
+    measured.combination = start_combination(settings.compose);
+    if (!in.video) {
+        measured.frames_read = 2;
+        measure_pair(*measurer, settings, in.pictures[0], in.pictures[1], measured.combination);
         return true;
     }
-    std::printf("*** Failed to open %s %s\n", what, shown_name(name));
+    grey_frame previous;
+    const problem found = read_clip_frames(in.files[0].fd, in.survey, in.plan, request.rules.edges, in.range.first,
+                                           in.range.last, [&](long index, const grey_frame& frame) {
+                                               ++measured.frames_read;
+                                               if (index > in.range.first) {
+                                                   measure_pair(*measurer, settings, previous, frame, measured.combination);
+                                               }
+                                               previous = frame;
+                                           });
+    if (!found) return true;
+    finish_output(output_place, false);
+    print_problem(concerning(found, "video", request.inputs[0]));
     return false;
 }
 
 outcome run(const flow_request& request) {
-    const bool video = request.inputs.size() == 1;
-    // The inputs' names as lines show them.
-    std::vector<std::string> shown;
-    for (const std::string& name : request.inputs) shown.emplace_back(shown_name(name.c_str()));
+    flow_inputs in;
+    in.video = request.inputs.size() == 1;
+    for (const std::string& name : request.inputs) in.shown.emplace_back(shown_name(name.c_str()));
     const char* output_name = request.output.c_str();
     if (output_name[0] == '\0') {
         print_failed_to_create(output_name);
         return outcome::cannot_use;
     }
-    const bool displacement = request.displacement_scale > 0;
-    const file_format* format = output_format_or_say_why(output_name, displacement);
-    if (format == nullptr) return outcome::refused;
+    const file_format* format = format_of_name(output_name, request.displacement_scale > 0);
+    if (format == nullptr) {
+        problem found = file_problem(problem_kind::flow_output_extension, nullptr, request.output);
+        found.detail = extension_list();
+        print_problem(found);
+        return outcome_of(found);
+    }
     format_choices choices;
     choices.npy = npy_kind::field;
     choices.displacement_scale = request.displacement_scale;
     choices.rounding = request.rules.rounding;
     const bool writes_table = field_writer_of(*format) == nullptr;
-
-    // Every input is opened and checked before any work.
-    open_input inputs[2];
-    measurement measured;
-    clip_survey survey;
-    frame_range range;
-    grid_plan plan;
-    grey_frame pictures[2];
-    if (video) {
-        const char* name = request.inputs[0].c_str();
-        if (!open_input_file("video", name, inputs[0])) return outcome::cannot_use;
-        if (std::string problem = survey_clip(inputs[0].fd, survey); !problem.empty()) {
-            std::printf("*** Video %s %s\n", shown[0].c_str(), problem.c_str());
-            return outcome::cannot_use;
-        }
-        if (const outcome result = resolve_range(request, survey, range, shown[0].c_str()); result != outcome::written) {
-            return result;
-        }
-        plan = plan_grid(survey.width, survey.height, request.fitting);
-        char words[300];
-        const std::string turned = survey.turn == 0 ? "" : ", turned " + std::to_string(survey.turn) + " degrees clockwise as it says";
-        std::snprintf(words, sizeof words, "%s (%d x %d%s, %s in %s, %s frames a second), %s", shown[0].c_str(),
-                      survey.width, survey.height, turned.c_str(), survey.codec.c_str(), survey.container.c_str(),
-                      number_text(survey.frame_rate).c_str(), range.words.c_str());
-        measured.source_words = words;
-    } else {
-        picture_frame frames[2];
-        for (int i = 0; i < 2; ++i) {
-            const char* name = request.inputs[static_cast<size_t>(i)].c_str();
-            if (!open_input_file("picture", name, inputs[i])) return outcome::cannot_use;
-            if (std::string problem = read_picture_frame(inputs[i].fd, request.fitting, request.rules.edges, frames[i]);
-                !problem.empty()) {
-                std::printf("*** Picture %s %s\n", shown[static_cast<size_t>(i)].c_str(), problem.c_str());
-                return outcome::cannot_use;
-            }
-        }
-        if (frames[0].width != frames[1].width || frames[0].height != frames[1].height) {
-            std::printf("*** Pictures %s (%d x %d) and %s (%d x %d) differ in size\n", shown[0].c_str(), frames[0].width,
-                        frames[0].height, shown[1].c_str(), frames[1].width, frames[1].height);
-            return outcome::cannot_use;
-        }
-        plan = frames[0].plan;
-        for (int i = 0; i < 2; ++i) pictures[i] = std::move(frames[i].grey);
-        measured.source_words = shown[0] + " and " + shown[1] + " (" + std::to_string(frames[0].width) +
-                                " x " + std::to_string(frames[0].height) + ")";
-    }
-    measured.plan_words = describe_plan(plan, request.fitting, request.rules.edges);
-    file_identity identities[2] = {};
-    const int input_count = video ? 1 : 2;
-    for (int i = 0; i < input_count; ++i) {
-        if (!identify_open_file(inputs[i].fd, identities[i])) {
-            std::printf("*** Failed to read %s %s\n", video ? "video" : "picture", shown[static_cast<size_t>(i)].c_str());
-            return outcome::cannot_use;
-        }
-    }
-    if (names_one_of_files(output_name, identities, input_count)) {
-        print_would_overwrite(output_name);
-        return outcome::cannot_use;
-    }
-    // Created before any work, so that a place that cannot take it is known at once.
-    if (!create_output(output_place, output_name)) {
-        print_failed_to_create(output_name);
-        return outcome::cannot_use;
-    }
-    say_ignored(request, video, *format);
+    outcome result = outcome::written;
+    if (!prepare_run(request, in, result)) return result;
+    say_ignored(request, in.video, *format);
     flow_settings settings = request.settings;
-    if (!video) settings.compose = 1;
-    std::printf("Measuring the flow of %s into %s (%s)\n", video ? shown[0].c_str() : measured.source_words.c_str(),
+    if (!in.video) settings.compose = 1;
+    std::printf("Measuring the flow of %s into %s (%s)\n", in.video ? in.shown[0].c_str() : in.measured.source_words.c_str(),
                 shown_name(output_name), writes_table ? "table" : format->description(choices).c_str());
-
-    // One thread: the same bytes every run, and the run's cost is one core's.
-    cv::setNumThreads(1);
-    const std::shared_ptr<flow_measurer> measurer = make_flow_measurer(settings);
-    measured.combination = start_combination(settings.compose);
-    if (video) {
-        grey_frame previous;
-        const std::string problem = read_clip_frames(
-            inputs[0].fd, survey, plan, request.rules.edges, range.first, range.last,
-            [&](long index, const grey_frame& frame) {
-                ++measured.frames_read;
-                if (index > range.first) measure_pair(*measurer, settings, previous, frame, measured.combination);
-                previous = frame;
-            });
-        if (!problem.empty()) {
-            finish_output(output_place, false);
-            std::printf("*** Video %s %s\n", shown[0].c_str(), problem.c_str());
-            return outcome::cannot_use;
-        }
-    } else {
-        measured.frames_read = 2;
-        measure_pair(*measurer, settings, pictures[0], pictures[1], measured.combination);
-    }
-    const combined_flow flow = finish_combination(measured.combination);
+    if (!measure(request, settings, in)) return outcome::cannot_use;
+    const combined_flow flow = finish_combination(in.measured.combination);
     const source_positions positions = positions_of_flow(flow, settings.speed, settings.unreliable);
     source_placer placer = make_source_placer(request.rules);
     if (!write_output(*format, choices, positions, placer)) {
@@ -396,20 +397,20 @@ outcome run(const flow_request& request) {
         return outcome::write_failed;
     }
     print_done_line();
-    print_summary(request, settings, measured, flow, positions, placer.counts, writes_table);
+    print_summary(request, settings, in.measured, flow, positions, placer.counts, writes_table);
     return outcome::written;
 }
 
 int run_command(int argc, char** argv, const char* base_name) {
     flow_request request;
-    std::string problem;
-    switch (read_flow_arguments(argc, argv, request, problem)) {
+    problem refusal;
+    switch (read_flow_arguments(argc, argv, request, refusal)) {
         case flow_verdict::usage:
             print_usage(base_name);
             return exit_status(RULE_STATUSES, outcome::usage);
         case flow_verdict::refused:
-            std::fputs(problem.c_str(), stdout);
-            return exit_status(RULE_STATUSES, outcome::refused);
+            print_problem(refusal);
+            return exit_status(RULE_STATUSES, outcome_of(refusal));
         case flow_verdict::run: break;
     }
     return exit_status(RULE_STATUSES, run(request));

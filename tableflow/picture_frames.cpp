@@ -6,12 +6,14 @@
 
 #include "start_pictures.hpp"
 
-std::string read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, picture_frame& frame) {
+problem read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, picture_frame& frame) {
+    problem found;
     const int own = dup(fd);
     FILE* file = own >= 0 ? fdopen(own, "rb") : nullptr;
     if (file == nullptr) {
         if (own >= 0) close(own);
-        return "cannot be read";
+        found.kind = problem_kind::flow_picture_not_read;
+        return found;
     }
     frame_scaler scaler;
     const picture_rows into_the_grid = [&](int width, int height) -> picture_row_taker {
@@ -22,10 +24,9 @@ std::string read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, p
         return [&scaler](int y, const uint8_t* rgba) { add_frame_row(scaler, y, rgba, 4); };
     };
     picture_kind kind = picture_kind::png;
-    std::string problem;
-    const picture_read read = read_picture_rows(file, into_the_grid, kind, problem);
+    const problem read = read_picture_rows(file, into_the_grid, kind);
     std::fclose(file);
-    if (read != picture_read::ok) return std::string("is no readable ") + (kind == picture_kind::jpeg ? "JPEG" : "PNG") + " (" + problem + ")";
+    if (read) return read;  // the pictures' own row; the caller names the picture
     frame.grey = finish_frame(scaler, edges);
-    return "";
+    return found;
 }

@@ -2,9 +2,8 @@
 // readers: the same limits, the same grey, scaled as they are decoded.
 #pragma once
 
-#include <string>
-
 #include "frame_grid.hpp"
+#include "problem.hpp"
 
 struct picture_frame {
     int width = 0;
@@ -13,6 +12,6 @@ struct picture_frame {
     grey_frame grey;
 };
 
-// Reads the picture on `fd` (which stays open): an empty string, or the
-// problem ("is no readable PNG (...)").
-std::string read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, picture_frame& frame);
+// Reads the picture on `fd` (which stays open); or the problem (no readable
+// PNG, and why), whose file the caller names.
+problem read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, picture_frame& frame);

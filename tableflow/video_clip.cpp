@@ -1,150 +1,29 @@
 #include "video_clip.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include "clip_source.hpp"
+
 namespace {
 
-constexpr int IO_BUFFER_BYTES = 64 * 1024;
-
-// The file behind libavformat's reads: pread from our own offset, so that
-// the descriptor's position does not matter.
-struct descriptor_source {
-    int fd = -1;
-    int64_t offset = 0;
-    int64_t size = 0;
-};
-
-int read_descriptor(void* opaque, uint8_t* buffer, int size) {
-    auto* source = static_cast<descriptor_source*>(opaque);
-    const ssize_t got = pread(source->fd, buffer, static_cast<size_t>(size), static_cast<off_t>(source->offset));
-    if (got < 0) return AVERROR(errno);
-    if (got == 0) return AVERROR_EOF;
-    source->offset += got;
-    return static_cast<int>(got);
+problem clip_problem(problem_kind kind) {
+    problem found;
+    found.kind = kind;
+    return found;
 }
 
-int64_t seek_descriptor(void* opaque, int64_t offset, int whence) {
-    auto* source = static_cast<descriptor_source*>(opaque);
-    switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return source->size;
-        case SEEK_SET: break;
-        case SEEK_CUR: offset += source->offset; break;
-        case SEEK_END: offset += source->size; break;
-        default: return AVERROR(EINVAL);
-    }
-    if (offset < 0) return AVERROR(EINVAL);
-    source->offset = offset;
-    return offset;
-}
-
-// A playlist or a concatenation list names other files; none is opened.
-int refuse_other_files(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
-
-std::string error_text(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-// One open clip; everything is freed by the destructor.
-struct open_clip {
-    descriptor_source source;
-    AVIOContext* io = nullptr;
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
-    int stream = -1;
-
-    ~open_clip() {
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-        if (io != nullptr) av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-
-// FFmpeg's libraries log to the error stream; every message of the suite
-// goes to standard output, and what went wrong is said there in one line.
-void silence_ffmpeg() { av_log_set_level(AV_LOG_QUIET); }
-
-// The picture readers' bounds on a frame's sides, or an empty string.
-std::string frame_size_problem(const AVCodecParameters* parameters) {
-    const long long width = parameters->width, height = parameters->height;
-    if (width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) return "has frames wider or taller than 65535 pixels";
-    if (width * height > MAX_FRAME_PIXELS) return "has frames larger than 64 million pixels";
-    return "";
-}
-
-std::string open_container(int fd, open_clip& clip) {
-    silence_ffmpeg();
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return "is not a regular file";
-    if (status.st_size == 0) return "is empty";
-    clip.source = {fd, 0, static_cast<int64_t>(status.st_size)};
-    auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER_BYTES));
-    if (buffer == nullptr) return "cannot be read: out of memory";
-    clip.io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, &clip.source, read_descriptor, nullptr, seek_descriptor);
-    if (clip.io == nullptr) {
-        av_free(buffer);
-        return "cannot be read: out of memory";
-    }
-    clip.format = avformat_alloc_context();
-    if (clip.format == nullptr) return "cannot be read: out of memory";
-    clip.format->pb = clip.io;
-    clip.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    clip.format->io_open = refuse_other_files;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "", 0);
-    const int opened = avformat_open_input(&clip.format, "", nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return "is no video FFmpeg can read (" + error_text(opened) + ")";
-    // Sides a header gives are checked before any packet is read for them.
-    for (unsigned int i = 0; i < clip.format->nb_streams; ++i) {
-        const AVCodecParameters* parameters = clip.format->streams[i]->codecpar;
-        if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-        if (std::string problem = frame_size_problem(parameters); !problem.empty()) return problem;
-    }
-    const int found = avformat_find_stream_info(clip.format, nullptr);
-    if (found < 0) return "is no video FFmpeg can read (" + error_text(found) + ")";
-    clip.stream = av_find_best_stream(clip.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (clip.stream < 0) return "holds no video stream";
-    for (unsigned int i = 0; i < clip.format->nb_streams; ++i) {
-        clip.format->streams[i]->discard = static_cast<int>(i) == clip.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-    const AVCodecParameters* parameters = clip.format->streams[clip.stream]->codecpar;
-    if (parameters->width <= 0 || parameters->height <= 0) return "has frames without pixels";
-    return frame_size_problem(parameters);
-}
-
-std::string open_decoder(open_clip& clip) {
-    const AVCodecParameters* parameters = clip.format->streams[clip.stream]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (codec == nullptr) return "has video in a codec FFmpeg cannot decode";
-    clip.decoder = avcodec_alloc_context3(codec);
-    if (clip.decoder == nullptr || avcodec_parameters_to_context(clip.decoder, parameters) < 0) {
-        return "cannot be read: out of memory";
-    }
-    // One thread: the run's figures are measured on one core, and a frame
-    // whose size grows inside the stream is still bounded.
-    clip.decoder->thread_count = 1;
-    clip.decoder->max_pixels = MAX_FRAME_PIXELS;
-    const int opened = avcodec_open2(clip.decoder, codec, nullptr);
-    if (opened < 0) return "has video FFmpeg cannot decode (" + error_text(opened) + ")";
-    return "";
+// A problem at a frame of the clip, in FFmpeg's words.
+problem frame_problem(problem_kind kind, long frame, int code) {
+    problem found = ffmpeg_problem(kind, code);
+    found.number = frame;
+    return found;
 }
 
 int64_t rescaled_to_microseconds(int64_t time, AVRational base) { return av_rescale_q(time, base, AVRational{1, 1000000}); }
@@ -167,82 +46,111 @@ void set_frame_colours(SwsContext* converter, const AVFrame* frame) {
                              1, brightness, contrast, saturation);
 }
 
-// The frame's pixels as RGB rows into the grid.
+// Frames whose pixel format has an alpha channel (or a palette with one)
+// keep it, so that the grid composes them onto black as it does pictures.
+bool has_alpha(int format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+// The frame's pixels as RGB, or RGBA, rows into the grid.
 struct frame_converter {
     SwsContext* converter = nullptr;
     int format = -1;
-    std::vector<uint8_t> rgb;
+    int channels = 3;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> row;  // a row of the frame as shown, when it is turned
     ~frame_converter() { sws_freeContext(converter); }
 };
 
-// The clockwise turn a player gives the stream's frames, as FFmpeg's own
-// tools take it from the display matrix: the nearest multiple of 90
-// degrees, or none.
-int turn_of(const AVStream* stream) {
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix == nullptr || size < 9 * sizeof(int32_t)) return 0;
-    int32_t values[9];
-    std::memcpy(values, matrix, sizeof values);
-    const double angle = -av_display_rotation_get(values);
-    if (!std::isfinite(angle)) return 0;
-    const long quarters = std::lround(angle / 90);
-    if (std::fabs(angle - 90.0 * static_cast<double>(quarters)) > 1) return 0;
-    return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
-}
-
-// Pixel (x, y) of the frame as it is shown, in the stored frame's RGB.
-const uint8_t* stored_pixel(const std::vector<uint8_t>& rgb, int stored_width, int stored_height, int turn, int x, int y) {
-    int sx = x, sy = y;
-    switch (turn) {
-        case 90: sx = y; sy = stored_height - 1 - x; break;
-        case 180: sx = stored_width - 1 - x; sy = stored_height - 1 - y; break;
-        case 270: sx = stored_width - 1 - y; sy = x; break;
-        default: break;
-    }
-    return &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(stored_width) + static_cast<size_t>(sx)) * 3];
-}
-
-std::string frame_to_grid(frame_converter& conversion, const AVFrame* frame, const clip_survey& survey,
-                          const grid_plan& plan, edge_rule edges, grey_frame& grey) {
-    if (frame->width != survey.stored_width || frame->height != survey.stored_height) {
-        return "changes its frame size from " + std::to_string(survey.stored_width) + " x " +
-               std::to_string(survey.stored_height) + " to " + std::to_string(frame->width) + " x " +
-               std::to_string(frame->height);
-    }
+problem convert_frame(frame_converter& conversion, const AVFrame* frame) {
     if (conversion.converter == nullptr || conversion.format != frame->format) {
         sws_freeContext(conversion.converter);
+        conversion.channels = has_alpha(frame->format) ? 4 : 3;
         conversion.converter = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                              frame->width, frame->height, AV_PIX_FMT_RGB24,
-                                              SWS_BICUBIC,
+                                              frame->width, frame->height,
+                                              conversion.channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, SWS_BICUBIC,
                                               nullptr, nullptr, nullptr);
         conversion.format = frame->format;
-        if (conversion.converter == nullptr) return "has frames in a pixel format that cannot be converted";
+        if (conversion.converter == nullptr) return clip_problem(problem_kind::flow_clip_pixel_format);
     }
     set_frame_colours(conversion.converter, frame);
-    const size_t row_bytes = static_cast<size_t>(frame->width) * 3;
-    conversion.rgb.resize(row_bytes * static_cast<size_t>(frame->height));
-    uint8_t* planes[4] = {conversion.rgb.data(), nullptr, nullptr, nullptr};
+    const size_t row_bytes = static_cast<size_t>(frame->width) * static_cast<size_t>(conversion.channels);
+    conversion.pixels.resize(row_bytes * static_cast<size_t>(frame->height));
+    uint8_t* planes[4] = {conversion.pixels.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(row_bytes), 0, 0, 0};
     if (sws_scale(conversion.converter, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height) {
-        return "has a frame that cannot be converted";
+        return clip_problem(problem_kind::flow_clip_frame_unconverted);
     }
+    return no_problem();
+}
+
+// The way a display matrix in side data asks the frames to be shown; none
+// (`given` false) when there is no matrix.
+problem orientation_of(const uint8_t* data, size_t size, frame_orientation& orientation, bool& given) {
+    given = data != nullptr && size >= 9 * sizeof(int32_t);
+    if (!given) return no_problem();
+    int32_t matrix[9];
+    std::memcpy(matrix, data, sizeof matrix);
+    std::string asked;
+    if (orientation_of_matrix(matrix, orientation, asked)) return no_problem();
+    problem found = clip_problem(problem_kind::flow_clip_matrix_unfollowed);
+    found.detail = asked;
+    return found;
+}
+
+std::string size_words(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// Frame `index` as stored, checked against the survey: its size, and the
+// way it is to be shown (its own matrix, or the stream's), which one table
+// cannot change mid-clip.
+problem check_frame(const AVFrame* frame, long index, const clip_survey& survey) {
+    if (frame->width != survey.stored_width || frame->height != survey.stored_height) {
+        problem found = clip_problem(problem_kind::flow_clip_size_changes);
+        found.detail = size_words(survey.stored_width, survey.stored_height);
+        found.other = size_words(frame->width, frame->height);
+        return found;
+    }
+    const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_DISPLAYMATRIX);
+    frame_orientation orientation = survey.stream_orientation;
+    bool followed = survey.stream_followed;
+    if (side != nullptr) {
+        bool given = false;
+        followed = !orientation_of(side->data, side->size, orientation, given);
+    }
+    if (followed && orientation == survey.orientation) return no_problem();
+    problem changed = clip_problem(problem_kind::flow_clip_orientation_changes);
+    changed.number = index;
+    return changed;
+}
+
+problem frame_to_grid(frame_converter& conversion, const AVFrame* frame, long index, const clip_survey& survey,
+                      const grid_plan& plan, edge_rule edges, grey_frame& grey) {
+    if (problem found = check_frame(frame, index, survey)) return found;
+    if (problem found = convert_frame(conversion, frame)) return found;
+    const size_t channels = static_cast<size_t>(conversion.channels);
+    const size_t row_bytes = static_cast<size_t>(frame->width) * channels;
     frame_scaler scaler = start_frame(plan);
-    if (survey.turn == 0) {
-        for (int y = 0; y < frame->height; ++y) add_frame_row(scaler, y, &conversion.rgb[static_cast<size_t>(y) * row_bytes], 3);
+    if (survey.orientation == frame_orientation{}) {
+        for (int y = 0; y < frame->height; ++y) {
+            add_frame_row(scaler, y, &conversion.pixels[static_cast<size_t>(y) * row_bytes], conversion.channels);
+        }
     } else {
         // The rows of the frame as it is shown, one at a time.
-        std::vector<uint8_t> row(static_cast<size_t>(plan.frame_width) * 3);
+        conversion.row.resize(static_cast<size_t>(plan.frame_width) * channels);
         for (int y = 0; y < plan.frame_height; ++y) {
             for (int x = 0; x < plan.frame_width; ++x) {
-                std::memcpy(&row[static_cast<size_t>(x) * 3],
-                            stored_pixel(conversion.rgb, frame->width, frame->height, survey.turn, x, y), 3);
+                int p = 0, q = 0;
+                stored_position(survey.orientation, frame->width, frame->height, x, y, p, q);
+                std::memcpy(&conversion.row[static_cast<size_t>(x) * channels],
+                            &conversion.pixels[static_cast<size_t>(q) * row_bytes + static_cast<size_t>(p) * channels],
+                            channels);
             }
-            add_frame_row(scaler, y, row.data(), 3);
+            add_frame_row(scaler, y, conversion.row.data(), conversion.channels);
         }
     }
     grey = finish_frame(scaler, edges);
-    return "";
+    return no_problem();
 }
 
 struct packet_deleter {
@@ -252,45 +160,100 @@ struct frame_deleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
-}  // namespace
-
-std::string survey_clip(int fd, clip_survey& survey) {
-    open_clip clip;
-    if (std::string problem = open_container(fd, clip); !problem.empty()) return problem;
+// The stream's words and sides, before a frame is decoded.
+void describe_stream(const open_clip& clip, clip_survey& survey) {
     const AVStream* stream = clip.format->streams[clip.stream];
     survey.stored_width = stream->codecpar->width;
     survey.stored_height = stream->codecpar->height;
-    survey.turn = turn_of(stream);
-    const bool sideways = survey.turn == 90 || survey.turn == 270;
-    survey.width = sideways ? survey.stored_height : survey.stored_width;
-    survey.height = sideways ? survey.stored_width : survey.stored_height;
     const AVCodecDescriptor* codec = avcodec_descriptor_get(stream->codecpar->codec_id);
     survey.codec = codec != nullptr ? codec->name : "unknown";
     survey.container = clip.format->iformat != nullptr ? clip.format->iformat->name : "unknown";
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     survey.frame_rate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+}
+
+// The first frame shown, decoded from the packets as they come (nullptr to
+// drain the decoder at the end); `first` holds it once `found`.
+problem decode_first(open_clip& clip, const AVPacket* packet, AVFrame* first, bool& found) {
+    listen_to_ffmpeg();
+    const int sent = avcodec_send_packet(clip.decoder, packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF) {
+        return frame_problem(problem_kind::flow_clip_undecodable_near, 0, sent);
+    }
+    const int received = avcodec_receive_frame(clip.decoder, first);
+    found = received >= 0;
+    if (received < 0 && received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
+        return frame_problem(problem_kind::flow_clip_undecodable_at, 0, received);
+    }
+    return no_problem();
+}
+
+// Every packet of the stream; the start of each one shown (an edit list
+// marks those it leaves out), and the first frame.
+problem scan_packets(open_clip& clip, std::vector<int64_t>& stamps, bool& every_stamp, AVFrame* first, bool& decoded) {
     std::unique_ptr<AVPacket, packet_deleter> packet(av_packet_alloc());
-    if (!packet) return "cannot be read: out of memory";
-    std::vector<int64_t> stamps;
-    bool every_stamp = true;
+    if (!packet) return clip_problem(problem_kind::flow_clip_out_of_memory);
+    every_stamp = true;
     while (true) {
+        listen_to_ffmpeg();
         const int read = av_read_frame(clip.format, packet.get());
         if (read == AVERROR_EOF) break;
-        if (read < 0) return "cannot be read to its end (" + error_text(read) + ")";
+        if (read < 0) return ffmpeg_problem(problem_kind::flow_clip_unreadable_to_end, read);
         if (packet->stream_index == clip.stream) {
-            const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            every_stamp = every_stamp && stamp != AV_NOPTS_VALUE;
-            stamps.push_back(stamp);
+            if ((packet->flags & AV_PKT_FLAG_DISCARD) == 0) {
+                const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                every_stamp = every_stamp && stamp != AV_NOPTS_VALUE;
+                stamps.push_back(stamp);
+            }
+            if (!decoded) {
+                if (problem found = decode_first(clip, packet.get(), first, decoded)) return found;
+            }
         }
         av_packet_unref(packet.get());
     }
-    if (stamps.empty()) return "holds no frames";
+    if (!decoded) return decode_first(clip, nullptr, first, decoded);
+    return no_problem();
+}
+
+// How the frames are to be shown: by the first frame's display matrix, or
+// the stream's when it has none.
+problem find_orientation(const open_clip& clip, const AVFrame* first, bool decoded, clip_survey& survey) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(clip.format->streams[clip.stream], AV_PKT_DATA_DISPLAYMATRIX, &size);
+    bool given = false;
+    const problem of_stream = orientation_of(matrix, size, survey.stream_orientation, given);
+    survey.stream_followed = !of_stream;
+    const AVFrameSideData* side = decoded ? av_frame_get_side_data(first, AV_FRAME_DATA_DISPLAYMATRIX) : nullptr;
+    if (side != nullptr) {
+        if (problem found = orientation_of(side->data, side->size, survey.orientation, given)) return found;
+    } else if (of_stream) {
+        return of_stream;
+    } else {
+        survey.orientation = survey.stream_orientation;
+    }
+    shown_size(survey.orientation, survey.stored_width, survey.stored_height, survey.width, survey.height);
+    return no_problem();
+}
+
+}  // namespace
+
+problem survey_clip(int fd, clip_survey& survey) {
+    open_clip clip;
+    if (problem found = open_container(fd, clip)) return found;
+    if (problem found = open_decoder(clip)) return found;
+    describe_stream(clip, survey);
+    std::unique_ptr<AVFrame, frame_deleter> first(av_frame_alloc());
+    if (!first) return clip_problem(problem_kind::flow_clip_out_of_memory);
+    std::vector<int64_t> stamps;
+    bool every_stamp = true, decoded = false;
+    if (problem found = scan_packets(clip, stamps, every_stamp, first.get(), decoded)) return found;
+    if (problem found = find_orientation(clip, first.get(), decoded, survey)) return found;
+    if (stamps.empty()) return clip_problem(problem_kind::flow_clip_no_frames);
     survey.times.resize(stamps.size());
     if (every_stamp) {
         std::sort(stamps.begin(), stamps.end());
-        for (size_t i = 0; i < stamps.size(); ++i) {
-            survey.times[i] = rescaled_to_microseconds(stamps[i] - stamps[0], stream->time_base);
-        }
+        const AVRational base = clip.format->streams[clip.stream]->time_base;
+        for (size_t i = 0; i < stamps.size(); ++i) survey.times[i] = rescaled_to_microseconds(stamps[i] - stamps[0], base);
     } else {
         // No times in the file (a raw stream): frames at the stream's rate.
         const double rate_or_one = survey.frame_rate > 0 ? survey.frame_rate : 1;
@@ -298,36 +261,36 @@ std::string survey_clip(int fd, clip_survey& survey) {
             survey.times[i] = static_cast<int64_t>(static_cast<double>(i) * 1e6 / rate_or_one + 0.5);
         }
     }
-    return "";
+    return no_problem();
 }
 
-std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,
-                             long last, const std::function<void(long index, const grey_frame& frame)>& take) {
+problem read_clip_frames(int fd, const clip_survey& survey, const grid_plan& plan, edge_rule edges, long first,
+                         long last, const std::function<void(long index, const grey_frame& frame)>& take) {
     open_clip clip;
-    if (std::string problem = open_container(fd, clip); !problem.empty()) return problem;
-    if (std::string problem = open_decoder(clip); !problem.empty()) return problem;
+    if (problem found = open_container(fd, clip)) return found;
+    if (problem found = open_decoder(clip)) return found;
     std::unique_ptr<AVPacket, packet_deleter> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, frame_deleter> frame(av_frame_alloc());
-    if (!packet || !frame) return "cannot be read: out of memory";
+    if (!packet || !frame) return clip_problem(problem_kind::flow_clip_out_of_memory);
     frame_converter conversion;
     grey_frame grey;
     long index = 0;
     bool draining = false;
     while (index <= last) {
+        listen_to_ffmpeg();
         if (!draining) {
             const int read = av_read_frame(clip.format, packet.get());
             if (read == AVERROR_EOF) {
                 draining = true;
                 avcodec_send_packet(clip.decoder, nullptr);
             } else if (read < 0) {
-                return "cannot be read past frame " + std::to_string(index) + " (" + error_text(read) + ")";
+                return frame_problem(problem_kind::flow_clip_unreadable_past, index, read);
             } else {
                 const bool ours = packet->stream_index == clip.stream;
                 const int sent = ours ? avcodec_send_packet(clip.decoder, packet.get()) : 0;
                 av_packet_unref(packet.get());
                 if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                    return "has a frame FFmpeg cannot decode near frame " + std::to_string(index) + " (" +
-                           error_text(sent) + ")";
+                    return frame_problem(problem_kind::flow_clip_undecodable_near, index, sent);
                 }
             }
         }
@@ -335,17 +298,18 @@ std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan&
             const int received = avcodec_receive_frame(clip.decoder, frame.get());
             if (received == AVERROR(EAGAIN)) break;
             if (received == AVERROR_EOF) {
-                return "ends after " + std::to_string(index) + (index == 1 ? " frame" : " frames") + " (" +
-                       std::to_string(survey.times.size()) + " packets), before frame " + std::to_string(last);
+                problem found = clip_problem(problem_kind::flow_clip_ends_early);
+                found.number = index;
+                found.other = index == 1 ? "frame" : "frames";
+                found.limit = static_cast<long long>(survey.times.size());
+                found.word = std::to_string(last);
+                return found;
             }
-            if (received < 0) {
-                return "has a frame FFmpeg cannot decode at frame " + std::to_string(index) + " (" +
-                       error_text(received) + ")";
-            }
+            if (received < 0) return frame_problem(problem_kind::flow_clip_undecodable_at, index, received);
             if (index >= first) {
-                std::string problem = frame_to_grid(conversion, frame.get(), survey, plan, edges, grey);
+                problem found = frame_to_grid(conversion, frame.get(), index, survey, plan, edges, grey);
                 av_frame_unref(frame.get());
-                if (!problem.empty()) return problem;
+                if (found) return found;
                 take(index, grey);
             } else {
                 av_frame_unref(frame.get());
@@ -353,5 +317,5 @@ std::string read_clip_frames(int fd, const clip_survey& survey, const grid_plan&
             ++index;
         }
     }
-    return "";
+    return no_problem();
 }

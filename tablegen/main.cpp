@@ -80,7 +80,7 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
             kept.push_back(file);
             return true;
         case whole_file_read::too_large:
-            std::fputs(effect_file_too_large_line(name).c_str(), stdout);
+            print_problem(effect_file_too_large(name));
             break;
         case whole_file_read::cannot_open:
         case whole_file_read::failed: {
@@ -233,7 +233,12 @@ outcome write_page(effect& compiled, const formula_settings& settings, const sta
         page.start = &start->grey;
         page.start_colour = &start->colour;
     }
-    const std::string text = studio_page(page);
+    std::string text;
+    if (const problem too_large = studio_page(page, text)) {
+        close_and_finish_output(output, false);
+        print_problem(too_large);
+        return outcome::refused;
+    }
     const bool written = write_all(output.fd, text.data(), text.size());
     if (!close_and_finish_output(output, written)) {
         print_write_error();
@@ -292,7 +297,7 @@ outcome generate(int argc, char** argv, const char* base_name) {
 
     const bool page = has_extension(name, ".html");
     if (page && !page_is_built()) {
-        std::fputs(page_not_built_line("tablegen").c_str(), stdout);
+        print_problem(page_not_built("tablegen"));
         return outcome::refused;
     }
 
@@ -316,11 +321,12 @@ outcome generate(int argc, char** argv, const char* base_name) {
             std::printf("*** Failed to open start picture %s\n", shown_name(settings.start_picture));
             return outcome::cannot_use;
         }
-        const picture_read read = read_start_picture_file(file, row_order::top_down, start);
+        auto read = read_start_picture_file(file, row_order::top_down, start);
         std::fclose(file);
-        if (read != picture_read::ok) {
-            std::printf("*** Start picture %s is no readable %s (%s)\n", shown_name(settings.start_picture),
-                        start.kind == picture_kind::jpeg ? "JPEG" : "PNG", start.problem.c_str());
+        if (read) {
+            read.role = "start picture";
+            read.file = settings.start_picture;
+            print_problem(read);
             return outcome::cannot_use;
         }
     }

@@ -157,8 +157,7 @@ bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) 
     }
     // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.
     start_picture picture;
-    const picture_read read =
-        read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
+    problem read = read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
     file_identity identity{};
     const bool known = identify_open_file(fileno(file), identity);
     std::fclose(file);
@@ -167,9 +166,10 @@ bool read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) 
         return false;
     }
     input_files.push_back(identity);
-    if (read != picture_read::ok) {
-        std::printf("*** Mask picture %s is no readable %s (%s)\n", shown,
-                    picture.kind == picture_kind::jpeg ? "JPEG" : "PNG", picture.problem.c_str());
+    if (read) {
+        read.role = "mask picture";
+        read.file = request.picture;
+        print_problem(read);
         return false;
     }
     grey = std::move(picture.cells.grey);

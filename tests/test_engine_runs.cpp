@@ -628,6 +628,10 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
         {{"-e", "dx = 1  # two  spaces,\ta tab", "-s", "5"}, "effect"},
         {{"-e", "rot = 0.1"}, "effect"},  // spaces and nothing else to quote
         {{"-f", dash_file}, "-dash"},  // an output that starts with '-'
+        // What a terminal acts on, made by printf: the escape that ends a
+        // bracketed paste early, a bell, a byte that is no UTF-8, printf's
+        // own % and \, and a line feed at the end.
+        {{"-e", "rot = 0.05 # \x1b[201~ echo hi\x07 \xff 100% \\x\n"}, "effect"},
 
     };
     for (const auto& c : cases) {
@@ -644,7 +648,9 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
         const std::string name = from_hex(answer.count("name") ? answer.at("name") : "");
         EXPECT_EQ(name, c.base + "-" + fnv1a(table) + ".tab") << command;
         EXPECT_EQ(answer.count("table") ? answer.at("table") : "", fnv1a(table)) << command;
-        // Run by the shell in the scratch folder, where the effect file is.
+        // Nothing a terminal acts on, and run by the shell in the scratch
+        // folder, where the effect file is.
+        for (const unsigned char c : command) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << command;
         ASSERT_EQ(command.rfind("tablegen ", 0), 0u) << command;
         const auto before = dir.names();
         const std::string script = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";

@@ -22,6 +22,7 @@ constexpr option_row ROWS[] = {
     {'q', "quiet", option_value::none, nullptr, "print only problems"},
     {'s', "speed", option_value::required, "SPEED", "the speed"},
     {'S', "seed", option_value::required, "SEED", "the seed"},
+    JSON_ROW,
 };
 
 struct taken {
@@ -29,7 +30,8 @@ struct taken {
 };
 
 problem take(taken& settings, const option_row& row, const char* value) {
-    settings.options.push_back(std::string(1, row.letter) + "=" + (value != nullptr ? value : "(none)"));
+    const std::string key = row.letter != 0 ? std::string(1, row.letter) : std::string(row.name);
+    settings.options.push_back(key + "=" + (value != nullptr ? value : "(none)"));
     if (row.letter == 's' && std::string(value) == "bad") {
         problem trouble;
         trouble.kind = problem_kind::unknown_option;
@@ -75,6 +77,8 @@ TEST(OptionRows, ValuesComeGluedOrApartAndOptionsEndAtTwoDashes) {
         {{"--quiet=yes"}, false, "", "", "*** Option --quiet takes no value\n"},
         {{"-s", "bad", "-q"}, false, "s=bad q=(none)", "", "*** Unknown option -s\n"},
         {{"-q", "shift", "-5", "3"}, true, "q=(none)", "shift -5 3", ""},
+        {{"--json", "t.tab"}, false, "json=(none)", "t.tab", ""},
+        {{"--js"}, false, "json=(none)", "", ""},
         {{"shift", "-q"}, true, "", "shift -q", ""},
     };
     const program_options options{"test", ROWS, std::size(ROWS), "TABLE... OUTPUT"};
@@ -99,11 +103,19 @@ TEST(OptionRows, ValuesComeGluedOrApartAndOptionsEndAtTwoDashes) {
 TEST(OptionRows, TheUsageLineAndTheHelpComeFromTheRows) {
     const program_options options{"test", ROWS, std::size(ROWS), "TABLE... OUTPUT"};
     EXPECT_EQ(usage_line(options, "test"),
-              "Usage:  test [-i PICTURE] [-c[flat]] [-q] [-s SPEED] [-S SEED] TABLE... OUTPUT\n");
+              "Usage:  test [-i PICTURE] [-c[flat]] [-q] [-s SPEED] [-S SEED] [--json]\n"
+              "             TABLE... OUTPUT\n");
     const std::string help = option_help(options);
     EXPECT_NE(help.find("  -i, --picture=PICTURE   the start picture\n"), std::string::npos) << help;
     EXPECT_NE(help.find("  -c, --colour[=flat]     keep the colours\n"), std::string::npos) << help;
     EXPECT_NE(help.find("      --help"), std::string::npos) << help;
+    EXPECT_NE(help.find("      --json              the answer and the summary as one JSON object\n"
+                        "                          on standard output"),
+              std::string::npos)
+        << help;
+    for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    }
 }
 
 }  // namespace
@@ -154,6 +166,7 @@ TEST(OptionRows, BashCompletesOptionsValuesAndOperandsByTheirRows) {
         {{"test-prog", "--picture", "=", "b.png", ""}, "D.TAB a.tab flip-x flip-xy flip-y fold-x fold-xy fold-y identity sub"},
         {{"test-prog", "--pic"}, "--picture="},
         {{"test-prog", "--q"}, "--quiet"},
+        {{"test-prog", "--j"}, "--json"},
         {{"test-prog", ""}, "D.TAB a.tab flip-x flip-xy flip-y fold-x fold-xy fold-y identity sub"},
         {{"test-prog", "-q", "-i", "b.png", "fo"}, "fold-x fold-xy fold-y"},
         {{"test-prog", "a.tab", ""}, "D.TAB a.tab b.png c.txt sub"},

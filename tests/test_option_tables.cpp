@@ -83,7 +83,8 @@ TEST(OptionTables, EveryManualPageNamesEveryRowAndNoOther) {
         std::vector<bool> tag_is_a_row(tags.size(), false);
         for (size_t r = 0; r < rows.count; ++r) {
             const option_row& row = rows.rows[r];
-            const std::string short_form = std::string("-") + row.letter, long_form = std::string("--") + row.name;
+            const std::string long_form = std::string("--") + row.name;
+            const std::string short_form = row.letter != 0 ? std::string("-") + row.letter : long_form;
             EXPECT_TRUE(names_option(synopsis, short_form)) << entry->program << ": the synopsis lacks " << short_form;
             bool found = false;
             for (size_t t = 0; t < tags.size(); ++t) {

@@ -122,15 +122,14 @@ TEST(StartPictures, TheSidesThatAreRead) {
             for (int i = 0; i < 4; ++i) header[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
         }
         start_picture picture;
-        const picture_read read = read_start_picture_bytes(header.data(), header.size(), row_order::top_down, picture);
+        const problem read = read_start_picture_bytes(header.data(), header.size(), row_order::top_down, picture);
         if (c.problem == nullptr) {
-            ASSERT_EQ(read, picture_read::ok) << what << ": " << picture.problem;
+            ASSERT_FALSE(read) << what << ": " << problem_text(read);
             // The left half white, the right half black, whatever the scale.
             EXPECT_EQ(picture.cells.grey[0], 255) << what;
             EXPECT_EQ(picture.cells.grey[319], 0) << what;
         } else {
-            EXPECT_EQ(read, picture_read::unreadable) << what;
-            EXPECT_EQ(picture.problem, c.problem) << what;
+            EXPECT_EQ(picture_problem_words(read), "is no readable PNG (" + std::string(c.problem) + ")") << what;
         }
     }
 }
@@ -163,19 +162,18 @@ TEST(StartPictures, AStreamThatCannotSeekReadsAsMemoryDoes) {
     for (const std::vector<uint8_t>* bytes = pictures.data(); bytes != pictures.data() + pictures.size(); ++bytes) {
         start_picture from_memory;
         from_memory.colour = true;
-        const picture_read in_memory = read_start_picture_bytes(bytes->data(), bytes->size(), row_order::bottom_up, from_memory);
+        const problem in_memory = read_start_picture_bytes(bytes->data(), bytes->size(), row_order::bottom_up, from_memory);
         for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}}) {
             std::thread writer;
             FILE* file = stream_of(*bytes, piece, writer);
             ASSERT_NE(file, nullptr);
             start_picture from_stream;
             from_stream.colour = true;
-            const picture_read streamed = read_start_picture_file(file, row_order::bottom_up, from_stream);
+            const problem streamed = read_start_picture_file(file, row_order::bottom_up, from_stream);
             std::fclose(file);
             writer.join();
             const std::string what = std::to_string(bytes->size()) + " bytes, " + std::to_string(piece) + " at a time";
-            EXPECT_EQ(streamed, in_memory) << what;
-            EXPECT_EQ(from_stream.problem, from_memory.problem) << what;
+            EXPECT_EQ(problem_text(streamed), problem_text(in_memory)) << what;
             EXPECT_EQ(from_stream.cells.grey, from_memory.cells.grey) << what;
             EXPECT_EQ(from_stream.cells.colour, from_memory.cells.colour) << what;
         }
@@ -190,9 +188,9 @@ TEST(StartPictures, ACmykJpegReadsAsItsColours) {
     const std::vector<uint8_t> cmyk = gradient_jpeg(320, 204, false, true);
     start_picture from_rgb, from_cmyk;
     from_rgb.colour = from_cmyk.colour = true;
-    ASSERT_EQ(read_start_picture_bytes(rgb.data(), rgb.size(), row_order::top_down, from_rgb), picture_read::ok);
-    ASSERT_EQ(read_start_picture_bytes(cmyk.data(), cmyk.size(), row_order::top_down, from_cmyk), picture_read::ok)
-        << from_cmyk.problem;
+    ASSERT_FALSE(read_start_picture_bytes(rgb.data(), rgb.size(), row_order::top_down, from_rgb));
+    const problem read = read_start_picture_bytes(cmyk.data(), cmyk.size(), row_order::top_down, from_cmyk);
+    ASSERT_FALSE(read) << problem_text(read);
     int worst = 0;
     for (size_t i = 0; i < from_rgb.cells.colour.size(); ++i) {
         worst = std::max(worst, std::abs(from_rgb.cells.colour[i] - from_cmyk.cells.colour[i]));
@@ -201,6 +199,165 @@ TEST(StartPictures, ACmykJpegReadsAsItsColours) {
     // Column 319 is red, row 203 (the bottom of the picture) green.
     EXPECT_GT(from_cmyk.cells.colour[319 * 3], 240);
     EXPECT_GT(from_cmyk.cells.colour[(203 * 320) * 3 + 1], 240);
+}
+
+// A PNG of pseudo-random samples of a colour type and depth, with the
+// chunks a file may carry that change what its samples mean.
+struct png_kind {
+    const char* what;
+    int colour_type;
+    int depth;
+    bool interlaced = false;
+    double gamma = 0;    // gAMA, when not 0
+    bool srgb = false;   // an sRGB chunk
+    bool trns = false;   // tRNS: one grey value (or one RGB colour) transparent
+    bool opaque_grey;    // read as grey rows
+};
+
+std::vector<uint8_t> sample_png(const png_kind& kind, png_uint_32 width, png_uint_32 height, uint32_t seed) {
+    std::vector<uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write " << kind.what;
+        return {};
+    }
+    png_set_write_fn(png, &bytes, append_bytes, flush_nothing);
+    png_set_IHDR(png, info, width, height, kind.depth, kind.colour_type,
+                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (kind.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<png_color> colours(static_cast<size_t>(1) << kind.depth);
+        for (size_t i = 0; i < colours.size(); ++i) {
+            colours[i] = {static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11), static_cast<png_byte>(i * 5)};
+        }
+        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+        if (kind.trns) {
+            png_byte alpha[2] = {0, 128};
+            png_set_tRNS(png, info, alpha, 2, nullptr);
+        }
+    } else if (kind.trns) {
+        png_color_16 transparent{};
+        transparent.gray = transparent.red = transparent.green = transparent.blue = 1;
+        png_set_tRNS(png, info, nullptr, 0, &transparent);
+    }
+    if (kind.gamma > 0) png_set_gAMA(png, info, kind.gamma);
+    if (kind.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    const size_t row_bytes = png_get_rowbytes(png, info);
+    std::vector<uint8_t> row(row_bytes);
+    uint32_t state = seed;
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        state = seed;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            for (uint8_t& byte : row) {
+                state = state * 1664525u + 1013904223u;
+                byte = static_cast<uint8_t>(state >> 24);
+            }
+            // Smooth runs too, so that rows compress as pictures do.
+            if (y % 3 == 0) std::fill(row.begin(), row.begin() + static_cast<long>(row_bytes / 2), static_cast<uint8_t>(y));
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// The cells of a picture read row by row through read_picture_rows, as
+// RGBA rows only or, where the reader gives them, as grey rows.
+struct read_cells {
+    problem found;
+    start_cells cells;
+    long grey_rows = 0;
+};
+
+read_cells cells_through_rows(const std::vector<uint8_t>& bytes, bool take_grey_rows) {
+    read_cells read;
+    FILE* file = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (file == nullptr) {
+        read.found.kind = problem_kind::picture_out_of_memory;
+        return read;
+    }
+    grid_scaler scaler;
+    const picture_rows rows_of = [&](int width, int height) -> picture_row_takers {
+        scaler = start_scaling(width, height, true);
+        picture_row_taker grey = [&](int y, const uint8_t* row) {
+            ++read.grey_rows;
+            add_grey_source_row(scaler, y, row);
+        };
+        return {[&](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); }, take_grey_rows ? grey : nullptr};
+    };
+    picture_kind kind = picture_kind::png;
+    read.found = read_picture_rows(file, rows_of, kind);
+    std::fclose(file);
+    if (!read.found) read.cells = finish_scaling(scaler, row_order::bottom_up);
+    return read;
+}
+
+// An opaque grey PNG is read as grey rows, never made RGBA, and its cells
+// (grey and colour) are exactly those of its RGBA rows, whatever its
+// depth, gamma, interlacing and size; a picture of any other kind is read
+// through RGBA as before. Start pictures and masks read so.
+TEST(StartPictures, AGreyPngReadAsGreyRowsGivesTheCellsOfItsRgbaRows) {
+    const png_kind kinds[] = {
+        {.what = "grey 8", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8, .opaque_grey = true},
+        {.what = "grey 8, interlaced", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8,
+          .interlaced = true, .opaque_grey = true},
+        {.what = "grey 1", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 1, .opaque_grey = true},
+        {.what = "grey 2", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 2, .opaque_grey = true},
+        {.what = "grey 4, interlaced", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 4,
+          .interlaced = true, .opaque_grey = true},
+        {.what = "grey 16", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 16, .opaque_grey = true},
+        {.what = "grey 8, gamma 1/2.2", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8,
+          .gamma = 1 / 2.2, .opaque_grey = true},
+        {.what = "grey 8, linear", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8, .gamma = 1.0, .opaque_grey = true},
+        {.what = "grey 16, linear", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 16, .gamma = 1.0, .opaque_grey = true},
+        {.what = "grey 4, gamma 0.8", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 4,
+          .gamma = 0.8, .opaque_grey = true},
+        {.what = "grey 8, sRGB", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8, .srgb = true, .opaque_grey = true},
+        {.what = "grey 8, a transparent value", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8,
+          .trns = true, .opaque_grey = false},
+        {.what = "grey 16, a transparent value, linear", .colour_type = PNG_COLOR_TYPE_GRAY, .depth = 16,
+          .gamma = 1.0, .trns = true, .opaque_grey = false},
+        {.what = "grey and alpha 8", .colour_type = PNG_COLOR_TYPE_GRAY_ALPHA, .depth = 8, .opaque_grey = false},
+        {.what = "grey and alpha 16, linear", .colour_type = PNG_COLOR_TYPE_GRAY_ALPHA, .depth = 16,
+          .gamma = 1.0, .opaque_grey = false},
+        {.what = "palette 4", .colour_type = PNG_COLOR_TYPE_PALETTE, .depth = 4, .opaque_grey = false},
+        {.what = "palette 8, transparent entries", .colour_type = PNG_COLOR_TYPE_PALETTE, .depth = 8,
+          .trns = true, .opaque_grey = false},
+        {.what = "RGB 8", .colour_type = PNG_COLOR_TYPE_RGB, .depth = 8, .opaque_grey = false},
+        {.what = "RGB 16, gamma 1/2.2", .colour_type = PNG_COLOR_TYPE_RGB, .depth = 16,
+          .gamma = 1 / 2.2, .opaque_grey = false},
+        {.what = "RGBA 8, interlaced", .colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .depth = 8,
+          .interlaced = true, .opaque_grey = false},
+    };
+    const struct {
+        png_uint_32 width, height;
+    } sizes[] = {{97, 61}, {320, 204}, {641, 409}, {3, 2}, {1000, 7}};
+    uint32_t seed = 1;
+    for (const png_kind& kind : kinds) {
+        for (const auto& size : sizes) {
+            const std::vector<uint8_t> bytes = sample_png(kind, size.width, size.height, seed++);
+            const std::string what = std::string(kind.what) + ", " + std::to_string(size.width) + " x " +
+                                     std::to_string(size.height);
+            const read_cells through_rgba = cells_through_rows(bytes, false);
+            const read_cells as_read = cells_through_rows(bytes, true);
+            ASSERT_FALSE(through_rgba.found) << what << ": " << problem_text(through_rgba.found);
+            ASSERT_FALSE(as_read.found) << what << ": " << problem_text(as_read.found);
+            EXPECT_EQ(as_read.grey_rows, kind.opaque_grey ? static_cast<long>(size.height) : 0) << what;
+            EXPECT_EQ(as_read.cells.grey, through_rgba.cells.grey) << what;
+            EXPECT_EQ(as_read.cells.colour, through_rgba.cells.colour) << what;
+            // The start pictures' reader gives those cells too.
+            start_picture picture;
+            picture.colour = true;
+            ASSERT_FALSE(read_start_picture_bytes(bytes.data(), bytes.size(), row_order::bottom_up, picture)) << what;
+            EXPECT_EQ(picture.cells.grey, through_rgba.cells.grey) << what;
+            EXPECT_EQ(picture.cells.colour, through_rgba.cells.colour) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "clip_orientation.hpp"
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
+#include "frame_range.hpp"
 #include "formats.hpp"
 #include "frame_grid.hpp"
 #include "picture_frames.hpp"
@@ -154,7 +158,7 @@ TEST(FlowFrames, PicturesComeToTheGridAsFramesDo) {
         FILE* file = std::fopen(name.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         picture_frame frame;
-        EXPECT_EQ(read_picture_frame(fileno(file), fitting, edge_rule::clamp, frame), "");
+        EXPECT_FALSE(read_picture_frame(fileno(file), fitting, edge_rule::clamp, frame));
         std::fclose(file);
         EXPECT_EQ(frame.width, width);
         EXPECT_EQ(frame.height, height);
@@ -163,7 +167,9 @@ TEST(FlowFrames, PicturesComeToTheGridAsFramesDo) {
     write_file_bytes(dir.file("not.png"), {'n', 'o', 't'});
     FILE* file = std::fopen(dir.file("not.png").c_str(), "rb");
     picture_frame frame;
-    EXPECT_EQ(read_picture_frame(fileno(file), frame_fitting::cover, edge_rule::clamp, frame).rfind("is no readable PNG (", 0), 0u);
+    const problem refusal = read_picture_frame(fileno(file), frame_fitting::cover, edge_rule::clamp, frame);
+    EXPECT_EQ(refusal.kind, problem_kind::picture_unreadable);
+    EXPECT_EQ(refusal.other, "PNG");
     std::fclose(file);
 }
 
@@ -178,12 +184,20 @@ TEST(FlowArguments, FrameNumbersAndTimes) {
         {"0", true, false, 0, 0},           {"12", true, false, 12, 0},
         {"1.5s", true, true, 0, 1500000},   {"0.000001s", true, true, 0, 1},
         {"2s", true, true, 0, 2000000},     {".5s", true, true, 0, 500000},
-        {"3.s", true, true, 0, 3000000},    {"", false, false, 0, 0},
+        {"3.s", false, false, 0, 0},        {"", false, false, 0, 0},
         {"s", false, false, 0, 0},          {"1.5", false, false, 0, 0},
         {"-1", false, false, 0, 0},         {"1.2345678s", false, false, 0, 0},
         {"1e3", false, false, 0, 0},        {" 1", false, false, 0, 0},
         {"1.5ss", false, false, 0, 0},      {"1..5s", false, false, 0, 0},
         {".s", false, false, 0, 0},         {"2000000000", false, false, 0, 0},
+        // Numbers as every program of the suite reads them: a sign may lead,
+        // nothing else but decimal digits and one point.
+        {"+3", true, false, 3, 0},          {"-0", true, false, 0, 0},
+        {"+1.5s", true, true, 0, 1500000},  {"-1s", false, false, 0, 0},
+        {"0x3", false, false, 0, 0},        {"1e1s", false, false, 0, 0},
+        {"1000000000", true, false, 1000000000, 0},
+        {"999999999.999999s", true, true, 0, 999999999999999},
+        {"1000000000s", false, false, 0, 0},
     };
     for (const auto& c : cases) {
         frame_mark mark;
@@ -224,7 +238,7 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
     const struct {
         std::vector<std::string> words;
         flow_verdict verdict;
-        std::string problem;
+        std::string message;
     } cases[] = {
         {{"clip.mp4"}, flow_verdict::usage, ""},
         {{"a.png", "b.png", "c.png", "o.tab"}, flow_verdict::usage, ""},
@@ -236,6 +250,22 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         {{"-s", "101", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"101\" for -s is no number from -100 to 100\n"},
         {{"-s", "1.5x", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"1.5x\" for -s is no number from -100 to 100\n"},
         {{"-s", "nan", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"nan\" for -s is no number from -100 to 100\n"},
+        // No hexadecimal, no exponent, no point without digits after it.
+        {{"-s", "0x10", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"0x10\" for -s is no number from -100 to 100\n"},
+        {{"-s", "0x1p-3", "c", "o.tab"}, flow_verdict::refused,
+         "*** Speed \"0x1p-3\" for -s is no number from -100 to 100\n"},
+        {{"-s", "1e2", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"1e2\" for -s is no number from -100 to 100\n"},
+        {{"-s", "2.", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"2.\" for -s is no number from -100 to 100\n"},
+        {{"-c", "0x1", "c", "o.tab"}, flow_verdict::refused,
+         "*** Disagreement \"0x1\" for -c is no number of cells above 0 and at most 1000\n"},
+        {{"-d", "0x10", "c", "o.png"}, flow_verdict::refused,
+         "*** Scale \"0x10\" for -d is no number above 0 and at most 32768\n"},
+        {{"-n", "3.0", "c", "o.tab"}, flow_verdict::refused, "*** Frames \"3.0\" for -n is no whole number from 1 to 100000\n"},
+        {{"-S", "+1", "c", "o.tab"}, flow_verdict::refused,
+         "*** Seed \"+1\" for -S is no whole number from 0 to 18446744073709551615\n"},
+        {{"-r", "up", "c", "o.tab"}, flow_verdict::refused, "*** Unknown rounding \"up\" for -r: nearest or dither\n"},
+        {{"-m", "\x1b[2J", "c", "o.tab"}, flow_verdict::refused, "*** Unknown method \"\\x1b[2J\" for -m: dis or farneback\n"},
+        {{"-n", "+3", "-s", "+0.5", "-c", ".5", "-d", "100", "c", "o.tab"}, flow_verdict::run, ""},
         {{"-c", "0", "c", "o.tab"}, flow_verdict::refused,
          "*** Disagreement \"0\" for -c is no number of cells above 0 and at most 1000\n"},
         {{"-u", "drop", "c", "o.tab"}, flow_verdict::refused, "*** Unknown rule \"drop\" for -u: flow, identity or nearest\n"},
@@ -259,17 +289,20 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         words.insert(words.end(), c.words.begin(), c.words.end());
         std::vector<char*> argv = words_of(words);
         flow_request request;
-        std::string problem;
-        EXPECT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, problem), c.verdict)
+        problem refusal;
+        EXPECT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal), c.verdict)
             << words[1];
-        EXPECT_EQ(problem, c.problem) << words[1];
+        EXPECT_EQ(problem_message(refusal), c.message) << words[1];
+        if (refusal) {
+            EXPECT_EQ(outcome_of(refusal), outcome::refused) << words[1];
+        }
     }
     std::vector<std::string> words{"tableflow", "-s", "-0.5", "-n", "3", "-p", "medium", "-g", "fit", "-u", "nearest",
                                    "-c", "0.25", "-S", "9", "a.png", "b.png", "o.flo"};
     std::vector<char*> argv = words_of(words);
     flow_request request;
-    std::string problem;
-    ASSERT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, problem), flow_verdict::run);
+    problem refusal;
+    ASSERT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal), flow_verdict::run);
     EXPECT_EQ(request.settings.speed, -0.5);
     EXPECT_EQ(request.settings.compose, 3);
     EXPECT_EQ(request.settings.preset, dis_preset::medium);
@@ -280,6 +313,129 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
     EXPECT_EQ(request.rules.edges, edge_rule::clamp);  // footage's default
     EXPECT_EQ(request.inputs, (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(request.output, "o.flo");
+}
+
+// The manual gives each number switch the range it is read by.
+TEST(FlowArguments, TheManualGivesEachNumberSwitchItsRange) {
+    std::ifstream file(std::string(TABLES_SOURCE_DIR) + "/man/tableflow.1");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string manual = replaced(text.str(), "\\-", "-");
+    for (const char letter : {'n', 's', 'c', 'd'}) {
+        const std::string range = number_range_words(letter);
+        ASSERT_FALSE(range.empty()) << letter;
+        const size_t start = manual.find(std::string(".BI -") + letter + " ", manual.find(".SH OPTIONS"));
+        ASSERT_NE(start, std::string::npos) << letter;
+        const std::string paragraph = manual.substr(start, manual.find(".TP", start) - start);
+        EXPECT_NE(paragraph.find(range), std::string::npos) << "-" << letter << " takes " << range << "; the manual says\n"
+                                                             << paragraph;
+    }
+}
+
+// A display matrix's quarter turns and mirrors, and where each shown pixel
+// of a stored frame of 3 x 2 comes from (stored pixels numbered p + 3 q):
+// a stored pixel (p, q) is shown at (a p + c q, b p + d q), moved into
+// the frame, as FFmpeg's tools show it.
+TEST(FlowFrames, ADisplayMatrixTurnsOrMirrorsTheFramesOrIsRefused) {
+    const struct {
+        double a, b, c, d;
+        bool followed;
+        std::string words;
+        std::vector<int> shown;  // the stored pixel of each shown one, row by row
+    } cases[] = {
+        {1, 0, 0, 1, true, "", {0, 1, 2, 3, 4, 5}},
+        {0, 1, -1, 0, true, ", turned 90 degrees clockwise as it says", {3, 0, 4, 1, 5, 2}},
+        {-1, 0, 0, -1, true, ", turned 180 degrees clockwise as it says", {5, 4, 3, 2, 1, 0}},
+        {0, -1, 1, 0, true, ", turned 270 degrees clockwise as it says", {2, 5, 1, 4, 0, 3}},
+        {-1, 0, 0, 1, true, ", mirrored left to right as it says", {2, 1, 0, 5, 4, 3}},
+        {1, 0, 0, -1, true, ", mirrored top to bottom as it says", {3, 4, 5, 0, 1, 2}},
+        {0, 1, 1, 0, true, ", turned 90 degrees clockwise and mirrored left to right as it says", {0, 3, 1, 4, 2, 5}},
+        {0, -1, -1, 0, true, ", turned 270 degrees clockwise and mirrored left to right as it says", {5, 2, 4, 1, 3, 0}},
+        {3, 0, 0, 3, true, "", {0, 1, 2, 3, 4, 5}},
+        {0.70711, 0.70711, -0.70711, 0.70711, false, "turned 45 degrees clockwise", {}},
+        {0.5, 0, 0.5, 1, false, "through a display matrix that skews or stretches them", {}},
+        {0, 0, 0, 0, false, "through a display matrix that skews or stretches them", {}},
+    };
+    for (const auto& c : cases) {
+        const int32_t matrix[9] = {static_cast<int32_t>(std::lround(c.a * 65536)), static_cast<int32_t>(std::lround(c.b * 65536)), 0,
+                                   static_cast<int32_t>(std::lround(c.c * 65536)), static_cast<int32_t>(std::lround(c.d * 65536)), 0,
+                                   0, 0, 1 << 30};
+        frame_orientation orientation;
+        std::string asked;
+        const std::string what = std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) + " " + std::to_string(c.d);
+        ASSERT_EQ(orientation_of_matrix(matrix, orientation, asked), c.followed) << what;
+        if (!c.followed) {
+            EXPECT_EQ(asked, c.words) << what;
+            continue;
+        }
+        EXPECT_EQ(orientation_words(orientation), c.words) << what;
+        int width = 0, height = 0;
+        shown_size(orientation, 3, 2, width, height);
+        std::vector<int> shown;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int p = -1, q = -1;
+                stored_position(orientation, 3, 2, x, y, p, q);
+                shown.push_back(p + 3 * q);
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << what;
+    }
+}
+
+// The frames the switches name in a clip of five frames at 10 a second, and
+// what each mistake comes to: one outcome per kind, whether the range was
+// chosen or is the whole clip.
+TEST(FlowArguments, TheRangeOfAClipAndWhatEachMistakeComesTo) {
+    clip_survey survey;
+    survey.frame_rate = 10;
+    survey.times = {0, 100000, 200000, 300000, 400000};
+    const struct {
+        std::vector<std::string> words;
+        long first, last;
+        std::string message;  // with the file unnamed
+        outcome result;
+    } cases[] = {
+        {{}, 0, 4, "", outcome::written},
+        {{"-f", "0.25s", "-l", "3"}, 2, 3, "", outcome::written},
+        {{"-o", "3"}, 3, 4, "", outcome::written},
+        {{"-n", "4"}, 0, 4, "", outcome::written},
+        {{"-l", "5"}, 0, 0, "*** Video v has 5 frames (0.500 s), so -l 5 is past its end\n", outcome::cannot_use},
+        {{"-f", "0.5s"}, 0, 0, "*** Video v has 5 frames (0.500 s), so -f 0.5s is past its end\n", outcome::cannot_use},
+        {{"-o", "4"}, 0, 0, "*** Video v has 5 frames, so frame 4 of -o 4 has no frame after it\n", outcome::cannot_use},
+        {{"-f", "4"}, 0, 0, "*** Video v has 5 frames: -f 4 leaves no pair of frames\n", outcome::cannot_use},
+        {{"-l", "0"}, 0, 0, "*** Video v has 5 frames: -l 0 leaves no pair of frames\n", outcome::cannot_use},
+        {{"-f", "3", "-l", "0.1s"}, 0, 0,
+         "*** The frames are out of order: -f 3 is frame 3, -l 0.1s frame 1; the first must come before the last\n",
+         outcome::refused},
+        {{"-n", "5"}, 0, 0, "*** -n 5 composes 5 pairs of frames, and frames 0 to 4 hold 4 pairs\n", outcome::refused},
+        {{"-n", "3", "-f", "2"}, 0, 0, "*** -n 3 composes 3 pairs of frames, and frames 2 to 4 hold 2 pairs\n",
+         outcome::refused},
+        {{"-n", "2", "-o", "1"}, 0, 0, "*** -n 2 composes 2 pairs of frames, and frames 1 to 2 hold 1 pair\n",
+         outcome::refused},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{"tableflow"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.insert(words.end(), {"v", "o.tab"});
+        std::vector<char*> argv = words_of(words);
+        flow_request request;
+        problem refusal;
+        ASSERT_EQ(read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal), flow_verdict::run);
+        frame_range range;
+        problem found = resolve_frame_range(request, survey, range);
+        const std::string what = words.size() > 3 ? words[1] + " " + words[2] : "no switch";
+        if (c.message.empty()) {
+            EXPECT_FALSE(found) << what << ": " << problem_message(found);
+            EXPECT_EQ(range.first, c.first) << what;
+            EXPECT_EQ(range.last, c.last) << what;
+            continue;
+        }
+        found.role = "video";
+        found.file = "v";
+        EXPECT_EQ(problem_message(found), c.message) << what;
+        EXPECT_EQ(outcome_of(found), c.result) << what;
+    }
 }
 
 // The direction: the picture moves 2 cells right and 1 up the screen from

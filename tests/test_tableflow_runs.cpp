@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,29 @@ TEST(TableflowRuns, WhatARunPrints) {
         std::string output;
     } cases[] = {
         {{"a.png", "a.png", "out.tab"},
+         "Measuring the flow of D/a.png and D/a.png (320 x 204) into D/out.tab (table)\n"
+         "Done.                          \n"
+         "Read 2 frames of D/a.png and D/a.png (320 x 204); 1 pair used\n"
+         "Flow: DIS, preset FAST, from each frame back to the one before; the mean of 1 pair; speed 1\n"
+         "Frames scaled to cover the grid: 320 x 204 to 320 x 204 cells\n"
+         "Motion: mean 0.00 cells, longest 0.00 cells\n"
+         "Unreliable cells: 0, whose forward and backward flows disagree by more than 1 cell or lead out of the "
+         "frame in more than half of the pairs; they keep their flow\n"
+         "Cells rounded: 0, wrapped: 0, clamped: 0, not finite: 0\n"},
+        // A field keeps its sources unrounded: -r and -S do not apply to it.
+        {{"-r", "dither", "-S", "5", "a.png", "a.png", "out.png"},
+         "Switch -r does not apply to a field of sources and is ignored\n"
+         "Switch -S does not apply to a field of sources and is ignored\n"
+         "Measuring the flow of D/a.png and D/a.png (320 x 204) into D/out.png (16-bit ST map)\n"
+         "Done.                          \n"
+         "Read 2 frames of D/a.png and D/a.png (320 x 204); 1 pair used\n"
+         "Flow: DIS, preset FAST, from each frame back to the one before; the mean of 1 pair; speed 1\n"
+         "Frames scaled to cover the grid: 320 x 204 to 320 x 204 cells\n"
+         "Motion: mean 0.00 cells, longest 0.00 cells\n"
+         "Unreliable cells: 0, whose forward and backward flows disagree by more than 1 cell or lead out of the "
+         "frame in more than half of the pairs; they keep their flow\n"
+         "Cells whose source the file cannot hold (clamped): 0\n"},
+        {{"-r", "dither", "-S", "5", "a.png", "a.png", "out.tab"},
          "Measuring the flow of D/a.png and D/a.png (320 x 204) into D/out.tab (table)\n"
          "Done.                          \n"
          "Read 2 frames of D/a.png and D/a.png (320 x 204); 1 pair used\n"
@@ -177,6 +201,69 @@ TEST(TableflowRuns, TwoPicturesGiveTheTableBetweenThem) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A range in a line of the help: "(-100 to 100" or "(above 0, at most 32768".
+bool range_in(const std::string& line, bool& above, long& low, long& high) {
+    const auto number_at = [&](size_t at, long& value, size_t& after) {
+        const size_t end = line.find_first_not_of("-0123456789", at);
+        if (end == at || end == std::string::npos) return false;
+        value = std::stol(line.substr(at, end - at));
+        after = end;
+        return true;
+    };
+    for (size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {
+        size_t at = open + 1, after = 0;
+        above = line.compare(at, 6, "above ") == 0;
+        if (above) at += 6;
+        const std::string between = above ? ", at most " : " to ";
+        if (number_at(at, low, after) && line.compare(after, between.size(), between) == 0 &&
+            number_at(after + between.size(), high, after)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each number switch's range in the help, from its option's lines, is the
+// range the switch takes: both ends taken or refused as the words say, and
+// a step beyond each refused.
+TEST(TableflowRuns, TheHelpsRangesAreTheOnesTheSwitchesTake) {
+    const std::string help = run_program(TABLEFLOW, {"--help"}).output;
+    struct range {
+        bool above;
+        long low, high;
+    };
+    std::map<char, range> ranges;
+    char letter = 0;
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = help.substr(start, end - start);
+        if (line.size() > 10 && line.compare(0, 3, "  -") == 0 && line.compare(4, 6, "    - ") == 0) letter = line[3];
+        range found{};
+        if (letter != 0 && range_in(line, found.above, found.low, found.high)) ranges[letter] = found;
+    }
+    EXPECT_EQ(ranges.size(), 4u) << help;  // -n, -s, -c and -d
+    for (const char number_switch : {'n', 's', 'c', 'd'}) EXPECT_TRUE(ranges.count(number_switch)) << number_switch;
+    flow_files files;
+    for (const auto& [option, bounds] : ranges) {
+        const struct {
+            long value;
+            bool taken;
+        } values[] = {
+            {bounds.low, !bounds.above},
+            {bounds.high, true},
+            {bounds.above ? bounds.low : bounds.low - 1, false},
+            {bounds.high + 1, false},
+        };
+        for (const auto& v : values) {
+            // A value taken goes on to the input, which is missing (status 2).
+            const std::string value = std::to_string(v.value);
+            const program_run run = run_program(TABLEFLOW, {std::string("-") + option, value, files.dir.file("none.mp4"),
+                                                            files.dir.file("out.tab")});
+            EXPECT_EQ(run.status, v.taken ? 2 : 1) << "-" << option << " " << value << ": " << run.output;
+        }
+    }
+}
+
 // A PNG of 65536 x 1 pixels: a picture bomb of the kind the readers refuse.
 void write_too_wide_png(const std::string& name) { ASSERT_TRUE(write_grey_png(name, 65536, 1, std::vector<uint8_t>(65536, 0))); }
 
@@ -187,6 +274,29 @@ void write_y4m(const std::string& name, int width, int height) {
     std::vector<uint8_t> bytes(header.begin(), header.end());
     bytes.resize(bytes.size() + 1000, 0x80);
     write_file_bytes(name, bytes);
+}
+
+// Beside the usable inputs: clips empty, of words, a folder, a FIFO, headers
+// claiming sides beyond the bounds, a picture too wide, a list and a
+// playlist naming another clip (which must not be opened), and outputs that
+// are inputs under another name.
+void add_inputs_that_cannot_be_used(const flow_files& files) {
+    write_file_bytes(files.dir.file("empty.mp4"), {});
+    write_file_bytes(files.dir.file("words.mp4"), std::vector<uint8_t>(4000, 'w'));
+    std::filesystem::create_directory(files.dir.file("folder.mp4"));
+    EXPECT_EQ(mkfifo(files.dir.file("fifo.mp4").c_str(), 0600), 0);
+    write_y4m(files.dir.file("huge.y4m"), 70000, 2);
+    write_y4m(files.dir.file("many.y4m"), 8200, 8200);
+    write_y4m(files.dir.file("giant.y4m"), 100000, 100000);
+    write_too_wide_png(files.dir.file("wide.png"));
+    // A list naming another clip, which must not be opened.
+    const std::string list = "ffconcat version 1.0\nfile '" + files.dir.file("clip.mkv") + "'\n";
+    write_file_bytes(files.dir.file("list.ffconcat"), std::vector<uint8_t>(list.begin(), list.end()));
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nclip.mkv\n#EXT-X-ENDLIST\n";
+    write_file_bytes(files.dir.file("list.m3u8"), std::vector<uint8_t>(playlist.begin(), playlist.end()));
+    // Outputs that are inputs under another name.
+    EXPECT_EQ(symlink(files.dir.file("clip.mkv").c_str(), files.dir.file("clip.tab").c_str()), 0);
+    EXPECT_EQ(link(files.dir.file("b.png").c_str(), files.dir.file("a.tab").c_str()), 0);
 }
 
 TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
@@ -200,13 +310,20 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
         {{"words.mp4", "out.tab"}, 2,
          "*** Video D/words.mp4 is no video FFmpeg can read (Invalid data found when processing input)\n", ""},
         {{"missing.mp4", "out.tab"}, 2, "*** Failed to open video D/missing.mp4\n", ""},
-        {{"folder.mp4", "out.tab"}, 2, "*** Video D/folder.mp4 is not a regular file\n", ""},
+        {{"folder.mp4", "out.tab"}, 2, "*** Failed to open video D/folder.mp4: it is a folder\n", ""},
         {{"fifo.mp4", "out.tab"}, 2, "*** Video D/fifo.mp4 is not a regular file\n", ""},  // nobody writes it
         {{"sound.wav", "out.tab"}, 2, "*** Video D/sound.wav holds no video stream\n", ""},
         {{"still.mkv", "out.tab"}, 2, "*** Video D/still.mkv has 1 frame: a flow needs two\n", ""},
         {{"huge.y4m", "out.tab"}, 2, "*** Video D/huge.y4m has frames wider or taller than 65535 pixels\n", ""},
         {{"many.y4m", "out.tab"}, 2, "*** Video D/many.y4m has frames larger than 64 million pixels\n", ""},
-        {{"list.ffconcat", "out.tab"}, 2, "", "*** Video D/list.ffconcat "},
+        // A reason that names the cause: the header's size, the other file
+        // a list or a playlist names (which is never opened).
+        {{"giant.y4m", "out.tab"}, 2,
+         "*** Video D/giant.y4m is no video FFmpeg can read (Picture size 100000x100000 is invalid)\n", ""},
+        {{"list.ffconcat", "out.tab"}, 2,
+         "*** Video D/list.ffconcat names another file to read (D/clip.mkv): playlists and lists are not followed\n", ""},
+        {{"list.m3u8", "out.tab"}, 2,
+         "*** Video D/list.m3u8 names another file to read (clip.mkv): playlists and lists are not followed\n", ""},
         {{"-l", "5", "clip.mkv", "out.tab"}, 2, "*** Video D/clip.mkv has 5 frames (0.500 s), so -l 5 is past its end\n", ""},
         {{"-f", "0.5s", "clip.mkv", "out.tab"}, 2,
          "*** Video D/clip.mkv has 5 frames (0.500 s), so -f 0.5s is past its end\n", ""},
@@ -215,7 +332,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
          "*** Video D/clip.mkv has 5 frames, so frame 4 of -o 4 has no frame after it\n", ""},
         {{"-f", "3", "-l", "0.1s", "clip.mkv", "out.tab"}, 1,
          "*** The frames are out of order: -f 3 is frame 3, -l 0.1s frame 1; the first must come before the last\n", ""},
-        {{"-n", "5", "clip.mkv", "out.tab"}, 2, "*** -n 5 composes 5 pairs of frames, and frames 0 to 4 hold 4 pairs\n", ""},
+        {{"-n", "5", "clip.mkv", "out.tab"}, 1, "*** -n 5 composes 5 pairs of frames, and frames 0 to 4 hold 4 pairs\n", ""},
         {{"-n", "3", "-f", "2", "clip.mkv", "out.tab"}, 1,
          "*** -n 3 composes 3 pairs of frames, and frames 2 to 4 hold 2 pairs\n", ""},
         {{"a.png", "small.png", "out.tab"}, 2,
@@ -224,6 +341,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
          "*** Picture D/wide.png is no readable PNG (wider or taller than 65535 pixels)\n", ""},
         {{"a.png", "clip.mkv", "out.tab"}, 2, "*** Picture D/clip.mkv is no readable PNG (Not a PNG file)\n", ""},
         {{"a.png", "missing.png", "out.tab"}, 2, "*** Failed to open picture D/missing.png\n", ""},
+        {{"a.png", "folder.mp4", "out.tab"}, 2, "*** Failed to open picture D/folder.mp4: it is a folder\n", ""},
         {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in .tab, .npy, .flo or .png\n", ""},
         {{"clip.mkv", "clip.tab"}, 2, "*** Output file D/clip.tab would overwrite an input file\n", ""},
         {{"a.png", "b.png", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n", ""},
@@ -231,19 +349,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
     };
     // One folder for every case: each must leave it as it was.
     flow_files files;
-    write_file_bytes(files.dir.file("empty.mp4"), {});
-    write_file_bytes(files.dir.file("words.mp4"), std::vector<uint8_t>(4000, 'w'));
-    std::filesystem::create_directory(files.dir.file("folder.mp4"));
-    ASSERT_EQ(mkfifo(files.dir.file("fifo.mp4").c_str(), 0600), 0);
-    write_y4m(files.dir.file("huge.y4m"), 70000, 2);
-    write_y4m(files.dir.file("many.y4m"), 8200, 8200);
-    write_too_wide_png(files.dir.file("wide.png"));
-    // A list naming another clip, which must not be opened.
-    const std::string list = "ffconcat version 1.0\nfile '" + files.dir.file("clip.mkv") + "'\n";
-    write_file_bytes(files.dir.file("list.ffconcat"), std::vector<uint8_t>(list.begin(), list.end()));
-    // Outputs that are inputs under another name.
-    ASSERT_EQ(symlink(files.dir.file("clip.mkv").c_str(), files.dir.file("clip.tab").c_str()), 0);
-    ASSERT_EQ(link(files.dir.file("b.png").c_str(), files.dir.file("a.tab").c_str()), 0);
+    add_inputs_that_cannot_be_used(files);
     const std::vector<std::string> before = files.dir.names();
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEFLOW, files.words(c.words));

@@ -1,7 +1,10 @@
 // tablepreview run as a program: what it writes, decoded with the same
 // libraries, what it prints, and its exit statuses.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -361,7 +364,7 @@ TEST(TablepreviewRuns, AFolderOfFramesHoldsTheStills) {
         ASSERT_TRUE(got.ok && expected.ok);
         EXPECT_EQ(got.rgb, expected.rgb) << "frame " << frame;
     }
-    // Frame 2 is a link to the table: frame 1 is written, frame 2 refused.
+    // Frame 2 is a link to the table: refused before any frame is written.
     const std::string linked = f.dir.file("linked/");
     std::filesystem::create_directory(linked);
     std::filesystem::create_symlink(f.table, linked + "frame-0002.png");
@@ -372,12 +375,99 @@ TEST(TablepreviewRuns, AFolderOfFramesHoldsTheStills) {
               std::string::npos)
         << refused.output;
     EXPECT_EQ(read_file_bytes(f.table), table);
-    EXPECT_TRUE(std::filesystem::exists(linked + "frame-0001.png"));
+    EXPECT_FALSE(std::filesystem::exists(linked + "frame-0001.png"));
     EXPECT_FALSE(std::filesystem::exists(linked + "frame-0003.png"));
     // A folder inside one that is not there is not made.
     const program_run deep = run_program(TABLEPREVIEW, {"-f1", f.table, f.dir.file("no/such/")});
     EXPECT_EQ(deep.status, 2);
     EXPECT_EQ(deep.output, "*** Output folder " + f.dir.file("no/such/") + " cannot be made or is no folder\n");
+}
+
+// Folders of 200-character names, 25 deep under `base` (a path of some
+// 5000 bytes, beyond PATH_MAX), made a folder at a time; the deepest is
+// open as `deepest`.
+std::string deep_folder(const std::string& base, int& deepest) {
+    std::string path = base;
+    deepest = open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 25 && deepest >= 0; ++i) {
+        const std::string name(200, static_cast<char>('a' + i));
+        mkdirat(deepest, name.c_str(), 0755);
+        const int next = openat(deepest, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(deepest);
+        deepest = next;
+        path += "/" + name;
+    }
+    return path;
+}
+
+bool exists_at(int folder, const std::string& name) {
+    struct stat status {};
+    return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A folder of frames is reached as every output is, at any length, and
+// every frame's name is checked against the inputs before the first frame
+// is written: nothing is made. Every input is opened before a refusal that
+// depends on one (-p's period), so that a missing picture is status 2.
+TEST(TablepreviewRuns, FoldersOfFramesAtAnyLengthAndTheOrderOfRefusals) {
+    preview_files f(shifted_table(3, 1));
+    write_file_bytes(f.dir.file("zero.tab"), table_bytes(std::vector<uint16_t>(TABLE_CELLS, 0)));
+    ASSERT_EQ(std::system(("convert -size 32x16 gradient: '" + f.dir.file("pic.png") + "'").c_str()), 0);
+    write_file_bytes(f.dir.file("text.png"), {'n', 'o'});
+    int deepest = -1;
+    const std::string deep = deep_folder(f.dir.path.string(), deepest);
+    ASSERT_GE(deepest, 0);
+    ASSERT_EQ(mkdirat(deepest, "existing", 0755), 0);
+    ASSERT_EQ(symlinkat(f.table.c_str(), deepest, "frame-0002.png"), 0);
+    std::filesystem::create_directory(f.dir.file("fr"));
+    std::filesystem::create_symlink(f.dir.file("pic.png"), f.dir.file("fr/frame-0003.png"));
+    const std::string missing = f.dir.file("missing.png");
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // the whole output, or its start when it ends in "..."
+        std::vector<std::string> made;    // in the deepest folder
+    } cases[] = {
+        {"an existing folder beyond PATH_MAX", {"-f2", "-z1", f.table, deep + "/existing/"}, 0, "Drawing 2 frames...",
+         {"existing/frame-0001.png", "existing/frame-0002.png"}},
+        {"a new folder there", {"-f1", "-z1", f.table, deep + "/new/"}, 0, "Drawing 1 frame...", {"new/frame-0001.png"}},
+        {"a frame there that is a link to the table", {"-f2", "-z1", f.table, deep + "/"}, 2,
+         "*** Output file " + deep + "/frame-0002.png would overwrite an input file\n", {}},
+        {"the third frame a link to the start picture", {"-f3", "-z1", "-i" + f.dir.file("pic.png"), f.table, f.dir.file("fr/")},
+         2, "*** Output file " + f.dir.file("fr/frame-0003.png") + " would overwrite an input file\n", {}},
+        {"the third frame a link to an earlier -i", {"-f3", "-z1", "-i" + f.dir.file("pic.png"), "-i" + f.dir.file("text.png"), "-s", f.table,
+         f.dir.file("fr/")}, 2, "*** Output file " + f.dir.file("fr/frame-0003.png") + " would overwrite an input file\n", {}},
+        {"-p with a missing picture", {"-p", "-i" + missing, f.dir.file("zero.tab"), f.dir.file("out.gif")}, 2,
+         "*** Failed to open start picture " + missing + "\n", {}},
+        {"-p with a folder for a picture", {"-p", "-i" + f.dir.path.string(), f.dir.file("zero.tab"), f.dir.file("out.gif")}, 2,
+         "*** Failed to open start picture " + f.dir.path.string() + ": it is a folder\n", {}},
+        {"-p with a picture that is none", {"-p", "-i" + f.dir.file("text.png"), f.dir.file("zero.tab"), f.dir.file("o.gif")},
+         1, "*** Table " + f.dir.file("zero.tab") + " comes back to no start picture: ...", {}},
+    };
+    for (const auto& c : cases) {
+        const program_run run = run_program(TABLEPREVIEW, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+        if (c.output.ends_with("...")) {
+            EXPECT_EQ(run.output.rfind(c.output.substr(0, c.output.size() - 3), 0), 0u) << c.what << "\n" << run.output;
+        } else {
+            EXPECT_EQ(run.output, c.output) << c.what;
+        }
+        for (const std::string& name : c.made) EXPECT_TRUE(exists_at(deepest, name)) << c.what << ": " << name;
+    }
+    EXPECT_FALSE(exists_at(deepest, "frame-0001.png")) << "nothing is made before frame 2 is refused";
+    EXPECT_EQ(f.dir.names(), (std::vector<std::string>{std::string(200, 'a'), "fr", "pic.png", "t.tab", "text.png",
+                                                       "zero.tab"}));
+    EXPECT_EQ(std::vector<std::string>{"frame-0003.png"},
+              [&] {
+                  std::vector<std::string> names;
+                  for (const auto& entry : std::filesystem::directory_iterator(f.dir.file("fr"))) {
+                      names.push_back(entry.path().filename().string());
+                  }
+                  return names;
+              }())
+        << "no frame written before the clash at frame 3";
+    close(deepest);
 }
 
 // A gradient of more colours than a palette holds: -cflat maps each cell
@@ -1114,7 +1204,7 @@ TEST(TablepreviewRuns, ATableNamedLikeAPlaceholderIsOnlyAName) {
         {"@MODEL@.tab", "@MODEL@.tab", "\"@MODEL@.tab\""},
         {"@TITLE@.tab", "@TITLE@.tab", "\"@TITLE@.tab\""},
         {"@DATA@@TITLE@@DATA@.tab", "@DATA@@TITLE@@DATA@.tab", "\"@DATA@@TITLE@@DATA@.tab\""},
-        {"a<b>&.tab", "a&lt;b&gt;&amp;.tab", "\"a\\u003cb\\u003e\\u0026.tab\""},
+        {"a<b>&.tab", "a&lt;b&gt;&amp;.tab", "\"a<b>&.tab\""},  // no "</" or "<!--": nothing to escape
     };
     for (bool with_picture : {false, true}) {
         const std::string plain = page_of("plain.tab", with_picture);

@@ -1,0 +1,79 @@
+// The pages as the programs write them: within their bound by
+// construction (a page that would pass it is refused and nothing is
+// written), and their data read back, by the browser's JSON, as the
+// statements that were given, whatever markup they hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_decoding.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+const std::string TABLEGEN = TABLEGEN_PATH;
+const std::string NODE = TABLES_NODE_PROGRAM;
+
+TEST(PageRuns, EveryPageStaysWithinItsBound) {
+    if (std::string(TABLES_ENGINE_JS).empty()) GTEST_SKIP() << "built without emscripten: no page";
+    scratch_directory dir;
+    const std::string picture = dir.file("picture.png"), page = dir.file("page.html");
+    std::vector<uint8_t> rgb(320 * 204 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    ASSERT_TRUE(write_rgb_png(picture, 320, 204, rgb));
+    // The longest effect file there may be, all of it "<" but its statement.
+    const std::string effect = dir.file("angles.eff");
+    const std::string statements = "rot = 0.05\n#" + std::string(64 * 1024 - 12, '<');
+    write_file_bytes(effect, std::vector<uint8_t>(statements.begin(), statements.end()));
+    const std::string long_comment = "# " + std::string(100000, 'x');
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string end;  // how the last line ends ("*** The page would take N ..."), or "" for a page written
+    } cases[] = {
+        {"the longest effect file of <, a picture in colour", {"-f", effect, "-i", picture, page}, 0, ""},
+        {"statements past the bound", {"-e", "rot = 0.05", "-e", long_comment, "-e", long_comment, "-e", long_comment,
+          "-e", long_comment, "-e", long_comment, "-e", long_comment, "-i", picture, page}, 1,
+         " bytes, more than the 1000000 that a page may take so that it can be sent\n"},
+    };
+    const std::vector<uint8_t> before = {'o', 'l', 'd'};
+    for (const auto& c : cases) {
+        write_file_bytes(page, before);
+        const program_run run = run_program(TABLEGEN, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+        if (c.end.empty()) {
+            EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.what;
+        } else {
+            // The size it would take depends on the engine's, which any core source changes.
+            EXPECT_TRUE(run.output.ends_with(c.end)) << c.what << "\n" << run.output;
+            EXPECT_NE(run.output.find("\n*** The page would take "), std::string::npos) << run.output;
+            EXPECT_EQ(read_file_bytes(page), before) << c.what << ": the old page is as it was";
+        }
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"angles.eff", "page.html", "picture.png"})) << c.what;
+    }
+}
+
+// The statements in the page's data, read by node's JSON as a browser's
+// script reads them, are the statements given: "</script>", "<!--", quotes
+// and backslashes end nothing and are kept.
+TEST(PageRuns, StatementsOfAnyMarkupReadBackAsGiven) {
+    if (std::string(TABLES_ENGINE_JS).empty() || NODE.empty()) GTEST_SKIP() << "no page, or no node to read it";
+    scratch_directory dir;
+    const std::string page = dir.file("page.html"), text = dir.file("text.txt");
+    const std::string statements = "rot = 0.05 # </script><script>x</SCRIPT > <!-- --> \"q\" \\ <\\/ \xc3\xa9 \xe2\x80\xa8 <<";
+    ASSERT_EQ(run_program(TABLEGEN, {"-e", statements, page}).status, 0);
+    const std::string read_back =
+        "const fs = require('fs'); const page = fs.readFileSync(process.argv[1], 'utf8');"
+        "const start = page.indexOf('const DATA = ') + 13; const end = page.indexOf(';\\n', start);"
+        "if (page.slice(start, end).includes('</')) process.exit(3);"
+        "fs.writeFileSync(process.argv[2], JSON.parse(page.slice(start, end)).effect.text);";
+    const program_run node = run_program(NODE, {"-e", read_back, page, text});
+    ASSERT_EQ(node.status, 0) << node.output;
+    const std::vector<uint8_t> got = read_file_bytes(text);
+    EXPECT_EQ(std::string(got.begin(), got.end()), statements);
+}
+
+}  // namespace
