@@ -3,6 +3,7 @@
 // anything thrown into a status, so that no exception crosses into C.
 #pragma once
 
+#include <mutex>
 #include <new>
 
 #include "problem.hpp"
@@ -34,6 +35,18 @@ velumir_status guarded(Call call) {
         return fail_for_memory();
     }
 }
+
+// Outputs are made one at a time: the safe output keeps the unfinished
+// one where its signal handlers and reports can find it.
+std::mutex& output_lock();
+// Why the output `name` could not be created, or written whole, as the
+// programs say it (from io/safe_output's last report).
+problem creation_problem(const char* name, int error);
+problem writing_problem();
+
+// "Unknown row order 7": an order that is neither VELUMIR_UPRIGHT nor
+// VELUMIR_FILE_ORDER.
+velumir_status unknown_order(int order);
 
 // A new handle holding the entries, into *table.
 velumir_status hand_out(table_entries entries, velumir_table** table);

@@ -11,14 +11,9 @@
 
 namespace {
 
-// Outputs are made one at a time: the safe output keeps the unfinished
-// one where its signal handlers and reports can find it.
-std::mutex& output_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
 bool known_order(int order) { return order == VELUMIR_UPRIGHT || order == VELUMIR_FILE_ORDER; }
+
+}  // namespace
 
 velumir_status unknown_order(int order) {
     problem found;
@@ -27,6 +22,8 @@ velumir_status unknown_order(int order) {
     found.detail = "0 (upright: the first row is row 203) and 1 (file order: row 0 first)";
     return fail(VELUMIR_REFUSED, found);
 }
+
+namespace {
 
 // The row of the array in the order that holds table row y.
 size_t array_row(int y, int order) {
@@ -65,45 +62,6 @@ velumir_status read_problem(whole_table_read read, const char* name, size_t byte
         case whole_table_read::word: break;
     }
     return VELUMIR_OK;
-}
-
-// Why a safe output could not be created or put in place, as the programs
-// say it (common/console.cpp composes the same fields).
-const char* named_by(const output_report& report) { return report.from_environment ? " ($TMPDIR)" : ""; }
-
-problem creation_problem(const char* name, int error) {
-    problem found = file_problem(problem_kind::failed_to_create, nullptr, name, error);
-    const output_report& report = last_output_report();
-    if (report.name != nullptr && std::strcmp(report.name, name) == 0) {
-        if (report.trouble == output_trouble::temporary_folder) {
-            found.cause = problem_kind::temporary_folder_unusable;
-            found.other = report.folder != nullptr ? report.folder : "";
-            found.detail = named_by(report);
-            found.error = report.error;
-        } else if (report.trouble == output_trouble::standard_output) {
-            found.cause = problem_kind::output_is_standard_output;
-        }
-    }
-    return found;
-}
-
-problem writing_problem() {
-    problem found;
-    found.kind = problem_kind::write_failed;
-    const output_report& report = last_output_report();
-    if (const char* lost = output_with_lost_content()) {
-        found.cause = problem_kind::old_content_lost;
-        found.file = lost;
-    } else if (report.trouble == output_trouble::no_room) {
-        found.cause = report.over_limit ? problem_kind::kept_over_size_limit : problem_kind::kept_without_room;
-        found.file = report.name != nullptr ? report.name : "";
-    } else if (report.trouble == output_trouble::none && report.copying) {
-        found.cause = problem_kind::kept_temporary_folder_failed;
-        found.file = report.name != nullptr ? report.name : "";
-        found.other = report.folder != nullptr ? report.folder : "";
-        found.detail = named_by(report);
-    }
-    return found;
 }
 
 }  // namespace

@@ -24,18 +24,23 @@ from ._velumir import (  # noqa: F401
     WIDTH,
     VelumirError,
     check,
+    frames,
     from_bytes,
+    gif,
     hurricane,
     identity,
+    preview,
     read,
     smoke,
     space,
     to_bytes,
+    video,
+    webp,
     word,
     write,
 )
 
 __all__ = [
-    "CELLS", "HEIGHT", "TABLE_BYTES", "WIDTH", "VelumirError", "check", "from_bytes", "hurricane", "identity",
-    "read", "smoke", "space", "to_bytes", "word", "write",
+    "CELLS", "HEIGHT", "TABLE_BYTES", "WIDTH", "VelumirError", "check", "frames", "from_bytes", "gif", "hurricane",
+    "identity", "preview", "read", "smoke", "space", "to_bytes", "video", "webp", "word", "write",
 ]

@@ -1,5 +1,5 @@
 # Type hints of the module velumir (the compiled velumir._velumir).
-from typing import Literal, Tuple, Union
+from typing import Literal, Optional, Tuple, Union
 
 import numpy
 import numpy.typing
@@ -28,3 +28,19 @@ def space(speed: int = 100, randomness: int = 70, reverse: bool = False, *, orde
 def smoke(speed: int = 100, randomness: int = 70, *, order: Order = "upright") -> Table: ...
 def hurricane(speed: int = 100, randomness: int = 70, *, slow: str = "y", center: Tuple[int, int] = (106, 92),
               reverse: bool = False, order: Order = "upright") -> Table: ...
+def frames(table: Table, picture: Optional[str] = None, count: int = 64, *, zoom: int = 2, colour: bool = False,
+           top_down: bool = False, order: Order = "upright") -> numpy.typing.NDArray[numpy.uint8]: ...
+def preview(table: Table, name: Optional[str] = None, *, ending: Optional[str] = None, picture: Optional[str] = None,
+            frames: int = 64, zoom: int = 2, delay: int = 4, rate: int = 0, colour: bool = False, flat: bool = False,
+            lossless: bool = False, still: bool = False, top_down: bool = False,
+            order: Order = "upright") -> Optional[bytes]: ...
+def gif(table: Table, name: Optional[str] = None, *, picture: Optional[str] = None, frames: int = 64, zoom: int = 2,
+        delay: int = 4, rate: int = 0, colour: bool = False, flat: bool = False, top_down: bool = False,
+        order: Order = "upright") -> Optional[bytes]: ...
+def webp(table: Table, name: Optional[str] = None, *, picture: Optional[str] = None, frames: int = 64, zoom: int = 2,
+         delay: int = 4, rate: int = 0, colour: bool = False, flat: bool = False, top_down: bool = False,
+         order: Order = "upright") -> Optional[bytes]: ...
+def video(table: Table, name: Optional[str] = None, *, container: Literal["webm", "mp4"] = "webm",
+          picture: Optional[str] = None, frames: int = 64, zoom: int = 2, delay: int = 4, rate: int = 0,
+          colour: bool = False, lossless: bool = False, top_down: bool = False,
+          order: Order = "upright") -> Optional[bytes]: ...

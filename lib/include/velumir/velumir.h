@@ -5,6 +5,7 @@
 #ifndef VELUMIR_VELUMIR_H
 #define VELUMIR_VELUMIR_H
 
+#include "animation.h"
 #include "generators.h"
 #include "status.h"
 #include "table.h"
