@@ -20,6 +20,7 @@ struct velumir_animation {
     preview_settings settings;
     std::string picture;
     bool has_picture = false;
+    std::string table_name = "table.tab";
 };
 
 struct velumir_bytes {
@@ -68,7 +69,7 @@ velumir_status prepare(const velumir_animation& animation, const velumir_table& 
     settings = animation.settings;
     settings.start_picture = animation.has_picture ? animation.picture.c_str() : nullptr;
     if (problem refused = refusal_of(settings, kind, 1)) return fail(VELUMIR_REFUSED, refused);
-    parts.sequence.names.push_back("the table");
+    parts.sequence.names.push_back(animation.table_name.c_str());
     parts.sequence.tables.push_back(table.entries);
     parts.sequence.frames.push_back(settings.step_frames[0]);
     parts.sequence.total = settings.step_frames[0];
@@ -221,6 +222,14 @@ velumir_status velumir_animation_set_order(velumir_animation* animation, int ord
     return set_switch(animation, [&](preview_settings& settings) {
         if (order != VELUMIR_UPRIGHT && order != VELUMIR_FILE_ORDER) return unknown_order(order);
         settings.order = order == VELUMIR_UPRIGHT ? row_order::bottom_up : row_order::top_down;
+        return VELUMIR_OK;
+    });
+}
+
+velumir_status velumir_animation_set_table_name(velumir_animation* animation, const char* name) {
+    return set_switch(animation, [&](preview_settings&) {
+        if (name == nullptr) return nothing_given("table name");
+        animation->table_name = name;
         return VELUMIR_OK;
     });
 }

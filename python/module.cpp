@@ -242,6 +242,7 @@ struct preview_switches {
     long frames;
     int zoom, delay, rate;
     bool colour, flat, lossless, still, top_down;
+    std::string table_name = "table.tab";
 };
 
 void animation_of(const preview_switches& switches, held_animation& held) {
@@ -256,6 +257,7 @@ void animation_of(const preview_switches& switches, held_animation& held) {
     check(velumir_animation_set_lossless(animation, switches.lossless));
     check(velumir_animation_set_still(animation, switches.still));
     check(velumir_animation_set_order(animation, switches.top_down ? VELUMIR_FILE_ORDER : VELUMIR_UPRIGHT));
+    check(velumir_animation_set_table_name(animation, file_name(switches.table_name)));
 }
 
 // An array over bytes the library made, which it keeps alive.
@@ -313,20 +315,21 @@ void add_animations(py::module_& module) {
         "preview",
         [](const table_argument& table, std::optional<std::string> name, std::optional<std::string> ending,
            std::optional<std::string> picture, long frames, int zoom, int delay, int rate, bool colour, bool flat,
-           bool lossless, bool still, bool top_down, const std::string& order) {
+           bool lossless, bool still, bool top_down, const std::string& table_name, const std::string& order) {
             return previewed(table, name, ending.value_or(".gif"),
-                             {picture, frames, zoom, delay, rate, colour, flat, lossless, still, top_down}, order,
-                             false);
+                             {picture, frames, zoom, delay, rate, colour, flat, lossless, still, top_down, table_name},
+                             order, false);
         },
         py::arg("table"), py::arg("name") = py::none(), py::kw_only(), py::arg("ending") = py::none(),
         py::arg("picture") = py::none(), py::arg("frames") = 64, py::arg("zoom") = 2, py::arg("delay") = 4,
         py::arg("rate") = 0, py::arg("colour") = false, py::arg("flat") = false, py::arg("lossless") = false,
-        py::arg("still") = false, py::arg("top_down") = false, py::arg("order") = "upright",
+        py::arg("still") = false, py::arg("top_down") = false, py::arg("table_name") = "table.tab",
+        py::arg("order") = "upright",
         "What tablepreview writes for the table, with its switches (-f frames, -z zoom, -d delay or -r rate, -i "
         "picture, -c colour, -cflat flat, -l lossless, -s still, -t top_down): into the file name, chosen by its "
         "ending as tablepreview chooses it (.gif, .webp, .webm, .mp4, .png, .html, or a folder for a name "
         "ending in /), whole or not at all; or, without a name, the bytes of the kind the ending names "
-        "(\".gif\" by default).");
+        "(\".gif\" by default). A page names the table table_name.");
     const struct {
         const char* function;
         const char* ending;

@@ -1,9 +1,10 @@
 /* The C library's side of the same-bytes table (check_library_cases.txt):
- * every case's call through libvelumir, its table written into a folder
- * as CASE_NUMBER.tab (from 1, in the file's order), for
- * check_library_same_bytes.py to compare with the programs' files.
+ * every case's call through libvelumir, its output written into a folder
+ * as CASE_NUMBER.out (from 1, in the file's order): a table, an
+ * animation's file, or its frames' pixels, for check_library_same_bytes.py
+ * to compare with the programs' files.
  *
- *   check_library_same_bytes CASES_FILE FOLDER
+ *   check_library_same_bytes CASES_FILE FOLDER PICTURE
  *
  * Plain C99, so that the public headers are held to C too. */
 #include <stdio.h>
@@ -19,13 +20,89 @@ static int slowing_of(const char* word) {
     return slowing;
 }
 
-/* The table of a call's words; VELUMIR_REFUSED for a call it does not know. */
-static velumir_status run_call(char* call, velumir_table** table) {
-    char* words[8] = {0};
+static const char* picture = NULL;
+
+static velumir_status run_table_call(char** words, int count, velumir_table** table);
+
+/* The table a call names: "storm" (hurricanegen's defaults) or a word. */
+static velumir_status named_table(const char* name, velumir_table** table) {
+    if (strcmp(name, "storm") == 0) {
+        return velumir_hurricane_table(VELUMIR_DEFAULT_SPEED, VELUMIR_DEFAULT_RANDOMNESS, VELUMIR_SLOW_Y,
+                                       VELUMIR_DEFAULT_CENTER_X, VELUMIR_DEFAULT_CENTER_Y, 0, table);
+    }
+    return velumir_table_of_word(name, table);
+}
+
+/* tablepreview's switches from the call's words after its table. */
+static velumir_status switches_of(char** words, int count, velumir_animation* animation) {
+    velumir_status status = VELUMIR_OK;
+    int colour = 0, flat = 0;
+    for (int i = 0; i < count && status == VELUMIR_OK; ++i) {
+        const char* word = words[i];
+        const char* value = strchr(word, '=') != NULL ? strchr(word, '=') + 1 : "";
+        if (strncmp(word, "frames=", 7) == 0) status = velumir_animation_set_frames(animation, atol(value));
+        if (strncmp(word, "zoom=", 5) == 0) status = velumir_animation_set_zoom(animation, atoi(value));
+        if (strncmp(word, "delay=", 6) == 0) status = velumir_animation_set_delay(animation, atoi(value));
+        if (strncmp(word, "rate=", 5) == 0) status = velumir_animation_set_rate(animation, atoi(value));
+        if (strcmp(word, "picture") == 0) status = velumir_animation_set_picture(animation, picture);
+        if (strcmp(word, "top_down") == 0) status = velumir_animation_set_order(animation, VELUMIR_FILE_ORDER);
+        if (strcmp(word, "still") == 0) status = velumir_animation_set_still(animation, 1);
+        colour |= strcmp(word, "colour") == 0;
+        flat |= strcmp(word, "flat") == 0;
+    }
+    return status == VELUMIR_OK ? velumir_animation_set_colour(animation, colour, flat) : status;
+}
+
+/* An animation's bytes or frames for a call's words. */
+static velumir_status run_animation(char** words, int count, velumir_bytes** bytes) {
+    velumir_table* table = NULL;
+    velumir_animation* animation = NULL;
+    const int frames = strcmp(words[0], "frames") == 0;
+    velumir_status status = named_table(words[frames ? 1 : 2], &table);
+    if (status == VELUMIR_OK) status = velumir_animation_new(&animation);
+    if (status == VELUMIR_OK) status = switches_of(words + (frames ? 2 : 3), count - (frames ? 2 : 3), animation);
+    if (status == VELUMIR_OK) {
+        status = frames ? velumir_animation_frames(animation, table, bytes)
+                        : velumir_animation_encode(animation, table, words[1], bytes);
+    }
+    velumir_animation_free(animation);
+    velumir_table_free(table);
+    return status;
+}
+
+static int save(const char* name, const void* data, size_t size) {
+    FILE* file = fopen(name, "wb");
+    if (file == NULL) return 0;
+    const int saved = fwrite(data, 1, size, file) == size;
+    return fclose(file) == 0 && saved;
+}
+
+/* The output of a call's words, saved as `name`; VELUMIR_REFUSED for a
+ * call it does not know. */
+static velumir_status run_call(char* call, const char* name) {
+    char* words[16] = {0};
     int count = 0;
-    for (char* word = strtok(call, " \t\n"); word != NULL && count < 8; word = strtok(NULL, " \t\n")) {
+    for (char* word = strtok(call, " \t\n"); word != NULL && count < 16; word = strtok(NULL, " \t\n")) {
         words[count++] = word;
     }
+    if (count >= 2 && (strcmp(words[0], "animation") == 0 || strcmp(words[0], "frames") == 0)) {
+        velumir_bytes* bytes = NULL;
+        velumir_status status = run_animation(words, count, &bytes);
+        if (status == VELUMIR_OK && !save(name, velumir_bytes_data(bytes), velumir_bytes_size(bytes))) {
+            status = VELUMIR_WRITE_FAILED;
+        }
+        velumir_bytes_free(bytes);
+        return status;
+    }
+    velumir_table* table = NULL;
+    velumir_status status = run_table_call(words, count, &table);
+    if (status == VELUMIR_OK) status = velumir_table_write(table, name);
+    velumir_table_free(table);
+    return status;
+}
+
+/* The table of a generator's call; VELUMIR_REFUSED for one it does not know. */
+static velumir_status run_table_call(char** words, int count, velumir_table** table) {
     if (count == 4 && strcmp(words[0], "space") == 0) {
         return velumir_space_table(atoi(words[1]), atoi(words[2]), atoi(words[3]), table);
     }
@@ -40,10 +117,11 @@ static velumir_status run_call(char* call, velumir_table** table) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fputs("usage: check_library_same_bytes CASES_FILE FOLDER\n", stderr);
+    if (argc != 4) {
+        fputs("usage: check_library_same_bytes CASES_FILE FOLDER PICTURE\n", stderr);
         return 2;
     }
+    picture = argv[3];
     FILE* cases = fopen(argv[1], "r");
     if (cases == NULL) {
         perror(argv[1]);
@@ -60,16 +138,13 @@ int main(int argc, char** argv) {
             fprintf(stderr, "case %d: no call\n", number);
             return 2;
         }
-        velumir_table* table = NULL;
         char name[4096];
-        snprintf(name, sizeof name, "%s/%d.tab", argv[2], number);
-        velumir_status status = run_call(call + 1, &table);
-        if (status == VELUMIR_OK) status = velumir_table_write(table, name);
+        snprintf(name, sizeof name, "%s/%d.out", argv[2], number);
+        const velumir_status status = run_call(call + 1, name);
         if (status != VELUMIR_OK) {
             fprintf(stderr, "case %d: %s (%s)\n", number, velumir_problem_text(), velumir_status_name(status));
             ++failures;
         }
-        velumir_table_free(table);
     }
     fclose(cases);
     printf("%d cases made, %d failed\n", number - failures, failures);

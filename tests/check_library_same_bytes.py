@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The same-bytes table (check_library_cases.txt) through the programs and
-the C library: every case's table from its program and from the library's
-C program (check_library_same_bytes.c), equal byte for byte.
+the C library: every case's output from its program and from the library's
+C program (check_library_same_bytes.c), equal byte for byte; a folder of
+PNG frames is compared by its frames' pixels, as Pillow decodes them.
 
     check_library_same_bytes.py BUILD_FOLDER
 """
@@ -12,8 +13,11 @@ import subprocess
 import sys
 import tempfile
 
+from PIL import Image
+
 HERE = pathlib.Path(__file__).resolve().parent
 CASES = HERE / "check_library_cases.txt"
+PICTURE = HERE.parent / "docs" / "colour-start.png"
 
 
 def read_cases(path=CASES):
@@ -27,14 +31,27 @@ def read_cases(path=CASES):
     return cases
 
 
-def program_bytes(build, words, folder):
-    """The program's output for its words (OUT: the output)."""
-    out = os.path.join(folder, "program.tab")
-    program = os.path.join(build, words[0], words[0])
-    command = [program] + [out if word == "OUT" else word for word in words[1:]]
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-    data = pathlib.Path(out).read_bytes()
-    os.unlink(out)
+def program_output(build, words, folder):
+    """What the program writes for its words: OUT stands for its output,
+    TABLE for hurricanegen's table of its defaults, PICTURE for the start
+    picture. A folder's frames are their pixels, one frame after another."""
+    table = os.path.join(folder, "table.tab")
+    if not os.path.exists(table):
+        subprocess.run([os.path.join(build, "hurricanegen", "hurricanegen"), table], check=True,
+                       stdout=subprocess.DEVNULL)
+    out = os.path.join(folder, "program")
+    words = [word.replace("OUT", out).replace("TABLE", table).replace("PICTURE", str(PICTURE)) for word in words]
+    subprocess.run([os.path.join(build, words[0], words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL)
+    written = pathlib.Path(next(word for word in words if word.startswith(out)))
+    if written.is_dir():
+        frames = sorted(written.iterdir())
+        data = b"".join(Image.open(frame).convert("RGB").tobytes() for frame in frames)
+        for frame in frames:
+            frame.unlink()
+        written.rmdir()
+        return data
+    data = written.read_bytes()
+    written.unlink()
     return data
 
 
@@ -43,12 +60,12 @@ def main():
     cases = read_cases()
     with tempfile.TemporaryDirectory() as folder:
         harness = os.path.join(build, "tests", "check_library_same_bytes")
-        subprocess.run([harness, str(CASES), folder], check=True)
+        subprocess.run([harness, str(CASES), folder, str(PICTURE)], check=True)
         failed = 0
         for number, (name, words, _) in enumerate(cases, start=1):
-            library = pathlib.Path(folder, f"{number}.tab").read_bytes()
-            if library != program_bytes(build, words, folder):
-                print(f"{name}: the library's table is not {' '.join(words)}'s")
+            library = pathlib.Path(folder, f"{number}.out").read_bytes()
+            if library != program_output(build, words, folder):
+                print(f"{name}: the library's output is not {' '.join(words)}'s")
                 failed += 1
     print(f"{len(cases) - failed} passed, {failed} failed")
     return 1 if failed else 0

@@ -1,4 +1,6 @@
 // The engine's side of a call of the same-bytes table, for node and for the page alike.
+
+// The engine's table for a generator's call.
 export function tableOfCall(engine, [kind, ...numbers]) {
   const n = numbers.map(Number);
   if (kind === "space") return engine.spaceTable({ speed: n[0], randomness: n[1], reverse: n[2] === 1 });
@@ -8,4 +10,46 @@ export function tableOfCall(engine, [kind, ...numbers]) {
                                    center: [n[3], n[4]], reverse: n[5] === 1 });
   }
   throw new Error(`no such call: ${kind}`);
+}
+
+// Whether the engine makes what the call asks for: the generators' tables
+// and the animation's frames; it writes no file (GIF, WebP, PNG).
+export const engineHas = ([kind]) => kind !== "animation";
+
+// The call's frames through the engine, as tablepreview draws them into a
+// folder of PNG frames: `picture` the start picture's bytes.
+export function framesOfCall(engine, [, table, ...words], picture) {
+  const switches = Object.fromEntries(words.map((word) => {
+    const [name, value] = word.split("=");
+    return [name, value === undefined ? true : Number(value)];
+  }));
+  const { frames = 64, zoom = 2 } = switches;
+  const topDown = Boolean(switches.top_down);
+  if (!engine.setTable(table === "storm" ? engine.hurricaneTable() : wordTable(engine, table))) {
+    throw new Error(`no table ${table}`);
+  }
+  if (switches.picture) {
+    const refused = engine.readPicture((offset, length) => picture.subarray(offset, offset + length));
+    if (refused !== null) throw new Error(refused);
+  }
+  engine.useStart(Boolean(switches.picture));
+  engine.showColour(Boolean(switches.colour));
+  engine.restart(topDown);
+  const parts = [];
+  for (let frame = 0; frame < frames; ++frame) {
+    engine.step(1);
+    parts.push(engine.frameRgb(zoom, topDown));
+  }
+  const all = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  parts.reduce((at, part) => (all.set(part, at), at + part.length), 0);
+  return all;
+}
+
+function wordTable(engine, word) {
+  throw new Error(`the engine has no table word ${word}`);
+}
+
+// The output of any call the engine makes.
+export function outputOfCall(engine, call, picture) {
+  return call[0] === "frames" ? framesOfCall(engine, call, picture) : tableOfCall(engine, call);
 }

@@ -20,17 +20,28 @@ export function readCases() {
     });
 }
 
-// The bytes the program writes for its words, OUT standing for its output.
+export const picturePath = () => join(source, "docs", "colour-start.png");
+
+// What the program writes for its words: OUT stands for its output, TABLE
+// for hurricanegen's table of its defaults, PICTURE for the start picture.
+// A folder of PNG frames gives its frames' pixels, one after another, as
+// Python's Pillow decodes them.
 export function programBytes(words) {
   const folder = mkdtempSync(join(tmpdir(), "velumir-npm-"));
   try {
-    const out = join(folder, "out");
-    execFileSync(join(build, words[0], words[0]), words.slice(1).map((word) => (word === "OUT" ? out : word)),
-      { stdio: "ignore" });
-    return readFileSync(out);
+    const out = join(folder, "out"), table = join(folder, "table.tab");
+    execFileSync(join(build, "hurricanegen", "hurricanegen"), [table], { stdio: "ignore" });
+    const given = words.map((word) => word.replace("OUT", out).replace("TABLE", table).replace("PICTURE", picturePath()));
+    execFileSync(join(build, given[0], given[0]), given.slice(1), { stdio: "ignore" });
+    const written = given.find((word) => word.startsWith(out));
+    if (!written.endsWith("/")) return readFileSync(written);
+    return execFileSync("/usr/bin/python3", ["-c", `import sys, pathlib
+from PIL import Image
+sys.stdout.buffer.write(b"".join(Image.open(f).convert("RGB").tobytes() for f in sorted(pathlib.Path(sys.argv[1]).iterdir())))`,
+      written], { maxBuffer: 1 << 30 });
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
 }
 
-export { tableOfCall } from "./calls.mjs";
+export { engineHas, outputOfCall, tableOfCall } from "./calls.mjs";

@@ -1,14 +1,17 @@
-// The same-bytes table through the npm package in node: every case's table
-// from the engine is its program's file, byte for byte.
+// The same-bytes table through the npm package in node: every case the
+// engine makes (the generators' tables, the animation's frames) is its
+// program's output, byte for byte.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 
 import { openVelumirEngine } from "velumir-engine";
-import { programBytes, readCases, tableOfCall } from "./cases.mjs";
+import { engineHas, outputOfCall, picturePath, programBytes, readCases } from "./cases.mjs";
 
 const engine = openVelumirEngine();
+const picture = readFileSync(picturePath());
 for (const { name, program, call } of readCases()) {
-  test(name, () => {
-    assert.ok(Buffer.from(tableOfCall(engine, call)).equals(programBytes(program)), `${call.join(" ")}`);
+  test(name, { skip: !engineHas(call) && "the engine writes no file (GIF, WebP, PNG)" }, () => {
+    assert.ok(Buffer.from(outputOfCall(engine, call, picture)).equals(programBytes(program)), call.join(" "));
   });
 }

@@ -9,6 +9,7 @@ import pytest
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 CASES = SOURCE / "tests" / "check_library_cases.txt"
+PICTURE = SOURCE / "docs" / "colour-start.png"
 
 
 def read_cases():
@@ -32,10 +33,21 @@ def build():
 
 @pytest.fixture
 def run_program(build, tmp_path):
-    """The bytes a program writes for its words, OUT standing for its output."""
+    """What a program writes for its words: OUT stands for its output, TABLE
+    for hurricanegen's table of its defaults, PICTURE for the start picture.
+    A folder's frames are their pixels (Pillow decodes them), one after
+    another."""
     def run(words):
-        out = tmp_path / "program.out"
-        command = [str(build / words[0] / words[0])] + [str(out) if word == "OUT" else word for word in words[1:]]
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-        return out.read_bytes()
+        table = tmp_path / "table.tab"
+        subprocess.run([str(build / "hurricanegen" / "hurricanegen"), str(table)], check=True,
+                       stdout=subprocess.DEVNULL)
+        out = str(tmp_path / "program")
+        words = [word.replace("OUT", out).replace("TABLE", str(table)).replace("PICTURE", str(PICTURE))
+                 for word in words]
+        subprocess.run([str(build / words[0] / words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL)
+        written = pathlib.Path(next(word for word in words if word.startswith(out)))
+        if written.is_dir():
+            from PIL import Image
+            return b"".join(Image.open(frame).convert("RGB").tobytes() for frame in sorted(written.iterdir()))
+        return written.read_bytes()
     return run

@@ -1,9 +1,10 @@
 """The same-bytes table (tests/check_library_cases.txt) through the Python
-module: every case's table, in file order, is its program's file."""
+module: every case's table (in file order), animation or frames is its
+program's output."""
 import pytest
 
 import velumir
-from conftest import read_cases
+from conftest import PICTURE, read_cases
 
 
 def table_of_call(words):
@@ -22,6 +23,29 @@ def table_of_call(words):
     raise AssertionError(f"no such call: {words}")
 
 
+def switches_of(words):
+    """The keywords of tablepreview's switches for the call's words."""
+    switches = {}
+    for word in words:
+        name, _, value = word.partition("=")
+        switches[name] = int(value) if value else True
+    if switches.pop("picture", False):
+        switches["picture"] = str(PICTURE)
+    return switches
+
+
+def output_of_call(words):
+    if words[0] == "frames":
+        table = velumir.hurricane() if words[1] == "storm" else velumir.word(words[1])
+        switches = switches_of(words[2:])
+        count = switches.pop("frames", 64)
+        return velumir.frames(table, switches.pop("picture", None), count, **switches).tobytes()
+    if words[0] == "animation":
+        table = velumir.hurricane() if words[2] == "storm" else velumir.word(words[2])
+        return velumir.preview(table, ending=words[1], **switches_of(words[3:]))
+    return table_of_call(words).tobytes()
+
+
 @pytest.mark.parametrize("name, program, call", read_cases(), ids=[case[0] for case in read_cases()])
 def test_the_module_gives_the_programs_bytes(name, program, call, run_program):
-    assert table_of_call(call).tobytes() == run_program(program)
+    assert output_of_call(call) == run_program(program)

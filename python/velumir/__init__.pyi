@@ -32,7 +32,7 @@ def frames(table: Table, picture: Optional[str] = None, count: int = 64, *, zoom
            top_down: bool = False, order: Order = "upright") -> numpy.typing.NDArray[numpy.uint8]: ...
 def preview(table: Table, name: Optional[str] = None, *, ending: Optional[str] = None, picture: Optional[str] = None,
             frames: int = 64, zoom: int = 2, delay: int = 4, rate: int = 0, colour: bool = False, flat: bool = False,
-            lossless: bool = False, still: bool = False, top_down: bool = False,
+            lossless: bool = False, still: bool = False, top_down: bool = False, table_name: str = "table.tab",
             order: Order = "upright") -> Optional[bytes]: ...
 def gif(table: Table, name: Optional[str] = None, *, picture: Optional[str] = None, frames: int = 64, zoom: int = 2,
         delay: int = 4, rate: int = 0, colour: bool = False, flat: bool = False, top_down: bool = False,

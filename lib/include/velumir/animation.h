@@ -57,6 +57,10 @@ VELUMIR_API velumir_status velumir_animation_set_still(velumir_animation* animat
  * default) or VELUMIR_FILE_ORDER (row 0 at the top, -t). */
 VELUMIR_API velumir_status velumir_animation_set_order(velumir_animation* animation, int order);
 
+/* The table's name where an output shows it (a page names its table by
+ * its file's name alone, as tablepreview does); "table.tab" by default. */
+VELUMIR_API velumir_status velumir_animation_set_table_name(velumir_animation* animation, const char* name);
+
 /* Frees the switches; null is allowed. */
 VELUMIR_API void velumir_animation_free(velumir_animation* animation);
 
