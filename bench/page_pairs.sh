@@ -8,7 +8,9 @@
 #     start included);
 #   - the longest stretch the page's main thread is busy while a six-second
 #     effect computes, the animation playing;
-#   - one frame step of the model, and the pages' sizes.
+#   - one frame step of the model, and the pages' sizes;
+#   - one frame step natively, in node and in chromium, grey, colour and
+#     burning, against each other.
 #   bench/page_pairs.sh [BUILD_FOLDER]      (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,6 +81,31 @@ read -r longest frames seconds <<<"${slow[1]//\"/}"
 step=${slow[2]//\"/}
 
 "$bin/tablepreview/tablepreview" "$(printf '%s' t.tab)" viewer.html >/dev/null
+
+# One frame step natively (bench_engine_step), in node (bench/engine_step.js)
+# and in chromium (the viewer page's own step, stepModel), for a grey and a
+# colour start picture and the burning wave form, on a space table: three
+# rounds, each running the three in turn, the least of each.
+"$bin/spacegen/spacegen" space.tab >/dev/null
+convert -size 640x408 -seed 3 plasma:red-blue -depth 8 PNG24:photo.png
+"$bin/tablepreview/tablepreview" -iphoto.png space.tab step-grey.html >/dev/null
+"$bin/tablepreview/tablepreview" -c -iphoto.png space.tab step-colour.html >/dev/null
+"$bin/tablepreview/tablepreview" space.tab step-burning.html >/dev/null
+least() { printf '%s\n' "$@" | sort -g | head -n 1; }
+declare -A native_step node_step page_step
+for mode in grey colour burning; do
+  natives=() nodes=() pages=()
+  for round in 1 2 3; do
+    natives+=("$("$bin/bench/bench_engine_step" space.tab "$mode" 500 | cut -d' ' -f1)")
+    nodes+=("$(node "$root/bench/engine_step.js" "$bin/engine/velumir_engine.js" space.tab "$mode" 500)")
+    printf '[{"size": [1280, 800]}, {"open": "file://%s/step-%s.html"}, {"inject": "%s"}, {"eval": "probe.idle().then(() => { setPlaying(false); stepModel(2000); let least = Infinity; for (let run = 0; run < 7; ++run) { const start = performance.now(); stepModel(500); least = Math.min(least, (performance.now() - start) / 500); } return (least * 1000).toFixed(2); })"}]' \
+      "$work" "$mode" "$probe" >step.json
+    pages+=("$(node "$driver" "$browser" step.json | tail -n 1 | tr -d '"')")
+  done
+  native_step[$mode]=$(least "${natives[@]}")
+  node_step[$mode]=$(least "${nodes[@]}")
+  page_step[$mode]=$(least "${pages[@]}")
+done
 "$bin/hurricanegen/hurricanegen" -c0:0 worst.tab 300 100 >/dev/null
 convert -size 320x204 xc: +noise Random -depth 8 noise.png
 "$bin/tablepreview/tablepreview" -c -inoise.png worst.tab worst.html >/dev/null
@@ -98,3 +125,12 @@ echo "| viewer page of a table, bytes | $(stat -c %s viewer.html) |"
 echo "| largest page: a table and a colour start picture of noise, bytes | $(stat -c %s worst.html) |"
 echo "| the engine's script (velumir_engine.js), bytes | $(stat -c %s "$bin/engine/velumir_engine.js") |"
 echo "| the engine's WebAssembly (velumir_engine.wasm), bytes | $(stat -c %s "$bin/engine/velumir_engine.wasm") |"
+echo
+echo "| frame step (space table), microseconds | native | engine in node | node / native | engine in chromium | chromium / native | target |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+for mode in grey colour burning; do
+  ratio() { /usr/bin/python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
+  target=1.3
+  [ "$mode" = burning ] && target=-
+  echo "| $mode | ${native_step[$mode]} | ${node_step[$mode]} | $(ratio "${node_step[$mode]}" "${native_step[$mode]}") | ${page_step[$mode]} | $(ratio "${page_step[$mode]}" "${native_step[$mode]}") | $target |"
+done

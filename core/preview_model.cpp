@@ -110,20 +110,28 @@ void move_picture(const table_entries& table, const brightness_picture& from, br
     // Through plain pointers: a byte stored through the vector could be its
     // own pointer, as far as the compiler knows, which it would then load
     // again for every cell.
-    const uint16_t* const entries = table.data();
+    // Walked by pointers: the page's engine then steps as fast as the
+    // program does (indexed, WebAssembly's compiler spent a third more).
+    const uint16_t* entry = table.data();
+    const uint16_t* const end = entry + TABLE_CELLS;
     const uint8_t* const source = from.data();
-    uint8_t* const target = to.data();
-    for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
-        const uint16_t entry = entries[cell];
-        target[cell] = entry < TABLE_CELLS ? source[entry] : 0;
+    uint8_t* target = to.data();
+    for (; entry != end; ++entry, ++target) {
+        const unsigned at = *entry;
+        *target = at < static_cast<unsigned>(TABLE_CELLS) ? source[at] : 0;
     }
 }
 
+namespace {
+
+// A value one fading step later: an eighth less, and at least one step
+// while it is not black.
+uint8_t faded(uint8_t value) { return static_cast<uint8_t>(value - std::max(value / FADE_DIVISOR, value > 0 ? 1 : 0)); }
+
+}  // namespace
+
 void fade_picture(brightness_picture& picture) {
-    for (uint8_t& value : picture) {
-        const int loss = std::max(value / FADE_DIVISOR, value > 0 ? 1 : 0);
-        value = static_cast<uint8_t>(value - loss);
-    }
+    for (uint8_t& value : picture) value = faded(value);
 }
 
 void draw_wave(brightness_picture& picture, int frame) {
@@ -138,7 +146,7 @@ void draw_wave(brightness_picture& picture, int frame) {
         const int from = previous_row < 0 ? row : std::min(row, previous_row + 1);
         const int to = previous_row < 0 ? row : std::max(row, previous_row - 1);
         for (int y = from - WAVE_HALF_THICKNESS; y <= to + WAVE_HALF_THICKNESS; ++y) {
-            if (y >= 0 && y < TABLE_HEIGHT) picture[static_cast<size_t>(y * TABLE_WIDTH + x)] = 255;
+            if (y >= 0 && y < TABLE_HEIGHT) picture[static_cast<size_t>(y * TABLE_WIDTH + x)] = WAVE_BRIGHTNESS;
         }
         previous_row = row;
     }
@@ -151,6 +159,28 @@ void step_animation(const table_entries& table, brightness_picture& picture, bri
     if (!burning) return;
     fade_picture(picture);
     draw_wave(picture, frame);
+}
+
+std::vector<uint8_t> values_frames_may_show(const brightness_picture& start, bool burning, bool outside, long frames) {
+    std::array<bool, 256> present{};
+    std::vector<uint8_t> values;
+    const auto add = [&](uint8_t value) {
+        if (present[value]) return;
+        present[value] = true;
+        values.push_back(value);
+    };
+    if (burning) {
+        add(0);
+        uint8_t value = WAVE_BRIGHTNESS;
+        for (long frame = 0; frame < frames && value > 0; ++frame, value = faded(value)) add(value);
+    }
+    std::array<bool, 256> in_start{};
+    for (uint8_t value : start) in_start[value] = true;
+    for (size_t value = 0; value < in_start.size(); ++value) {
+        if (in_start[value]) add(static_cast<uint8_t>(value));
+    }
+    if (outside) add(0);
+    return values;
 }
 
 void zoom_picture(const brightness_picture& picture, int zoom, row_order order, std::vector<uint8_t>& indices) {
@@ -167,9 +197,20 @@ void zoom_picture(const brightness_picture& picture, int zoom, row_order order, 
 }
 
 void move_colours(const table_entries& table, const colour_cells& from, colour_cells& to) {
+    // Through plain pointers (as move_picture), a cell's three bytes from
+    // one place, its source's or black's, chosen once: the page's engine
+    // takes a step of colour in about the time of the program's.
+    static constexpr uint8_t BLACK[3] = {0, 0, 0};
+    const uint16_t* const entries = table.data();
+    const uint8_t* const source = from.data();
+    uint8_t* const target = to.data();
     for (size_t cell = 0; cell < static_cast<size_t>(TABLE_CELLS); ++cell) {
-        const uint16_t entry = table[cell];
-        for (size_t c = 0; c < 3; ++c) to[cell * 3 + c] = entry < TABLE_CELLS ? from[size_t{entry} * 3 + c] : 0;
+        const uint16_t entry = entries[cell];
+        const uint8_t* const colour = entry < TABLE_CELLS ? source + size_t{entry} * 3 : BLACK;
+        uint8_t* const out = target + cell * 3;
+        out[0] = colour[0];
+        out[1] = colour[1];
+        out[2] = colour[2];
     }
 }
 
@@ -223,13 +264,32 @@ palette grey_palette() {
     return colours;
 }
 
-uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
+uint8_t grey_by_floating_point(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
     // One expression in one order, in the programs and in the page's engine
     // (the same code), so that every grey rounds alike.
     const double luma = GREY_WEIGHTS[0] * r + GREY_WEIGHTS[1] * g + GREY_WEIGHTS[2] * b;
     // Opaque, the weight is exactly 1: the same grey without a division.
     if (alpha == 255) return static_cast<uint8_t>(maths::lround(luma));
     return static_cast<uint8_t>(maths::lround(alpha / 255.0 * luma));
+}
+
+uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
+    constexpr uint32_t WHOLE = 10000;  // the weights' unit, ten-thousandths
+    const uint32_t luma = GREY_WEIGHTS_IN_TEN_THOUSANDTHS[0] * r + GREY_WEIGHTS_IN_TEN_THOUSANDTHS[1] * g +
+                          GREY_WEIGHTS_IN_TEN_THOUSANDTHS[2] * b;  // 10000 times the weighted sum, exactly
+    // The grey rounded half away from zero; exactly half-way, the floating
+    // expression's grey. Anywhere else the two agree: the floating one errs
+    // by far less than the distance to a half (the tests walk every colour).
+    if (alpha == 255) {
+        const uint32_t grey = (luma + WHOLE / 2) / WHOLE;
+        if (grey * WHOLE - luma != WHOLE / 2) return static_cast<uint8_t>(grey);
+    } else {
+        constexpr uint64_t UNIT = uint64_t{WHOLE} * 255;  // and alpha in 255ths
+        const uint64_t weighted = uint64_t{alpha} * luma;
+        const uint64_t grey = (weighted + UNIT / 2) / UNIT;
+        if (grey * UNIT - weighted != UNIT / 2) return static_cast<uint8_t>(grey);
+    }
+    return grey_by_floating_point(r, g, b, alpha);
 }
 
 namespace {

@@ -91,6 +91,7 @@ inline constexpr wave_sine WAVE_SINES[2] = {{160.0, 48.0, 0.65}, {67.0, -31.0, 0
 inline constexpr double WAVE_BASE = 0.38;   // of the height: rows near row 0
 inline constexpr double WAVE_SWING = -0.22; // of the height, times the summed sines
 inline constexpr int WAVE_HALF_THICKNESS = 1;
+inline constexpr uint8_t WAVE_BRIGHTNESS = 255;
 
 // The trails die away: every cell loses an eighth of its brightness, and at
 // least one step while it is not black.
@@ -108,6 +109,14 @@ void draw_wave(brightness_picture& picture, int frame);
 void step_animation(const table_entries& table, brightness_picture& picture, brightness_picture& scratch, int frame,
                     bool burning);
 
+// Every value that `frames` frames of an animation from `start` can show,
+// each once, in the order they may first appear. A table only copies
+// cells, so a frame holds the values of the one before, and black (0)
+// where an entry lies outside the grid (`outside`); burning, the wave's
+// brightness joins black and fades a step every frame, so that frame n
+// shows it faded n - 1 times at most.
+std::vector<uint8_t> values_frames_may_show(const brightness_picture& start, bool burning, bool outside, long frames);
+
 // The picture as palette indices, each cell zoom x zoom pixels, rows top
 // to bottom on screen. indices holds 320 zoom x 204 zoom bytes.
 void zoom_picture(const brightness_picture& picture, int zoom, row_order order, std::vector<uint8_t>& indices);
@@ -123,7 +132,14 @@ palette grey_palette();
 // Rec709Luma computes it, with transparent parts composed onto black, the
 // empty display: round(alpha / 255 (0.2126 R + 0.7152 G + 0.0722 B)).
 inline constexpr double GREY_WEIGHTS[3] = {0.2126, 0.7152, 0.0722};
+// The same weights in ten-thousandths, whole numbers: 10000 times the
+// weighted sum is exact in integers, and so is its rounding but where it
+// lies exactly half-way, where the floating expression above decides, as
+// it always has (its weights are not exact in binary).
+inline constexpr uint32_t GREY_WEIGHTS_IN_TEN_THOUSANDTHS[3] = {2126, 7152, 722};
 uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha);
+// The floating expression alone, which grey_of equals for every pixel.
+uint8_t grey_by_floating_point(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha);
 
 using colour_cells = std::vector<uint8_t>;  // TABLE_CELLS RGB triples in file order
 

@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "flow_arguments.hpp"
+#include "fuzz_words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The words of the command line, split at NUL bytes.
-    std::vector<std::string> words{"tableflow"};
-    words.emplace_back();
-    for (size_t i = 0; i < size && words.size() < 64; ++i) {
-        if (data[i] == 0) {
-            words.emplace_back();
-        } else {
-            words.back() += static_cast<char>(data[i]);
-        }
-    }
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> words = words_of_bytes("tableflow", data, size, word_breaks::nul_bytes, 64);
+    std::vector<char*> argv = argv_of(words);
     flow_request request;
     problem refusal;
     const flow_verdict verdict = read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal);

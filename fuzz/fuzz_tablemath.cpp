@@ -10,25 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_words.hpp"
 #include "math_arguments.hpp"
 #include "table_algebra.hpp"
 
 namespace {
-
-std::vector<std::string> words_of(const uint8_t* data, size_t size) {
-    std::vector<std::string> words{"tablemath"};
-    std::string word;
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == ' ' || data[i] == 0) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(data[i]));
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
 
 // A table from the bytes, repeated as often as needed; any entry at all,
 // those of 65280 and above included.
@@ -54,11 +40,9 @@ void require_in_grid(const math_table& table) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t line_end = 0;
     while (line_end < size && data[line_end] != '\n') ++line_end;
-    std::vector<std::string> words = words_of(data, line_end);
+    std::vector<std::string> words = words_of_bytes("tablemath", data, line_end, word_breaks::blanks);
     if (words.size() > 64) return 0;
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(words);
     math_request request;
     std::string problem;
     const argument_verdict verdict = read_math_arguments(static_cast<int>(words.size()), argv.data(), request, problem);

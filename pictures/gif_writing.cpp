@@ -5,16 +5,26 @@
 
 namespace {
 
-constexpr int MIN_CODE_SIZE = 8;  // 8-bit indices
-constexpr unsigned CLEAR_CODE = 1u << MIN_CODE_SIZE;
-constexpr unsigned END_CODE = CLEAR_CODE + 1;
-constexpr unsigned FIRST_STRING_CODE = CLEAR_CODE + 2;
+constexpr int LEAST_CODE_SIZE = 2;  // GIF has none smaller
+constexpr int WIDEST_INDEX = 8;     // 8-bit indices
 constexpr unsigned CODE_LIMIT = 4096;  // codes have at most 12 bits
 constexpr unsigned MAX_CODE_SIZE = 12;
 
+// The codes that follow from a frame's minimum code size: the clear code,
+// the end code after it and the first string's.
+struct code_set {
+    unsigned clear;
+    unsigned end;
+    unsigned first_string;
+};
+code_set codes_of(int min_code_size) {
+    const unsigned clear = 1u << min_code_size;
+    return code_set{clear, clear + 1, clear + 2};
+}
+
 // The string table: open addressing in 16384 slots of 4 bytes, each the
 // string's key (its prefix's code and last index, 20 bits) above its code;
-// 0 is empty, as no string has a code below 258. At most 3838 strings, so
+// 0 is empty, as no string has a code below 6. At most 4090 strings, so
 // that one lookup in twenty finds another string in the home slot. 64 KB
 // per frame in the core's own cache; a dense table of every prefix and
 // index (2 MB) was no faster.
@@ -26,9 +36,13 @@ constexpr uint32_t SLOT_MASK = SLOTS - 1;
 // index's bits spread across the slot number. No multiplication after the
 // prefix is known, as the next lookup waits for it; two strings that end
 // in the same index never share a home.
-inline uint32_t home_slot(unsigned prefix, unsigned index) {
-    return (prefix << (SLOT_BITS - 12)) ^ ((index * 0x3A5u) & SLOT_MASK);
+constexpr std::array<uint16_t, 256> index_spreads() {
+    std::array<uint16_t, 256> spreads{};
+    for (unsigned index = 0; index < 256; ++index) spreads[index] = static_cast<uint16_t>((index * 0x3A5u) & SLOT_MASK);
+    return spreads;
 }
+constexpr std::array<uint16_t, 256> INDEX_SPREADS = index_spreads();
+inline uint32_t home_slot(unsigned prefix, unsigned index) { return (prefix << (SLOT_BITS - 12)) ^ INDEX_SPREADS[index]; }
 
 // The parse of one frame into its codes, the longest string of the table
 // at every pixel, as LZW has it; the codes are packed into bits afterwards
@@ -41,26 +55,35 @@ struct lzw_parser {
     uint16_t* codes;   // where the next code goes
     unsigned prefix;   // the code of the string read so far
     unsigned next_code;
+    code_set set;
 
-    void start(uint32_t* table, uint16_t* into, unsigned first_index) {
+    void start(uint32_t* table, uint16_t* into, unsigned first_index, int min_code_size) {
         slots = table;
         codes = into;
-        *codes++ = static_cast<uint16_t>(CLEAR_CODE);
+        set = codes_of(min_code_size);
+        *codes++ = static_cast<uint16_t>(set.clear);
         prefix = first_index;
-        next_code = FIRST_STRING_CODE;
+        next_code = set.first_string;
     }
 
-    inline __attribute__((always_inline)) void take(unsigned index) {
-        const uint32_t key = (prefix << 8) | index;
+    // One pixel, the table not full after it: the caller sees to that
+    // (steps_left), so that the step has no test of its own for it.
+    inline __attribute__((always_inline)) void step(unsigned index) { step_in(slots, index); }
+
+    // The same with the table given: two parsers whose tables lie side by
+    // side then keep one address between them.
+    inline __attribute__((always_inline)) void step_in(uint32_t* const table, unsigned index) {
+        // The key (the prefix's code and the index) in the entry's top 20 bits.
+        const uint32_t key = (prefix << 20) | (index << 12);
         uint32_t slot = home_slot(prefix, index);
-        uint32_t entry = slots[slot];
+        uint32_t entry = table[slot];
         // Another string at home: neither empty nor this key (min: one
         // branch for both questions).
-        if (__builtin_expect(std::min(entry, (entry ^ (key << 12)) >> 12) != 0, 0)) {
+        if (__builtin_expect(std::min(entry, (entry ^ key) >> 12) != 0, 0)) {
             do {
                 slot = (slot + 1) & SLOT_MASK;
-                entry = slots[slot];
-            } while (entry != 0 && (entry >> 12) != key);
+                entry = table[slot];
+            } while (entry != 0 && ((entry ^ key) >> 12) != 0);
         }
         const unsigned found = entry & 0xFFFu;
         const unsigned missing = 0u - static_cast<unsigned>(found == 0);  // all ones when not in the table
@@ -69,63 +92,35 @@ struct lzw_parser {
         // the string.
         *codes = static_cast<uint16_t>(prefix);
         codes += missing & 1u;
-        slots[slot] = (key << 12) | found | (next_code & missing);
+        table[slot] = key | found | (next_code & missing);
         next_code += missing & 1u;
-        prefix = found == 0 ? index : found;
+        // The string goes on, or starts again at the index: by the mask, as
+        // a compiler's branch here would miss as often as it hits.
+        prefix = found | (index & missing);
+    }
+
+    // How many steps surely leave the table short of full: each adds a
+    // string at most.
+    unsigned steps_left() const { return CODE_LIMIT - 1 - next_code; }
+
+    // One pixel, and a clear code after it when the table is full.
+    inline __attribute__((always_inline)) void take(unsigned index) {
+        step(index);
         if (__builtin_expect(next_code == CODE_LIMIT, 0)) {
             // Full: a clear code, and the table starts again.
-            *codes++ = static_cast<uint16_t>(CLEAR_CODE);
+            *codes++ = static_cast<uint16_t>(set.clear);
             std::memset(slots, 0, SLOTS * sizeof *slots);
-            next_code = FIRST_STRING_CODE;
+            next_code = set.first_string;
         }
     }
 
     // The last string's code and the end code; the table left empty.
     void finish() {
         *codes++ = static_cast<uint16_t>(prefix);
-        *codes++ = static_cast<uint16_t>(END_CODE);
+        *codes++ = static_cast<uint16_t>(set.end);
         std::memset(slots, 0, SLOTS * sizeof *slots);
     }
 };
-
-// Calls take(at) for every pixel of the frame but the first, in screen
-// order, `at` the offset of the pixel's cell: rows of cells `zoom` times
-// over, each cell `zoom` pixels wide. Zoom 1 and 2, the usual ones, have
-// loops of their own.
-template <int ZOOM, class Take>
-inline __attribute__((always_inline)) void walk_pixels(const gif_frame& frame, int zoom, Take take) {
-    if constexpr (ZOOM > 0) zoom = ZOOM;
-    const size_t columns = static_cast<size_t>(frame.columns);
-    for (int screen_row = 0; screen_row < frame.rows; ++screen_row) {
-        const int row = frame.bottom_up ? frame.rows - 1 - screen_row : screen_row;
-        const size_t row_start = static_cast<size_t>(row) * columns;
-        for (int copy = 0; copy < zoom; ++copy) {
-            size_t x = 0;
-            if (screen_row == 0 && copy == 0) {
-                // The first pixel starts the first string.
-                for (int i = 1; i < zoom; ++i) take(row_start);
-                x = 1;
-            }
-            for (; x < columns; ++x) {
-                for (int i = 0; i < zoom; ++i) take(row_start + x);
-            }
-        }
-    }
-}
-
-// Offset of the first pixel's cell.
-size_t first_cell(const gif_frame& frame) {
-    return frame.bottom_up ? static_cast<size_t>(frame.rows - 1) * static_cast<size_t>(frame.columns) : 0;
-}
-
-template <class Take>
-inline __attribute__((always_inline)) void walk_any_zoom(const gif_frame& frame, Take take) {
-    switch (frame.zoom) {
-        case 1: walk_pixels<1>(frame, 1, take); break;
-        case 2: walk_pixels<2>(frame, 2, take); break;
-        default: walk_pixels<0>(frame, frame.zoom, take); break;
-    }
-}
 
 size_t pixels_of(const gif_frame& frame) {
     const size_t side = static_cast<size_t>(frame.zoom);
@@ -135,7 +130,6 @@ size_t pixels_of(const gif_frame& frame) {
 // What one frame's compression works in, kept per thread and per frame
 // side by side: the table (empty between frames) and the codes.
 struct frame_space {
-    std::vector<uint32_t> slots = std::vector<uint32_t>(SLOTS, 0);
     std::vector<uint16_t> codes;
     std::vector<uint8_t> bytes;
 
@@ -169,6 +163,12 @@ struct bit_packer {
     }
     void put_run(const uint16_t* codes, size_t count, unsigned width) {
         switch (width) {
+            case 3: put_run<3>(codes, count); break;
+            case 4: put_run<4>(codes, count); break;
+            case 5: put_run<5>(codes, count); break;
+            case 6: put_run<6>(codes, count); break;
+            case 7: put_run<7>(codes, count); break;
+            case 8: put_run<8>(codes, count); break;
             case 9: put_run<9>(codes, count); break;
             case 10: put_run<10>(codes, count); break;
             case 11: put_run<11>(codes, count); break;
@@ -181,51 +181,46 @@ struct bit_packer {
     }
 };
 
-// How wide the codes of one table are, from its clear code on: the decoder
-// widens them one code after the strings added reach 512, 1024 and 2048
-// (it adds each string one code later than the encoder), and they stay 12
-// bits wide until the table is full; with 3838 strings a clear code
-// follows, 12 bits wide.
-constexpr unsigned RUN_WIDTHS[] = {9, 10, 11, 12};
-constexpr size_t RUN_LENGTHS[] = {255, 512, 1024, 2047};  // 3838 codes in all
+// How wide the codes are, as the decoder reads them: from a clear code on,
+// it widens them by a bit once the codes read since then (string or end
+// code alike) reach 2^m - 1, then each following power of two (it adds a
+// string one code later than the encoder), up to 12 bits; with the table
+// full, the encoder's clear code is the 2048th code of 12 bits.
+constexpr size_t TWELVE_BIT_RUN = 2048;
+size_t run_at_width(int min_code_size, unsigned width) {
+    if (width == MAX_CODE_SIZE) return TWELVE_BIT_RUN;
+    if (width == static_cast<unsigned>(min_code_size) + 1) return (size_t{1} << min_code_size) - 1;
+    return size_t{1} << (width - 1);
+}
 
-// The parse's codes packed, each as wide as the decoder expects it (the
-// first clear code, the tables' codes, a clear code after each full one,
-// the last string's code and the end code); the length in bytes.
-size_t pack_codes(const uint16_t* codes, size_t count, uint8_t* out) {
+// The parse's codes packed, each as wide as the decoder expects it: the
+// first clear code, and then table after table, each run of one width;
+// the last string's code and the end code fall into those runs like any
+// other. The length in bytes.
+size_t pack_codes(const uint16_t* codes, size_t count, int min_code_size, uint8_t* out) {
     bit_packer packer{out};
-    packer.put_run(codes, 1, MIN_CODE_SIZE + 1);
-    const size_t strings_end = count - 2;  // the last string's code and the end code add no string
+    const unsigned first_width = static_cast<unsigned>(min_code_size) + 1;
+    packer.put_run(codes, 1, first_width);
     size_t at = 1;
-    unsigned width = MIN_CODE_SIZE + 1;
-    while (at < strings_end) {
-        size_t run = 0;
-        for (; run < std::size(RUN_WIDTHS) && at < strings_end; ++run) {
-            const size_t length = std::min(RUN_LENGTHS[run], strings_end - at);
-            packer.put_run(codes + at, length, RUN_WIDTHS[run]);
+    while (at < count) {
+        for (unsigned width = first_width; width <= MAX_CODE_SIZE && at < count; ++width) {
+            const size_t length = std::min(run_at_width(min_code_size, width), count - at);
+            packer.put_run(codes + at, length, width);
             at += length;
-            width = RUN_WIDTHS[std::min(length == RUN_LENGTHS[run] ? run + 1 : run, std::size(RUN_WIDTHS) - 1)];
-        }
-        if (run == std::size(RUN_WIDTHS) && at < strings_end) {
-            // A full table: its clear code, 12 bits wide.
-            packer.put_run(codes + at, 1, MAX_CODE_SIZE);
-            ++at;
-            width = MIN_CODE_SIZE + 1;
         }
     }
-    packer.put_run(codes + strings_end, 2, width);
     packer.flush();
     return static_cast<size_t>(packer.out - out);
 }
 
 // The packed codes of a parse, in sub-blocks, after the minimum code size.
-void append_image_data(const frame_space& space, const uint16_t* codes_end, std::vector<uint8_t>& bytes,
-                       std::vector<uint8_t>& out) {
+void append_image_data(const frame_space& space, const uint16_t* codes_end, int min_code_size,
+                       std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
     const size_t count = static_cast<size_t>(codes_end - space.codes.data());
     bytes.resize(count * 2 + 16);  // 12 bits a code at most, and 8 bytes to spare
-    const size_t length = pack_codes(space.codes.data(), count, bytes.data());
+    const size_t length = pack_codes(space.codes.data(), count, min_code_size, bytes.data());
     out.reserve(out.size() + length + length / 255 + 3);
-    out.push_back(MIN_CODE_SIZE);
+    out.push_back(static_cast<uint8_t>(min_code_size));
     for (size_t at = 0; at < length; at += 255) {
         const size_t block = std::min<size_t>(255, length - at);
         out.push_back(static_cast<uint8_t>(block));
@@ -235,14 +230,103 @@ void append_image_data(const frame_space& space, const uint16_t* codes_end, std:
     out.push_back(0);
 }
 
-// A frame without pixels: only the clear and the end code, 9 bits each.
-void append_empty_image_data(std::vector<uint8_t>& out) {
-    out.insert(out.end(), {MIN_CODE_SIZE, 3, static_cast<uint8_t>(CLEAR_CODE & 0xFF),
-                           static_cast<uint8_t>(((CLEAR_CODE >> 8) | (END_CODE << 1)) & 0xFF),
-                           static_cast<uint8_t>((END_CODE >> 7) & 0xFF), 0});
+// A frame without pixels: only the clear and the end code.
+void append_empty_image_data(int min_code_size, std::vector<uint8_t>& out) {
+    const code_set set = codes_of(min_code_size);
+    const unsigned width = static_cast<unsigned>(min_code_size) + 1;
+    const uint32_t bits = set.clear | (set.end << width);
+    const size_t length = (2 * width + 7) / 8;
+    out.push_back(static_cast<uint8_t>(min_code_size));
+    out.push_back(static_cast<uint8_t>(length));
+    for (size_t i = 0; i < length; ++i) out.push_back(static_cast<uint8_t>((bits >> (8 * i)) & 0xFF));
+    out.push_back(0);
 }
 
 thread_local frame_space first_space, second_space;
+// The two frames' tables, side by side (empty between frames).
+thread_local std::vector<uint32_t> tables(2 * SLOTS, 0);
+
+// A row of cells, each `zoom` pixels wide: the usual zooms as words of
+// copies of the cell.
+void widen_cells(const uint8_t* cells, size_t columns, size_t zoom, uint8_t* out) {
+    if (zoom == 2) {
+        for (size_t x = 0; x < columns; ++x) {
+            const auto pair = static_cast<uint16_t>(cells[x] * 0x0101u);
+            std::memcpy(out + 2 * x, &pair, 2);
+        }
+    } else if (zoom == 4) {
+        for (size_t x = 0; x < columns; ++x) {
+            const uint32_t four = cells[x] * 0x01010101u;
+            std::memcpy(out + 4 * x, &four, 4);
+        }
+    } else {
+        for (size_t x = 0; x < columns; ++x) std::memset(out + x * zoom, cells[x], zoom);
+    }
+}
+
+// A frame's pixels in screen order, zoomed: the parse then reads one
+// byte after another, with no loops of the zoom around each step.
+void zoomed_pixels(const gif_frame& frame, std::vector<uint8_t>& pixels) {
+    const size_t zoom = static_cast<size_t>(frame.zoom);
+    const size_t columns = static_cast<size_t>(frame.columns);
+    const size_t width = columns * zoom;
+    pixels.resize(pixels_of(frame));
+    for (int screen_row = 0; screen_row < frame.rows; ++screen_row) {
+        const int row = frame.bottom_up ? frame.rows - 1 - screen_row : screen_row;
+        const uint8_t* const cells = frame.cells + static_cast<size_t>(row) * columns;
+        uint8_t* const out = &pixels[static_cast<size_t>(screen_row) * zoom * width];
+        if (zoom == 1) {
+            std::memcpy(out, cells, columns);
+            continue;
+        }
+        widen_cells(cells, columns, zoom, out);
+        for (size_t copy = 1; copy < zoom; ++copy) std::memcpy(out + copy * width, out, width);
+    }
+}
+
+// The parse of pixels [from, to), in runs of steps that surely leave the
+// table short of full, each followed by the one step that may fill it.
+// Through a copy of the parser: its state then stays in registers, where
+// the table's stores could otherwise be its own fields, as far as the
+// compiler knows.
+void parse_alone(lzw_parser& kept, const uint8_t* pixels, size_t from, size_t to) {
+    lzw_parser parser = kept;
+    for (size_t at = from; at < to;) {
+        const size_t run = std::min<size_t>(to - at, parser.steps_left());
+        for (const size_t end = at + run; at < end; ++at) parser.step(pixels[at]);
+        if (at < to) parser.take(pixels[at++]);
+    }
+    kept = parser;
+}
+
+// Two parses side by side as long as both have pixels, in the same runs;
+// then the longer one alone.
+void parse_side_by_side(lzw_parser& a_kept, const std::vector<uint8_t>& a_pixels, lzw_parser& b_kept,
+                        const std::vector<uint8_t>& b_pixels) {
+    lzw_parser a = a_kept, b = b_kept;
+    uint32_t* const table = a.slots;  // b's follows it
+    const size_t both = std::min(a_pixels.size(), b_pixels.size());
+    const uint8_t* const a_at = a_pixels.data();
+    const uint8_t* const b_at = b_pixels.data();
+    for (size_t at = 1; at < both;) {
+        const size_t run = std::min<size_t>({both - at, a.steps_left(), b.steps_left()});
+        for (const size_t end = at + run; at < end; ++at) {
+            a.step_in(table, a_at[at]);
+            b.step_in(table + SLOTS, b_at[at]);
+        }
+        if (at < both) {
+            a.take(a_at[at]);
+            b.take(b_at[at]);
+            ++at;
+        }
+    }
+    parse_alone(a, a_at, std::max<size_t>(both, 1), a_pixels.size());
+    parse_alone(b, b_at, std::max<size_t>(both, 1), b_pixels.size());
+    a_kept = a;
+    b_kept = b;
+}
+
+thread_local std::vector<uint8_t> first_pixels, second_pixels;
 
 void put_u16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -251,76 +335,84 @@ void put_u16(std::vector<uint8_t>& out, int value) {
 
 }  // namespace
 
+int gif_code_size_for(unsigned largest_index) {
+    int size = LEAST_CODE_SIZE;
+    while (size < WIDEST_INDEX && (1u << size) <= largest_index) ++size;
+    return size;
+}
+
 void compress_gif_frame(const gif_frame& frame, std::vector<uint8_t>& out) {
     const size_t pixels = pixels_of(frame);
     if (pixels == 0) {
-        append_empty_image_data(out);
+        append_empty_image_data(frame.min_code_size, out);
         return;
     }
     frame_space& space = first_space;
     space.make_room(pixels);
+    zoomed_pixels(frame, first_pixels);
     lzw_parser parser{};
-    parser.start(space.slots.data(), space.codes.data(), frame.cells[first_cell(frame)]);
-    const uint8_t* const cells = frame.cells;
-    walk_any_zoom(frame, [&](size_t at) __attribute__((always_inline)) { parser.take(cells[at]); });
+    parser.start(tables.data(), space.codes.data(), first_pixels[0], frame.min_code_size);
+    parse_alone(parser, first_pixels.data(), 1, pixels);
     parser.finish();
-    append_image_data(space, parser.codes, space.bytes, out);
+    append_image_data(space, parser.codes, frame.min_code_size, space.bytes, out);
 }
 
 void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::vector<uint8_t>& first_out,
                          std::vector<uint8_t>& second_out) {
-    const size_t pixels = pixels_of(first);
-    const bool alike = first.columns == second.columns && first.rows == second.rows && first.zoom == second.zoom &&
-                       first.bottom_up == second.bottom_up;
-    if (pixels == 0 || !alike) {
+    if (pixels_of(first) == 0 || pixels_of(second) == 0) {
         compress_gif_frame(first, first_out);
         compress_gif_frame(second, second_out);
         return;
     }
-    first_space.make_room(pixels);
-    second_space.make_room(pixels);
+    first_space.make_room(pixels_of(first));
+    second_space.make_room(pixels_of(second));
+    zoomed_pixels(first, first_pixels);
+    zoomed_pixels(second, second_pixels);
     lzw_parser a{}, b{};
-    const size_t start = first_cell(first);
-    a.start(first_space.slots.data(), first_space.codes.data(), first.cells[start]);
-    b.start(second_space.slots.data(), second_space.codes.data(), second.cells[start]);
-    const uint8_t* const a_cells = first.cells;
-    const uint8_t* const b_cells = second.cells;
-    walk_any_zoom(first, [&](size_t at) __attribute__((always_inline)) {
-        a.take(a_cells[at]);
-        b.take(b_cells[at]);
-    });
+    a.start(tables.data(), first_space.codes.data(), first_pixels[0], first.min_code_size);
+    b.start(tables.data() + SLOTS, second_space.codes.data(), second_pixels[0], second.min_code_size);
+    parse_side_by_side(a, first_pixels, b, second_pixels);
     a.finish();
     b.finish();
-    append_image_data(first_space, a.codes, first_space.bytes, first_out);
-    append_image_data(second_space, b.codes, second_space.bytes, second_out);
+    append_image_data(first_space, a.codes, first.min_code_size, first_space.bytes, first_out);
+    append_image_data(second_space, b.codes, second.min_code_size, second_space.bytes, second_out);
 }
 
-std::vector<uint8_t> gif_header(int width, int height, const gif_palette& colours) {
+std::vector<uint8_t> gif_header(int width, int height, const gif_palette& colours, int colour_bits) {
     std::vector<uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
     put_u16(out, width);
     put_u16(out, height);
-    out.push_back(0xF7);  // a global palette of 2^8 entries, 8 bits of colour resolution, unsorted
-    out.push_back(0);     // the background colour's index
-    out.push_back(0);     // no aspect ratio
-    for (const auto& colour : colours) out.insert(out.end(), colour.begin(), colour.end());
+    // A global palette of 2^colour_bits entries, 8 bits of colour resolution, unsorted.
+    out.push_back(static_cast<uint8_t>(0xF0 | (colour_bits - 1)));
+    out.push_back(0);  // the background colour's index
+    out.push_back(0);  // no aspect ratio
+    for (size_t i = 0; i < (size_t{1} << colour_bits); ++i) out.insert(out.end(), colours[i].begin(), colours[i].end());
     const uint8_t loop_forever[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
     out.insert(out.end(), std::begin(loop_forever), std::end(loop_forever));
     return out;
 }
 
-void append_gif_frame_start(int width, int height, int delay_hundredths, std::vector<uint8_t>& out) {
-    out.insert(out.end(), {0x21, 0xF9, 4, 0x04});  // graphic control: not disposed, no transparency
-    put_u16(out, delay_hundredths);
-    out.insert(out.end(), {0, 0});
-    out.push_back(0x2C);  // the image descriptor: the whole screen, no palette of its own, not interlaced
-    put_u16(out, 0);
-    put_u16(out, 0);
-    put_u16(out, width);
-    put_u16(out, height);
+void append_gif_frame_start(const gif_frame_place& place, std::vector<uint8_t>& out) {
+    // The graphic control: left in place for the next frame to draw over,
+    // and the transparent index when there is one.
+    const bool transparent = place.transparent >= 0;
+    out.insert(out.end(), {0x21, 0xF9, 4, static_cast<uint8_t>(transparent ? 0x05 : 0x04)});
+    put_u16(out, place.delay_hundredths);
+    out.push_back(static_cast<uint8_t>(transparent ? place.transparent : 0));
     out.push_back(0);
+    out.push_back(0x2C);  // the image descriptor: no palette of its own, not interlaced
+    put_u16(out, place.left);
+    put_u16(out, place.top);
+    put_u16(out, place.width);
+    put_u16(out, place.height);
+    out.push_back(0);
+}
+
+void append_gif_frame_start(int width, int height, int delay_hundredths, std::vector<uint8_t>& out) {
+    append_gif_frame_start(gif_frame_place{0, 0, width, height, delay_hundredths, -1}, out);
 }
 
 void append_gif_frame(const uint8_t* indices, int width, int height, int delay_hundredths, std::vector<uint8_t>& out) {
     append_gif_frame_start(width, height, delay_hundredths, out);
-    compress_gif_frame(gif_frame{indices, width, height, 1, false}, out);
+    compress_gif_frame(gif_frame{indices, width, height, 1, false, 8}, out);
 }

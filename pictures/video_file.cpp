@@ -106,4 +106,8 @@ video_file* open_video(int fd, const video_settings& settings, problem& found) {
 
 bool add_video_frame(video_file* video, const uint8_t* rgb) { return video_module().functions->add_frame(video, rgb); }
 
+bool add_video_cells(video_file* video, const uint8_t* cells, int columns, int rows, int zoom, bool bottom_up) {
+    return video_module().functions->add_cells(video, cells, columns, rows, zoom, bottom_up);
+}
+
 bool close_video(video_file* video) { return video_module().functions->close(video); }

@@ -43,19 +43,27 @@ struct video_file;
 video_file* open_video(int fd, const video_settings& settings, problem& found);
 // One frame of RGB pixels, rows top to bottom.
 bool add_video_frame(video_file* video, const uint8_t* rgb);
+// One frame given as its cells, RGB triples: `columns` x `rows` cells, the
+// first row at the top of the screen (at the bottom when bottom_up), each
+// cell zoom x zoom pixels of the video. At an even zoom a cell covers
+// whole samples of 4:2:0's colour, so each cell's colour is converted once
+// (a quarter of the work at zoom 2) and its samples are copies; otherwise,
+// and in RGB, the frame is as add_video_frame makes it of the same pixels.
+bool add_video_cells(video_file* video, const uint8_t* cells, int columns, int rows, int zoom, bool bottom_up);
 // Flushes the encoder, ends the file and closes the descriptor; false when
 // anything failed on the way.
 bool close_video(video_file* video);
 
 // What the module hands over: the same functions, in one table, with the
 // reasons as its own words.
-inline constexpr int VIDEO_MODULE_VERSION = 1;
+inline constexpr int VIDEO_MODULE_VERSION = 2;
 struct video_module_functions {
     int version;
     std::string (*unavailable)(const video_settings&);
     std::string (*describe)(const video_settings&);
     video_file* (*open)(int, const video_settings&, std::string&);
     bool (*add_frame)(video_file*, const uint8_t*);
+    bool (*add_cells)(video_file*, const uint8_t*, int, int, int, bool);
     bool (*close)(video_file*);
 };
 extern "C" const video_module_functions* tablepreview_video_functions();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,6 +70,13 @@ struct video_file {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
+    // Colour at the cells (an even zoom, 4:2:0): each cell's Y, U and V,
+    // three planes of the cells' size, made by cell_scaler from their RGB.
+    SwsContext* cell_scaler = nullptr;
+    int cell_columns = 0;
+    int cell_rows = 0;
+    std::vector<uint8_t> cell_yuv;
+    std::vector<uint8_t> zoomed;  // the cells' pixels, for the other cases
     int64_t next_pts = 0;
     bool failed = false;
 };
@@ -77,6 +85,7 @@ namespace {
 
 void free_video(video_file* video) {
     sws_freeContext(video->scaler);
+    sws_freeContext(video->cell_scaler);
     av_packet_free(&video->packet);
     av_frame_free(&video->frame);
     avcodec_free_context(&video->codec);
@@ -260,13 +269,92 @@ void fill_frame(video_file* video, const uint8_t* rgb) {
 
 }  // namespace
 
+namespace {
+
+// The frame filled, to the encoder, and what it has ready to the file.
+bool send_frame(video_file* video) {
+    video->frame->pts = video->next_pts++;
+    video->failed = avcodec_send_frame(video->codec, video->frame) < 0 || !write_ready_packets(video);
+    return !video->failed;
+}
+
+// A plane of cells spread over a plane of the frame, each cell a block of
+// `side` x `side` samples: the first line of a row of cells widened, the
+// others copies of it.
+void spread_plane(const uint8_t* cells, int columns, int rows, int side, uint8_t* out, int stride) {
+    const size_t width = static_cast<size_t>(columns) * static_cast<size_t>(side);
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* from = cells + static_cast<size_t>(row) * static_cast<size_t>(columns);
+        uint8_t* first = out + static_cast<ptrdiff_t>(row) * side * stride;
+        for (size_t x = 0; x < static_cast<size_t>(columns); ++x) std::memset(first + x * static_cast<size_t>(side), from[x], static_cast<size_t>(side));
+        for (int copy = 1; copy < side; ++copy) std::memcpy(first + static_cast<ptrdiff_t>(copy) * stride, first, width);
+    }
+}
+
+// The cells' pixels, each cell zoom x zoom, rows top to bottom.
+void zoom_cells(const uint8_t* cells, int columns, int rows, int zoom, bool bottom_up, std::vector<uint8_t>& pixels) {
+    const size_t row_bytes = static_cast<size_t>(columns) * static_cast<size_t>(zoom) * 3;
+    pixels.resize(row_bytes * static_cast<size_t>(rows) * static_cast<size_t>(zoom));
+    for (int screen_row = 0; screen_row < rows; ++screen_row) {
+        const int row = bottom_up ? rows - 1 - screen_row : screen_row;
+        const uint8_t* from = cells + static_cast<size_t>(row) * static_cast<size_t>(columns) * 3;
+        uint8_t* first = &pixels[static_cast<size_t>(screen_row) * static_cast<size_t>(zoom) * row_bytes];
+        for (size_t x = 0; x < static_cast<size_t>(columns) * static_cast<size_t>(zoom); ++x) {
+            std::memcpy(first + x * 3, from + x / static_cast<size_t>(zoom) * 3, 3);
+        }
+        for (int copy = 1; copy < zoom; ++copy) std::memcpy(first + static_cast<size_t>(copy) * row_bytes, first, row_bytes);
+    }
+}
+
+// The cells converted to Y, U and V once each, by the same scaler's
+// arithmetic as the zoomed pixels (no scaling: no filter across cells),
+// then spread: each cell zoom x zoom luma samples, zoom / 2 x zoom / 2 of
+// colour.
+bool fill_by_cells(video_file* video, const uint8_t* cells, int columns, int rows, int zoom, bool bottom_up) {
+    if (video->cell_scaler == nullptr || video->cell_columns != columns || video->cell_rows != rows) {
+        sws_freeContext(video->cell_scaler);
+        video->cell_scaler = sws_getContext(columns, rows, AV_PIX_FMT_RGB24, columns, rows, AV_PIX_FMT_YUV444P,
+                                            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+        video->cell_columns = columns;
+        video->cell_rows = rows;
+        video->cell_yuv.resize(static_cast<size_t>(columns) * static_cast<size_t>(rows) * 3);
+        if (video->cell_scaler == nullptr) return false;
+    }
+    const size_t plane = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    // The rows in screen order: from the last one up when bottom_up.
+    const uint8_t* from[1] = {bottom_up ? cells + (plane - static_cast<size_t>(columns)) * 3 : cells};
+    const int from_stride[1] = {bottom_up ? -columns * 3 : columns * 3};
+    uint8_t* planes[3] = {video->cell_yuv.data(), video->cell_yuv.data() + plane, video->cell_yuv.data() + 2 * plane};
+    const int strides[3] = {columns, columns, columns};
+    if (sws_scale(video->cell_scaler, from, from_stride, 0, rows, planes, strides) != rows) return false;
+    AVFrame* frame = video->frame;
+    spread_plane(planes[0], columns, rows, zoom, frame->data[0], frame->linesize[0]);
+    spread_plane(planes[1], columns, rows, zoom / 2, frame->data[1], frame->linesize[1]);
+    spread_plane(planes[2], columns, rows, zoom / 2, frame->data[2], frame->linesize[2]);
+    return true;
+}
+
+}  // namespace
+
 bool module_add_video_frame(video_file* video, const uint8_t* rgb) {
     if (video->failed) return false;
     if (av_frame_make_writable(video->frame) < 0) return !(video->failed = true);
     fill_frame(video, rgb);
-    video->frame->pts = video->next_pts++;
-    video->failed = avcodec_send_frame(video->codec, video->frame) < 0 || !write_ready_packets(video);
-    return !video->failed;
+    return send_frame(video);
+}
+
+bool module_add_video_cells(video_file* video, const uint8_t* cells, int columns, int rows, int zoom, bool bottom_up) {
+    if (video->failed) return false;
+    const bool by_cells = video->scaler != nullptr && zoom % 2 == 0 && columns * zoom == video->settings.width &&
+                          rows * zoom == video->settings.height;
+    if (!by_cells) {
+        zoom_cells(cells, columns, rows, zoom, bottom_up, video->zoomed);
+        return module_add_video_frame(video, video->zoomed.data());
+    }
+    if (av_frame_make_writable(video->frame) < 0 || !fill_by_cells(video, cells, columns, rows, zoom, bottom_up)) {
+        return !(video->failed = true);
+    }
+    return send_frame(video);
 }
 
 bool module_close_video(video_file* video) {
@@ -282,7 +370,9 @@ bool module_close_video(video_file* video) {
 
 
 extern "C" __attribute__((visibility("default"))) const video_module_functions* tablepreview_video_functions() {
-    static const video_module_functions functions{VIDEO_MODULE_VERSION, module_video_unavailable, module_describe_video,
-                                                  module_open_video, module_add_video_frame, module_close_video};
+    static const video_module_functions functions{VIDEO_MODULE_VERSION, module_video_unavailable,
+                                                  module_describe_video,  module_open_video,
+                                                  module_add_video_frame, module_add_video_cells,
+                                                  module_close_video};
     return &functions;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "frame_pipeline.hpp"
-#include "gif_writing.hpp"
+#include "gif_animation.hpp"
 #include "png_writing.hpp"
 #include "preview_writers.hpp"
 #include "safe_output.hpp"
@@ -52,35 +52,22 @@ std::string announce_gif(const preview_run& run) {
 preview_end write_gif(const preview_run& run, output_file& output, const frame_progress& progress) {
     const preview_settings& settings = run.settings;
     moving_picture moving = first_frame(run);
-    const int delay = frame_time_in(time_of_frames(settings), 100);
-    gif_palette colours{};
-    std::copy(moving.colours.begin(), moving.colours.end(), colours.begin());
-    const std::vector<uint8_t> header = gif_header(run.width, run.height, colours);
-    // A frame is its cells: the compressor zooms them as it reads them.
-    const auto frame_of = [&](const std::vector<uint8_t>& cells) {
-        return gif_frame{cells.data(), TABLE_WIDTH, TABLE_HEIGHT, settings.zoom, settings.order == row_order::bottom_up};
-    };
-    frame_work work;
-    work.make = [&](int, std::vector<uint8_t>& cells) {
+    gif_animation_settings gif;
+    gif.columns = TABLE_WIDTH;
+    gif.rows = TABLE_HEIGHT;
+    gif.zoom = settings.zoom;
+    gif.bottom_up = settings.order == row_order::bottom_up;
+    gif.delay_hundredths = frame_time_in(time_of_frames(settings), 100);
+    std::copy(moving.colours.begin(), moving.colours.end(), gif.colours.begin());
+    bool outside = false;
+    for (const table_summary& summary : run.sequence.summaries) outside = outside || summary.outside_entries > 0;
+    gif.indices = values_frames_may_show(moving.picture, moving.burning, outside, run.sequence.total);
+    const auto next = [&](std::vector<uint8_t>& cells) {
         advance(run.sequence, moving, progress);
         cells.assign(moving.picture.begin(), moving.picture.end());
     };
-    work.encode = [&](int, const std::vector<uint8_t>& cells, std::vector<uint8_t>& encoded) {
-        append_gif_frame_start(run.width, run.height, delay, encoded);
-        compress_gif_frame(frame_of(cells), encoded);
-        return true;
-    };
-    work.encode_two = [&](int, const std::vector<uint8_t>& first, std::vector<uint8_t>& first_encoded,
-                          const std::vector<uint8_t>& second, std::vector<uint8_t>& second_encoded) {
-        append_gif_frame_start(run.width, run.height, delay, first_encoded);
-        append_gif_frame_start(run.width, run.height, delay, second_encoded);
-        compress_gif_frames(frame_of(first), frame_of(second), first_encoded, second_encoded);
-        return true;
-    };
-    work.write = [&](int, std::vector<uint8_t>& encoded) { return write_all(output.fd, encoded.data(), encoded.size()); };
-    const bool written = write_all(output.fd, header.data(), header.size()) &&
-                         run_frames(static_cast<int>(run.sequence.total), usable_cores(), work) &&
-                         write_all(output.fd, &GIF_TRAILER, 1);
+    const auto write = [&](const uint8_t* bytes, size_t size) { return write_all(output.fd, bytes, size); };
+    const bool written = write_gif_animation(gif, static_cast<int>(run.sequence.total), usable_cores(), next, write);
     return finish_preview(output, close(output.fd) == 0 && written);
 }
 
@@ -131,7 +118,9 @@ preview_end write_video(const preview_run& run, output_file& output, const frame
     bool written = true;
     while (written && moving.frames_done < run.sequence.total) {
         advance(run.sequence, moving, progress);
-        written = add_video_frame(video, rgb_frame(moving, settings.zoom, settings.order).data());
+        const colour_cells cells = moving.true_colour ? moving.colour : through_palette(moving.picture, moving.colours);
+        written = add_video_cells(video, cells.data(), TABLE_WIDTH, TABLE_HEIGHT, settings.zoom,
+                                  settings.order == row_order::bottom_up);
     }
     written = close_video(video) && written;
     return finish_preview(output, written);

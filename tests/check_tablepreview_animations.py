@@ -3,10 +3,11 @@ by frame against the still pictures of the same frames (`-s -fN`): the
 lossless WebP by libwebp (through Pillow, and webpmux with dwebp), the
 lossless WebM and MP4 by ffmpeg, the lossy ones by ffprobe (codec, pixel
 format, frame rate, frame count) and ffmpeg (close to the stills), the GIF
-by ffmpeg and ImageMagick, and the PNG frames of a folder. A sequence's
-frames are those of each table alone, started from where the one before it
-left the picture. The still pictures stand the right way up on a real
-photo-like picture: ImageMagick's top row is the display's top row.
+by ffmpeg, ImageMagick and chromium (its ImageDecoder), and the PNG frames
+of a folder. A sequence's frames are those of each table alone, started
+from where the one before it left the picture. The still pictures stand
+the right way up on a real photo-like picture: ImageMagick's top row is
+the display's top row.
 
 Run by CTest with Debian's python3 as: check_tablepreview_animations.py BUILD_DIRECTORY
 """
@@ -29,6 +30,12 @@ def still(table, frames, *switches, start="photo.png", name="still.png"):
     """The still picture after `frames` frames, as RGB rows top first."""
     run(PREVIEW, "-s", f"-f{frames}", f"-i{start}", *switches, table, name)
     return png_pixels(name)
+
+
+def png_pixels_of_run(table, frames):
+    """The still picture after `frames` frames of the burning wave form, at zoom 1."""
+    run(PREVIEW, "-s", f"-f{frames}", "-z1", table, "burn.png")
+    return png_pixels("burn.png")
 
 
 def png_pixels(path):
@@ -140,9 +147,87 @@ for video, codec in (("lossy.webm", "vp9"), ("lossy.mp4", "h264")):
 grey_stills = np.stack([still("storm.tab", n) for n in range(1, FRAMES + 1)])
 run(PREVIEW, f"-f{FRAMES}", "-iphoto.png", "storm.tab", "storm.gif")
 check(np.array_equal(rgb("storm.gif"), grey_stills), "the GIF's frames (ffmpeg) are not the stills")
-raw = subprocess.run(["convert", "storm.gif", "-coalesce", "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-check(np.array_equal(np.frombuffer(raw, np.uint8).reshape(grey_stills.shape), grey_stills),
+
+
+def magick_frames(path, shape):
+    raw = subprocess.run(["convert", path, "-coalesce", "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return np.frombuffer(raw, np.uint8).reshape(shape)
+
+
+check(np.array_equal(magick_frames("storm.gif", grey_stills.shape), grey_stills),
       "the GIF's frames (ImageMagick) are not the stills")
+
+
+def chromium_frames(path):
+    """Every frame of a GIF as chromium decodes it (its ImageDecoder, the
+    browser's own GIF decoder), RGB, through the pages' driver, which waits
+    for the page's answer however long the decoding takes."""
+    data = base64.b64encode(open(path, "rb").read()).decode()
+    open("gif.html", "w").write(f"""<!doctype html><body><script>
+window.decodeAll = async () => {{
+  const data = Uint8Array.from(atob("{data}"), c => c.charCodeAt(0));
+  const decoder = new ImageDecoder({{data, type: "image/gif"}});
+  await decoder.tracks.ready;
+  const frames = [];
+  for (let i = 0; i < decoder.tracks.selectedTrack.frameCount; ++i) {{
+    const {{image}} = await decoder.decode({{frameIndex: i}});
+    const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+    canvas.getContext("2d").drawImage(image, 0, 0);
+    const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(rgba.length / 4 * 3);
+    for (let p = 0, q = 0; p < rgba.length; p += 4) {{ rgb[q++] = rgba[p]; rgb[q++] = rgba[p + 1]; rgb[q++] = rgba[p + 2]; }}
+    let text = "";
+    for (let at = 0; at < rgb.length; at += 8192) text += String.fromCharCode(...rgb.subarray(at, at + 8192));
+    frames.push(canvas.width + "x" + canvas.height + ":" + btoa(text));
+    image.close();
+  }}
+  return frames.join(" ");
+}};
+</script>""")
+    steps = [{"open": f"file://{work}/gif.html"}, {"eval": "decodeAll()"}]
+    open("gif-steps.json", "w").write(json.dumps(steps))
+    driver = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_driver.js")
+    answer = subprocess.run(["node", driver, "chromium", "gif-steps.json"], capture_output=True, text=True,
+                            timeout=300).stdout.strip().splitlines()
+    check(answer and not answer[-1].startswith("error"), f"chromium did not decode {path}: {answer[-1:]}")
+    frames = []
+    for frame in json.loads(answer[-1]).split():
+        size, _, pixels = frame.partition(":")
+        width, height = map(int, size.split("x"))
+        frames.append(np.frombuffer(base64.b64decode(pixels), np.uint8).reshape(height, width, 3))
+    return np.stack(frames)
+
+
+# The GIF stores of each frame only what changed: giflib's reading is in
+# the unit tests; here every other decoder it is made for shows the same
+# frames, at zoom 1: the burning wave form (few colours, a black
+# background), a grey picture moved, a table that moves nothing (frames
+# without a change) and a colour picture of 256 colours (no index free for
+# transparency in most frames), each against the stills where the still
+# shows the GIF's colours, and the decoders against each other.
+run(program("tablegen"), "-e", "dx = 0", "still.tab")
+convert_noise = ["convert", "-size", "320x204", "xc:", "+noise", "Random", "-depth", "8", "PNG24:noise.png"]
+subprocess.run(convert_noise, check=True)
+gif_cases = [
+    ("burning smoke", ["smoke.tab"], lambda n: png_pixels_of_run("smoke.tab", n)),
+    ("a grey picture moved", ["-iphoto.png", "storm.tab"], lambda n: still("storm.tab", n, "-z1")),
+    ("a picture that does not move", ["-iphoto.png", "still.tab"], lambda n: still("still.tab", n, "-z1")),
+    ("256 colours of noise", ["-c", "-inoise.png", "space.tab"], None),
+]
+for what, arguments, expected in gif_cases:
+    out = run(PREVIEW, f"-f{FRAMES}", "-z1", *arguments, "case.gif")
+    if expected is None:
+        check(" in 256 colours, dithered" in out, f"{what}: {out}")
+    by_chromium = chromium_frames("case.gif")
+    check(by_chromium.shape == (FRAMES, 204, 320, 3), f"{what}: chromium shows frames of {by_chromium.shape}")
+    by_ffmpeg = np.frombuffer(subprocess.run(["ffmpeg", "-v", "error", "-i", "case.gif", "-f", "rawvideo", "-pix_fmt",
+                                              "rgb24", "-"], capture_output=True, check=True).stdout, np.uint8)
+    check(np.array_equal(by_ffmpeg.reshape(by_chromium.shape), by_chromium), f"{what}: ffmpeg and chromium differ")
+    check(np.array_equal(magick_frames("case.gif", by_chromium.shape), by_chromium),
+          f"{what}: ImageMagick and chromium differ")
+    if expected is not None:
+        stills_of_case = np.stack([expected(n) for n in range(1, FRAMES + 1)])
+        check(np.array_equal(by_chromium, stills_of_case), f"{what}: the frames are not the stills")
 
 # A folder of PNG frames: one file per frame, each its still.
 out = run(PREVIEW, f"-f{FRAMES}", "-c", "-iphoto.png", "storm.tab", "frames/")
@@ -168,4 +253,4 @@ for table, frames in (("storm.tab", 3), ("smoke.tab", 4), ("space.tab", 2)):
     start = "step-start.png"
     at += frames
 
-print(f"{checks_made()} checks of tablepreview's animations against libwebp, ffmpeg, ffprobe and ImageMagick")
+print(f"{checks_made()} checks of tablepreview's animations against libwebp, ffmpeg, ffprobe, ImageMagick and chromium")

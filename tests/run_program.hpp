@@ -46,6 +46,21 @@ struct run_options {
 program_run run_program(const std::string& path, const std::vector<std::string>& arguments,
                         const run_options& options = {});
 
+// The rows of a table of cases that need root (another user, chown, mounts),
+// when the tests run as someone else: each such row is noted instead of run,
+// and the test, once its other rows have run, ends skipped with their names:
+//     if (c.needs_root && !root.lets_run(c.name)) continue;
+//     ...
+//     if (root.skipped()) GTEST_SKIP() << root.reason();
+struct rows_needing_root {
+    std::vector<std::string> rows;
+    // True as root; otherwise notes the row and says false.
+    bool lets_run(const std::string& row);
+    bool skipped() const { return !rows.empty(); }
+    // "needs root: " and the rows' names.
+    std::string reason() const;
+};
+
 // A fresh empty directory under the system's temporary directory, removed
 // when the object goes.
 struct scratch_directory {

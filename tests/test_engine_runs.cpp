@@ -401,26 +401,7 @@ TEST(EngineInNode, FlowMapsOfEveryOffsetAtManyLengths) {
 // at a time (a long animation is not held whole).
 std::vector<std::string> gif_frame_hashes(const std::string& path) {
     std::vector<std::string> hashes;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (gif == nullptr) return hashes;
-    GifRecordType record = UNDEFINED_RECORD_TYPE;
-    std::vector<uint8_t> frame;
-    while (DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
-        if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            for (int got = DGifGetExtension(gif, &code, &block); got == GIF_OK && block != nullptr;
-                 got = DGifGetExtensionNext(gif, &block)) {
-            }
-            continue;
-        }
-        if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
-        frame.resize(static_cast<size_t>(gif->Image.Width) * static_cast<size_t>(gif->Image.Height));
-        if (DGifGetLine(gif, frame.data(), static_cast<int>(frame.size())) != GIF_OK) break;
-        hashes.push_back(fnv1a(frame));
-    }
-    DGifCloseFile(gif, &error);
+    for_each_gif_frame(path, [&](const std::vector<uint8_t>& frame) { hashes.push_back(fnv1a(frame)); });
     return hashes;
 }
 

@@ -259,7 +259,7 @@ TEST(TableconvertRuns, PngsThatClaimMuchAreReadInLittleMemory) {
             std::vector<std::string> command{TABLECONVERT};
             command.insert(command.end(), switches.begin(), switches.end());
             command.insert(command.end(), {path, dir.file("out.tab")});
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves far more address space
+#if !defined(TABLES_ADDRESS_SANITIZER)  // the sanitizer reserves far more address space
             const program_run limited = run_measured(bound_kib, command);
             EXPECT_EQ(limited.output.rfind("*** " + path + " " + c.says + "status 2 peak ", 0), 0u) << limited.output;
 #endif

@@ -338,10 +338,11 @@ TEST(TablemathRuns, FieldsAreHeldToWhatTablesAre) {
         {{"invert", "esc\x1b]0;x\x07.flo", "out.tab"}, "Making {D}/out.tab by invert {D}/esc\\x1b]0;x\\x07.flo, edges wrap\n"},
         {{"blend", "50", "private.flo", "identity", "out.tab"}, "*** Failed to open input file {D}/private.flo\n", true},
     };
+    rows_needing_root root;
     for (const auto& c : cases) {
         run_options options;
         options.as_nobody = c.as_nobody;
-        if (c.as_nobody && geteuid() != 0) continue;  // another user needs root
+        if (c.as_nobody && !root.lets_run("as user nobody, " + c.words[0] + " " + c.words[2])) continue;
         std::vector<std::string> words;
         for (const std::string& word : c.words) {
             const bool file = word.find('.') != std::string::npos && word != "0.5";
@@ -357,6 +358,7 @@ TEST(TablemathRuns, FieldsAreHeldToWhatTablesAre) {
         std::filesystem::remove(f.dir.file("out.tab"));
     }
     EXPECT_EQ(read_file_bytes(f.dir.file("f.flo")), flo);
+    if (root.skipped()) GTEST_SKIP() << root.reason();
 }
 
 // Bad input: one line (or the usage text), its status, and no file made or

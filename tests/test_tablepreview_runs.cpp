@@ -1097,7 +1097,7 @@ TEST(TablepreviewRuns, OneGreyAsImageMagickComputesIt) {
 // says the same with and without a limit of 300 MB on its address space,
 // and its peak memory stays small.
 TEST(TablepreviewRuns, StartPicturesThatLieCostLittleMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TABLES_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
 #endif
     preview_files f(identity_table());

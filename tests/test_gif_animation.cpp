@@ -1,0 +1,309 @@
+// The GIF of an animation that stores of each frame only what changed:
+// decoded by giflib as a player shows it, its blocks and code streams
+// checked to the last bit, each stored frame's rectangle and transparent
+// index held to the frames, and the check itself shown to catch broken
+// streams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gif_animation.hpp"
+#include "image_decoding.hpp"
+#include "preview_model.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+using cell_frames = std::vector<std::vector<uint8_t>>;
+
+struct animation_case {
+    const char* what;
+    int columns, rows, zoom;
+    bool bottom_up;
+    cell_frames frames;
+    std::vector<uint8_t> indices;  // the indices the frames may show, in order
+};
+
+// A palette whose every colour differs.
+gif_palette distinct_colours() {
+    gif_palette colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>((i * 7) & 0xFF)};
+    }
+    return colours;
+}
+
+std::vector<uint8_t> file_of(const animation_case& c) {
+    gif_animation_settings settings;
+    settings.columns = c.columns;
+    settings.rows = c.rows;
+    settings.zoom = c.zoom;
+    settings.bottom_up = c.bottom_up;
+    settings.delay_hundredths = 3;
+    settings.colours = distinct_colours();
+    settings.indices = c.indices;
+    size_t made = 0;
+    std::vector<uint8_t> file;
+    const bool ok = write_gif_animation(
+        settings, static_cast<int>(c.frames.size()), 2, [&](std::vector<uint8_t>& cells) { cells = c.frames[made++]; },
+        [&](const uint8_t* bytes, size_t size) {
+            file.insert(file.end(), bytes, bytes + size);
+            return true;
+        });
+    EXPECT_TRUE(ok) << c.what;
+    return file;
+}
+
+// The frame as it should be shown: RGB rows top to bottom, each cell
+// zoom x zoom pixels.
+std::vector<uint8_t> shown_frame(const animation_case& c, const std::vector<uint8_t>& cells) {
+    const gif_palette colours = distinct_colours();
+    const size_t width = static_cast<size_t>(c.columns * c.zoom);
+    std::vector<uint8_t> rgb(width * static_cast<size_t>(c.rows * c.zoom) * 3);
+    for (size_t y = 0; y < static_cast<size_t>(c.rows * c.zoom); ++y) {
+        const size_t screen_row = y / static_cast<size_t>(c.zoom);
+        const size_t row = c.bottom_up ? static_cast<size_t>(c.rows) - 1 - screen_row : screen_row;
+        for (size_t x = 0; x < width; ++x) {
+            const auto& colour = colours[cells[row * static_cast<size_t>(c.columns) + x / static_cast<size_t>(c.zoom)]];
+            std::copy(colour.begin(), colour.end(), &rgb[(y * width + x) * 3]);
+        }
+    }
+    return rgb;
+}
+
+std::vector<uint8_t> all_indices() {
+    std::vector<uint8_t> indices(256);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i);
+    return indices;
+}
+
+// Frames that reach each way of storing one: none changed, all changed,
+// a few cells changed, noise of every index (no index left for
+// transparency), a picture moved (many unchanged cells of many values), a
+// black background with a few colours (small code sizes, the palette
+// numbered in the order given), odd sizes and zooms, both row orders.
+std::vector<animation_case> cases() {
+    std::mt19937 random(5);
+    const auto noise = [&](int columns, int rows, int values) {
+        std::vector<uint8_t> cells(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+        for (uint8_t& cell : cells) cell = static_cast<uint8_t>(random() % static_cast<unsigned>(values));
+        return cells;
+    };
+    std::vector<animation_case> all;
+    {
+        animation_case c{"still, then everything, then a few cells", 37, 23, 2, true, {}, all_indices()};
+        c.frames.push_back(noise(37, 23, 256));
+        c.frames.push_back(c.frames.back());  // no change
+        std::vector<uint8_t> every = c.frames.back();
+        for (uint8_t& cell : every) cell = static_cast<uint8_t>(cell + 1);  // every cell changes
+        c.frames.push_back(every);
+        every[5] = 9, every[37 * 22 + 36] = 200;  // two corners apart
+        c.frames.push_back(every);
+        c.frames.push_back(every);
+        all.push_back(c);
+    }
+    {
+        animation_case c{"noise of every index", 64, 40, 1, false, {}, all_indices()};
+        for (int i = 0; i < 4; ++i) c.frames.push_back(noise(64, 40, 256));
+        all.push_back(c);
+    }
+    {
+        // A smooth picture moved a cell a frame: many unchanged cells.
+        animation_case c{"a gradient moving", 90, 51, 3, true, {}, all_indices()};
+        for (int shift = 0; shift < 6; ++shift) {
+            std::vector<uint8_t> cells(90 * 51);
+            for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<uint8_t>((i % 90 + static_cast<size_t>(shift)) / 8 + i / 90);
+            c.frames.push_back(cells);
+        }
+        all.push_back(c);
+    }
+    {
+        animation_case c{"black and a few colours", 50, 30, 4, false, {}, {0, 250, 3, 77, 1}};
+        std::vector<uint8_t> cells(50 * 30, 0);
+        for (int frame = 0; frame < 5; ++frame) {
+            for (int x = frame; x < 50; x += 7) cells[static_cast<size_t>(frame * 50 + x)] = c.indices[static_cast<size_t>(1 + frame % 4)];
+            c.frames.push_back(cells);
+        }
+        all.push_back(c);
+    }
+    {
+        animation_case c{"one cell", 1, 1, 1, false, {{7}, {7}, {8}}, {7, 8}};
+        all.push_back(c);
+    }
+    return all;
+}
+
+TEST(GifAnimation, DecodesToItsFramesAndKeepsEveryRuleOfItsStream) {
+    for (const animation_case& c : cases()) {
+        const std::vector<uint8_t> file = file_of(c);
+        EXPECT_EQ(gif_stream_problem(file), "") << c.what;
+        scratch_directory dir;
+        const std::string path = dir.file("a.gif");
+        write_file_bytes(path, file);
+        const decoded_gif decoded = decode_gif(path);
+        ASSERT_TRUE(decoded.ok) << c.what;
+        ASSERT_EQ(decoded.frames.size(), c.frames.size()) << c.what;
+        EXPECT_EQ(decoded.delays, std::vector<int>(c.frames.size(), 3)) << c.what;
+        for (size_t frame = 0; frame < c.frames.size(); ++frame) {
+            EXPECT_EQ(decoded.frames[frame], shown_frame(c, c.frames[frame])) << c.what << ", frame " << frame;
+        }
+    }
+}
+
+// Each stored frame against the frames: its rectangle holds every changed
+// cell and each of its edges has one; no changed cell shows the
+// transparent index, and a transparent cell is an unchanged one.
+TEST(GifAnimation, RectangleAndTransparencyHoldToTheChange) {
+    for (const animation_case& c : cases()) {
+        for (size_t frame = 1; frame < c.frames.size(); ++frame) {
+            const std::vector<uint8_t>& was = c.frames[frame - 1];
+            const std::vector<uint8_t>& is = c.frames[frame];
+            const stored_gif_frame stored = store_frame_change(was.data(), is.data(), c.columns, c.rows, c.bottom_up, 8);
+            const std::string what = std::string(c.what) + ", frame " + std::to_string(frame);
+            std::vector<bool> row_changed(static_cast<size_t>(c.rows)), column_changed(static_cast<size_t>(c.columns));
+            bool any = false;
+            for (int screen_row = 0; screen_row < c.rows; ++screen_row) {
+                const int row = c.bottom_up ? c.rows - 1 - screen_row : screen_row;
+                for (int x = 0; x < c.columns; ++x) {
+                    const size_t cell = static_cast<size_t>(row * c.columns + x);
+                    const bool inside = x >= stored.left && x < stored.left + stored.columns && screen_row >= stored.top &&
+                                        screen_row < stored.top + stored.rows;
+                    if (was[cell] != is[cell]) {
+                        any = row_changed[static_cast<size_t>(screen_row)] = column_changed[static_cast<size_t>(x)] = true;
+                        EXPECT_TRUE(inside) << what << ": a changed cell outside the rectangle";
+                        EXPECT_NE(is[cell], stored.transparent) << what << ": a changed cell shows the transparent index";
+                    }
+                    if (!inside) continue;
+                    const uint8_t written = stored.cells[static_cast<size_t>((screen_row - stored.top) * stored.columns + x - stored.left)];
+                    if (written != is[cell]) {
+                        EXPECT_EQ(written, stored.transparent) << what;
+                        EXPECT_EQ(was[cell], is[cell]) << what << ": a changed cell written transparent";
+                    }
+                }
+            }
+            if (!any) {
+                EXPECT_EQ(stored.columns * stored.rows, 1) << what << ": nothing changed, one cell drawn again";
+                continue;
+            }
+            EXPECT_TRUE(row_changed[static_cast<size_t>(stored.top)] && row_changed[static_cast<size_t>(stored.top + stored.rows - 1)]) << what;
+            EXPECT_TRUE(column_changed[static_cast<size_t>(stored.left)] && column_changed[static_cast<size_t>(stored.left + stored.columns - 1)]) << what;
+        }
+    }
+}
+
+// Where the changed cells show every index, there is none for
+// transparency: the frame is stored opaque, and still decodes (above).
+TEST(GifAnimation, NoTransparentIndexWhereEveryIndexIsShown) {
+    std::vector<uint8_t> was(256), is(256);
+    for (size_t i = 0; i < 256; ++i) {
+        was[i] = static_cast<uint8_t>(i);
+        is[i] = static_cast<uint8_t>(255 - i);
+    }
+    EXPECT_EQ(store_frame_change(was.data(), is.data(), 16, 16, false, 8).transparent, -1);
+    is[3] = was[3];  // cell 3 unchanged: 252, which it showed, is shown by no changed cell
+    EXPECT_EQ(store_frame_change(was.data(), is.data(), 16, 16, false, 8).transparent, 252);
+    // A palette of 2^4 colours all shown: none free below 16.
+    std::vector<uint8_t> small_was(16), small_is(16);
+    for (size_t i = 0; i < 16; ++i) small_was[i] = static_cast<uint8_t>(i), small_is[i] = static_cast<uint8_t>(15 - i);
+    EXPECT_EQ(store_frame_change(small_was.data(), small_is.data(), 16, 1, false, 4).transparent, -1);
+}
+
+// A frame that shows an index the palette lacks is no file.
+TEST(GifAnimation, AnIndexWithoutANumberFailsTheFile) {
+    animation_case c{"an index not given", 4, 4, 1, false, {std::vector<uint8_t>(16, 1), std::vector<uint8_t>(16, 2)}, {1}};
+    gif_animation_settings settings;
+    settings.columns = 4;
+    settings.rows = 4;
+    settings.indices = c.indices;
+    size_t made = 0;
+    EXPECT_FALSE(write_gif_animation(
+        settings, 2, 1, [&](std::vector<uint8_t>& cells) { cells = c.frames[made++]; },
+        [](const uint8_t*, size_t) { return true; }));
+}
+
+// The values a burning animation can show: every one its frames show, in
+// the order they first appear.
+TEST(GifAnimation, TheValuesFramesMayShowAreTheirs) {
+    const table_entries table = [] {
+        table_entries entries(static_cast<size_t>(TABLE_CELLS));
+        for (size_t cell = 0; cell < entries.size(); ++cell) entries[cell] = static_cast<uint16_t>(cell >= 320 ? cell - 320 : cell + 65280 - 320);
+        return entries;
+    }();
+    for (int frames : {1, 5, 30}) {
+        const std::vector<uint8_t> values = values_frames_may_show(brightness_picture(static_cast<size_t>(TABLE_CELLS), 0), true, false, frames);
+        brightness_picture picture(static_cast<size_t>(TABLE_CELLS), 0), scratch(picture.size());
+        std::vector<uint8_t> first_seen;
+        std::vector<bool> seen(256);
+        for (int frame = 0; frame < frames; ++frame) {
+            step_animation(table, picture, scratch, frame, true);
+            for (uint8_t value : picture) {
+                if (!seen[value]) first_seen.push_back(value);
+                seen[value] = true;
+            }
+        }
+        for (uint8_t value : first_seen) {
+            EXPECT_NE(std::find(values.begin(), values.end(), value), values.end()) << int{value} << " of " << frames;
+        }
+        EXPECT_EQ(values.size(), static_cast<size_t>(frames + 1)) << "black and the wave's fading, " << frames << " frames";
+    }
+    brightness_picture start(static_cast<size_t>(TABLE_CELLS), 9);
+    start[4] = 200;
+    EXPECT_EQ(values_frames_may_show(start, false, false, 3), (std::vector<uint8_t>{9, 200}));
+    EXPECT_EQ(values_frames_may_show(start, false, true, 3), (std::vector<uint8_t>{9, 200, 0}));
+}
+
+// The strict check catches what tolerant decoders let pass: each fault
+// planted in a good file is its own failure.
+TEST(GifAnimation, TheStreamCheckCatchesBrokenStreams) {
+    // Small enough for one sub-block of data a frame, in a palette of 8.
+    animation_case c{"a few frames", 10, 5, 1, false, {}, {0, 1, 2, 3, 4}};
+    std::mt19937 random(3);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> cells(50);
+        for (uint8_t& cell : cells) cell = static_cast<uint8_t>(random() % 5);
+        c.frames.push_back(cells);
+    }
+    const std::vector<uint8_t> good = file_of(c);
+    ASSERT_EQ(gif_stream_problem(good), "");
+    // The first image's data: after the header (13 + 3 x 2^3), the loop
+    // extension (19), the graphic control (8), the descriptor (10) and the
+    // minimum code size.
+    const size_t header = 13 + 3 * (size_t{1} << ((good[10] & 7) + 1));
+    const size_t first_block = header + 19 + 8 + 10 + 1;
+    ASSERT_EQ(good[first_block - 11], 0x2C);
+    const size_t block_length = good[first_block];
+    ASSERT_EQ(good[first_block + block_length + 1], 0) << "the data in one sub-block";
+    const struct {
+        const char* what;
+        void (*plant)(std::vector<uint8_t>&, size_t, size_t);
+    } faults[] = {
+        {"the end code cut off", [](std::vector<uint8_t>& f, size_t at, size_t length) {
+             // The block one byte shorter: the end code's last bits gone.
+             f[at] = static_cast<uint8_t>(length - 1);
+             f.erase(f.begin() + static_cast<std::ptrdiff_t>(at + length));
+         }},
+        {"a byte after the end code", [](std::vector<uint8_t>& f, size_t at, size_t length) {
+             f[at] = static_cast<uint8_t>(length + 1);
+             f.insert(f.begin() + static_cast<std::ptrdiff_t>(at + length + 1), uint8_t{0});
+         }},
+        {"bits after the end code", [](std::vector<uint8_t>& f, size_t at, size_t length) { f[at + length] |= 0x80; }},
+        {"no clear code first", [](std::vector<uint8_t>& f, size_t at, size_t) { f[at + 1] ^= 0x01; }},
+        {"a wider minimum code size", [](std::vector<uint8_t>& f, size_t at, size_t) { f[at - 1] = 9; }},
+        {"an image beyond the screen", [](std::vector<uint8_t>& f, size_t at, size_t) { f[at - 10] = 1; }},
+        {"a transparent index outside the palette", [](std::vector<uint8_t>& f, size_t at, size_t) {
+             f[at - 16] |= 1;   // the graphic control's transparency flag
+             f[at - 13] = 255;  // outside a palette of 8
+         }},
+        {"a byte after the trailer", [](std::vector<uint8_t>& f, size_t, size_t) { f.push_back(0); }},
+    };
+    for (const auto& fault : faults) {
+        std::vector<uint8_t> broken = good;
+        fault.plant(broken, first_block, block_length);
+        EXPECT_NE(gif_stream_problem(broken), "") << fault.what;
+    }
+}
+
+}  // namespace
