@@ -23,12 +23,10 @@ done
 soname=$(objdump -p "$prefix/$libdir/libvelumir.so" | sed -n 's/^ *SONAME *//p')
 [ "$soname" = libvelumir.so.1 ] || fail "the soname is $soname"
 
-# A build with the sanitizers gives a library that needs their runtime.
-flags=()
-if nm -D "$prefix/$libdir/libvelumir.so.1" | grep __asan_init >/dev/null; then
-  flags=(-fsanitize=address,undefined)
-  export ASAN_OPTIONS=detect_leaks=0
-fi
+# A build with the sanitizers gives a library that needs their runtime: the
+# tests say how (VELUMIR_CC, VELUMIR_CFLAGS, VELUMIR_PRELOAD).
+cc=${VELUMIR_CC:-cc}
+read -ra flags <<<"${VELUMIR_CFLAGS:-}"
 cat >"$prefix/space.c" <<'PROGRAM'
 #include <stdio.h>
 #include <velumir/velumir.h>
@@ -45,8 +43,8 @@ PROGRAM
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 read -ra shared <<<"$(pkg-config --cflags --libs velumir)"
 read -ra static <<<"$(pkg-config --static --cflags --libs velumir | sed 's/-lvelumir/-l:libvelumir.a/')"
-cc -std=c99 -Wall -Werror "${flags[@]}" "$prefix/space.c" "${shared[@]}" -o "$prefix/space-shared"
-cc -std=c99 -Wall -Werror "${flags[@]}" "$prefix/space.c" "${static[@]}" -o "$prefix/space-static"
+"$cc" -std=c99 -Wall -Werror "${flags[@]}" "$prefix/space.c" "${shared[@]}" -o "$prefix/space-shared"
+"$cc" -std=c99 -Wall -Werror "${flags[@]}" "$prefix/space.c" "${static[@]}" -o "$prefix/space-static"
 if ldd "$prefix/space-static" | grep libvelumir >/dev/null; then fail "the static program loads libvelumir"; fi
 "$build/spacegen/spacegen" "$prefix/program.tab" >/dev/null
 LD_LIBRARY_PATH=$prefix/$libdir "$prefix/space-shared" "$prefix/shared.tab"
@@ -59,7 +57,7 @@ if [ -f "$build/python/velumir/__init__.py" ]; then
   modules=("$prefix"/lib/python3.*/dist-packages)
   [ -f "${modules[0]}/velumir/__init__.pyi" ] || fail "the Python module is not installed under $prefix/lib/python3.X/dist-packages"
   preload=()
-  [ "${#flags[@]}" -gt 0 ] && preload=("LD_PRELOAD=$(cc -print-file-name=libasan.so) $(c++ -print-file-name=libstdc++.so)")
+  [ -n "${VELUMIR_PRELOAD:-}" ] && preload=("LD_PRELOAD=$VELUMIR_PRELOAD")
   env "${preload[@]}" PYTHONPATH="${modules[0]}" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
 import sys, velumir
 velumir.write(velumir.space(), sys.argv[1])

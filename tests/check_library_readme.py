@@ -31,12 +31,6 @@ def example(section, language):
     return found.group(1)
 
 
-def sanitized(build):
-    """A build with the sanitizers: programs of ours need their runtime."""
-    symbols = subprocess.run(["nm", "-D", str(build / "lib" / "libvelumir.so.1")], capture_output=True, text=True)
-    return "__asan_init" in symbols.stdout
-
-
 def main():
     build = pathlib.Path(sys.argv[1]).resolve()
     section = library_section()
@@ -47,15 +41,14 @@ def main():
         subprocess.run([str(build / "hurricanegen" / "hurricanegen")] + program[1:], cwd=scratch, check=True,
                        stdout=subprocess.DEVNULL)
         expected = (scratch / "storm.tab").read_bytes()
-        environment = dict(os.environ, PYTHONDONTWRITEBYTECODE="1", ASAN_OPTIONS="detect_leaks=0")
-        flags = ["-fsanitize=address,undefined"] if sanitized(build) else []
-        preload = {}
-        if flags:
-            preload["LD_PRELOAD"] = " ".join(
-                subprocess.run(["c++", f"-print-file-name={runtime}"], capture_output=True, text=True).stdout.strip()
-                for runtime in ("libasan.so", "libstdc++.so"))
+        # A build with the sanitizers: the tests say how to build and run
+        # against it (VELUMIR_CC, VELUMIR_CFLAGS, VELUMIR_PRELOAD).
+        environment = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        flags = os.environ.get("VELUMIR_CFLAGS", "").split()
+        preload = {"LD_PRELOAD": os.environ["VELUMIR_PRELOAD"]} if os.environ.get("VELUMIR_PRELOAD") else {}
         (scratch / "storm.c").write_text(example(section, "c"))
-        subprocess.run(["cc", "-std=c99", "-Wall", "-Werror", *flags, "storm.c", f"-I{SOURCE}/lib/include",
+        subprocess.run([os.environ.get("VELUMIR_CC", "cc"), "-std=c99", "-Wall", "-Werror", *flags, "storm.c",
+                        f"-I{SOURCE}/lib/include",
                         f"-L{build}/lib", "-lvelumir", f"-Wl,-rpath,{build}/lib", "-o", "storm"],
                        cwd=scratch, check=True)
         runs_of = {

@@ -14,21 +14,18 @@ import sys
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 
 
-def environment(build):
+def environment():
     """python3 with this build's module: a module built with the sanitizers
-    needs their runtime loaded first."""
+    needs their runtime loaded first (VELUMIR_PRELOAD, from the tests)."""
     values = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
-    symbols = subprocess.run(["nm", "-D", f"{build}/lib/libvelumir.so.1"], capture_output=True, text=True).stdout
-    if "__asan_init" in symbols:
-        runtimes = [subprocess.run(["c++", f"-print-file-name={runtime}"], capture_output=True, text=True).stdout.strip()
-                    for runtime in ("libasan.so", "libstdc++.so")]
-        values.update(LD_PRELOAD=" ".join(runtimes), ASAN_OPTIONS="detect_leaks=0")
+    if os.environ.get("VELUMIR_PRELOAD"):
+        values["LD_PRELOAD"] = os.environ["VELUMIR_PRELOAD"]
     return values
 
 
 def main():
     made = subprocess.run(["/usr/bin/python3", str(SOURCE / "lib" / "make_reference.py"), sys.argv[1]],
-                          capture_output=True, text=True, env=environment(sys.argv[1]))
+                          capture_output=True, text=True, env=environment())
     if made.returncode != 0:
         print(made.stdout + made.stderr)
         return 1
