@@ -7,6 +7,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -372,6 +374,49 @@ void add_animations(py::module_& module) {
         "libraries; the switches as preview() takes them.");
 }
 
+// tableflow's options as its command line gives them, from the keywords.
+std::vector<std::string> flow_options(const py::kwargs& keywords) {
+    static const std::pair<const char*, const char*> letters[] = {
+        {"method", "-m"}, {"preset", "-p"}, {"first_frame", "-f"}, {"last_frame", "-l"}, {"pair", "-o"}, {"steps", "-n"},
+        {"speed", "-s"}, {"fit", "-g"}, {"cells", "-c"}, {"unreliable", "-u"}, {"edges", "-w"},
+        {"rounding", "-r"}, {"seed", "-S"}};
+    std::vector<std::string> words;
+    for (const auto& [key, value] : keywords) {
+        const std::string name = py::str(key);
+        const auto* found = std::find_if(std::begin(letters), std::end(letters),
+                                         [&](const auto& row) { return name == row.first; });
+        if (found == std::end(letters)) {
+            refuse(problem_kind::flow_unknown_keyword, name,
+                   "method, preset, first_frame, last_frame, pair, steps, speed, fit, cells, unreliable, edges, rounding and seed");
+        }
+        words.emplace_back(found->second);
+        words.emplace_back(py::str(value));
+    }
+    return words;
+}
+
+void add_flow(py::module_& module) {
+    module.def(
+        "flow",
+        [](const std::string& first, std::optional<std::string> second, const std::string& order,
+           const py::kwargs& keywords) {
+            const std::vector<std::string> words = flow_options(keywords);
+            std::vector<const char*> options;
+            for (const std::string& word : words) options.push_back(file_name(word));
+            const char* a = file_name(first);
+            const char* b = second ? file_name(*second) : nullptr;
+            return made(order, [&](velumir_table** table) {
+                return velumir_flow_table(a, b, options.data(), options.size(), table);
+            });
+        },
+        py::arg("first"), py::arg("second") = py::none(), py::kw_only(), py::arg("order") = "upright",
+        "tableflow's table: the motion from the picture first to the picture second (PNG or JPEG files of one "
+        "size), or of the video clip first alone, by OpenCV's optical flow. Its options as keywords, each "
+        "given as tableflow takes the option's word: method (-m), preset (-p), first_frame and last_frame (-f, -l), "
+        "pair (-o), steps (-n), speed (-s), fit (-g), cells (-c), unreliable (-u), edges (-w), rounding (-r), "
+        "seed (-S).");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_velumir, module) {
@@ -390,4 +435,5 @@ PYBIND11_MODULE(_velumir, module) {
     add_tables(module);
     add_generators(module);
     add_animations(module);
+    add_flow(module);
 }

@@ -4,7 +4,10 @@
  * animation's file, or its frames' pixels, for check_library_same_bytes.py
  * to compare with the programs' files.
  *
- *   check_library_same_bytes CASES_FILE FOLDER PICTURE
+ *   check_library_same_bytes CASES_FILE FOLDER FIXTURES
+ *
+ * FIXTURES is the folder of the inputs the calls name: picture.png,
+ * first.png, second.png and clip.mp4.
  *
  * Plain C99, so that the public headers are held to C too. */
 #include <stdio.h>
@@ -20,7 +23,25 @@ static int slowing_of(const char* word) {
     return slowing;
 }
 
-static const char* picture = NULL;
+static const char* fixtures = NULL;
+static char picture[4096];
+
+/* A fixture's file by the name a call gives it. */
+static const char* fixture(const char* name, char* path, size_t size) {
+    snprintf(path, size, "%s/%s%s", fixtures, name, strcmp(name, "clip") == 0 ? ".mp4" : ".png");
+    return path;
+}
+
+/* tableflow's table of a call's words: its inputs, then its options. */
+static velumir_status run_flow(char** words, int count, velumir_table** table) {
+    char first[4096], second[4096];
+    const int two = count >= 3 && words[2][0] != '-';
+    fixture(words[1], first, sizeof first);
+    if (two) fixture(words[2], second, sizeof second);
+    const int skipped = two ? 3 : 2;
+    return velumir_flow_table(first, two ? second : NULL, (const char* const*)(words + skipped),
+                              (size_t)(count - skipped), table);
+}
 
 static velumir_status run_table_call(char** words, int count, velumir_table** table);
 
@@ -95,7 +116,8 @@ static velumir_status run_call(char* call, const char* name) {
         return status;
     }
     velumir_table* table = NULL;
-    velumir_status status = run_table_call(words, count, &table);
+    velumir_status status = count >= 2 && strcmp(words[0], "flow") == 0 ? run_flow(words, count, &table)
+                                                                       : run_table_call(words, count, &table);
     if (status == VELUMIR_OK) status = velumir_table_write(table, name);
     velumir_table_free(table);
     return status;
@@ -118,10 +140,11 @@ static velumir_status run_table_call(char** words, int count, velumir_table** ta
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        fputs("usage: check_library_same_bytes CASES_FILE FOLDER PICTURE\n", stderr);
+        fputs("usage: check_library_same_bytes CASES_FILE FOLDER FIXTURES\n", stderr);
         return 2;
     }
-    picture = argv[3];
+    fixtures = argv[3];
+    fixture("picture", picture, sizeof picture);
     FILE* cases = fopen(argv[1], "r");
     if (cases == NULL) {
         perror(argv[1]);

@@ -9,6 +9,7 @@ PNG frames is compared by its frames' pixels, as Pillow decodes them.
 import os
 import pathlib
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,20 @@ from PIL import Image
 
 HERE = pathlib.Path(__file__).resolve().parent
 CASES = HERE / "check_library_cases.txt"
-PICTURE = HERE.parent / "docs" / "colour-start.png"
+DOCS = HERE.parent / "docs"
+
+
+def make_fixtures(folder):
+    """The inputs the cases name, in one folder: picture.png, first.png,
+    second.png and clip.mp4 (12 frames of ffmpeg's test picture turning)."""
+    folder = pathlib.Path(folder)
+    folder.mkdir(exist_ok=True)
+    for name, source in (("picture", "colour-start"), ("first", "footage-first"), ("second", "footage-frame")):
+        shutil.copy(DOCS / f"{source}.png", folder / f"{name}.png")
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=480x272:rate=25",
+                    "-vf", "rotate=0.02*n", "-frames:v", "12", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                    str(folder / "clip.mp4")], check=True)
+    return folder
 
 
 def read_cases(path=CASES):
@@ -31,16 +45,20 @@ def read_cases(path=CASES):
     return cases
 
 
-def program_output(build, words, folder):
+def program_output(build, words, folder, fixtures):
     """What the program writes for its words: OUT stands for its output,
-    TABLE for hurricanegen's table of its defaults, PICTURE for the start
-    picture. A folder's frames are their pixels, one frame after another."""
+    TABLE for hurricanegen's table of its defaults, PICTURE, FIRST, SECOND
+    and CLIP for the fixtures. A folder's frames are their pixels, one
+    frame after another."""
     table = os.path.join(folder, "table.tab")
     if not os.path.exists(table):
         subprocess.run([os.path.join(build, "hurricanegen", "hurricanegen"), table], check=True,
                        stdout=subprocess.DEVNULL)
     out = os.path.join(folder, "program")
-    words = [word.replace("OUT", out).replace("TABLE", table).replace("PICTURE", str(PICTURE)) for word in words]
+    names = {"OUT": out, "TABLE": table, "PICTURE": f"{fixtures}/picture.png", "FIRST": f"{fixtures}/first.png",
+             "SECOND": f"{fixtures}/second.png", "CLIP": f"{fixtures}/clip.mp4"}
+    for mark, name in names.items():
+        words = [word.replace(mark, name) for word in words]
     subprocess.run([os.path.join(build, words[0], words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL)
     written = pathlib.Path(next(word for word in words if word.startswith(out)))
     if written.is_dir():
@@ -59,12 +77,13 @@ def main():
     build = sys.argv[1]
     cases = read_cases()
     with tempfile.TemporaryDirectory() as folder:
+        fixtures = make_fixtures(os.path.join(folder, "fixtures"))
         harness = os.path.join(build, "tests", "check_library_same_bytes")
-        subprocess.run([harness, str(CASES), folder, str(PICTURE)], check=True)
+        subprocess.run([harness, str(CASES), folder, str(fixtures)], check=True)
         failed = 0
         for number, (name, words, _) in enumerate(cases, start=1):
             library = pathlib.Path(folder, f"{number}.out").read_bytes()
-            if library != program_output(build, words, folder):
+            if library != program_output(build, words, folder, fixtures):
                 print(f"{name}: the library's output is not {' '.join(words)}'s")
                 failed += 1
     print(f"{len(cases) - failed} passed, {failed} failed")

@@ -13,8 +13,9 @@ export function tableOfCall(engine, [kind, ...numbers]) {
 }
 
 // Whether the engine makes what the call asks for: the generators' tables
-// and the animation's frames; it writes no file (GIF, WebP, PNG).
-export const engineHas = ([kind]) => kind !== "animation";
+// and the animation's frames; it writes no file (GIF, WebP, PNG) and
+// measures no flow.
+export const engineHas = ([kind]) => kind !== "animation" && kind !== "flow";
 
 // The call's frames through the engine, as tablepreview draws them into a
 // folder of PNG frames: `picture` the start picture's bytes.

@@ -32,6 +32,7 @@ export function programBytes(words) {
     const out = join(folder, "out"), table = join(folder, "table.tab");
     execFileSync(join(build, "hurricanegen", "hurricanegen"), [table], { stdio: "ignore" });
     const given = words.map((word) => word.replace("OUT", out).replace("TABLE", table).replace("PICTURE", picturePath()));
+    if (given.some((word) => /FIRST|SECOND|CLIP/.test(word))) throw new Error("no footage here: the engine measures no flow");
     execFileSync(join(build, given[0], given[0]), given.slice(1), { stdio: "ignore" });
     const written = given.find((word) => word.startsWith(out));
     if (!written.endsWith("/")) return readFileSync(written);

@@ -4,12 +4,15 @@ import os
 import pathlib
 import shlex
 import subprocess
+import sys
 
 import pytest
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 CASES = SOURCE / "tests" / "check_library_cases.txt"
 PICTURE = SOURCE / "docs" / "colour-start.png"
+sys.path.insert(0, str(SOURCE / "tests"))
+from check_library_same_bytes import make_fixtures  # noqa: E402  the cases' inputs, made as the C side's are
 
 
 def read_cases():
@@ -31,19 +34,27 @@ def build():
     return pathlib.Path(folder)
 
 
+@pytest.fixture(scope="session")
+def fixtures(tmp_path_factory):
+    """The inputs the cases name: picture.png, first.png, second.png, clip.mp4."""
+    return make_fixtures(tmp_path_factory.mktemp("fixtures"))
+
+
 @pytest.fixture
-def run_program(build, tmp_path):
+def run_program(build, tmp_path, fixtures):
     """What a program writes for its words: OUT stands for its output, TABLE
-    for hurricanegen's table of its defaults, PICTURE for the start picture.
-    A folder's frames are their pixels (Pillow decodes them), one after
-    another."""
+    for hurricanegen's table of its defaults, PICTURE, FIRST, SECOND and
+    CLIP for the fixtures. A folder's frames are their pixels (Pillow
+    decodes them), one after another."""
     def run(words):
         table = tmp_path / "table.tab"
         subprocess.run([str(build / "hurricanegen" / "hurricanegen"), str(table)], check=True,
                        stdout=subprocess.DEVNULL)
         out = str(tmp_path / "program")
-        words = [word.replace("OUT", out).replace("TABLE", str(table)).replace("PICTURE", str(PICTURE))
-                 for word in words]
+        names = {"OUT": out, "TABLE": str(table), "PICTURE": f"{fixtures}/picture.png",
+                 "FIRST": f"{fixtures}/first.png", "SECOND": f"{fixtures}/second.png", "CLIP": f"{fixtures}/clip.mp4"}
+        for mark, name in names.items():
+            words = [word.replace(mark, name) for word in words]
         subprocess.run([str(build / words[0] / words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL)
         written = pathlib.Path(next(word for word in words if word.startswith(out)))
         if written.is_dir():

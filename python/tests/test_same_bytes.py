@@ -30,11 +30,26 @@ def switches_of(words):
         name, _, value = word.partition("=")
         switches[name] = int(value) if value else True
     if switches.pop("picture", False):
-        switches["picture"] = str(PICTURE)
+        switches["picture"] = str(PICTURE)  # the fixture's picture is a copy of it
     return switches
 
 
-def output_of_call(words):
+FLOW_KEYWORDS = {"-m": "method", "-p": "preset", "-f": "first_frame", "-l": "last_frame", "-o": "pair",
+                 "-n": "steps", "-s": "speed", "-g": "fit", "-c": "cells", "-u": "unreliable", "-w": "edges",
+                 "-r": "rounding", "-S": "seed"}
+
+
+def flow_of_call(words, fixtures):
+    inputs = [word for word in words[1:3] if not word.startswith("-")]
+    options = words[1 + len(inputs):]
+    paths = [str(fixtures / (name + (".mp4" if name == "clip" else ".png"))) for name in inputs]
+    keywords = {FLOW_KEYWORDS[options[i]]: options[i + 1] for i in range(0, len(options), 2)}
+    return velumir.flow(*paths, order="file", **keywords)
+
+
+def output_of_call(words, fixtures):
+    if words[0] == "flow":
+        return flow_of_call(words, fixtures).tobytes()
     if words[0] == "frames":
         table = velumir.hurricane() if words[1] == "storm" else velumir.word(words[1])
         switches = switches_of(words[2:])
@@ -47,5 +62,5 @@ def output_of_call(words):
 
 
 @pytest.mark.parametrize("name, program, call", read_cases(), ids=[case[0] for case in read_cases()])
-def test_the_module_gives_the_programs_bytes(name, program, call, run_program):
-    assert output_of_call(call) == run_program(program)
+def test_the_module_gives_the_programs_bytes(name, program, call, run_program, fixtures):
+    assert output_of_call(call, fixtures) == run_program(program)

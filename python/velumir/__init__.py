@@ -24,6 +24,7 @@ from ._velumir import (  # noqa: F401
     WIDTH,
     VelumirError,
     check,
+    flow,
     frames,
     from_bytes,
     gif,
@@ -41,6 +42,6 @@ from ._velumir import (  # noqa: F401
 )
 
 __all__ = [
-    "CELLS", "HEIGHT", "TABLE_BYTES", "WIDTH", "VelumirError", "check", "frames", "from_bytes", "gif", "hurricane",
+    "CELLS", "HEIGHT", "TABLE_BYTES", "WIDTH", "VelumirError", "check", "flow", "frames", "from_bytes", "gif", "hurricane",
     "identity", "preview", "read", "smoke", "space", "to_bytes", "video", "webp", "word", "write",
 ]

@@ -44,3 +44,6 @@ def video(table: Table, name: Optional[str] = None, *, container: Literal["webm"
           picture: Optional[str] = None, frames: int = 64, zoom: int = 2, delay: int = 4, rate: int = 0,
           colour: bool = False, lossless: bool = False, top_down: bool = False,
           order: Order = "upright") -> Optional[bytes]: ...
+def flow(first: str, second: Optional[str] = None, *, order: Order = "upright", method: str = ..., preset: str = ...,
+         first_frame: str = ..., last_frame: str = ..., pair: str = ..., steps: int = ..., speed: float = ..., fit: str = ...,
+         cells: float = ..., unreliable: str = ..., edges: str = ..., rounding: str = ..., seed: int = ...) -> Table: ...
