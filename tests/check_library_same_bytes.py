@@ -21,6 +21,12 @@ CASES = HERE / "check_library_cases.txt"
 DOCS = HERE.parent / "docs"
 
 
+def plain_environment():
+    """The environment for the programs and tools a check runs: without the
+    sanitizers' runtime that a python3 of a sanitized build is given."""
+    return {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+
+
 def make_fixtures(folder):
     """The inputs the cases name, in one folder: picture.png, first.png,
     second.png and clip.mp4 (12 frames of ffmpeg's test picture turning)."""
@@ -30,7 +36,7 @@ def make_fixtures(folder):
         shutil.copy(DOCS / f"{source}.png", folder / f"{name}.png")
     subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=480x272:rate=25",
                     "-vf", "rotate=0.02*n", "-frames:v", "12", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                    str(folder / "clip.mp4")], check=True)
+                    str(folder / "clip.mp4")], check=True, env=plain_environment())
     return folder
 
 

@@ -12,7 +12,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 CASES = SOURCE / "tests" / "check_library_cases.txt"
 PICTURE = SOURCE / "docs" / "colour-start.png"
 sys.path.insert(0, str(SOURCE / "tests"))
-from check_library_same_bytes import make_fixtures  # noqa: E402  the cases' inputs, made as the C side's are
+from check_library_same_bytes import make_fixtures, plain_environment  # noqa: E402  as the C side has them
 
 
 def read_cases():
@@ -49,13 +49,14 @@ def run_program(build, tmp_path, fixtures):
     def run(words):
         table = tmp_path / "table.tab"
         subprocess.run([str(build / "hurricanegen" / "hurricanegen"), str(table)], check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, env=plain_environment())
         out = str(tmp_path / "program")
         names = {"OUT": out, "TABLE": str(table), "PICTURE": f"{fixtures}/picture.png",
                  "FIRST": f"{fixtures}/first.png", "SECOND": f"{fixtures}/second.png", "CLIP": f"{fixtures}/clip.mp4"}
         for mark, name in names.items():
             words = [word.replace(mark, name) for word in words]
-        subprocess.run([str(build / words[0] / words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([str(build / words[0] / words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL,
+                       env=plain_environment())
         written = pathlib.Path(next(word for word in words if word.startswith(out)))
         if written.is_dir():
             from PIL import Image
