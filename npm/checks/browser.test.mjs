@@ -3,7 +3,7 @@
 // every case's table it makes is its program's (compared by hash).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
@@ -21,11 +21,18 @@ const fnv1a = (bytes) => {
   return hash.toString(16).padStart(8, "0");
 };
 
-// The scratch folder (node_modules/, checks/) on a port of the loopback, and
-// the cases' calls as /calls.json.
-function serve(root, calls) {
+// The scratch folder (node_modules/, checks/) on a port of the loopback,
+// the cases' calls as /calls.json; what the page sends to /result is
+// handed to `received`.
+function serve(root, calls, received) {
   const server = createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
+    if (url.pathname === "/result") {
+      let body = "";
+      request.on("data", (chunk) => { body += chunk; });
+      request.on("end", () => { response.writeHead(204).end(); received(body); });
+      return;
+    }
     if (url.pathname === "/calls.json") {
       response.writeHead(200, { "content-type": types[".json"] }).end(JSON.stringify(calls));
       return;
@@ -43,17 +50,22 @@ function serve(root, calls) {
 test("a page without a bundler makes every case's table", { skip: skip && "TABLES_SKIP_BROWSER_TESTS=1" }, async () => {
   assert.ok(existsSync(chromium), "no chromium (scripts/setup.sh, or TABLES_SKIP_BROWSER_TESTS=1 to skip)");
   const cases = readCases().filter(({ call }) => ["space", "smoke", "hurricane"].includes(call[0]));
-  const server = await serve(process.cwd(), cases.map(({ call }) => call));
+  let received, bound;
+  const result = new Promise((resolve) => { received = resolve; });
+  const server = await serve(process.cwd(), cases.map(({ call }) => call), received);
+  const browser = spawn(chromium, ["--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + process.cwd() + "/profile",
+                                   `http://127.0.0.1:${server.address().port}/checks/page.html`], { stdio: "ignore" });
   try {
-    const page = `http://127.0.0.1:${server.address().port}/checks/page.html`;
-    const dom = await new Promise((resolve, reject) => {
-      execFile(chromium, ["--headless", "--no-sandbox", "--disable-gpu", "--virtual-time-budget=30000", "--dump-dom", page],
-        { timeout: 120000 }, (error, stdout) => (error ? reject(error) : resolve(stdout)));
-    });
-    const shown = /<pre id="result">([^<]*)<\/pre>/.exec(dom)[1];
+    // However loaded the machine, the page's answer comes; a bound far
+    // beyond any load ends a page that never answers.
+    const shown = await Promise.race([result, new Promise((resolve) => {
+      bound = setTimeout(() => resolve("no answer in 5 minutes"), 300000);
+    })]);
     assert.match(shown, /^hashes /, shown);
     assert.deepEqual(shown.slice(7).split(" "), cases.map(({ program }) => fnv1a(programBytes(program))));
   } finally {
+    clearTimeout(bound);
+    browser.kill();
     server.close();
   }
 });
