@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
 # The library against the programs (lib/, python/): the same table made
 # and written through libvelumir by a small C program (linked with the
-# library's own objects and its layers' archives of the build, so that it
-# takes only the objects it calls, and the C++ runtime inside it, as the
-# generators load none) against the program's whole run; and 1000 tables made and written
+# static library, of which it takes only the objects it calls, the C++
+# runtime inside it, as the generators load none) against the program's
+# whole run; and 1000 tables made and written
 # through the Python module in one python3 against 1000 runs of the
 # program. Interleaved pairs (bench/pairs.sh); the paragraph is
 # bench/library_pairs.md.
 #   bench/library_pairs.sh          (after building the release preset)
 set -euo pipefail
 . "$(dirname "$0")/pairs.sh"
-archives=("$BENCH_BIN/lib/libvelumir_own.a" "$BENCH_BIN/io/libtables_io.a" "$BENCH_BIN/core/libtables_cells.a"
-          "$BENCH_BIN/core/libtables_text.a")
-for archive in "${archives[@]}"; do
-  [ -f "$archive" ] || { echo "library_pairs.sh: no $archive: build the release preset" >&2; exit 1; }
-done
+archive=$BENCH_BIN/lib/libvelumir.a
+[ -f "$archive" ] || { echo "library_pairs.sh: no $archive: build the release preset" >&2; exit 1; }
 include=$bench_root/lib/include
 
 # One table through the library, as the program makes it: made, then
@@ -39,7 +36,7 @@ int main(int argc, char** argv) {
 }
 PROGRAM
 cc -O2 -I"$include" -c library_table.c
-c++ library_table.o -Wl,--start-group "${archives[@]}" -Wl,--end-group -static-libstdc++ -static-libgcc -o library_table
+c++ library_table.o "$archive" -static-libstdc++ -static-libgcc -o library_table
 "$BENCH_BIN/hurricanegen/hurricanegen" storm-program.tab >/dev/null
 ./library_table hurricane storm-library.tab
 cmp -s storm-program.tab storm-library.tab || { echo "library_pairs.sh: the library's table is not hurricanegen's" >&2; exit 1; }
