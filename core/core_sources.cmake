@@ -1,8 +1,11 @@
 # The core that the programs and the page share, all in this folder: the
 # table's constants and entry bytes (table.hpp), the edge and rounding rules
 # (source_cells), the statements (statement_text: reading the text;
-# shown_text: showing it; effect: the expression binding and its checks;
-# motion: the motion and its summary), the animation and flow model
+# shown_text: showing it; statement_names: every name a statement may use,
+# one row each; effect_numbers, effect_parser, effect_tokens, effect_checks
+# and effect: their numbers, the expression library's binding, what its
+# tokens say, the checks, and the compiled effect; motion: the motion and
+# its summary), the animation and flow model
 # (preview_model) and the algebra of tables (table_algebra). None of it
 # opens a file, writes to the console or handles a signal, and it includes
 # nothing of ours from outside this folder (the build checks), so it
@@ -28,6 +31,11 @@ set(TABLES_CORE_SOURCES
   numbers.cpp
   source_cells.cpp
   statement_text.cpp
+  statement_names.cpp
+  effect_numbers.cpp
+  effect_parser.cpp
+  effect_tokens.cpp
+  effect_checks.cpp
   effect.cpp
   motion.cpp
   preview_model.cpp

@@ -51,9 +51,23 @@ PROBLEM_ROW(optional_value_apart,
 PROBLEM_ROW(name_without_extension, "{Role} {file} is a name without an extension (a leading dot starts none)")
 
 // --- numbers and the source rules (core/numbers, core/source_cells) ------
-
+PROBLEM_ROW(unknown_edge_rule, "Unknown edge rule \"{word}\" for -{letter}: wrap, clamp, zero or self")
+PROBLEM_ROW(unknown_rounding, "Unknown rounding \"{word}\" for -{letter}: nearest or dither")
+PROBLEM_ROW(seed_not_a_number, "Seed \"{word}\" for -{letter} is no whole number from 0 to 18446744073709551615")
 
 // --- statements (core/statement_text, core/effect) -----------------------
+// Each is shown with its statement and a caret (problem_message).
+PROBLEM_ROW(statement_nul_byte, "NUL byte")
+PROBLEM_ROW(statement_byte_order_mark, "UTF-8 byte-order mark")
+PROBLEM_ROW(statement_lone_carriage_return, "Carriage return without a line feed")
+PROBLEM_ROW(statement_too_long, "Statement longer than the expression library's limit of {limit} characters ({number})")
+PROBLEM_ROW(statement_unknown_name, "Unknown name \"{word}\"")
+PROBLEM_ROW(statement_assigns_read_only, "Assignment to the read-only \"{word}\"")
+PROBLEM_ROW(statement_number_out_of_range, "Number \"{word}\" is out of range")
+PROBLEM_ROW(statement_assigns_nothing, "Nothing assigned")
+PROBLEM_ROW(statement_compares_instead, "Nothing assigned (\"==\" compares, \"=\" assigns)")
+// The expression library's own words, without its "at position N".
+PROBLEM_ROW(statement_refused_by_library, "{detail}")
 
 
 // --- pictures (pictures/) --------------------------------------------------
@@ -136,6 +150,8 @@ PROBLEM_ROW(preview_folder_unusable, "Output folder {file} cannot be made or is 
 
 
 // --- tablegen --------------------------------------------------------------
+PROBLEM_ROW(effect_file_unreadable, "Failed to read effect file {file}: {reason}")
+PROBLEM_ROW(output_looks_like_effect_file, "Output file {file} looks like an effect file; use -f to read it")
 
 
 // --- tableconvert ----------------------------------------------------------

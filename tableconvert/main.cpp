@@ -94,7 +94,7 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
             case 'w':
             case 'r':
             case 's':
-                if (const std::string problem = read_source_switch(static_cast<char>(option), optarg, settings.rules);
+                if (const std::string problem = problem_message(read_source_switch(static_cast<char>(option), optarg, settings.rules));
                     !problem.empty()) {
                     std::fputs(problem.c_str(), stdout);
                     return false;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "safe_output.hpp"
 #include "source_cells.hpp"
 #include "start_pictures.hpp"
+#include "statement_names.hpp"
 #include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
@@ -50,26 +52,22 @@ void print_usage(const char* base_name) {
                "parameters or from srcx and srcy.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE] [-w wrap|clamp|zero|self]\n"
-                "        [-r nearest|dither] [-s SEED] [-i PICTURE] output.tab|output.html\n",
+    std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE]...\n"
+                "        [-w wrap|clamp|zero|self] [-r nearest|dither] [-s SEED] [-i PICTURE]\n"
+                "        output.tab|output.html\n",
                 base_name);
     std::fputs("  -e    - Statements, separated by ';' or new lines; '#' starts a comment\n"
-               "  -f    - An effect file of statements, at most 64 KiB\n"
+               "  -f    - An effect file of statements, at most 64 KiB; as many as you like\n"
                "  -w    - A source outside the grid or not finite: wrap around (default),\n"
                "          clamp to the edge, cell 0 (zero) or the cell itself (self)\n"
                "  -r    - Rounding of the source: nearest (default) or dither\n"
                "  -s    - Seed of rand() and of the dithering (default 1)\n"
                "  An output ending in .html is a page that holds the statements and\n"
                "  switches, computes the table as you edit them and runs it live;\n"
-               "  -i PICTURE (PNG or JPEG) is the page's start picture, in colour.\n"
-               "  Variables: x y w h rad ang (read-only), zoom zoomexp rot cx cy dx dy\n"
-               "  sx sy warp, srcx srcy, and names of your own. See tablegen(1).\n",
+               "  -i PICTURE (PNG or JPEG) is the page's start picture, in colour.\n",
                stdout);
+    std::fputs(statement_names_help().c_str(), stdout);
 }
-
-// The problem line names what, where and in which statement; the caret
-// line below points at the place.
-void print_problem(const effect_problem& problem) { std::fputs(problem_lines(problem).c_str(), stdout); }
 
 // Reads an effect file of at most 64 KiB; prints why not, with the
 // system's reason when it cannot be opened or read.
@@ -83,11 +81,9 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
             print_problem(effect_file_too_large(name));
             break;
         case whole_file_read::cannot_open:
-        case whole_file_read::failed: {
-            const int reason = errno;
-            std::printf("*** Failed to read effect file %s: %s\n", shown_text(name).c_str(), std::strerror(reason));
+        case whole_file_read::failed:
+            print_problem(file_problem(problem_kind::effect_file_unreadable, nullptr, name, errno));
             break;
-        }
     }
     return false;
 }
@@ -95,9 +91,9 @@ bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& k
 // False, after saying why, for a text with a NUL byte, a byte-order mark
 // or a line that ends in a carriage return alone.
 bool usable_text(const std::string& text, const std::string& origin, bool by_line) {
-    const effect_problem problem = text_problem(text, origin, by_line);
-    if (problem.message.empty()) return true;
-    print_problem(problem);
+    const problem found = text_problem(text, origin, by_line);
+    if (!found) return true;
+    print_problem(found);
     return false;
 }
 
@@ -133,9 +129,8 @@ bool read_options(int argc, char** argv, formula_settings& settings) {
             case 'w':
             case 'r':
             case 's':
-                if (const std::string problem = read_source_switch(static_cast<char>(option), optarg, settings.rules);
-                    !problem.empty()) {
-                    std::fputs(problem.c_str(), stdout);
+                if (const problem found = read_source_switch(static_cast<char>(option), optarg, settings.rules)) {
+                    print_problem(found);
                     return false;
                 }
                 break;
@@ -248,6 +243,50 @@ outcome write_page(effect& compiled, const formula_settings& settings, const sta
     return outcome::written;
 }
 
+// Why the output cannot be the one named (an extension alone, an effect
+// file's name, an input, no name at all), after saying so; nothing when it
+// can be.
+std::optional<outcome> output_refusal(const char* name, bool overwrites) {
+    // ".html" is a name without an extension, as the shared rule has it.
+    for (const char* extension : {".html", ".tab", ".eff"}) {
+        if (is_only_extension(name, extension)) {
+            print_problem(file_problem(problem_kind::name_without_extension, "output file", name));
+            return outcome::refused;
+        }
+    }
+    if (has_extension(name, ".eff")) {
+        print_problem(file_problem(problem_kind::output_looks_like_effect_file, nullptr, name));
+        return outcome::cannot_use;
+    }
+    if (overwrites) {
+        print_would_overwrite(name);
+        return outcome::cannot_use;
+    }
+    // No name: nothing can be made, whatever the statements.
+    if (name[0] == '\0') {
+        print_failed_to_create(name);
+        return outcome::cannot_use;
+    }
+    return std::nullopt;
+}
+
+// The page's start picture (-i), read as tablepreview reads one, in
+// colour; false after saying why it cannot be.
+bool read_page_start(const char* name, start_picture& start) {
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) {
+        print_problem(file_problem(problem_kind::cannot_open, "start picture", name));
+        return false;
+    }
+    problem unreadable = read_start_picture_file(file, row_order::top_down, start);
+    std::fclose(file);
+    if (!unreadable) return true;
+    unreadable.role = "start picture";
+    unreadable.file = name;
+    print_problem(unreadable);
+    return false;
+}
+
 // The run once the console is ready and the command line has words.
 outcome generate(int argc, char** argv, const char* base_name) {
     formula_settings settings;
@@ -274,37 +313,17 @@ outcome generate(int argc, char** argv, const char* base_name) {
     if (!read) return outcome::refused;
     if (!one_output) return outcome::usage;
     const char* name = settings.output_name;
-    // ".html" is a name without an extension, as the shared rule has it.
-    for (const char* extension : {".html", ".tab", ".eff"}) {
-        if (is_only_extension(name, extension)) {
-            std::printf("*** Output file %s is a name without an extension (a leading dot starts none)\n", shown_name(name));
-            return outcome::refused;
-        }
-    }
-    if (has_extension(name, ".eff")) {
-        std::printf("*** Output file %s looks like an effect file; use -f to read it\n", shown_name(name));
-        return outcome::cannot_use;
-    }
-    if (overwrites) {
-        print_would_overwrite(name);
-        return outcome::cannot_use;
-    }
-    // No name: nothing can be made, whatever the statements.
-    if (name[0] == '\0') {
-        print_failed_to_create(name);
-        return outcome::cannot_use;
-    }
-
+    if (const std::optional<outcome> refused = output_refusal(name, overwrites)) return *refused;
     const bool page = has_extension(name, ".html");
     if (page && !page_is_built()) {
         print_problem(page_not_built("tablegen"));
         return outcome::refused;
     }
 
-    effect_problem problem;
-    const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, problem);
+    problem refusal;
+    const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, refusal);
     if (compiled == nullptr) {
-        print_problem(problem);
+        print_problem(refusal);
         return outcome::refused;
     }
     for (const effect_warning& warning : effect_warnings(*compiled)) std::printf("%s\n", warning_text(warning).c_str());
@@ -312,24 +331,9 @@ outcome generate(int argc, char** argv, const char* base_name) {
         if (settings.start_picture != nullptr) std::printf("Switch -i does not apply to a table and is ignored\n");
         return write_table(*compiled, settings);
     }
-    // The page's start picture, read as tablepreview reads one, in colour.
     start_picture start;
     start.colour = true;
-    if (settings.start_picture != nullptr) {
-        FILE* file = std::fopen(settings.start_picture, "rb");
-        if (file == nullptr) {
-            std::printf("*** Failed to open start picture %s\n", shown_name(settings.start_picture));
-            return outcome::cannot_use;
-        }
-        auto read = read_start_picture_file(file, row_order::top_down, start);
-        std::fclose(file);
-        if (read) {
-            read.role = "start picture";
-            read.file = settings.start_picture;
-            print_problem(read);
-            return outcome::cannot_use;
-        }
-    }
+    if (settings.start_picture != nullptr && !read_page_start(settings.start_picture, start)) return outcome::cannot_use;
     return write_page(*compiled, settings, settings.start_picture != nullptr ? &start.cells : nullptr);
 }
 

@@ -61,7 +61,7 @@ bool read_options(int argc, char** argv, math_request& request, std::string& pro
             case 's':
                 request.gave_edges = request.gave_edges || option == 'w';
                 gave_seed = gave_seed || option == 's';
-                this_problem = read_source_switch(static_cast<char>(option), optarg, rules);
+                this_problem = problem_message(read_source_switch(static_cast<char>(option), optarg, rules));
                 break;
             case 't': request.top_down = true; break;
             case 'd': {

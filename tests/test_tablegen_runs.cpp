@@ -161,6 +161,32 @@ TEST(TablegenRuns, BadInputIsRefusedAndNothingIsWritten) {
 
 }  // namespace
 
+// The usage text's synopsis is the README's: both say that -e and -f may
+// be given again.
+TEST(TablegenRuns, TheUsageSynopsisIsTheReadmes) {
+    const program_run help = run_program(TABLEGEN, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::string synopsis;
+    const size_t usage = help.output.find("Usage:  ");
+    ASSERT_NE(usage, std::string::npos) << help.output;
+    for (size_t at = usage + 8; at < help.output.size();) {
+        const size_t end = help.output.find('\n', at);
+        if (!synopsis.empty()) synopsis += ' ';
+        synopsis += help.output.substr(at, end - at);
+        if (help.output.compare(end + 1, 8, std::string(8, ' ')) != 0) break;
+        at = end + 9;
+    }
+    synopsis = replaced(synopsis, TABLEGEN, "tablegen");
+    const std::vector<uint8_t> bytes = read_file_bytes(EFFECTS + "/../README.md");
+    const std::string readme(bytes.begin(), bytes.end());
+    const std::string heading = "\n## tablegen\n\n```\n";
+    const size_t section = readme.find(heading);
+    ASSERT_NE(section, std::string::npos);
+    const size_t line = section + heading.size();
+    EXPECT_EQ(synopsis, readme.substr(line, readme.find('\n', line) - line));
+    EXPECT_NE(synopsis.find("[-f EFFECT_FILE]..."), std::string::npos) << synopsis;
+}
+
 // What a run prints when it goes on: warnings, and the summary of what
 // the edge rule did.
 TEST(TablegenRuns, WarningsAndSummariesAsExactLines) {
