@@ -18,6 +18,9 @@ struct velumir_table {
 // Keeps the problem as the thread's last and returns the status.
 velumir_status fail(velumir_status status, const problem& found);
 velumir_status fail(velumir_status status, problem_kind kind);
+// The same for a problem in a text of statements, at the line (from 1) and
+// the column (from 0, -1 for the whole line) of the text.
+velumir_status fail_at(velumir_status status, const problem& found, int line, int column);
 
 // VELUMIR_NO_MEMORY, kept without needing memory.
 velumir_status fail_for_memory() noexcept;

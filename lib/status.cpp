@@ -8,6 +8,8 @@ namespace {
 struct last_problem {
     problem found;
     std::string text;
+    int line = 0;
+    int column = -1;
 };
 
 last_problem& last() {
@@ -17,10 +19,22 @@ last_problem& last() {
 
 }  // namespace
 
-velumir_status fail(velumir_status status, const problem& found) {
+velumir_status fail(velumir_status status, const problem& found) { return fail_at(status, found, 0, -1); }
+
+velumir_status fail_at(velumir_status status, const problem& found, int line, int column) {
     last_problem& kept = last();
     kept.found = found;
-    kept.text = problem_text(found);
+    kept.line = line;
+    kept.column = column;
+    if (found.origin.empty()) {
+        kept.text = problem_text(found);
+    } else {
+        // tablegen's lines for a statement, without "*** " and the last line feed.
+        std::string lines = problem_message(found);
+        if (lines.compare(0, 4, "*** ") == 0) lines.erase(0, 4);
+        if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+        kept.text = lines;
+    }
     return status;
 }
 
@@ -76,5 +90,9 @@ const char* velumir_problem_text(void) {
 }
 
 const char* velumir_problem_kind_name(void) { return problem_kind_name(last().found.kind); }
+
+int velumir_problem_line(void) { return last().line; }
+
+int velumir_problem_column(void) { return last().column; }
 
 }  // extern "C"

@@ -38,13 +38,16 @@ struct type_caster<table_argument> {
 
 namespace {
 
-// The exception type, kept for the interpreter's whole life.
+// The exception and warning types, kept for the interpreter's whole life.
 py::handle error_type;
+py::handle warning_type;
 
-[[noreturn]] void raise(const std::string& text, const char* kind, const char* status) {
+[[noreturn]] void raise(const std::string& text, const char* kind, const char* status, int line = 0, int column = -1) {
     py::object error = error_type(text);
     error.attr("kind") = kind;
     error.attr("status") = status;
+    error.attr("line") = line;
+    error.attr("column") = column;
     PyErr_SetObject(error_type.ptr(), error.ptr());
     throw py::error_already_set();
 }
@@ -67,7 +70,10 @@ const char* file_name(const std::string& name) {
 
 // Raises the library's last problem unless the status is VELUMIR_OK.
 void check(velumir_status status) {
-    if (status != VELUMIR_OK) raise(velumir_problem_text(), velumir_problem_kind_name(), velumir_status_name(status));
+    if (status != VELUMIR_OK) {
+        raise(velumir_problem_text(), velumir_problem_kind_name(), velumir_status_name(status), velumir_problem_line(),
+              velumir_problem_column());
+    }
 }
 
 // Runs a call of the library without the interpreter's lock (so the call
@@ -417,6 +423,48 @@ void add_flow(py::module_& module) {
         "seed (-S).");
 }
 
+struct held_effect {
+    velumir_effect* effect = nullptr;
+    ~held_effect() { velumir_effect_free(effect); }
+};
+
+void add_effect(py::module_& module) {
+    module.def(
+        "effect",
+        [](const py::args& statements, const std::vector<std::string>& files, const std::string& edges,
+           const std::string& rounding, const py::object& seed, const std::string& order) {
+            const velumir_order rows = order_of(order);
+            held_effect held;
+            check(velumir_effect_new(&held.effect));
+            for (const std::string& file : files) {
+                const char* name = file_name(file);
+                call_freely([&] { return velumir_effect_add_file(held.effect, name); });
+            }
+            for (const py::handle& text : statements) {
+                check(velumir_effect_add_statements(held.effect, file_name(py::cast<std::string>(text))));
+            }
+            check(velumir_effect_set_edges(held.effect, file_name(edges)));
+            check(velumir_effect_set_rounding(held.effect, file_name(rounding)));
+            check(velumir_effect_set_seed(held.effect, file_name(py::str(seed))));
+            velumir_table* table = nullptr;
+            call_freely([&] { return velumir_effect_table(held.effect, &table); });
+            py::array made = array_of(table, rows);
+            for (size_t i = 0; i < velumir_effect_warning_count(held.effect); ++i) {
+                if (PyErr_WarnEx(warning_type.ptr(), velumir_effect_warning(held.effect, i), 1) != 0) {
+                    throw py::error_already_set();
+                }
+            }
+            return made;
+        },
+        py::kw_only(), py::arg("files") = std::vector<std::string>(), py::arg("edges") = "wrap",
+        py::arg("rounding") = "nearest", py::arg("seed") = 1, py::arg("order") = "upright",
+        "tablegen's table of statements: each argument a text as -e gives it (\"rot = 0.05; zoom = 1.02\"), "
+        "after the effect files of files, each read as -f reads it; edges (-w: wrap, clamp, zero, self), "
+        "rounding (-r: nearest, dither) and seed (-s) as tablegen takes them. Each warning of tablegen's is a "
+        "velumir.StatementWarning; a statement that cannot be used raises VelumirError, with line and column "
+        "where it stands in its text.");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_velumir, module) {
@@ -428,12 +476,20 @@ PYBIND11_MODULE(_velumir, module) {
         PyExc_Exception, nullptr));
     if (!error_type) throw py::error_already_set();
     module.attr("VelumirError") = error_type;
+    warning_type = py::handle(PyErr_NewExceptionWithDoc(
+        "velumir.StatementWarning",
+        "A warning of tablegen's about the statements (a name assigned but never used), its text as tablegen "
+        "prints it.",
+        PyExc_UserWarning, nullptr));
+    if (!warning_type) throw py::error_already_set();
+    module.attr("StatementWarning") = warning_type;
     module.attr("WIDTH") = VELUMIR_WIDTH;
     module.attr("HEIGHT") = VELUMIR_HEIGHT;
     module.attr("CELLS") = VELUMIR_CELLS;
     module.attr("TABLE_BYTES") = VELUMIR_TABLE_BYTES;
     add_tables(module);
     add_generators(module);
+    add_effect(module);
     add_animations(module);
     add_flow(module);
 }

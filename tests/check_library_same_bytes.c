@@ -7,7 +7,7 @@
  *   check_library_same_bytes CASES_FILE FOLDER FIXTURES
  *
  * FIXTURES is the folder of the inputs the calls name: picture.png,
- * first.png, second.png and clip.mp4.
+ * first.png, second.png, clip.mp4 and the effect files.
  *
  * Plain C99, so that the public headers are held to C too. */
 #include <stdio.h>
@@ -30,6 +30,28 @@ static char picture[4096];
 static const char* fixture(const char* name, char* path, size_t size) {
     snprintf(path, size, "%s/%s%s", fixtures, name, strcmp(name, "clip") == 0 ? ".mp4" : ".png");
     return path;
+}
+
+/* tablegen's table of a call's words: its own options. */
+static velumir_status run_effect(char** words, int count, velumir_table** table) {
+    velumir_effect* effect = NULL;
+    velumir_status status = velumir_effect_new(&effect);
+    for (int i = 1; i + 1 < count && status == VELUMIR_OK; i += 2) {
+        const char* option = words[i];
+        const char* value = words[i + 1];
+        char path[4096];
+        if (strcmp(option, "-e") == 0) status = velumir_effect_add_statements(effect, value);
+        if (strcmp(option, "-f") == 0) {
+            snprintf(path, sizeof path, "%s/%s", fixtures, value);
+            status = velumir_effect_add_file(effect, path);
+        }
+        if (strcmp(option, "-w") == 0) status = velumir_effect_set_edges(effect, value);
+        if (strcmp(option, "-r") == 0) status = velumir_effect_set_rounding(effect, value);
+        if (strcmp(option, "-s") == 0) status = velumir_effect_set_seed(effect, value);
+    }
+    if (status == VELUMIR_OK) status = velumir_effect_table(effect, table);
+    velumir_effect_free(effect);
+    return status;
 }
 
 /* tableflow's table of a call's words: its inputs, then its options. */
@@ -116,8 +138,14 @@ static velumir_status run_call(char* call, const char* name) {
         return status;
     }
     velumir_table* table = NULL;
-    velumir_status status = count >= 2 && strcmp(words[0], "flow") == 0 ? run_flow(words, count, &table)
-                                                                       : run_table_call(words, count, &table);
+    velumir_status status = VELUMIR_OK;
+    if (count >= 2 && strcmp(words[0], "flow") == 0) {
+        status = run_flow(words, count, &table);
+    } else if (count >= 1 && strcmp(words[0], "effect") == 0) {
+        status = run_effect(words, count, &table);
+    } else {
+        status = run_table_call(words, count, &table);
+    }
     if (status == VELUMIR_OK) status = velumir_table_write(table, name);
     velumir_table_free(table);
     return status;

@@ -29,9 +29,12 @@ def plain_environment():
 
 def make_fixtures(folder):
     """The inputs the cases name, in one folder: picture.png, first.png,
-    second.png and clip.mp4 (12 frames of ffmpeg's test picture turning)."""
+    second.png, clip.mp4 (12 frames of ffmpeg's test picture turning) and
+    the effect files of effects/."""
     folder = pathlib.Path(folder)
     folder.mkdir(exist_ok=True)
+    for effect in (HERE.parent / "effects").glob("*.eff"):
+        shutil.copy(effect, folder / effect.name)
     for name, source in (("picture", "colour-start"), ("first", "footage-first"), ("second", "footage-frame")):
         shutil.copy(DOCS / f"{source}.png", folder / f"{name}.png")
     subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=480x272:rate=25",
@@ -62,11 +65,11 @@ def program_output(build, words, folder, fixtures):
                        stdout=subprocess.DEVNULL)
     out = os.path.join(folder, "program")
     names = {"OUT": out, "TABLE": table, "PICTURE": f"{fixtures}/picture.png", "FIRST": f"{fixtures}/first.png",
-             "SECOND": f"{fixtures}/second.png", "CLIP": f"{fixtures}/clip.mp4"}
+             "SECOND": f"{fixtures}/second.png", "CLIP": f"{fixtures}/clip.mp4", "FIXTURES": str(fixtures)}
     for mark, name in names.items():
         words = [word.replace(mark, name) for word in words]
     subprocess.run([os.path.join(build, words[0], words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL)
-    written = pathlib.Path(next(word for word in words if word.startswith(out)))
+    written = pathlib.Path(next(word for word in words if word == out or word.startswith((out + ".", out + "/"))))
     if written.is_dir():
         frames = sorted(written.iterdir())
         data = b"".join(Image.open(frame).convert("RGB").tobytes() for frame in frames)

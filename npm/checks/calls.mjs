@@ -12,10 +12,34 @@ export function tableOfCall(engine, [kind, ...numbers]) {
   throw new Error(`no such call: ${kind}`);
 }
 
-// Whether the engine makes what the call asks for: the generators' tables
-// and the animation's frames; it writes no file (GIF, WebP, PNG) and
-// measures no flow.
+// Whether the engine makes what the call asks for: the generators' tables,
+// tablegen's tables and the animation's frames; it writes no file (GIF,
+// WebP, PNG) and measures no flow.
 export const engineHas = ([kind]) => kind !== "animation" && kind !== "flow";
+
+// tablegen's table of a call's words through the engine, as the page
+// computes it: an effect file alone by its lines, anything else as one
+// text, the pieces one line after another. `readEffect(name)` gives an
+// effect file's text.
+export function effectOfCall(engine, words, readEffect) {
+  const pieces = [];
+  const switches = { edges: "wrap", rounding: "nearest", seed: "1" };
+  for (let i = 1; i + 1 < words.length; i += 2) {
+    const [option, value] = [words[i], words[i + 1]];
+    if (option === "-e") pieces.push({ text: value });
+    if (option === "-f") pieces.push({ text: readEffect(value), file: value });
+    if (option === "-w") switches.edges = value;
+    if (option === "-r") switches.rounding = value;
+    if (option === "-s") switches.seed = value;
+  }
+  const alone = pieces.length === 1 && pieces[0].file;
+  const made = engine.computeTable({
+    text: pieces.map(({ text }) => text).join("\n"), origin: alone ? pieces[0].file : "-e 1", byLine: Boolean(alone),
+    ...switches,
+  });
+  if (!made.made) throw new Error(made.lines);
+  return engine.table();
+}
 
 // The call's frames through the engine, as tablepreview draws them into a
 // folder of PNG frames: `picture` the start picture's bytes.
@@ -51,6 +75,8 @@ function wordTable(engine, word) {
 }
 
 // The output of any call the engine makes.
-export function outputOfCall(engine, call, picture) {
-  return call[0] === "frames" ? framesOfCall(engine, call, picture) : tableOfCall(engine, call);
+export function outputOfCall(engine, call, picture, readEffect) {
+  if (call[0] === "frames") return framesOfCall(engine, call, picture);
+  if (call[0] === "effect") return effectOfCall(engine, call, readEffect);
+  return tableOfCall(engine, call);
 }

@@ -21,6 +21,7 @@ export function readCases() {
 }
 
 export const picturePath = () => join(source, "docs", "colour-start.png");
+export const readEffect = (name) => readFileSync(join(source, "effects", name), "utf8");
 
 // What the program writes for its words: OUT stands for its output, TABLE
 // for hurricanegen's table of its defaults, PICTURE for the start picture.
@@ -31,7 +32,8 @@ export function programBytes(words) {
   try {
     const out = join(folder, "out"), table = join(folder, "table.tab");
     execFileSync(join(build, "hurricanegen", "hurricanegen"), [table], { stdio: "ignore" });
-    const given = words.map((word) => word.replace("OUT", out).replace("TABLE", table).replace("PICTURE", picturePath()));
+    const given = words.map((word) => word.replace("OUT", out).replace("TABLE", table).replace("PICTURE", picturePath())
+      .replace("FIXTURES", join(source, "effects")));
     if (given.some((word) => /FIRST|SECOND|CLIP/.test(word))) throw new Error("no footage here: the engine measures no flow");
     execFileSync(join(build, given[0], given[0]), given.slice(1), { stdio: "ignore" });
     const written = given.find((word) => word.startsWith(out));

@@ -6,12 +6,12 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 
 import { openVelumirEngine } from "velumir-engine";
-import { engineHas, outputOfCall, picturePath, programBytes, readCases } from "./cases.mjs";
+import { engineHas, outputOfCall, picturePath, programBytes, readCases, readEffect } from "./cases.mjs";
 
 const engine = openVelumirEngine();
 const picture = readFileSync(picturePath());
 for (const { name, program, call } of readCases()) {
   test(name, { skip: !engineHas(call) && "the engine writes no file (GIF, WebP, PNG) and measures no flow" }, () => {
-    assert.ok(Buffer.from(outputOfCall(engine, call, picture)).equals(programBytes(program)), call.join(" "));
+    assert.ok(Buffer.from(outputOfCall(engine, call, picture, readEffect)).equals(programBytes(program)), call.join(" "));
   });
 }

@@ -52,12 +52,13 @@ def run_program(build, tmp_path, fixtures):
                        stdout=subprocess.DEVNULL, env=plain_environment())
         out = str(tmp_path / "program")
         names = {"OUT": out, "TABLE": str(table), "PICTURE": f"{fixtures}/picture.png",
-                 "FIRST": f"{fixtures}/first.png", "SECOND": f"{fixtures}/second.png", "CLIP": f"{fixtures}/clip.mp4"}
+                 "FIRST": f"{fixtures}/first.png", "SECOND": f"{fixtures}/second.png", "CLIP": f"{fixtures}/clip.mp4",
+                 "FIXTURES": str(fixtures)}
         for mark, name in names.items():
             words = [word.replace(mark, name) for word in words]
         subprocess.run([str(build / words[0] / words[0])] + words[1:], check=True, stdout=subprocess.DEVNULL,
                        env=plain_environment())
-        written = pathlib.Path(next(word for word in words if word.startswith(out)))
+        written = pathlib.Path(next(word for word in words if word == out or word.startswith((out + ".", out + "/"))))
         if written.is_dir():
             from PIL import Image
             return b"".join(Image.open(frame).convert("RGB").tobytes() for frame in sorted(written.iterdir()))

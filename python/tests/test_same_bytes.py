@@ -47,7 +47,21 @@ def flow_of_call(words, fixtures):
     return velumir.flow(*paths, order="file", **keywords)
 
 
+def effect_of_call(words, fixtures):
+    texts, files, switches = [], [], {}
+    for option, value in zip(words[1::2], words[2::2]):
+        if option == "-e":
+            texts.append(value)
+        elif option == "-f":
+            files.append(str(fixtures / value))
+        else:
+            switches[{"-w": "edges", "-r": "rounding", "-s": "seed"}[option]] = value
+    return velumir.effect(*texts, files=files, order="file", **switches)
+
+
 def output_of_call(words, fixtures):
+    if words[0] == "effect":
+        return effect_of_call(words, fixtures).tobytes()
     if words[0] == "flow":
         return flow_of_call(words, fixtures).tobytes()
     if words[0] == "frames":

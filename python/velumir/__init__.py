@@ -10,7 +10,9 @@ module makes are views over the library's memory, made without a copy
 gives a plain copy for a tool that wants one).
 
 Every problem raises VelumirError, whose text is what the programs print
-after "*** ", with its kind's stable name (.kind) and the outcome (.status).
+after "*** ", with its kind's stable name (.kind), the outcome (.status)
+and, for a statement, where it stands in its text (.line from 1, .column
+from 0).
 
     import velumir
     storm = velumir.hurricane(200, slow="xy", center=(160, 102))
@@ -22,8 +24,10 @@ from ._velumir import (  # noqa: F401
     HEIGHT,
     TABLE_BYTES,
     WIDTH,
+    StatementWarning,
     VelumirError,
     check,
+    effect,
     flow,
     frames,
     from_bytes,
@@ -42,6 +46,6 @@ from ._velumir import (  # noqa: F401
 )
 
 __all__ = [
-    "CELLS", "HEIGHT", "TABLE_BYTES", "WIDTH", "VelumirError", "check", "flow", "frames", "from_bytes", "gif", "hurricane",
+    "CELLS", "HEIGHT", "TABLE_BYTES", "WIDTH", "StatementWarning", "VelumirError", "check", "effect", "flow", "frames", "from_bytes", "gif", "hurricane",
     "identity", "preview", "read", "smoke", "space", "to_bytes", "video", "webp", "word", "write",
 ]

@@ -1,5 +1,5 @@
 # Type hints of the module velumir (the compiled velumir._velumir).
-from typing import Literal, Optional, Tuple, Union
+from typing import Literal, Optional, Sequence, Tuple, Union
 
 import numpy
 import numpy.typing
@@ -16,6 +16,13 @@ TABLE_BYTES: int
 class VelumirError(Exception):
     kind: str
     status: str
+    line: int
+    column: int
+
+class StatementWarning(UserWarning): ...
+
+def effect(*statements: str, files: Sequence[str] = (), edges: str = "wrap", rounding: str = "nearest",
+           seed: Union[int, str] = 1, order: Order = "upright") -> Table: ...
 
 def identity(*, order: Order = "upright") -> Table: ...
 def word(word: str, *, order: Order = "upright") -> Table: ...

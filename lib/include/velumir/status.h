@@ -31,16 +31,25 @@ typedef enum velumir_status {
 VELUMIR_API const char* velumir_status_name(int status);
 
 /* The text of the last problem on the calling thread, as the programs print
- * it after "*** " (a second line after "\n*** " where there is a cause),
- * without a final line feed; "" when no call on this thread has failed. A
- * call that succeeds leaves it as it was. Valid until the thread's next
- * call into the library. */
+ * it after "*** " (a second line after "\n*** " where there is a cause; for
+ * a statement, the statement and a line with a caret under the place, as
+ * tablegen prints them), without a final line feed; "" when no call on
+ * this thread has failed. A call that succeeds leaves it as it was. Valid
+ * until the thread's next call into the library. */
 VELUMIR_API const char* velumir_problem_text(void);
 
 /* The name of the last problem's kind on the calling thread: a stable word
  * such as "cannot_open", "table_file_short" or "failed_to_create", which a
  * caller may test for; "none" when no call on this thread has failed. */
 VELUMIR_API const char* velumir_problem_kind_name(void);
+
+/* Where the last problem on the calling thread stands in a text of
+ * statements (an effect's): the line of the text that holds it, from 1,
+ * 0 when it concerns no statement. */
+VELUMIR_API int velumir_problem_line(void);
+
+/* The place in that line in bytes, from 0; -1 for the whole line. */
+VELUMIR_API int velumir_problem_column(void);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #define VELUMIR_VELUMIR_H
 
 #include "animation.h"
+#include "effect.h"
 #include "flow.h"
 #include "generators.h"
 #include "status.h"
