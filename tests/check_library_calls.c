@@ -223,6 +223,37 @@ static void check_generators(void) {
     }
 }
 
+/* An effect's table, warnings and summary; a refusal's place in its text. */
+static void check_effects(void) {
+    velumir_effect* effect = NULL;
+    velumir_table* table = NULL;
+    CHECK(velumir_effect_new(&effect) == VELUMIR_OK, "effect");
+    CHECK(velumir_effect_add_statements(effect, "zoon = 2\nrot = 0.01") == VELUMIR_OK, "statements");
+    CHECK(velumir_effect_table(effect, &table) == VELUMIR_OK, "%s", velumir_problem_text());
+    CHECK(velumir_effect_warning_count(effect) == 1 && velumir_effect_warning(effect, 1) == NULL, "one warning");
+    CHECK(strcmp(velumir_effect_warning(effect, 0), "zoon: assigned but never used; did you mean zoom?") == 0, "%s",
+          velumir_effect_warning(effect, 0));
+    CHECK(strncmp(velumir_effect_summary(effect), "Cells wrapped: ", 15) == 0, "summary: %s", velumir_effect_summary(effect));
+    velumir_table_free(table);
+    table = NULL;
+    CHECK(velumir_effect_add_file_text(effect, "zoom = 1\n\n# a comment\nrot = cos(\n", "mine.eff") == VELUMIR_OK, "file");
+    const char* head = "Unexpected end of expression at position 11 of mine.eff line 4: ";
+    CHECK(velumir_effect_table(effect, &table) == VELUMIR_REFUSED, "refused");
+    CHECK(strcmp(velumir_problem_kind_name(), "statement_refused_by_library") == 0, "%s", velumir_problem_kind_name());
+    /* tablegen's two lines: the caret under the place once "*** " leads. */
+    const char* text = velumir_problem_text();
+    const char* caret = strchr(text, '^');
+    CHECK(strncmp(text, head, strlen(head)) == 0 && strncmp(text + strlen(head), "rot = cos(\n", 11) == 0, "%s", text);
+    CHECK(caret != NULL && (size_t)(caret - strchr(text, '\n') - 1) == 4 + strlen(head) + 10, "%s", text);
+    CHECK(velumir_problem_line() == 4 && velumir_problem_column() == 10, "line %d, column %d", velumir_problem_line(),
+          velumir_problem_column());
+    CHECK(table == NULL, "no table of a refused statement");
+    expect_problem(velumir_effect_set_rounding(effect, "up"), VELUMIR_REFUSED, "unknown_rounding",
+                   "Unknown rounding \"up\" for -r: nearest or dither");
+    CHECK(velumir_problem_line() == 0, "a switch stands in no text");
+    velumir_effect_free(effect);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fputs("usage: check_library_calls SCRATCH_FOLDER\n", stderr);
@@ -235,6 +266,7 @@ int main(int argc, char** argv) {
     check_bytes_and_orders();
     check_writing();
     check_generators();
+    check_effects();
     printf("%s\n", failures == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
     return failures == 0 ? 0 : 1;
 }
