@@ -105,16 +105,22 @@ PROBLEM_ROW(page_effect_file_too_large, "Effect file {file} is larger than 64 Ki
 PROBLEM_ROW(page_not_built, "This {word} was built without emscripten, so it has no page to write")
 // A viewer page's tables: {limit} the most it runs, {number} how many were given.
 PROBLEM_ROW(page_too_many_tables, "A viewer page runs at most {limit} tables, not {number}: each table takes 174080 "
-                                  "bytes of the page, which stays under 1 MB")
+                                  "bytes of the page, which stays under 1.5 MB")
 PROBLEM_ROW(page_too_many_tables_with_picture,
             "A viewer page with a start picture runs at most {limit} tables, not {number}: each table takes 174080 "
-            "bytes of the page, the picture 87040, which stays under 1 MB")
+            "bytes of the page, the picture 87040, which stays under 1.5 MB")
 PROBLEM_ROW(page_too_many_tables_with_colours,
             "A viewer page with a start picture in colour runs at most {limit} table, not {number}: each table takes "
-            "174080 bytes of the page, the picture 348160, which stays under 1 MB")
+            "174080 bytes of the page, the picture 348160, which stays under 1.5 MB")
 // A page past its bound: {number} the bytes it would take, {limit} the bound.
 PROBLEM_ROW(page_too_large,
             "The page would take {number} bytes, more than the {limit} that a page may take so that it can be sent")
+// A number of a control of the page: the speed, the randomness, a column, ...
+PROBLEM_ROW(page_number_refused, "{Role} \"{word}\" is no whole number from {number} to {limit}")
+// A displacement map's scale, as tableconvert's -d takes it.
+PROBLEM_ROW(displacement_scale_refused, "Scale \"{word}\" for -d is no number above 0 and at most 32768")
+// A file dropped as a field, larger than tableconvert reads.
+PROBLEM_ROW(field_file_too_large, "{file} is larger than any file a table can come from")
 
 
 // --- tablepreview ----------------------------------------------------------

@@ -1,6 +1,7 @@
 // tablegen: computes a table from statements the user writes.
 #include <getopt.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -180,6 +181,9 @@ page_effect effect_for_page(const formula_settings& settings) {
         effect.text = settings.sources[0].text;
         effect.origin = base_name_of(settings.sources[0].file_name);
         effect.by_line = true;
+        char folder[4096];
+        effect.path = effect_path_from_page(settings.sources[0].file_name, settings.output_name,
+                                            getcwd(folder, sizeof folder) != nullptr ? folder : "");
     } else {
         for (const statement_source& source : settings.sources) {
             if (!effect.text.empty()) effect.text += "\n";
