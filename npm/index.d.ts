@@ -85,6 +85,41 @@ export interface CommandRequest {
   output: string;
 }
 
+/** A generator's table as the page's controls give it, the numbers as texts. */
+export interface GeneratorRun {
+  kind: "spacegen" | "smokegen" | "hurricanegen";
+  speed: string;
+  randomness: string;
+  reverse?: boolean;
+  slowX?: boolean;
+  slowY?: boolean;
+  column?: string;
+  row?: string;
+}
+
+/** A field file of another tool, read as tableconvert reads it. */
+export interface FieldRun {
+  name: string;
+  bytes: Uint8Array;
+  size?: number;
+  displacement?: boolean;
+  scale?: string;
+  fileOrder?: boolean;
+  edges: string;
+  rounding: string;
+  seed: string;
+}
+
+/** What a source gives: made (the engine runs it), else the lines that say why and the control at fault. */
+export interface SourceAnswer {
+  made: boolean;
+  lines: string;
+  control: string | null;
+}
+
+/** What the page saves: the bytes the program writes and what it says of them, or why not. */
+export type SavedAnswer = { bytes: Uint8Array; lines: string } | { problem: string };
+
 export interface VelumirEngine {
   /** The grid's sizes and the limits the engine keeps (zoom, frame rates, files). */
   readonly limits: EngineLimits;
@@ -142,6 +177,36 @@ export interface VelumirEngine {
   palette(): Uint8Array;
   /** The flow map of the running table in RGB; fullLength 0 takes tablepreview's default. */
   flowMap(zoom: number, fullLength: number, topDown: boolean, spacing?: number, straight?: boolean): Uint8Array;
+  /** tablegen's line for a word of -w, -r or -s (letter) it cannot use, or null for one it takes. */
+  switchRefusal(letter: "w" | "r" | "s", word: string): string | null;
+  /** Each generator number's [least, most, default]: speed, randomness, column and row of the centre. */
+  readonly generatorLimits: Record<"speed" | "randomness" | "column" | "row", [number, number, number]>;
+  /** A generator's table from the controls' texts; the engine runs it when made. */
+  makeGenerator(run: GeneratorRun): SourceAnswer;
+  /** The generator's command line that writes that table into `output`. */
+  generatorCommand(run: GeneratorRun, output: string): string;
+  /** The largest field file tableconvert reads, in bytes. */
+  readonly mostFieldBytes: number;
+  /** A field file's table as tableconvert makes it; the engine runs it when made. */
+  makeField(run: FieldRun): SourceAnswer;
+  /** tableconvert's command line that makes that table into `output`. */
+  fieldCommand(run: FieldRun, output: string): string;
+  /** The name of a file made of the table shown as tableName: NAME.tab gives NAME and the extension. */
+  namedFile(tableName: string, extension: string): string;
+  /** The running table's name after a file or a program and its hash, none of the names taken. */
+  namedTable(file: string, taken: string[]): string;
+  /** The running table in a file of another tool as tableconvert writes it. */
+  saveField(options: { extension: ".npy" | ".flo" | ".png"; npyField?: boolean; fileOrder?: boolean; scale?: string }): SavedAnswer;
+  /** The running table's flow map as tablepreview's PNG (fullLength 0: its default). */
+  saveFlowMap(zoom: number, fullLength: number, topDown: boolean, spacing?: number, straight?: boolean): SavedAnswer;
+  /** The frame the engine is at as tablepreview's still picture. */
+  saveFrame(zoom: number, topDown: boolean): SavedAnswer;
+  /** The animation from its start as tablepreview's GIF; onProgress(0..1) as it goes. */
+  saveGif(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null): SavedAnswer;
+  /** The same as tablepreview's lossless WebP. */
+  saveWebp(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null): SavedAnswer;
+  /** The frames of an animation to save, as the page reads them: { frames } (1 to 10000) or { problem }. */
+  readSavedFrames(word: string): { frames: number } | { problem: string };
 }
 
 export interface LoadOptions {

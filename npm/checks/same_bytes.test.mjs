@@ -11,7 +11,7 @@ import { engineHas, outputOfCall, picturePath, programBytes, readCases, readEffe
 const engine = openVelumirEngine();
 const picture = readFileSync(picturePath());
 for (const { name, program, call } of readCases()) {
-  test(name, { skip: !engineHas(call) && "the engine writes no file (GIF, WebP, PNG) and measures no flow" }, () => {
+  test(name, { skip: !engineHas(call) && "not in the engine (see engineHas)" }, () => {
     assert.ok(Buffer.from(outputOfCall(engine, call, picture, readEffect)).equals(programBytes(program)), call.join(" "));
   });
 }
