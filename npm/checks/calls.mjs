@@ -13,9 +13,57 @@ export function tableOfCall(engine, [kind, ...numbers]) {
 }
 
 // Whether the engine makes what the call asks for: the generators' tables,
-// tablegen's tables and the animation's frames; it writes no file (GIF,
-// WebP, PNG) and measures no flow.
-export const engineHas = ([kind]) => kind !== "animation" && kind !== "flow";
+// tablegen's tables, the animation's frames and the files the page saves
+// (a GIF or a WebP, the flow map, a still picture); it makes no GIF of a
+// picture's own colours (their palette is libimagequant's, which the
+// engine has not) and no page, and measures no flow.
+export function engineHas([kind, ending, ...words]) {
+  if (kind === "flow") return false;
+  if (kind !== "animation") return true;
+  if (ending === ".html") return false;
+  return !(ending === ".gif" && words.includes("colour"));
+}
+
+function switchesOf(words) {
+  return Object.fromEntries(words.map((word) => {
+    const [name, value] = word.split("=");
+    return [name, value === undefined ? true : Number(value)];
+  }));
+}
+
+// The engine running the call's table from its start: burning, or from
+// the start picture in grey or in its colours.
+function startAnimation(engine, table, switches, picture) {
+  if (!engine.setTable(table === "storm" ? engine.hurricaneTable() : wordTable(engine, table))) {
+    throw new Error(`no table ${table}`);
+  }
+  if (switches.picture) {
+    const refused = engine.readPicture((offset, length) => picture.subarray(offset, offset + length));
+    if (refused !== null) throw new Error(refused);
+  }
+  engine.useStart(Boolean(switches.picture));
+  engine.showColour(Boolean(switches.colour));
+  engine.restart(Boolean(switches.top_down));
+}
+
+// What the page saves for an animation's call: tablepreview's bytes.
+export function savedOfCall(engine, [, ending, table, ...words], picture) {
+  const switches = switchesOf(words);
+  const { frames = 64, zoom = 2 } = switches;
+  const topDown = Boolean(switches.top_down);
+  const delay = switches.rate ? Math.max(1, Math.round(100 / switches.rate)) : (switches.delay || 4);
+  startAnimation(engine, table, switches, picture);
+  let saved;
+  if (ending === ".gif") saved = engine.saveGif(frames, zoom, topDown, delay);
+  if (ending === ".webp") saved = engine.saveWebp(frames, zoom, topDown, delay);
+  if (ending === ".png" && !switches.still) saved = engine.saveFlowMap(zoom, 0, topDown);
+  if (ending === ".png" && switches.still) {
+    engine.step(frames);
+    saved = engine.saveFrame(zoom, topDown);
+  }
+  if (!saved || saved.problem) throw new Error(saved ? saved.problem : `nothing saved for ${ending}`);
+  return saved.bytes;
+}
 
 // tablegen's table of a call's words through the engine, as the page
 // computes it: an effect file alone by its lines, anything else as one
@@ -44,22 +92,10 @@ export function effectOfCall(engine, words, readEffect) {
 // The call's frames through the engine, as tablepreview draws them into a
 // folder of PNG frames: `picture` the start picture's bytes.
 export function framesOfCall(engine, [, table, ...words], picture) {
-  const switches = Object.fromEntries(words.map((word) => {
-    const [name, value] = word.split("=");
-    return [name, value === undefined ? true : Number(value)];
-  }));
+  const switches = switchesOf(words);
   const { frames = 64, zoom = 2 } = switches;
   const topDown = Boolean(switches.top_down);
-  if (!engine.setTable(table === "storm" ? engine.hurricaneTable() : wordTable(engine, table))) {
-    throw new Error(`no table ${table}`);
-  }
-  if (switches.picture) {
-    const refused = engine.readPicture((offset, length) => picture.subarray(offset, offset + length));
-    if (refused !== null) throw new Error(refused);
-  }
-  engine.useStart(Boolean(switches.picture));
-  engine.showColour(Boolean(switches.colour));
-  engine.restart(topDown);
+  startAnimation(engine, table, switches, picture);
   const parts = [];
   for (let frame = 0; frame < frames; ++frame) {
     engine.step(1);
@@ -70,13 +106,27 @@ export function framesOfCall(engine, [, table, ...words], picture) {
   return all;
 }
 
+// The tables of the words flip-x, flip-y and flip-xy, as the programs read them.
 function wordTable(engine, word) {
-  throw new Error(`the engine has no table word ${word}`);
+  const flips = { "flip-x": [true, false], "flip-y": [false, true], "flip-xy": [true, true] }[word];
+  if (!flips) throw new Error(`no table word ${word} here`);
+  const bytes = new Uint8Array(engine.limits.tableBytes);
+  const { width, height } = engine.limits;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const source = (flips[1] ? height - 1 - y : y) * width + (flips[0] ? width - 1 - x : x);
+      const at = 2 * (y * width + x);
+      bytes[at] = source & 0xff;
+      bytes[at + 1] = source >> 8;
+    }
+  }
+  return bytes;
 }
 
 // The output of any call the engine makes.
 export function outputOfCall(engine, call, picture, readEffect) {
   if (call[0] === "frames") return framesOfCall(engine, call, picture);
+  if (call[0] === "animation") return savedOfCall(engine, call, picture);
   if (call[0] === "effect") return effectOfCall(engine, call, readEffect);
   return tableOfCall(engine, call);
 }
