@@ -23,10 +23,6 @@ struct velumir_animation {
     std::string table_name = "table.tab";
 };
 
-struct velumir_bytes {
-    std::vector<uint8_t> data;
-};
-
 namespace {
 
 // "Switch -z takes a zoom from 1 to 4, not "5"": tablepreview's words for

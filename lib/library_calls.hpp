@@ -15,6 +15,11 @@ struct velumir_table {
     table_entries entries;  // TABLE_CELLS, file order
 };
 
+// Bytes the library made: a file's content, frames' pixels.
+struct velumir_bytes {
+    std::vector<uint8_t> data;
+};
+
 // Keeps the problem as the thread's last and returns the status.
 velumir_status fail(velumir_status status, const problem& found);
 velumir_status fail(velumir_status status, problem_kind kind);

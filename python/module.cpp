@@ -128,5 +128,6 @@ PYBIND11_MODULE(_velumir, module) {
     add_effect(module);
     add_animations(module);
     add_flow(module);
+    add_formats(module);
 }
 

@@ -86,3 +86,4 @@ void add_generators(py::module_& module);
 void add_effect(py::module_& module);
 void add_animations(py::module_& module);
 void add_flow(py::module_& module);
+void add_formats(py::module_& module);

@@ -26,6 +26,10 @@ static int slowing_of(const char* word) {
 static const char* fixtures = NULL;
 static char picture[4096];
 
+static velumir_status run_table_call(char** words, int count, velumir_table** table);
+static velumir_status named_table(const char* name, velumir_table** table);
+static int save(const char* name, const void* data, size_t size);
+
 /* A fixture's file by the name a call gives it. */
 static const char* fixture(const char* name, char* path, size_t size) {
     snprintf(path, size, "%s/%s%s", fixtures, name, strcmp(name, "clip") == 0 ? ".mp4" : ".png");
@@ -54,6 +58,50 @@ static velumir_status run_effect(char** words, int count, velumir_table** table)
     return status;
 }
 
+/* tableconvert's switches from a call's words. */
+static velumir_status conversion_of(char** words, int count, velumir_conversion* conversion) {
+    velumir_status status = VELUMIR_OK;
+    for (int i = 0; i < count && status == VELUMIR_OK; ++i) {
+        const char* value = i + 1 < count ? words[i + 1] : "";
+        if (strcmp(words[i], "-t") == 0) status = velumir_conversion_set_file_order(conversion, 1);
+        if (strcmp(words[i], "-k") == 0) status = velumir_conversion_set_kind(conversion, value);
+        if (strcmp(words[i], "-d") == 0) status = velumir_conversion_set_displacement(conversion, value);
+        if (strcmp(words[i], "-w") == 0) status = velumir_conversion_set_edges(conversion, value);
+        if (strcmp(words[i], "-r") == 0) status = velumir_conversion_set_rounding(conversion, value);
+        if (strcmp(words[i], "-s") == 0) status = velumir_conversion_set_seed(conversion, value);
+    }
+    return status;
+}
+
+/* A file of another tool that a call writes, or the table of one it reads. */
+static velumir_status run_format(char** words, int count, const char* name) {
+    velumir_conversion* conversion = NULL;
+    velumir_table* table = NULL;
+    velumir_bytes* bytes = NULL;
+    velumir_status status = velumir_conversion_new(&conversion);
+    if (status == VELUMIR_OK) status = conversion_of(words + 3, count - 3, conversion);
+    if (status == VELUMIR_OK && strcmp(words[1], "write") == 0) {
+        status = named_table("storm", &table);
+        if (status == VELUMIR_OK) status = velumir_conversion_write(conversion, table, words[2], &bytes);
+        if (status == VELUMIR_OK && !save(name, velumir_bytes_data(bytes), velumir_bytes_size(bytes))) {
+            status = VELUMIR_WRITE_FAILED;
+        }
+    } else if (status == VELUMIR_OK) {
+        char path[4096];
+        snprintf(path, sizeof path, "%s/%s", fixtures, words[2]);
+        static unsigned char data[16 << 20];
+        FILE* file = fopen(path, "rb");
+        const size_t size = file != NULL ? fread(data, 1, sizeof data, file) : 0;
+        if (file != NULL) fclose(file);
+        status = velumir_conversion_read(conversion, data, size, words[2], &table);
+        if (status == VELUMIR_OK) status = velumir_table_write(table, name);
+    }
+    velumir_bytes_free(bytes);
+    velumir_table_free(table);
+    velumir_conversion_free(conversion);
+    return status;
+}
+
 /* tableflow's table of a call's words: its inputs, then its options. */
 static velumir_status run_flow(char** words, int count, velumir_table** table) {
     char first[4096], second[4096];
@@ -65,7 +113,6 @@ static velumir_status run_flow(char** words, int count, velumir_table** table) {
                               (size_t)(count - skipped), table);
 }
 
-static velumir_status run_table_call(char** words, int count, velumir_table** table);
 
 /* The table a call names: "storm" (hurricanegen's defaults) or a word. */
 static velumir_status named_table(const char* name, velumir_table** table) {
@@ -128,6 +175,7 @@ static velumir_status run_call(char* call, const char* name) {
     for (char* word = strtok(call, " \t\n"); word != NULL && count < 16; word = strtok(NULL, " \t\n")) {
         words[count++] = word;
     }
+    if (count >= 3 && strcmp(words[0], "format") == 0) return run_format(words, count, name);
     if (count >= 2 && (strcmp(words[0], "animation") == 0 || strcmp(words[0], "frames") == 0)) {
         velumir_bytes* bytes = NULL;
         velumir_status status = run_animation(words, count, &bytes);

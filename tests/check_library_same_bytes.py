@@ -27,12 +27,27 @@ def plain_environment():
     return {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
 
 
-def make_fixtures(folder):
+def make_fixtures(folder, build):
     """The inputs the cases name, in one folder: picture.png, first.png,
-    second.png, clip.mp4 (12 frames of ffmpeg's test picture turning) and
-    the effect files of effects/."""
+    second.png, clip.mp4 (12 frames of ffmpeg's test picture turning), the
+    effect files of effects/, the files of other tools that tableconvert
+    makes of hurricanegen's table, and numpy-field.npy, a swirl of
+    fractional sources that numpy writes."""
+    import numpy
     folder = pathlib.Path(folder)
     folder.mkdir(exist_ok=True)
+    table = folder / "storm.tab"
+    run = dict(check=True, stdout=subprocess.DEVNULL, env=plain_environment())
+    subprocess.run([os.path.join(build, "hurricanegen", "hurricanegen"), str(table)], **run)
+    convert = os.path.join(build, "tableconvert", "tableconvert")
+    for switches, name in (([], "entries.npy"), (["-k", "field"], "field.npy"), ([], "flow.flo"), ([], "map.png"),
+                           (["-d", "320"], "displace.png")):
+        subprocess.run([convert, *switches, str(table), str(folder / name)], **run)
+    row, column = numpy.mgrid[203:-1:-1, 0:320].astype(numpy.float64)
+    turn = 0.03
+    sources = numpy.stack([160 + (column - 160) * numpy.cos(turn) * 1.03 - (row - 102) * numpy.sin(turn),
+                           102 + (column - 160) * numpy.sin(turn) + (row - 102) * numpy.cos(turn) * 1.03], axis=-1)
+    numpy.save(folder / "numpy-field.npy", sources.astype(numpy.float32))
     for effect in (HERE.parent / "effects").glob("*.eff"):
         shutil.copy(effect, folder / effect.name)
     for name, source in (("picture", "colour-start"), ("first", "footage-first"), ("second", "footage-frame")):
@@ -86,7 +101,7 @@ def main():
     build = sys.argv[1]
     cases = read_cases()
     with tempfile.TemporaryDirectory() as folder:
-        fixtures = make_fixtures(os.path.join(folder, "fixtures"))
+        fixtures = make_fixtures(os.path.join(folder, "fixtures"), build)
         harness = os.path.join(build, "tests", "check_library_same_bytes")
         subprocess.run([harness, str(CASES), folder, str(fixtures)], check=True)
         failed = 0

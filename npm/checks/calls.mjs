@@ -19,6 +19,8 @@ export function tableOfCall(engine, [kind, ...numbers]) {
 // engine has not) and no page, and measures no flow.
 export function engineHas([kind, ending, ...words]) {
   if (kind === "flow") return false;
+  // The page saves the fields of other tools, not the table itself.
+  if (kind === "format") return !(ending === "write" && words[0] === ".tab");
   if (kind !== "animation") return true;
   if (ending === ".html") return false;
   return !(ending === ".gif" && words.includes("colour"));
@@ -123,8 +125,27 @@ function wordTable(engine, word) {
   return bytes;
 }
 
+// A file of another tool as the page saves it, or its table as the page
+// reads it: tableconvert's bytes.
+export function formatOfCall(engine, [, way, name, ...words], readFixture) {
+  const value = (letter) => { const at = words.indexOf(letter); return at < 0 ? undefined : words[at + 1]; };
+  if (way === "write") {
+    engine.setTable(engine.hurricaneTable());
+    const saved = engine.saveField({ extension: name, npyField: value("-k") === "field", fileOrder: words.includes("-t"),
+                                     scale: value("-d") || "" });
+    if (saved.problem) throw new Error(saved.problem);
+    return saved.bytes;
+  }
+  const made = engine.makeField({ name, bytes: readFixture(name), displacement: value("-d") !== undefined,
+                                  scale: value("-d") || "", fileOrder: words.includes("-t"), edges: value("-w") || "wrap",
+                                  rounding: value("-r") || "nearest", seed: value("-s") || "1" });
+  if (!made.made) throw new Error(made.lines);
+  return engine.table();
+}
+
 // The output of any call the engine makes.
-export function outputOfCall(engine, call, picture, readEffect) {
+export function outputOfCall(engine, call, picture, readEffect, readFixture) {
+  if (call[0] === "format") return formatOfCall(engine, call, readFixture);
   if (call[0] === "frames") return framesOfCall(engine, call, picture);
   if (call[0] === "animation") return savedOfCall(engine, call, picture);
   if (call[0] === "effect") return effectOfCall(engine, call, readEffect);

@@ -21,7 +21,23 @@ export function readCases() {
 }
 
 export const picturePath = () => join(source, "docs", "colour-start.png");
-export const readEffect = (name) => readFileSync(join(source, "effects", name), "utf8");
+
+// The inputs the cases name, made once as the C side's are
+// (tests/check_library_same_bytes.py: make_fixtures).
+let fixtureFolder = null;
+export function fixtures() {
+  if (fixtureFolder === null) {
+    fixtureFolder = mkdtempSync(join(tmpdir(), "velumir-fixtures-"));
+    execFileSync("/usr/bin/python3", ["-c", `import sys
+sys.path.insert(0, sys.argv[1])
+from check_library_same_bytes import make_fixtures
+make_fixtures(sys.argv[2], sys.argv[3])`, join(source, "tests"), fixtureFolder, build], { stdio: "ignore" });
+    process.on("exit", () => rmSync(fixtureFolder, { recursive: true, force: true }));
+  }
+  return fixtureFolder;
+}
+export const readEffect = (name) => readFileSync(join(fixtures(), name), "utf8");
+export const readFixture = (name) => readFileSync(join(fixtures(), name));
 
 // What the program writes for its words: OUT stands for its output, TABLE
 // for hurricanegen's table of its defaults, PICTURE for the start picture.
@@ -33,7 +49,7 @@ export function programBytes(words) {
     const out = join(folder, "out"), table = join(folder, "table.tab");
     execFileSync(join(build, "hurricanegen", "hurricanegen"), [table], { stdio: "ignore" });
     const given = words.map((word) => word.replace("OUT", out).replace("TABLE", table).replace("PICTURE", picturePath())
-      .replace("FIXTURES", join(source, "effects")));
+      .replace("FIXTURES", fixtures()));
     if (given.some((word) => /FIRST|SECOND|CLIP/.test(word))) throw new Error("no footage here: the engine measures no flow");
     execFileSync(join(build, given[0], given[0]), given.slice(1), { stdio: "ignore" });
     const written = given.find((word) => word.startsWith(out));

@@ -6,12 +6,12 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 
 import { openVelumirEngine } from "velumir-engine";
-import { engineHas, outputOfCall, picturePath, programBytes, readCases, readEffect } from "./cases.mjs";
+import { engineHas, outputOfCall, picturePath, programBytes, readCases, readEffect, readFixture } from "./cases.mjs";
 
 const engine = openVelumirEngine();
 const picture = readFileSync(picturePath());
 for (const { name, program, call } of readCases()) {
   test(name, { skip: !engineHas(call) && "not in the engine (see engineHas)" }, () => {
-    assert.ok(Buffer.from(outputOfCall(engine, call, picture, readEffect)).equals(programBytes(program)), call.join(" "));
+    assert.ok(Buffer.from(outputOfCall(engine, call, picture, readEffect, readFixture)).equals(programBytes(program)), call.join(" "));
   });
 }

@@ -35,9 +35,9 @@ def build():
 
 
 @pytest.fixture(scope="session")
-def fixtures(tmp_path_factory):
-    """The inputs the cases name: picture.png, first.png, second.png, clip.mp4."""
-    return make_fixtures(tmp_path_factory.mktemp("fixtures"))
+def fixtures(tmp_path_factory, build):
+    """The inputs the cases name: pictures, a clip, effect files, fields."""
+    return make_fixtures(tmp_path_factory.mktemp("fixtures"), str(build))
 
 
 @pytest.fixture

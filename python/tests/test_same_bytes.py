@@ -59,7 +59,23 @@ def effect_of_call(words, fixtures):
     return velumir.effect(*texts, files=files, order="file", **switches)
 
 
+def format_of_call(words, fixtures):
+    keywords, switches = {}, words[3:]
+    for i, word in enumerate(switches):
+        value = switches[i + 1] if i + 1 < len(switches) else None
+        if word == "-t":
+            keywords["file_order"] = True
+        elif word in ("-k", "-d", "-w", "-r", "-s"):
+            keywords[{"-k": "kind", "-d": "displacement", "-w": "edges", "-r": "rounding", "-s": "seed"}[word]] = value
+    if words[1] == "write":
+        return velumir.write_format(velumir.hurricane(), words[2], **keywords)
+    data = (fixtures / words[2]).read_bytes()
+    return velumir.read_format(data, words[2], order="file", **keywords).tobytes()
+
+
 def output_of_call(words, fixtures):
+    if words[0] == "format":
+        return format_of_call(words, fixtures)
     if words[0] == "effect":
         return effect_of_call(words, fixtures).tobytes()
     if words[0] == "flow":

@@ -36,6 +36,7 @@ from ._velumir import (  # noqa: F401
     identity,
     preview,
     read,
+    read_format,
     smoke,
     space,
     to_bytes,
@@ -43,9 +44,11 @@ from ._velumir import (  # noqa: F401
     webp,
     word,
     write,
+    write_format,
 )
 
 __all__ = [
     "CELLS", "HEIGHT", "TABLE_BYTES", "WIDTH", "StatementWarning", "VelumirError", "check", "effect", "flow", "frames", "from_bytes", "gif", "hurricane",
-    "identity", "preview", "read", "smoke", "space", "to_bytes", "video", "webp", "word", "write",
+    "identity", "preview", "read", "read_format", "smoke", "space", "to_bytes", "video", "webp", "word", "write",
+    "write_format",
 ]

@@ -8,6 +8,7 @@
 #include "animation.h"
 #include "effect.h"
 #include "flow.h"
+#include "formats.h"
 #include "generators.h"
 #include "status.h"
 #include "table.h"
