@@ -16,7 +16,7 @@
 #
 # The core is libraries of its own too (core/core_sources.cmake), and a
 # layer that links only the small ones includes only their headers:
-#   grid   the table's headers alone (headers without a source of their own)
+#   grid   the table's headers alone (TABLES_GRID_HEADERS)
 #   text   how text is shown and the problems (TABLES_TEXT_SOURCES)
 #   cells  the generators' formulas and the random source (TABLES_CELL_SOURCES)
 #   all    the rest of the core
@@ -57,8 +57,12 @@ endforeach()
 
 # Which of the core's libraries each of its headers belongs to.
 file(READ ${SOURCE_DIR}/core/core_sources.cmake core_sources)
-foreach(part TEXT CELL)
-  string(REGEX MATCH "set\\(TABLES_${part}_SOURCES([^)]*)\\)" found "${core_sources}")
+foreach(part TEXT CELL GRID)
+  set(list_name TABLES_${part}_SOURCES)
+  if(part STREQUAL "GRID")
+    set(list_name TABLES_GRID_HEADERS)
+  endif()
+  string(REGEX MATCH "set\\(${list_name}([^)]*)\\)" found "${core_sources}")
   string(REGEX REPLACE "[ \t\r\n]+" ";" sources "${CMAKE_MATCH_1}")
   list(FILTER sources EXCLUDE REGEX "^$")
   set(${part}_sources ${sources})
@@ -70,7 +74,7 @@ foreach(header ${core_headers})
     set(core_part_of_${header} text)
   elseif(source IN_LIST CELL_sources)
     set(core_part_of_${header} cells)
-  elseif(NOT EXISTS ${SOURCE_DIR}/core/${source})
+  elseif(header IN_LIST GRID_sources)
     set(core_part_of_${header} grid)
   else()
     set(core_part_of_${header} all)

@@ -27,8 +27,6 @@ namespace {
 
 // tableconvert reads no larger file: a float64 field is about 1 MB.
 constexpr size_t MAX_FIELD_BYTES = 16u << 20;
-// The largest scale of a displacement map, as tableconvert's -d takes it.
-constexpr double MAX_DISPLACEMENT_SCALE = 32768;
 
 struct source_answers {
     std::string text;     // the program's lines: a refusal, or what it says of the table made
@@ -160,15 +158,6 @@ std::string without_extension(const std::string& name) {
 
 }  // namespace
 
-problem read_displacement_scale(const char* text, double& scale) {
-    const bool unsigned_text = text[0] != '+' && text[0] != '-';
-    if (unsigned_text && read_decimal_double_above(text, 0, MAX_DISPLACEMENT_SCALE, scale)) return no_problem();
-    problem found;
-    found.kind = problem_kind::displacement_scale_refused;
-    found.word = text;
-    return found;
-}
-
 extern "C" {
 
 // The line tablegen prints for a word of -w, -r or -s (letter) it cannot
@@ -243,15 +232,15 @@ EMSCRIPTEN_KEEPALIVE int engine_make_field(const char* name, double size, int di
         refuse("file", file_problem(problem_kind::field_file_too_large, nullptr, name));
         return 1;
     }
-    const file_format* format = format_of_name(name, displacement != 0);
-    if (format == nullptr) {
-        refuse("file", "*** " + shown_text(name) + " must end in " + extension_list() + "\n");
+    const file_format* format = nullptr;
+    if (const problem found = format_or_problem(name, displacement != 0, format)) {
+        refuse("file", found);
         return 1;
     }
     cell_field field;
-    const std::string problem_words = format->read(answers().field, choices, field);
-    if (!problem_words.empty()) {
-        refuse("file", "*** " + shown_text(name) + " " + problem_words + "\n");
+    if (problem found = format->read(answers().field, choices, field)) {
+        found.file = name;
+        refuse("file", found);
         return 1;
     }
     source_placer placer = make_source_placer(rules);

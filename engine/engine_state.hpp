@@ -23,4 +23,3 @@ const std::vector<table_entries>& engine_tables();
 
 // A displacement map's scale as tableconvert's -d reads it: a plain
 // decimal number above 0 and at most 32768, no sign (engine_sources.cpp).
-problem read_displacement_scale(const char* text, double& scale);

@@ -254,7 +254,7 @@ TEST(SourcesInBrowser, AFieldFileAsTableconvertReadsIt) {
         {"entries.npy", false, {{"file-order", "", {"Space"}}}, {"-t"}, ""},
         {"st.png", false, {{"rounding", "", {"ArrowDown"}}, {"seed", "3"}}, {"-r", "dither", "-s", "3"}, ""},
         {"displace.png", false, {{"displacement", "", {"Space"}}, {"scale", "12.5"}}, {"-d", "12.5"}, ""},
-        {"displace.png", false, {{"displacement", "", {"Space"}}, {"scale", "+5"}}, {"-d", "+5"}, "scale"},
+        {"displace.png", false, {{"displacement", "", {"Space"}}, {"scale", "0x5"}}, {"-d", "0x5"}, "scale"},
         {"cut.flo", false, {}, {}, "source-file"},
     };
     run_options beside;
