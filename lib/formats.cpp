@@ -8,7 +8,6 @@
 #include "file_names.hpp"
 #include "formats.hpp"
 #include "library_calls.hpp"
-#include "numbers.hpp"
 #include "velumir/formats.h"
 
 struct velumir_conversion {
@@ -19,8 +18,6 @@ struct velumir_conversion {
 
 namespace {
 
-constexpr double MAX_DISPLACEMENT_SCALE = 32768;
-
 template <class Set>
 velumir_status set_switch(velumir_conversion* conversion, const char* word, Set set) {
     return guarded([&] {
@@ -30,14 +27,15 @@ velumir_status set_switch(velumir_conversion* conversion, const char* word, Set 
     });
 }
 
-// The name's format, as tableconvert finds it, or why there is none.
-const file_format* format_or_problem(const char* name, bool displacement, problem& found) {
-    // An ending alone (".npy") names its format: as a file's name it would be no extension.
+// The name's format, as tableconvert finds it, or why there is none. An
+// ending alone (".npy") names its format too: as a file's name it would
+// be no extension.
+const file_format* format_of(const char* name, bool displacement, problem& found) {
     const std::string named = name[0] == '.' ? std::string("memory") + name : std::string(name);
-    if (const file_format* format = format_of_name(named.c_str(), displacement)) return format;
-    found = file_problem(problem_kind::format_unknown_ending, nullptr, name);
-    found.detail = extension_list();
-    return nullptr;
+    const file_format* format = nullptr;
+    found = format_or_problem(named.c_str(), displacement, format);
+    if (found) found.file = name;
+    return found ? nullptr : format;
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ velumir_status velumir_conversion_set_kind(velumir_conversion* conversion, const
         const std::string kind = word;
         if (kind != "entries" && kind != "field") {
             problem found;
-            found.kind = problem_kind::format_unknown_kind;
+            found.kind = problem_kind::convert_unknown_kind;
             found.word = kind;
             return fail(VELUMIR_REFUSED, found);
         }
@@ -78,12 +76,8 @@ velumir_status velumir_conversion_set_displacement(velumir_conversion* conversio
         held.displacement = scale != nullptr;
         held.choices.displacement_scale = 0;
         if (scale == nullptr) return VELUMIR_OK;
-        // A plain decimal number without a sign, as tableconvert's -d reads it.
         double value = 0;
-        if (scale[0] == '+' || scale[0] == '-' || !read_decimal_double_above(scale, 0, MAX_DISPLACEMENT_SCALE, value)) {
-            problem found;
-            found.kind = problem_kind::displacement_scale_refused;
-            found.word = scale;
+        if (const problem found = read_displacement_scale(scale, value)) {
             held.displacement = false;
             return fail(VELUMIR_REFUSED, found);
         }
@@ -124,15 +118,14 @@ velumir_status velumir_conversion_read(const velumir_conversion* conversion, con
         if (name == nullptr) return nothing_given("file's name");
         if (table == nullptr) return nothing_given("place for the table");
         problem found;
-        const file_format* format = format_or_problem(name, conversion->displacement, found);
+        const file_format* format = format_of(name, conversion->displacement, found);
         if (format == nullptr) return fail(VELUMIR_REFUSED, found);
         const auto* first = static_cast<const uint8_t*>(bytes);
         const std::vector<uint8_t> data(first, first + size);
         cell_field field;
-        const std::string words = format->read(data, conversion->choices, field);
-        if (!words.empty()) {
-            found = file_problem(problem_kind::format_unreadable, nullptr, name);
-            found.detail = words;
+        found = format->read(data, conversion->choices, field);
+        if (found) {
+            found.file = name;
             return fail(VELUMIR_CANNOT_USE, found);
         }
         source_placer placer = make_source_placer(conversion->rules);
@@ -148,7 +141,7 @@ velumir_status velumir_conversion_write(const velumir_conversion* conversion, co
         if (name == nullptr) return nothing_given("file's name");
         if (bytes == nullptr) return nothing_given("place for the bytes");
         problem found;
-        const file_format* format = format_or_problem(name, conversion->displacement, found);
+        const file_format* format = format_of(name, conversion->displacement, found);
         if (format == nullptr) return fail(VELUMIR_REFUSED, found);
         // As tableconvert: the table a table's field gives, then the format's bytes.
         cell_field field;
