@@ -282,5 +282,6 @@ PROBLEM_ROW(nothing_given, "No {detail} given")
 PROBLEM_ROW(unknown_slowing, "Unknown slowing {word}: the slowings are {detail}")
 PROBLEM_ROW(unknown_row_order, "Unknown row order {word}: the orders are {detail}")
 PROBLEM_ROW(flow_unknown_keyword, "Unknown option {word}: tableflow's options are {detail}")
+PROBLEM_ROW(words_refused, "{detail}")  // a line a reader every program shares words itself
 PROBLEM_ROW(name_holds_nul, "The name {word}... holds a NUL byte, which no file's name can")
 PROBLEM_ROW(no_memory, "Not enough memory")

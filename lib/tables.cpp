@@ -52,12 +52,12 @@ velumir_status read_problem(whole_table_read read, const char* name, size_t byte
         case whole_table_read::failed:
             return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::cannot_read, "table file", name, error));
         case whole_table_read::short_file: {
-            problem found = file_problem(problem_kind::table_file_short, "table file", name);
+            problem found = file_problem(problem_kind::table_wrong_size, "table file", name);
             found.number = static_cast<long long>(bytes);
             return fail(VELUMIR_INPUT_SHORT, found);
         }
         case whole_table_read::long_file:
-            return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::table_file_long, "table file", name));
+            return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::math_table_too_long, "table file", name));
         case whole_table_read::ok:
         case whole_table_read::word: break;
     }

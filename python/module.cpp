@@ -129,5 +129,6 @@ PYBIND11_MODULE(_velumir, module) {
     add_animations(module);
     add_flow(module);
     add_formats(module);
+    add_algebra(module);
 }
 

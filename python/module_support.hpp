@@ -87,3 +87,4 @@ void add_effect(py::module_& module);
 void add_animations(py::module_& module);
 void add_flow(py::module_& module);
 void add_formats(py::module_& module);
+void add_algebra(py::module_& module);

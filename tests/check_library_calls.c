@@ -60,9 +60,9 @@ static void check_reading(void) {
         const char* words; /* after the name */
     } cases[] = {
         {"missing.tab", (size_t)-1, VELUMIR_CANNOT_USE, "cannot_open", "Failed to open table file %s"},
-        {"empty.tab", 0, VELUMIR_INPUT_SHORT, "table_file_short", "%s is no table: 0 bytes, not 130560"},
-        {"short.tab", 130559, VELUMIR_INPUT_SHORT, "table_file_short", "%s is no table: 130559 bytes, not 130560"},
-        {"long.tab", 130561, VELUMIR_CANNOT_USE, "table_file_long", "%s is no table: more than 130560 bytes"},
+        {"empty.tab", 0, VELUMIR_INPUT_SHORT, "table_wrong_size", "%s is no table: 0 bytes, not 130560"},
+        {"short.tab", 130559, VELUMIR_INPUT_SHORT, "table_wrong_size", "%s is no table: 130559 bytes, not 130560"},
+        {"long.tab", 130561, VELUMIR_CANNOT_USE, "math_table_too_long", "%s is no table: more than 130560 bytes"},
         {"", (size_t)-1, VELUMIR_CANNOT_USE, "cannot_open_folder", "Failed to open table file %s: it is a folder"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

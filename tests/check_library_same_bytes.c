@@ -58,6 +58,34 @@ static velumir_status run_effect(char** words, int count, velumir_table** table)
     return status;
 }
 
+/* tablemath's table of a call's words: the tables by name become tables
+ * of memory, in their order; the picture is the fixture's. */
+static velumir_status run_math(char** words, int count, velumir_table** table) {
+    const char* kept[16];
+    const velumir_table* tables[16];
+    velumir_table* made[16];
+    size_t kept_count = 0, table_count = 0;
+    velumir_status status = VELUMIR_OK;
+    for (int i = 1; i < count && status == VELUMIR_OK; ++i) {
+        const char* word = words[i];
+        const int named = strcmp(word, "storm") == 0 || strcmp(word, "smoke") == 0 || strcmp(word, "space") == 0;
+        velumir_table* found = NULL;
+        if (named) {
+            status = strcmp(word, "storm") == 0 ? named_table("storm", &found)
+                     : strcmp(word, "smoke") == 0 ? velumir_smoke_table(VELUMIR_DEFAULT_SPEED, VELUMIR_DEFAULT_RANDOMNESS, &found)
+                                                  : velumir_space_table(VELUMIR_DEFAULT_SPEED, VELUMIR_DEFAULT_RANDOMNESS, 0, &found);
+        } else if (velumir_table_of_word(word, &found) != VELUMIR_OK) {
+            kept[kept_count++] = strcmp(word, "picture") == 0 ? picture : word;
+            continue;
+        }
+        made[table_count] = found;
+        tables[table_count++] = found;
+    }
+    if (status == VELUMIR_OK) status = velumir_math_table(kept, kept_count, tables, table_count, table);
+    for (size_t i = 0; i < table_count; ++i) velumir_table_free(made[i]);
+    return status;
+}
+
 /* tableconvert's switches from a call's words. */
 static velumir_status conversion_of(char** words, int count, velumir_conversion* conversion) {
     velumir_status status = VELUMIR_OK;
@@ -189,6 +217,8 @@ static velumir_status run_call(char* call, const char* name) {
     velumir_status status = VELUMIR_OK;
     if (count >= 2 && strcmp(words[0], "flow") == 0) {
         status = run_flow(words, count, &table);
+    } else if (count >= 2 && strcmp(words[0], "math") == 0) {
+        status = run_math(words, count, &table);
     } else if (count >= 1 && strcmp(words[0], "effect") == 0) {
         status = run_effect(words, count, &table);
     } else {

@@ -38,7 +38,8 @@ def make_fixtures(folder, build):
     folder.mkdir(exist_ok=True)
     table = folder / "storm.tab"
     run = dict(check=True, stdout=subprocess.DEVNULL, env=plain_environment())
-    subprocess.run([os.path.join(build, "hurricanegen", "hurricanegen"), str(table)], **run)
+    for program, name in (("hurricanegen", "storm.tab"), ("smokegen", "smoke.tab"), ("spacegen", "space.tab")):
+        subprocess.run([os.path.join(build, program, program), str(folder / name)], **run)
     convert = os.path.join(build, "tableconvert", "tableconvert")
     for switches, name in (([], "entries.npy"), (["-k", "field"], "field.npy"), ([], "flow.flo"), ([], "map.png"),
                            (["-d", "320"], "displace.png")):

@@ -16,9 +16,9 @@ export function tableOfCall(engine, [kind, ...numbers]) {
 // tablegen's tables, the animation's frames and the files the page saves
 // (a GIF or a WebP, the flow map, a still picture); it makes no GIF of a
 // picture's own colours (their palette is libimagequant's, which the
-// engine has not) and no page, and measures no flow.
+// engine has not) and no page, measures no flow and has no algebra.
 export function engineHas([kind, ending, ...words]) {
-  if (kind === "flow") return false;
+  if (kind === "flow" || kind === "math") return false;
   // The page saves the fields of other tools, not the table itself.
   if (kind === "format") return !(ending === "write" && words[0] === ".tab");
   if (kind !== "animation") return true;

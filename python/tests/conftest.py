@@ -12,7 +12,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 CASES = SOURCE / "tests" / "check_library_cases.txt"
 PICTURE = SOURCE / "docs" / "colour-start.png"
 sys.path.insert(0, str(SOURCE / "tests"))
-from check_library_same_bytes import make_fixtures, plain_environment  # noqa: E402  as the C side has them
+from check_library_same_bytes import make_fixtures, plain_environment  # noqa: E402,F401  as the C side has them
 
 
 def read_cases():

@@ -73,7 +73,37 @@ def format_of_call(words, fixtures):
     return velumir.read_format(data, words[2], order="file", **keywords).tobytes()
 
 
+def math_of_call(words, fixtures):
+    """tablemath's words as the module's function of the operation."""
+    keywords, at = {}, 1
+    while words[at].startswith("-"):
+        if words[at] == "-t":
+            keywords["top_down"] = True
+            at += 1
+        else:
+            keywords[{"-w": "edges", "-s": "seed"}[words[at]]] = words[at + 1]
+            at += 2
+    operation, rest = words[at], words[at + 1:]
+    named = {"storm": velumir.hurricane, "smoke": velumir.smoke, "space": velumir.space}
+    table = lambda name: named[name]() if name in named else velumir.word(name)  # noqa: E731
+    if operation == "then":
+        return velumir.then(*map(table, rest), **keywords)
+    if operation == "mask":
+        return velumir.mask(str(fixtures / "picture.png"), table(rest[1]), table(rest[2]), **keywords)
+    if operation in ("invert",):
+        return velumir.invert(table(rest[0]), **keywords)
+    if operation in ("repeat", "mirror", "scale"):
+        return getattr(velumir, operation)(table(rest[1]), rest[0], **keywords)
+    if operation == "shift":
+        return velumir.shift(table(rest[2]), rest[0], rest[1], **keywords)
+    if operation == "blend":
+        return velumir.blend(table(rest[1]), table(rest[2]), rest[0], **keywords)
+    raise AssertionError(f"no such operation: {operation}")
+
+
 def output_of_call(words, fixtures):
+    if words[0] == "math":
+        return velumir.to_bytes(math_of_call(words, fixtures))
     if words[0] == "format":
         return format_of_call(words, fixtures)
     if words[0] == "effect":

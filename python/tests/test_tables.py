@@ -58,8 +58,8 @@ def test_files_are_read_and_refused_as_the_programs_do(tmp_path):
     cases = [
         (str(tmp_path / "missing.tab"), "cannot_open", "cannot_use", f"Failed to open table file {tmp_path}/missing.tab"),
         (str(tmp_path), "cannot_open_folder", "cannot_use", f"Failed to open table file {tmp_path}: it is a folder"),
-        (str(short), "table_file_short", "input_short", f"{short} is no table: 1000 bytes, not 130560"),
-        (str(long), "table_file_long", "cannot_use", f"{long} is no table: more than 130560 bytes"),
+        (str(short), "table_wrong_size", "input_short", f"{short} is no table: 1000 bytes, not 130560"),
+        (str(long), "math_table_too_long", "cannot_use", f"{long} is no table: more than 130560 bytes"),
     ]
     for name, kind, status, text in cases:
         with pytest.raises(velumir.VelumirError) as raised:

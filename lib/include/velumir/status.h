@@ -39,7 +39,7 @@ VELUMIR_API const char* velumir_status_name(int status);
 VELUMIR_API const char* velumir_problem_text(void);
 
 /* The name of the last problem's kind on the calling thread: a stable word
- * such as "cannot_open", "table_file_short" or "failed_to_create", which a
+ * such as "cannot_open", "table_wrong_size" or "failed_to_create", which a
  * caller may test for; "none" when no call on this thread has failed. */
 VELUMIR_API const char* velumir_problem_kind_name(void);
 

@@ -5,6 +5,7 @@
 #ifndef VELUMIR_VELUMIR_H
 #define VELUMIR_VELUMIR_H
 
+#include "algebra.h"
 #include "animation.h"
 #include "effect.h"
 #include "flow.h"
