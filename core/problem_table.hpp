@@ -295,3 +295,20 @@ PROBLEM_ROW(flow_compose_too_long,
 PROBLEM_ROW(flow_picture_not_read, "{Role} {file} cannot be read")
 PROBLEM_ROW(flow_pictures_differ, "Pictures {file} ({detail}) and {other} ({word}) differ in size")
 
+
+
+// --- the library (lib/) ----------------------------------------------------
+PROBLEM_ROW(table_file_short, "{file} is no table: {number} bytes, not 130560")
+PROBLEM_ROW(table_file_long, "{file} is no table: more than 130560 bytes")
+PROBLEM_ROW(table_bytes_wrong_size, "{number} bytes are no table: a table is 130560 bytes")
+PROBLEM_ROW(table_entries_wrong_count, "{number} entries are no table: a table has 65280")
+PROBLEM_ROW(table_array_unusable, "A table is an array of uint16 of shape (204, 320), not {detail}")
+PROBLEM_ROW(table_names_no_cell, "{number} entries name no cell (65280 or more), the first that of cell {limit}")
+PROBLEM_ROW(no_table_word, "{word} stands for no table: the words are {detail}")
+PROBLEM_ROW(nothing_given, "No {detail} given")
+PROBLEM_ROW(unknown_slowing, "Unknown slowing {word}: the slowings are {detail}")
+PROBLEM_ROW(unknown_row_order, "Unknown row order {word}: the orders are {detail}")
+PROBLEM_ROW(flow_unknown_keyword, "Unknown option {word}: tableflow's options are {detail}")
+PROBLEM_ROW(words_refused, "{detail}")  // a line a reader every program shares words itself
+PROBLEM_ROW(name_holds_nul, "The name {word}... holds a NUL byte, which no file's name can")
+PROBLEM_ROW(no_memory, "Not enough memory")
