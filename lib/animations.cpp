@@ -106,7 +106,7 @@ velumir_status status_of(const preview_end& end) {
         case outcome::refused: return fail(VELUMIR_REFUSED, end.found);
         case outcome::cannot_use: return fail(VELUMIR_CANNOT_USE, end.found);
         case outcome::input_short: return fail(VELUMIR_INPUT_SHORT, end.found);
-        case outcome::write_failed: return fail(VELUMIR_WRITE_FAILED, end.write_error ? writing_problem() : end.found);
+        case outcome::write_failed: return fail(VELUMIR_WRITE_FAILED, end.found);
     }
     return VELUMIR_OK;
 }
