@@ -65,6 +65,20 @@ problem read_source_switch(char letter, const char* word, source_rules& rules) {
     }
 }
 
+bool read_source_option(const char* long_name, char letter, const char* word, source_rules& rules, problem& found) {
+    static constexpr struct {
+        const char* name;
+        char letter;  // read_source_switch's
+    } OPTIONS[] = {{"edges", 'w'}, {"rounding", 'r'}, {"seed", 's'}};
+    for (const auto& option : OPTIONS) {
+        if (std::strcmp(long_name, option.name) != 0) continue;
+        found = read_source_switch(option.letter, word, rules);
+        if (found) found.letter = letter;
+        return true;
+    }
+    return false;
+}
+
 source_placer make_source_placer(edge_rule edges, rounding_rule rounding, uint64_t seed) {
     source_placer placer;
     placer.edges = edges;

@@ -34,6 +34,14 @@ struct source_rules {
 // 2^64 - 1, read_unsigned_number), no problem when it took the word.
 problem read_source_switch(char letter, const char* word, source_rules& rules);
 
+// The same for an option named by its long name, as the programs' option
+// rows name the three (--edges, --rounding, --seed; common's
+// source_rule_rows.hpp): false when the name is none of them, and the
+// caller reads the option itself; true when it is one, with `found` the
+// problem of a word it cannot use, which names the option by `letter`
+// (a program may give the seed another letter).
+bool read_source_option(const char* long_name, char letter, const char* word, source_rules& rules, problem& found);
+
 // What happened to the cells, for the summary line.
 struct source_counts {
     long rounded = 0;     // the source was not a whole cell
