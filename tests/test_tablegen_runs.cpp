@@ -187,6 +187,31 @@ TEST(TablegenRuns, TheUsageSynopsisIsTheReadmes) {
     EXPECT_NE(synopsis.find("[-f EFFECT_FILE]..."), std::string::npos) << synopsis;
 }
 
+// round() takes every half away from zero, a negative one too, and keeps
+// what is whole: through tablegen's tables, each case moves the cells by
+// round(value), read off a cell in the middle.
+TEST(TablegenRuns, RoundTakesEveryHalfAwayFromZero) {
+    const struct {
+        const char* expression;
+        int whole;
+    } cases[] = {
+        {"round(-2.5)", -3}, {"round(2.5)", 3}, {"round(-0.5)", -1}, {"round(0.5)", 1}, {"round(-1.5)", -2},
+        {"round(-2.4999999999999996)", -2},
+        // Below a half by the last bit: floor(value + 0.5) would give 1.
+        {"round(0.49999999999999994)", 0}, {"round(-0.49999999999999994)", 0},
+        // Whole already, where value + 0.5 is no double.
+        {"round(4503599627370497) - 4503599627370497", 0},
+    };
+    for (const auto& c : cases) {
+        scratch_directory dir;
+        const std::string statement = std::string("srcx = x + ") + c.expression;
+        ASSERT_EQ(run_program(TABLEGEN, {"-e", statement, dir.file("r.tab")}).status, 0) << statement;
+        EXPECT_EQ(entry_at(decode_table_bytes(read_file_bytes(dir.file("r.tab"))), 160, 100),
+                  cell_index(static_cast<int16_t>(160 + c.whole), 100))
+            << statement;
+    }
+}
+
 // What a run prints when it goes on: warnings, and the summary of what
 // the edge rule did.
 TEST(TablegenRuns, WarningsAndSummariesAsExactLines) {
