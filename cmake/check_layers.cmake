@@ -9,13 +9,14 @@
 #   formats   core, io, pictures (the files of other tools, in memory)
 #   common    core, io (the program frame)
 #   page      core, io
-#   engine    core, pictures, page (the page's engine in WebAssembly, with the rules it shares with the programs)
+#   engine    core, io, pictures, formats, page (the page's engine in WebAssembly, with the rules it shares with
+#             the programs and the files of other tools as tableconvert reads them)
 #   programs  all of the above and their own folder
 # Tests, fuzz targets and benchmarks may include anything.
 #
 # The core is libraries of its own too (core/core_sources.cmake), and a
 # layer that links only the small ones includes only their headers:
-#   grid   the table's headers alone (headers without a source of their own)
+#   grid   the table's headers alone (TABLES_GRID_HEADERS)
 #   text   how text is shown and the problems (TABLES_TEXT_SOURCES)
 #   cells  the generators' formulas and the random source (TABLES_CELL_SOURCES)
 #   all    the rest of the core
@@ -38,7 +39,7 @@ set(allowed_pictures core io pictures)
 set(allowed_formats core io pictures formats)
 set(allowed_common core io common)
 set(allowed_page core io page)
-set(allowed_engine core pictures page engine)
+set(allowed_engine core io pictures formats page engine)
 set(layers core io pictures formats common page engine ${programs})
 foreach(program ${programs})
   set(allowed_${program} core io pictures formats common page ${program})
@@ -56,8 +57,12 @@ endforeach()
 
 # Which of the core's libraries each of its headers belongs to.
 file(READ ${SOURCE_DIR}/core/core_sources.cmake core_sources)
-foreach(part TEXT CELL)
-  string(REGEX MATCH "set\\(TABLES_${part}_SOURCES([^)]*)\\)" found "${core_sources}")
+foreach(part TEXT CELL GRID)
+  set(list_name TABLES_${part}_SOURCES)
+  if(part STREQUAL "GRID")
+    set(list_name TABLES_GRID_HEADERS)
+  endif()
+  string(REGEX MATCH "set\\(${list_name}([^)]*)\\)" found "${core_sources}")
   string(REGEX REPLACE "[ \t\r\n]+" ";" sources "${CMAKE_MATCH_1}")
   list(FILTER sources EXCLUDE REGEX "^$")
   set(${part}_sources ${sources})
@@ -69,7 +74,7 @@ foreach(header ${core_headers})
     set(core_part_of_${header} text)
   elseif(source IN_LIST CELL_sources)
     set(core_part_of_${header} cells)
-  elseif(NOT EXISTS ${SOURCE_DIR}/core/${source})
+  elseif(header IN_LIST GRID_sources)
     set(core_part_of_${header} grid)
   else()
     set(core_part_of_${header} all)

@@ -41,7 +41,8 @@ set(TABLES_LICENCES
   "Zlib|LICENSES/zlib.txt"
   "Libpng|LICENSES/libpng.txt"
   "IJG|LICENSES/libjpeg-turbo-ijg.txt"
-  "BSD-3-clause|LICENSES/libjpeg-turbo-bsd.txt")
+  "BSD-3-clause|LICENSES/libjpeg-turbo-bsd.txt"
+  "LGPL-2.1+|LICENSES/gnu-libc.txt")
 
 # A licence's paragraph: "License: NAME", then the text with every line
 # indented by one space and an empty line written " .".

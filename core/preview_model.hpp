@@ -10,7 +10,6 @@
 
 #include "table.hpp"
 
-using table_entries = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
 using brightness_picture = std::vector<uint8_t>;  // TABLE_CELLS cells in file order, 0 black .. 255 bright
 
 // How the grid's rows are put on screen: the display shows row 0 at the

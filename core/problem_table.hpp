@@ -98,6 +98,45 @@ PROBLEM_ROW(video_not_started, "The video cannot be started: {detail}")
 
 
 // --- formats (formats/) ----------------------------------------------------
+// A displacement map's scale as -d takes it (tableconvert, the page).
+PROBLEM_ROW(displacement_scale_refused, "Scale \"{word}\" for -d is no number above 0 and at most 32768")
+// {file} is the file read; the readers leave it to their caller.
+PROBLEM_ROW(format_unknown_extension, "{file} must end in {detail}")
+PROBLEM_ROW(format_name_without_extension, "{file} is a name without an extension (a leading dot starts none)")
+PROBLEM_ROW(format_file_too_large, "{file} is larger than any file a table can come from")
+PROBLEM_ROW(table_wrong_size, "{file} is no table: {number} bytes, not 130560")
+PROBLEM_ROW(npy_wrong_magic, "{file} is no numpy file: wrong magic number")
+PROBLEM_ROW(npy_ends_in_header, "{file} is a numpy file that ends in its header")
+PROBLEM_ROW(npy_unknown_version, "{file} is a numpy file of version {number}, not 1, 2 or 3")
+PROBLEM_ROW(npy_unknown_minor_version, "{file} is a numpy file of version {detail}, not 1.0, 2.0 or 3.0")
+PROBLEM_ROW(npy_header_too_long, "{file} has a numpy header of {number} bytes; numpy reads at most {limit}")
+PROBLEM_ROW(npy_header_unreadable, "{file} has a numpy header that cannot be read")
+PROBLEM_ROW(npy_header_no_dictionary, "{file} has a numpy header that is no dictionary")
+PROBLEM_ROW(npy_key_not_taken, "{file} has a numpy header with the key {word}, which numpy does not take")
+PROBLEM_ROW(npy_key_no_string, "{file} has a numpy header with a key that is no string, which numpy does not take")
+PROBLEM_ROW(npy_key_twice, "{file} has a numpy header with the key {word} twice")
+PROBLEM_ROW(npy_no_data_type, "{file} has a numpy header without a data type")
+PROBLEM_ROW(npy_no_fortran_order, "{file} has a numpy header without fortran_order")
+PROBLEM_ROW(npy_no_shape, "{file} has a numpy header without a shape")
+PROBLEM_ROW(npy_shape_unreadable, "{file} has a numpy shape that cannot be read")
+PROBLEM_ROW(npy_shape_too_large, "{file} has a numpy shape too large to be a table")
+PROBLEM_ROW(npy_fortran_order_unreadable, "{file} has a numpy header whose fortran_order is neither True nor False")
+PROBLEM_ROW(npy_structured_type,
+            "{file} holds a structured data type; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)")
+PROBLEM_ROW(npy_data_type_no_string, "{file} has a numpy header whose data type is no string")
+PROBLEM_ROW(npy_unreadable_type,
+            "{file} holds data type '{word}'; readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)")
+PROBLEM_ROW(npy_fortran_order, "{file} is in Fortran order; only C order is readable")
+PROBLEM_ROW(npy_unreadable_shape,
+            "{file} holds shape {detail}; readable are (204, 320) entries and (204, 320, 2) fields")
+PROBLEM_ROW(npy_data_size, "{file} holds {number} bytes of data where its header promises {limit}")
+PROBLEM_ROW(flo_wrong_magic, "{file} is no optical-flow file: wrong magic number")
+PROBLEM_ROW(flo_wrong_size, "{file} is a flow field of {detail}; only 320 x 204 is readable")
+PROBLEM_ROW(flo_data_size, "{file} holds {number} bytes of flow where 320 x 204 takes 522240")
+PROBLEM_ROW(format_map_unreadable, "{file} {detail}")  // {detail}: the picture library's words
+PROBLEM_ROW(png_not_16_bit, "{file} is not a 16-bit PNG: 8 bits give 256 levels, which cannot name 320 columns")
+PROBLEM_ROW(png_not_rgb, "{file} is no RGB PNG: an ST map holds the column in red and the row in green")
+PROBLEM_ROW(png_wrong_size, "{file} is {detail} pixels, not 320 x 204")
 
 
 // --- the page (page/) ------------------------------------------------------
@@ -105,16 +144,20 @@ PROBLEM_ROW(page_effect_file_too_large, "Effect file {file} is larger than 64 Ki
 PROBLEM_ROW(page_not_built, "This {word} was built without emscripten, so it has no page to write")
 // A viewer page's tables: {limit} the most it runs, {number} how many were given.
 PROBLEM_ROW(page_too_many_tables, "A viewer page runs at most {limit} tables, not {number}: each table takes 174080 "
-                                  "bytes of the page, which stays under 1 MB")
+                                  "bytes of the page, which stays under 1.5 MB")
 PROBLEM_ROW(page_too_many_tables_with_picture,
             "A viewer page with a start picture runs at most {limit} tables, not {number}: each table takes 174080 "
-            "bytes of the page, the picture 87040, which stays under 1 MB")
+            "bytes of the page, the picture 87040, which stays under 1.5 MB")
 PROBLEM_ROW(page_too_many_tables_with_colours,
             "A viewer page with a start picture in colour runs at most {limit} table, not {number}: each table takes "
-            "174080 bytes of the page, the picture 348160, which stays under 1 MB")
+            "174080 bytes of the page, the picture 348160, which stays under 1.5 MB")
 // A page past its bound: {number} the bytes it would take, {limit} the bound.
 PROBLEM_ROW(page_too_large,
             "The page would take {number} bytes, more than the {limit} that a page may take so that it can be sent")
+// A number of a control of the page: the speed, the randomness, a column, ...
+PROBLEM_ROW(page_number_refused, "{Role} \"{word}\" is no whole number from {number} to {limit}")
+// A file dropped as a field, larger than tableconvert reads.
+PROBLEM_ROW(field_file_too_large, "{file} is larger than any file a table can come from")
 
 
 // --- tablepreview ----------------------------------------------------------
@@ -165,9 +208,22 @@ PROBLEM_ROW(tablegen_answer_unwritable, "Error while writing the answer to stand
 
 
 // --- tableconvert ----------------------------------------------------------
+PROBLEM_ROW(convert_unknown_kind, "Unknown kind \"{word}\" for -k: entries or field")
 
 
 // --- tablemath -------------------------------------------------------------
+PROBLEM_ROW(math_unknown_operation, "Unknown operation \"{word}\": {detail}")
+PROBLEM_ROW(math_output_by_option,
+            "{word} names its output by -o, before the operation: tablemath -o OUTPUT {word} {detail}")
+PROBLEM_ROW(math_displacement_scale,
+            "Scale \"{word}\" for -d is no number above 0 and at most 32768 with at most 6 decimals")
+PROBLEM_ROW(math_repeat_count, "Count \"{word}\" for repeat is no whole number from 1 to 10000")
+PROBLEM_ROW(math_mirror_axis, "Unknown axis \"{word}\" for mirror: x, y or xy")
+PROBLEM_ROW(math_shift_columns, "Columns \"{word}\" for shift are no whole number from -319 to 319")
+PROBLEM_ROW(math_shift_rows, "Rows \"{word}\" for shift are no whole number from -203 to 203")
+PROBLEM_ROW(math_scale_factor, "Factor \"{word}\" for scale is no number from -100 to 100 with at most 6 decimals")
+PROBLEM_ROW(math_blend_share, "Share \"{word}\" for blend is no number from 0 to 100 with at most 6 decimals")
+PROBLEM_ROW(math_table_too_long, "{file} is no table: more than 130560 bytes")
 
 
 // --- tableflow -------------------------------------------------------------

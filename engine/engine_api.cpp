@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effect.hpp"
+#include "engine_state.hpp"
 #include "page_rules.hpp"
 #include "preview_model.hpp"
 #include "problem.hpp"
@@ -221,6 +222,20 @@ std::vector<std::string> names_of(const char* taken) {
 }
 
 }  // namespace
+
+// ---- for the engine's other files (engine_state.hpp) ----
+
+void run_engine_table(table_entries table) {
+    engine_state& state = engine();
+    state.tables.assign(1, std::move(table));
+    state.frames.assign(1, 0);
+}
+
+const table_entries& engine_running_table() { return running_table(engine()); }
+
+const brightness_picture& engine_picture() { return engine().picture; }
+bool engine_burning() { return !engine().has_start; }
+const std::vector<table_entries>& engine_tables() { return engine().tables; }
 
 extern "C" {
 

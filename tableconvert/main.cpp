@@ -1,9 +1,7 @@
 // tableconvert: converts tables to and from the files of other tools.
 #include <getopt.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,8 +9,9 @@
 #include "console.hpp"
 #include "exit_status.hpp"
 #include "file_identity.hpp"
-#include "file_names.hpp"
 #include "formats.hpp"
+#include "numbers.hpp"
+#include "problem.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
@@ -21,11 +20,7 @@
 
 namespace {
 
-// Larger than any file a table can come from (a float64 field is 1 MB).
-constexpr size_t MAX_INPUT_BYTES = 16u << 20;
-
 // The largest -d: one step of a 16-bit map is then a whole cell.
-constexpr double MAX_DISPLACEMENT_SCALE = 32768;
 
 struct convert_settings {
     source_rules rules;
@@ -54,36 +49,21 @@ void print_usage(const char* base_name) {
     std::fputs("  -w    - A source outside the grid or not finite: wrap (default), clamp,\n"
                "          zero (cell 0) or self (the cell itself)\n"
                "  -r    - Rounding of fractional sources: nearest (default) or dither\n"
-               "  -s    - Seed of the dithering (default 1)\n"
-               "  -k    - A .npy output holds the entries (default) or a field of sources\n"
-               "  -t    - Pictures, flows and fields in file order: row 0 first\n"
-               "  -d    - A .png is a displacement map of ImageMagick's -compose Displace\n"
-               "          with -define compose:args=SCALE (above 0, at most 32768)\n",
+               "  -s    - Seed of the dithering (default 1)\n",
                stdout);
+    std::printf("  -k    - A %s output holds the entries (default) or a field of sources\n"
+                "  -t    - Pictures, flows and fields in file order: row 0 first\n"
+                "  -d    - A %s is a displacement map of ImageMagick's -compose Displace\n"
+                "          with -define compose:args=SCALE (above 0, at most 32768)\n",
+                kind_format().extension, displacement_format().extension);
 }
 
-// Whether the text is a plain decimal number, as tablemath reads its
-// factors: digits, and at most one point followed by digits ("12.5", ".5",
-// "320"; not "2."), nothing else. strtod alone would take " 5", "0x10",
-// "1e3", "inf" and "nan".
-bool is_plain_decimal(const char* text) {
-    const char* point = std::strchr(text, '.');
-    const auto digits_only = [](const char* from, const char* to) {
-        for (const char* p = from; p < to; ++p) {
-            if (*p < '0' || *p > '9') return false;
-        }
-        return true;
-    };
-    const char* end = text + std::strlen(text);
-    if (point == nullptr) return end > text && digits_only(text, end);
-    return end > point + 1 && digits_only(text, point) && digits_only(point + 1, end);
-}
-
-// A plain decimal number, above 0 and at most the largest scale.
-bool read_scale(const char* text, double& scale) {
-    if (!is_plain_decimal(text)) return false;
-    scale = std::strtod(text, nullptr);
-    return std::isfinite(scale) && scale > 0 && scale <= MAX_DISPLACEMENT_SCALE;
+// A problem about a word of the command line.
+problem word_problem(problem_kind kind, const char* word) {
+    problem found;
+    found.kind = kind;
+    found.word = word;
+    return found;
 }
 
 bool read_options(int argc, char** argv, convert_settings& settings) {
@@ -107,7 +87,7 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
                 } else if (std::strcmp(optarg, "field") == 0) {
                     settings.choices.npy = npy_kind::field;
                 } else {
-                    std::printf("*** Unknown kind \"%s\" for -k: entries or field\n", shown_name(optarg));
+                    print_problem(word_problem(problem_kind::convert_unknown_kind, optarg));
                     return false;
                 }
                 break;
@@ -117,8 +97,8 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
                 break;
             case 'd':
                 settings.displacement = true;
-                if (!read_scale(optarg, settings.choices.displacement_scale)) {
-                    std::printf("*** Scale \"%s\" for -d is no number above 0 and at most 32768\n", shown_name(optarg));
+                if (const problem found = read_displacement_scale(optarg, settings.choices.displacement_scale)) {
+                    print_problem(found);
                     return false;
                 }
                 break;
@@ -130,34 +110,26 @@ bool read_options(int argc, char** argv, convert_settings& settings) {
     return true;
 }
 
-// Reads the whole input and keeps it open (the output is checked against
-// it); prints why not.
-bool read_input(const char* name, FILE*& file, std::vector<uint8_t>& bytes) {
-    std::string text;
-    switch (read_whole_file(name, MAX_INPUT_BYTES, text, &file)) {
-        case whole_file_read::ok:
-            bytes.assign(text.begin(), text.end());
-            return true;
-        case whole_file_read::cannot_open: std::printf("*** Failed to open input file %s\n", shown_name(name)); break;
-        case whole_file_read::too_large:
-            std::printf("*** %s is larger than any file a table can come from\n", shown_name(name));
-            break;
-        case whole_file_read::failed: std::printf("*** Failed to read input file %s\n", shown_name(name)); break;
+// What the whole-file reader's outcome says about the input, as a problem.
+problem input_problem(whole_file_read read, const char* name) {
+    switch (read) {
+        case whole_file_read::ok: break;
+        case whole_file_read::cannot_open: return file_problem(problem_kind::cannot_open, "input file", name);
+        case whole_file_read::too_large: return file_problem(problem_kind::format_file_too_large, nullptr, name);
+        case whole_file_read::failed: return file_problem(problem_kind::cannot_read, "input file", name);
     }
-    return false;
+    return no_problem();
 }
 
-// The format of a name, or nullptr after printing why there is none.
-const file_format* format_or_say_why(const char* name, bool displacement) {
-    if (const file_format* format = format_of_name(name, displacement)) return format;
-    for (const file_format& format : file_formats()) {
-        if (is_only_extension(name, format.extension)) {
-            std::printf("*** %s is a name without an extension (a leading dot starts none)\n", shown_name(name));
-            return nullptr;
-        }
-    }
-    std::printf("*** %s must end in %s\n", shown_name(name), extension_list().c_str());
-    return nullptr;
+// Reads the whole input into a field and keeps it open (the output is
+// checked against it), or gives the problem.
+problem read_input(const char* name, const file_format& format, const format_choices& choices, FILE*& file,
+                   cell_field& field) {
+    std::string text;
+    if (problem found = input_problem(read_whole_file(name, MAX_FORMAT_FILE_BYTES, text, &file), name)) return found;
+    problem found = format.read(std::vector<uint8_t>(text.begin(), text.end()), choices, field);
+    found.file = name;
+    return found;
 }
 
 outcome convert(const char* input_name, const char* output_name, const convert_settings& settings) {
@@ -169,23 +141,24 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
     // A word (identity, a flip, a fold) stands for its table and is no file.
     cell_field field;
     const bool word = table_of_word(input_name, field.entries);
-    const file_format* input_format = word ? &table_file_format() : format_or_say_why(input_name, settings.displacement);
-    if (input_format == nullptr) return outcome::refused;
-    const file_format* output_format = format_or_say_why(output_name, settings.displacement);
-    if (output_format == nullptr) return outcome::refused;
+    const file_format* input_format = &table_file_format();
+    const file_format* output_format = nullptr;
+    problem refused;
+    if (!word) refused = format_or_problem(input_name, settings.displacement, input_format);
+    if (!refused) refused = format_or_problem(output_name, settings.displacement, output_format);
+    if (refused) {
+        print_problem(refused);
+        return outcome::refused;
+    }
     format_choices choices = settings.choices;
     choices.rounding = settings.rules.rounding;
     FILE* input = nullptr;
-    std::vector<uint8_t> bytes;
-    const bool read = word || read_input(input_name, input, bytes);
-    std::string problem;
-    if (read && !word) problem = input_format->read(bytes, choices, field);
-    field.exact = field.exact || word;
-    if (!problem.empty()) std::printf("*** %s %s\n", shown_name(input_name), problem.c_str());
-    if (!read || !problem.empty()) {
+    if (const problem unusable = word ? no_problem() : read_input(input_name, *input_format, choices, input, field)) {
+        print_problem(unusable);
         if (input != nullptr) std::fclose(input);
         return outcome::cannot_use;
     }
+    field.exact = field.exact || word;
     file_identity identity{};
     const bool known = input != nullptr && identify_open_file(fileno(input), identity);
     const bool overwrites = known && names_one_of_files(output_name, &identity, 1);
@@ -200,11 +173,11 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
         print_failed_to_create(output_name);
         return outcome::cannot_use;
     }
-    if (settings.gave_kind && !has_extension(output_name, ".npy")) {
-        std::puts("Switch -k applies to a .npy output only and is ignored");
+    if (settings.gave_kind && !output_format->chooses_kind) {
+        std::printf("Switch -k applies to a %s output only and is ignored\n", kind_format().extension);
     }
     if (settings.displacement && !input_format->displacement && !output_format->displacement) {
-        std::puts("Switch -d applies to a .png input or output only and is ignored");
+        std::printf("Switch -d applies to a %s input or output only and is ignored\n", displacement_format().extension);
     }
     if (settings.gave_order && !field.picture_like && !output_format->picture_like(choices)) {
         std::puts("Switch -t applies to pictures, flows and fields only and is ignored");
@@ -213,7 +186,7 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
                 output_format->description(choices).c_str());
 
     source_placer placer = make_source_placer(settings.rules);
-    const std::vector<uint16_t> table = table_from_field(field, placer);
+    const table_entries table = table_from_field(field, placer);
     const std::vector<uint8_t> out = output_format->write(table, choices, placer);
     const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
     if (!close_and_finish_output(output_place, written)) {

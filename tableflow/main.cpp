@@ -144,7 +144,7 @@ void say_ignored(const flow_request& request, bool video, const file_format& out
         std::puts("Switch -d applies to a .png output only and is ignored");
     }
     // A field keeps every source unrounded.
-    if (field_writer_of(output) != nullptr) {
+    if (output.write_field != nullptr) {
         if (request.gave_rounding) std::puts("Switch -r does not apply to a field of sources and is ignored");
         if (request.gave_seed) std::puts("Switch -S does not apply to a field of sources and is ignored");
     }
@@ -181,7 +181,7 @@ void measure_pair(flow_measurer& measurer, const flow_settings& settings, const 
 bool write_output(const file_format& format, const format_choices& choices, const source_positions& positions,
                   source_placer& placer) {
     std::vector<uint8_t> bytes;
-    if (const field_writer write_field = field_writer_of(format)) {
+    if (const field_writer write_field = format.write_field) {
         cell_field field;
         field.column = positions.column;
         field.row = positions.row;
@@ -380,7 +380,7 @@ outcome run(const flow_request& request) {
     choices.npy = npy_kind::field;
     choices.displacement_scale = request.displacement_scale;
     choices.rounding = request.rules.rounding;
-    const bool writes_table = field_writer_of(*format) == nullptr;
+    const bool writes_table = format->write_field == nullptr;
     outcome result = outcome::written;
     if (!prepare_run(request, in, result)) return result;
     say_ignored(request, in.video, *format);

@@ -177,6 +177,12 @@ page_effect effect_for_page(const tablegen_settings& settings) {
         effect.text = sources[0].text;
         effect.origin = base_name_of(sources[0].file_name);
         effect.by_line = true;
+        // A page on standard output may land in any folder: the command
+        // names the effect file by its whole path, as for a page named so.
+        char folder[4096];
+        effect.path = effect_path_from_page(sources[0].file_name,
+                                            writes_standard_output(settings) ? "/dev/stdout" : settings.output_name,
+                                            getcwd(folder, sizeof folder) != nullptr ? folder : "");
     } else {
         for (const statement_source& source : sources) {
             if (!effect.text.empty()) effect.text += "\n";

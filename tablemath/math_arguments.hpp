@@ -1,38 +1,36 @@
 // tablemath's command line: POSIX options before the operation (so that
-// negative numbers after it stay numbers), the operation's words, and
-// numbers read strictly. Returns a problem instead of printing.
+// negative numbers after it stay numbers), the operation's words as its
+// row says (math_operations.hpp), and numbers read strictly. Returns a
+// problem instead of printing.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "numbers.hpp"
+#include "problem.hpp"
 #include "source_cells.hpp"
 #include "table_algebra.hpp"
 
-enum class math_operation { then, repeat, invert, mirror, shift, scale, blend, mask, compare, period };
+struct math_operation;
 
 inline constexpr int MAX_REPEAT = 10000;
 inline constexpr int MAX_SCALE_DECIMALS = 6;
 inline constexpr int64_t MAX_SCALE = 100;
 inline constexpr int MAX_SHARE_DECIMALS = 6;  // blend's percentage
-// -d: a displacement map's scale, as tableconvert takes it (one step of a
-// 16-bit map is then a whole cell).
-inline constexpr int64_t MAX_DISPLACEMENT_SCALE = 32768;
 // Beyond these every cell's source leaves the grid.
 inline constexpr int MAX_SHIFT_X = TABLE_WIDTH - 1;
 inline constexpr int MAX_SHIFT_Y = TABLE_HEIGHT - 1;
 
 struct math_request {
-    math_operation operation = math_operation::then;
-    const char* operation_word = "";
+    const math_operation* operation = nullptr;  // its row, once the word is known
     edge_rule edges = edge_rule::wrap;
     bool gave_edges = false;
     bool soft = false;      // -s given: a soft mask
     uint64_t seed = 0;
     bool top_down = false;  // -t: pictures, flows and fields in file order, row 0 first
     double displacement_scale = 0;    // -d: a .png input is a displacement map of this scale (0: an ST map)
-    std::string displacement_text;
     bool gave_output = false;         // -o
     std::vector<std::string> tables;  // in the operation's order; words of tables allowed (table_of_word)
     std::string picture;              // mask
@@ -40,9 +38,9 @@ struct math_request {
     int times = 1;                    // repeat
     mirror_axis axis = mirror_axis::x;
     int dx = 0, dy = 0;               // shift
-    decimal_factor factor;            // scale
+    decimal_number factor{1, 1};      // scale
     std::string factor_text;
-    decimal_factor share{50, 1};      // blend, a percentage
+    decimal_number share{50, 1};      // blend, a percentage
     std::string share_text;           // as given
     std::string rest_text;            // 100 - share, with as many decimals
     std::vector<std::string> words;   // the operation and its arguments, the output left out
@@ -53,22 +51,25 @@ struct math_request {
 enum class argument_verdict {
     ok,
     usage,    // the words do not fit: show the usage text
-    refused,  // a word that cannot be used: the problem says which
+    refused,  // a word that cannot be used: the refusal says which
 };
 
-// Reads argv (entry 0 the program) into request; on refused, problem is
-// the line to print ("*** ...\n"). Resets getopt itself.
-argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem);
+// Why the words cannot be used: a problem, or the line of a reader every
+// program shares that still words its refusals itself (getopt's faults by
+// option_problem(), -w and -s by read_source_switch()).
+struct math_refusal {
+    problem found;
+    std::string shared_line;
+};
+// The lines to print for a refusal.
+std::string refusal_text(const math_refusal& refusal);
 
-// Whether a table's name is a field of another tool by its extension
-// (.npy, .flo, .png), read through tableconvert's formats.
-bool names_a_field(const char* name);
+// Reads argv (entry 0 the program) into request; on refused, refusal says
+// why. Resets getopt itself.
+argument_verdict read_math_arguments(int argc, char** argv, math_request& request, math_refusal& refusal);
 
 // The decimal exactly, with as many decimals as its denominator has zeros.
-std::string decimal_text(decimal_factor value);
+std::string decimal_text(decimal_number value);
 
-// Strict numbers: the whole text, decimal digits with one optional sign.
-bool read_strict_integer(const char* text, long low, long high, long& value);
-// A factor such as -0.25 or 3: one optional sign, digits, and at most
-// `decimals` digits after a point; exactly numerator / 10^k.
-bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor);
+// A problem about a word of the command line.
+problem word_problem(problem_kind kind, const std::string& word);

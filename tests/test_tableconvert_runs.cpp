@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
 
@@ -112,8 +113,8 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
          "*** " + dir.path.string() + "/.tab is a name without an extension (a leading dot starts none)\n"},
         {{good, ".npy"}, 1, "*** .npy is a name without an extension (a leading dot starts none)\n"},
         {{folder, out}, 2, "*** Failed to open input file " + folder + "\n"},
-        {{good, dir.file("out.jpg")}, 1, "*** " + dir.file("out.jpg") + " must end in .tab, .npy, .flo or .png\n"},
-        {{dir.file("in.bmp"), out}, 1, "*** " + dir.file("in.bmp") + " must end in .tab, .npy, .flo or .png\n"},
+        {{good, dir.file("out.jpg")}, 1, "*** " + dir.file("out.jpg") + " must end in " + extension_list() + "\n"},
+        {{dir.file("in.bmp"), out}, 1, "*** " + dir.file("in.bmp") + " must end in " + extension_list() + "\n"},
         {{"-w", "edge", good, out}, 1, "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
         {{"-k", "both", good, out}, 1, "*** Unknown kind \"both\" for -k: entries or field\n"},
         {{"-r", "up", good, out}, 1, "*** Unknown rounding \"up\" for -r: nearest or dither\n"},
@@ -128,7 +129,7 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
         {{"-d", "1e3", good, out}, 1, "*** Scale \"1e3\" for -d is no number above 0 and at most 32768\n"},
         {{"-d", "inf", good, out}, 1, "*** Scale \"inf\" for -d is no number above 0 and at most 32768\n"},
         {{"-d", "2.", good, out}, 1, "*** Scale \"2.\" for -d is no number above 0 and at most 32768\n"},
-        {{"-d", "8", dir.file("in.gif"), out}, 1, "*** " + dir.file("in.gif") + " must end in .tab, .npy, .flo or .png\n"},
+        {{"-d", "8", dir.file("in.gif"), out}, 1, "*** " + dir.file("in.gif") + " must end in " + extension_list() + "\n"},
     };
     for (const auto& c : cases) {
         write_file_bytes(out, {'o', 'l', 'd'});

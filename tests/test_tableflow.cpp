@@ -662,7 +662,7 @@ TEST(FlowFields, FieldsGoOutUnroundedThroughTableconvertsFormats) {
     for (const auto& c : cases) {
         const file_format* format = format_of_name(c.name, c.scale > 0);
         ASSERT_NE(format, nullptr);
-        const field_writer write = field_writer_of(*format);
+        const field_writer write = format->write_field;
         ASSERT_NE(write, nullptr) << c.name;
         format_choices choices;
         choices.npy = npy_kind::field;
@@ -672,7 +672,7 @@ TEST(FlowFields, FieldsGoOutUnroundedThroughTableconvertsFormats) {
         const std::vector<uint8_t> bytes = write(field, choices, counts);
         EXPECT_EQ(counts.clamped, 0) << c.name;
         cell_field back;
-        ASSERT_EQ(format->read(bytes, choices, back), "") << c.name;
+        ASSERT_FALSE(format->read(bytes, choices, back)) << c.name;
         double worst = 0;
         for (size_t i = 0; i < CELLS; ++i) {
             worst = std::fmax(worst, std::fabs(back.column[i] - field.column[i]));
@@ -681,7 +681,7 @@ TEST(FlowFields, FieldsGoOutUnroundedThroughTableconvertsFormats) {
         EXPECT_LE(worst, c.step) << c.name << " " << c.scale;
         EXPECT_GT(worst, 0) << c.name << ": fractional, not whole cells";
     }
-    EXPECT_EQ(field_writer_of(*format_of_name("f.tab", false)), nullptr);
+    EXPECT_EQ(format_of_name("f.tab", false)->write_field, nullptr);
 }
 
 // What a format cannot hold is clamped to its extreme and counted.
@@ -706,7 +706,7 @@ TEST(FlowFields, PositionsAMapCannotHoldAreClampedAndCounted) {
         choices.npy = npy_kind::field;
         choices.displacement_scale = c.scale;
         source_counts counts;
-        field_writer_of(*format_of_name(c.name, c.scale > 0))(field, choices, counts);
+        format_of_name(c.name, c.scale > 0)->write_field(field, choices, counts);
         EXPECT_EQ(counts.clamped, c.clamped) << c.name << " " << c.scale;
     }
 }

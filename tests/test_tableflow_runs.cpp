@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats.hpp"
 #include "image_decoding.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
@@ -342,7 +343,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
         {{"a.png", "clip.mkv", "out.tab"}, 2, "*** Picture D/clip.mkv is no readable PNG (Not a PNG file)\n", ""},
         {{"a.png", "missing.png", "out.tab"}, 2, "*** Failed to open picture D/missing.png\n", ""},
         {{"a.png", "folder.mp4", "out.tab"}, 2, "*** Failed to open picture D/folder.mp4: it is a folder\n", ""},
-        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in .tab, .npy, .flo or .png\n", ""},
+        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in " + extension_list() + "\n", ""},
         {{"clip.mkv", "clip.tab"}, 2, "*** Output file D/clip.tab would overwrite an input file\n", ""},
         {{"a.png", "b.png", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n", ""},
         {{"clip.mkv", "none/out.tab"}, 2, "*** Failed to create output file D/none/out.tab\n", ""},

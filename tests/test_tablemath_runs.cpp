@@ -9,10 +9,13 @@
 #include <climits>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "formats.hpp"
+#include "math_operations.hpp"
 #include "image_decoding.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
@@ -219,7 +222,7 @@ TEST(TablemathRuns, AWordStandsForItsTableInEveryProgram) {
         {TABLEMATH, {"-o", "out.tab", "then", "./fold-x", "identity"}, "out.tab", shifted_table(1, 0), "Composed 2 tables"},
         {TABLEMATH, {"period", "flip-xy"}, "", {}, "Cycle: 2 frames\n"},
         {TABLECONVERT_PATH, {"fold-x", "out.tab"}, "out.tab", fold_x, "Converting fold-x (table) into out.tab (table)\n"},
-        {TABLECONVERT_PATH, {"./fold-x", "out.tab"}, "", {}, "*** ./fold-x must end in .tab"},
+        {TABLECONVERT_PATH, {"./fold-x", "out.tab"}, "", {}, "*** ./fold-x must end in " + extension_list()},
         {TABLEPREVIEW_PATH, {"-z1", "fold-x", "out.png"}, "out.png", {}, "Cells naming themselves:  32640\n"},
         {TABLEPREVIEW_PATH, {"-z1", "./fold-x", "out.png"}, "out.png", {}, "Cells naming themselves:    204\n"},
     };
@@ -286,9 +289,10 @@ TEST(TablemathRuns, InputsAreReachedAsOutputsAre) {
 // pixel, upright (the file's first row is table row 203).
 std::vector<uint8_t> flo_bytes(const std::vector<uint16_t>& table) {
     std::vector<uint8_t> bytes;
+    bytes.reserve(12 + 8 * static_cast<size_t>(TABLE_CELLS));
     const auto put = [&](const void* value, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(value);
-        bytes.insert(bytes.end(), p, p + size);
+        bytes.resize(bytes.size() + size);
+        std::memcpy(bytes.data() + bytes.size() - size, value, size);
     };
     const float magic = 202021.25f;
     const int32_t width = TABLE_WIDTH, height = TABLE_HEIGHT;
@@ -305,6 +309,49 @@ std::vector<uint8_t> flo_bytes(const std::vector<uint16_t>& table) {
         }
     }
     return bytes;
+}
+
+// The operations that need cells round a field once into a table, as
+// tableconvert makes it one, and then work on that table: the same table,
+// and the same answers, as from tableconvert's table. (The summaries
+// differ: only the field's run knows which cells were rounded and fitted.)
+TEST(TablemathRuns, OperationsOnCellsRoundAFieldAsTableconvertDoes) {
+    math_files f;
+    // Half-cell offsets that differ from cell to cell, some of them round
+    // the edges.
+    std::vector<uint8_t> flo = flo_bytes(identity_table());
+    for (size_t i = 0; i < static_cast<size_t>(TABLE_CELLS); ++i) {
+        const float u = static_cast<float>(static_cast<int>(i % 7) - 3) * 0.5f, v = static_cast<float>(i % 5) * 0.5f;
+        std::memcpy(&flo[12 + 8 * i], &u, 4);
+        std::memcpy(&flo[16 + 8 * i], &v, 4);
+    }
+    write_file_bytes(f.dir.file("f.flo"), flo);
+    const program_run converted = run_program(TABLECONVERT_PATH, {"-w", "clamp", f.dir.file("f.flo"), f.dir.file("f.tab")});
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", "OUT", "then", "IN", "a.tab"}, {"repeat", "3", "IN", "OUT"}, {"invert", "IN", "OUT"},
+        {"compare", "IN", "a.tab"},          {"period", "IN"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> outputs, prints;
+        for (const std::string input : {"f.flo", "f.tab"}) {
+            std::vector<std::string> words{"-w", "clamp"};
+            for (const std::string& word : c) {
+                words.push_back(word == "IN" ? f.dir.file(input) : word == "OUT" ? f.dir.file("out.tab") : f.words({word})[0]);
+            }
+            const program_run run = run_program(TABLEMATH, words);
+            EXPECT_LE(run.status, 1) << run.output;
+            prints.push_back(replaced(run.output, f.dir.file(input), "IN"));
+            outputs.push_back(std::filesystem::exists(f.dir.file("out.tab"))
+                                  ? std::string(reinterpret_cast<const char*>(read_file_bytes(f.dir.file("out.tab")).data()), 130560)
+                                  : "");
+            std::filesystem::remove(f.dir.file("out.tab"));
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << c[0];
+        if (outputs[0].empty()) {
+            EXPECT_EQ(prints[0], replaced(prints[1], "Option -w does not apply to " + c[0] + " and is ignored\n", ""));
+        }
+    }
 }
 
 // Fields are inputs as tables are: an output that is one, by any name, is
@@ -394,7 +441,7 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"-o", "out.tab", "invert", "a.tab", "b.tab"}, 1, "USAGE"},
         {{"repeat", "a.tab", "out.tab"}, 1, "USAGE"},
         {{"rotate", "90", "a.tab", "out.tab"}, 1,
-         "*** Unknown operation \"rotate\": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n"},
+         "*** Unknown operation \"rotate\": " + operation_list() + "\n"},
         {{"period", "a.tab", "out.tab"}, 1, "USAGE"},
         {{"period", "missing.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
         {{"period", "short.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},

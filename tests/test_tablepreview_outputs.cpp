@@ -265,7 +265,7 @@ TEST(PreviewSettings, WhatARunAsksThatCannotBeMade) {
         {{"-f1000"}, "a.gif", 10, ""},
         {{"-f3:4:5:6"}, "a.html", 4,
          "*** A viewer page runs at most 3 tables, not 4: each table takes 174080 bytes of the page, which stays under "
-         "1 MB\n"},
+         "1.5 MB\n"},
     };
     for (const auto& c : cases) {
         const preview_settings settings = settings_of(c.words);

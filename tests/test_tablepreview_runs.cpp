@@ -636,16 +636,16 @@ TEST(TablepreviewRuns, Failures) {
          "*** Switch -f gives 3 frame counts for 2 tables: give one count, or one per table\n", true},
         {{"-f3:4", f.table, out_gif}, 1, "*** Switch -f gives 2 frame counts for 1 table: give one count, or one per table\n", true},
         {{f.table, f.table, f.dir.file("flow.png")}, 1, "*** A flow map shows one table, not a sequence of them\n", true},
-        // A viewer page holds as many tables as a page under 1 MB can take.
+        // A viewer page holds as many tables as a page under 1.5 MB can take.
         {{f.table, f.table, f.table, f.table, out_page}, 1,
          "*** A viewer page runs at most 3 tables, not 4: each table takes 174080 bytes of the page, which stays under "
-         "1 MB\n", true},
+         "1.5 MB\n", true},
         {{"-i" + not_png, f.table, f.table, f.table, out_page}, 1,
          "*** A viewer page with a start picture runs at most 2 tables, not 3: each table takes 174080 bytes of the page, "
-         "the picture 87040, which stays under 1 MB\n", true},
+         "the picture 87040, which stays under 1.5 MB\n", true},
         {{"-c", "-i" + not_png, f.table, f.table, out_page}, 1,
          "*** A viewer page with a start picture in colour runs at most 1 table, not 2: each table takes 174080 bytes of "
-         "the page, the picture 348160, which stays under 1 MB\n", true},
+         "the page, the picture 348160, which stays under 1.5 MB\n", true},
         {{"-f1000", f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, out_gif},
          1, "*** The sequence runs for 11000 frames; at most 10000 are made\n", true},
         // One period: of a start picture, of one table, that comes back to it within 1000 frames.
