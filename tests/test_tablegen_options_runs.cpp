@@ -219,6 +219,13 @@ TEST(TablegenOptions, APageOnStandardOutputOrUnderAnyName) {
         << run.errors;
     EXPECT_EQ(run_program(TABLEGEN, {"--page", "-e", "zoom = 1.02", "-w", "zero", dir.file("whirl.htm")}).status, 0);
     EXPECT_EQ(read_file_bytes(dir.file("whirl.htm")), page);
+    // Wherever the shell puts it, the page's command names the effect file
+    // by its whole path.
+    write_file_bytes(dir.file("whirl.eff"), {'r', 'o', 't', ' ', '=', ' ', '1', '\n'});
+    std::filesystem::create_directory(dir.file("pages"));
+    EXPECT_EQ(run_shell(dir, "\"$TABLEGEN\" --page -f whirl.eff - > pages/whirl.html").status, 0);
+    const std::string held = text_of(read_file_bytes(dir.file("pages/whirl.html")));
+    EXPECT_NE(held.find("\"path\":\"" + dir.file("whirl.eff") + "\""), std::string::npos);
 }
 
 // A standard output that cannot take the output: a terminal (a table is
