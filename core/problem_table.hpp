@@ -210,6 +210,16 @@ PROBLEM_ROW(preview_folder_unusable, "Output folder {file} cannot be made or is 
 // --- tablegen --------------------------------------------------------------
 PROBLEM_ROW(effect_file_unreadable, "Failed to read effect file {file}: {reason}")
 PROBLEM_ROW(output_looks_like_effect_file, "Output file {file} looks like an effect file; use -f to read it")
+// The command line: {word} what it names, {detail} the words as given.
+PROBLEM_ROW(tablegen_output_missing, "No output given: name a table (.tab), a page (.html) or - for standard output")
+PROBLEM_ROW(tablegen_outputs_too_many,
+            "One output is written, and {number} are given: {detail} (quote statements that hold blanks)")
+PROBLEM_ROW(tablegen_json_with_standard_output,
+            "--json puts its object on standard output, where the {word} would go: name the output a file")
+PROBLEM_ROW(tablegen_standard_input_twice, "Standard input can be read once, and {word} reads it again")
+PROBLEM_ROW(tablegen_too_many_arguments, "{number} arguments after the program's name are too many: at most 32766 are read")
+PROBLEM_ROW(tablegen_output_is_terminal, "Standard output is a terminal: send the {word} to a file or a pipe")
+PROBLEM_ROW(tablegen_answer_unwritable, "Error while writing the answer to standard output")
 
 
 // --- tableconvert ----------------------------------------------------------

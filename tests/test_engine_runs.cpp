@@ -55,8 +55,11 @@ program_run run_engine(const std::vector<std::string>& arguments) {
 }
 
 // What the page shows of a tablegen run: its output without the announce
-// line, the progress and "Done." that belong to writing a file.
+// line, the progress and "Done." that belong to writing a file, and
+// without the usage line after a refused switch (the page has no command
+// line to refuse).
 std::string page_lines(const std::string& output) {
+    if (const size_t usage = output.find("\nUsage:  "); usage != std::string::npos) return output.substr(0, usage + 1);
     const size_t start = output.find("Generating table ");
     if (start == std::string::npos) return output;
     const size_t done = output.find(done_line(), start);
