@@ -160,11 +160,6 @@ outcome write_table(effect& compiled, const tablegen_settings& settings, const s
     return outcome::written;
 }
 
-const char* base_name_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
-}
-
 // The statements as the page holds them: an effect file given alone stays
 // a file, read by lines under its name; anything else (standard input
 // included, which has no name to keep) becomes one text, the pieces one
@@ -175,7 +170,7 @@ page_effect effect_for_page(const tablegen_settings& settings) {
     const std::vector<statement_source>& sources = settings.sources;
     if (sources.size() == 1 && sources[0].file_name != nullptr && !names_standard_stream(sources[0].file_name)) {
         effect.text = sources[0].text;
-        effect.origin = base_name_of(sources[0].file_name);
+        effect.origin = std::string(last_part(sources[0].file_name));
         effect.by_line = true;
         // A page on standard output may land in any folder: the command
         // names the effect file by its whole path, as for a page named so.
