@@ -199,6 +199,15 @@ PROBLEM_ROW(output_looks_like_effect_file, "Output file {file} looks like an eff
 
 // --- tableconvert ----------------------------------------------------------
 PROBLEM_ROW(convert_unknown_kind, "Unknown kind \"{word}\" for -k: entries or field")
+// {detail}: the formats' words, from their rows.
+PROBLEM_ROW(convert_unknown_format, "Unknown format \"{word}\" for -{letter}: {detail}")
+PROBLEM_ROW(convert_operands, "tableconvert takes an input and an output")
+PROBLEM_ROW(convert_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(convert_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+// The cause of a failed_to_create "-".
+PROBLEM_ROW(convert_output_terminal, "Standard output is a terminal: send the table or field to a file or a pipe")
 
 
 // --- tablemath -------------------------------------------------------------

@@ -55,8 +55,11 @@ program_run run_engine(const std::vector<std::string>& arguments) {
 }
 
 // What the page shows of a tablegen run: its output without the announce
-// line, the progress and "Done." that belong to writing a file.
+// line, the progress and "Done." that belong to writing a file, and
+// without the usage line after a refused switch (the page has no command
+// line to refuse).
 std::string page_lines(const std::string& output) {
+    if (const size_t usage = output.find("\nUsage:  "); usage != std::string::npos) return output.substr(0, usage + 1);
     const size_t start = output.find("Generating table ");
     if (start == std::string::npos) return output;
     const size_t done = output.find(done_line(), start);
@@ -676,7 +679,7 @@ TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
         if (*c.control != '\0') {
             EXPECT_NE(expected.status, 0) << what;
             EXPECT_EQ(got.status, 1) << what;
-            EXPECT_EQ(got.output, expected.output + "control: " + c.control + "\n") << what;
+            EXPECT_EQ(got.output, page_lines(expected.output) + "control: " + c.control + "\n") << what;
             continue;
         }
         ASSERT_EQ(expected.status, 0) << what << expected.output;
@@ -756,7 +759,7 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
             EXPECT_EQ(saved.errors, "") << what;
             if (program.status != 0) {
                 EXPECT_EQ(saved.status, 1) << what;
-                EXPECT_EQ(saved.output, program.output) << what;
+                EXPECT_EQ(saved.output, page_lines(program.output)) << what;
                 continue;
             }
             ASSERT_EQ(saved.status, 0) << what << saved.output;
