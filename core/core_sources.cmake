@@ -43,6 +43,7 @@ set(TABLES_CORE_SOURCES
   effect_checks.cpp
   effect.cpp
   motion.cpp
+  grid_fitting.cpp
   preview_model.cpp
   table_algebra.cpp
   table_inverse.cpp

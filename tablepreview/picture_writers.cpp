@@ -90,7 +90,7 @@ preview_end write_page(const preview_run& run, output_file& output, const frame_
     viewer.start_colour = run.in_colour ? &run.start.colour : nullptr;  // -c: the page starts in colour
     std::string page;
     if (problem too_large = studio_page(viewer, page)) {
-        close_and_finish_output(output, false);
+        close_and_end_output(output, false);
         preview_end end;
         end.result = outcome::refused;
         end.found = std::move(too_large);

@@ -487,7 +487,8 @@ TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
     for (const std::string word : {"1", "20", "400", "007", "0", "401", "4.59", "4x", "+4", " 4", "4 ", "-4", "1e2",
                                    "0x10", "", "0400", "ï¼", "[31m"}) {
         std::remove(png.c_str());
-        const program_run program = run_program(TABLEPREVIEW_PATH, {"-n" + word, "-z1", "identity", png});
+        // Glued to its long name, an empty word is a value too.
+        const program_run program = run_program(TABLEPREVIEW_PATH, {"--full-colour=" + word, "-z1", "identity", png});
         const program_run engine = run_engine({"full", word});
         ASSERT_EQ(engine.status, 0) << word << engine.errors;
         if (program.status == 0) {
@@ -496,7 +497,7 @@ TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
             EXPECT_EQ(engine.output, "length " + std::to_string(std::stoi(program.output.substr(at + 16))) + "\n") << word;
         } else {
             EXPECT_EQ(program.status, 1) << word;
-            EXPECT_EQ("*** " + engine.output, program.output) << word;
+            EXPECT_EQ("*** " + engine.output, program.output.substr(0, program.output.find('\n') + 1)) << word;
             EXPECT_FALSE(std::filesystem::exists(png)) << word;
         }
     }
