@@ -250,7 +250,7 @@ PROBLEM_ROW(math_blend_share, "Share \"{word}\" for blend is no number from 0 to
 PROBLEM_ROW(math_table_too_long, "{file} is no table: more than 130560 bytes")
 // {detail}: what the operation's row takes ("a share, two tables and an output").
 PROBLEM_ROW(math_operands, "{word} takes {detail}")
-PROBLEM_ROW(math_no_operation, "An operation is missing after the options: {detail}")
+PROBLEM_ROW(math_no_operation, "tablemath takes an operation and its words: {detail}")
 // {detail}: the formats' words, from their rows.
 PROBLEM_ROW(math_unknown_format, "Unknown format \"{word}\" for -F: {detail}")
 PROBLEM_ROW(math_standard_input_twice,

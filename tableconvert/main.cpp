@@ -233,4 +233,4 @@ int run(int argc, char** argv, const char* base_name) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(argc, argv, {"tableconvert", print_help, 1, RULE_STATUSES}, run); }
+int main(int argc, char** argv) { return run_program(argc, argv, {"tableconvert", print_help, 0, RULE_STATUSES, true}, run); }

@@ -42,7 +42,7 @@ void print_usage(const char* base_name) {
                "\n",
                stdout);
     std::fputs(usage_line(tablemath_options(), base_name).c_str(), stdout);
-    std::fputs((question_synopsis(base_name) + option_help(tablemath_options()) + "Operations:\n" + operation_usage() +
+    std::fputs((option_help(tablemath_options()) + "Operations:\n" + operation_usage() +
                 wrapped_lines("Options come before the operation, so that negative numbers after it stay numbers. "
                               "A table may be a field of another tool: " + kinds_besides_tables() +
                                   ", its sources kept exact and rounded once. In place of a table: identity, flip-x, "
@@ -309,4 +309,4 @@ int run(int argc, char** argv, const char* base_name) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(argc, argv, {"tablemath", print_usage, 1, RULE_STATUSES}, run); }
+int main(int argc, char** argv) { return run_program(argc, argv, {"tablemath", print_usage, 0, RULE_STATUSES, true}, run); }

@@ -396,15 +396,6 @@ std::string operation_usage() {
     return text;
 }
 
-std::string question_synopsis(const char* base_name) {
-    std::string text;
-    for (const math_operation& operation : math_operations()) {
-        if (operation.output != operation_output::none) continue;
-        text += std::string("        ") + base_name + " " + operation.word + " " + operation.arguments + "\n";
-    }
-    return text;
-}
-
 const program_statuses& statuses_of(const math_request& request) {
     return request.operation != nullptr ? *request.operation->statuses : RULE_STATUSES;
 }

@@ -95,10 +95,8 @@ std::string operation_list();
 // share, two tables and an output", or with -o "a share and two tables
 // (the output by -o)".
 std::string operands_wanted(const math_operation& operation, bool gave_output);
-// The usage text's lines of the operations, and the synopsis lines of
-// those that write no output ("        NAME compare A B").
+// The help's lines of the operations.
 std::string operation_usage();
-std::string question_synopsis(const char* base_name);
 
 // The statuses of the request's operation (the rule's until it is known).
 const program_statuses& statuses_of(const math_request& request);

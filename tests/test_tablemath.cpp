@@ -661,7 +661,7 @@ TEST(MathArguments, WordsThatDoNotFitSayWhatTheOperationTakes) {
         std::vector<std::string> words;
         std::string problem;
     } cases[] = {
-        {{"-w", "clamp"}, "An operation is missing after the options: " + operation_list()},
+        {{"-w", "clamp"}, "tablemath takes an operation and its words: " + operation_list()},
         {{"-o", "o", "then", "a"}, "then takes two tables or more (the output by -o)"},
         {{"-o", "o", "invert", "a", "b"}, "invert takes one table (the output by -o)"},
         {{"-o", "o", "blend", "50", "a", "b", "c"}, "blend takes a share and two tables (the output by -o)"},

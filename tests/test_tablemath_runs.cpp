@@ -441,7 +441,8 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         int status;
         std::string output;  // "HELP": the whole help; USAGE the usage line; {D}/ stands for the folder
     } cases[] = {
-        {{}, 1, "HELP"},
+        {{}, 1, "*** tablemath takes an operation and its words: " + operation_list() + "\nUSAGE"},
+        {{"--help"}, 0, "HELP"},
         {{"-o", "out.tab", "then", "a.tab"}, 1, "*** then takes two tables or more (the output by -o)\nUSAGE"},
         // Its number of tables is open: a last word is one more table.
         {{"then", "a.tab", "b.tab", "out.tab"}, 1,
