@@ -253,6 +253,7 @@ PROBLEM_ROW(math_operands, "{word} takes {detail}")
 PROBLEM_ROW(math_no_operation, "tablemath takes an operation and its words: {detail}")
 // {detail}: the formats' words, from their rows.
 PROBLEM_ROW(math_unknown_format, "Unknown format \"{word}\" for -F: {detail}")
+PROBLEM_ROW(math_fitting_word, "Unknown fitting \"{word}\" for -g: cover or fit")
 PROBLEM_ROW(math_standard_input_twice,
             "Standard input is read once: only one of the tables and the mask picture may be \"-\"")
 PROBLEM_ROW(math_json_and_standard_output,

@@ -147,8 +147,8 @@ bool read_input(const std::string& name, const math_request& request, math_input
     return !found;
 }
 
-// The mask picture as grey per cell in file order, scaled as tablepreview
-// scales start pictures.
+// The mask picture as grey per cell, brought to the grid by -g as
+// tablepreview brings start pictures (and tableflow a clip's frames).
 problem read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) {
     if (problem found = terminal_input("mask picture", request.picture)) return found;
     FILE* file = open_input_stream(file_of(request.picture));
@@ -158,6 +158,7 @@ problem read_mask_picture(const math_request& request, std::vector<uint8_t>& gre
     }
     // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.
     start_picture picture;
+    picture.fitting = request.fitting;
     problem read = read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
     file_identity identity{};
     const bool known = identify_open_file(fileno(file), identity);

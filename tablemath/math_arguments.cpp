@@ -34,6 +34,12 @@ std::vector<option_row> math_rows() {
                             "cell of grey g takes A's entry with the chance g/255"),
         {'t', "file-order", option_value::none, nullptr,
          "the mask picture, flows and fields in file order:\nrow 0 first (default: upright)"},
+        {'g', "fitting", option_value::required, "HOW",
+         "the mask picture to the grid: cover (default:\n"
+         "scaled to fill it, the rest cropped evenly, as\n"
+         "tableflow takes a clip's frames) or fit (the whole\n"
+         "picture, dark beside it, where B is taken)",
+         completion::words, "cover fit"},
         {'d', "displacement", option_value::required, "SCALE",
          "a .png table is a displacement map of ImageMagick's\n"
          "Displace with compose:args=SCALE (above 0, at most\n32768, at most 6 decimals)"},
@@ -77,6 +83,13 @@ problem take_option(option_reading& reading, const option_row& row, const char* 
     }
     switch (row.letter) {
         case 't': request.top_down = true; return no_problem();
+        case 'g':
+            request.gave_fitting = true;
+            if (std::strcmp(value, "cover") == 0 || std::strcmp(value, "fit") == 0) {
+                request.fitting = value[0] == 'c' ? frame_fitting::cover : frame_fitting::fit;
+                return no_problem();
+            }
+            return word_problem(problem_kind::math_fitting_word, value);
         case 'd': return read_math_displacement_scale(value, request);
         case 'o':
             request.gave_output = true;
@@ -122,6 +135,7 @@ void note_ignored_options(math_request& request) {
     if (!operation.reads_picture) {
         if (request.soft) ignored.push_back("Option -s" + tail);
         if (request.top_down && !fields) ignored.push_back("Option -t" + tail);
+        if (request.gave_fitting) ignored.push_back("Option -g" + tail);
     }
     // A question reads fields by the edge rule, and only fields.
     const bool writes = operation.output != operation_output::none;

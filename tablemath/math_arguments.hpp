@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grid_fitting.hpp"
 #include "numbers.hpp"
 #include "option_rows.hpp"
 #include "problem.hpp"
@@ -32,6 +33,8 @@ struct math_request {
     bool soft = false;      // -s given: a soft mask
     uint64_t seed = 0;
     bool top_down = false;  // -t: pictures, flows and fields in file order, row 0 first
+    frame_fitting fitting = frame_fitting::cover;  // -g: how the mask picture meets the grid
+    bool gave_fitting = false;
     double displacement_scale = 0;    // -d: a .png input is a displacement map of this scale (0: an ST map)
     bool gave_output = false;         // -o
     std::vector<std::string> tables;  // in the operation's order; words of tables allowed (table_of_word)

@@ -483,7 +483,10 @@ json_answer asked_json(const math_request& request) {
     json_member(answer, "operation", request.operation->word);
     json_member(answer, "words", request.words);
     json_member(answer, "tables", request.tables);
-    if (request.operation->reads_picture) json_member(answer, "picture", request.picture);
+    if (request.operation->reads_picture) {
+        json_member(answer, "picture", request.picture);
+        json_member(answer, "fitting", request.fitting == frame_fitting::cover ? "cover" : "fit");
+    }
     json_member(answer, "edges", edge_rule_word(request.edges));
     return answer;
 }

@@ -147,6 +147,49 @@ TEST(TablemathRuns, AMaskPictureStandsAsTheDisplayShowsIt) {
     }
 }
 
+// A mask picture of another shape than the grid meets it as tablepreview's
+// start picture does, by -g (cover by default, the way tableflow takes a
+// clip's frames): masking the identity with a half turn, one frame keeps
+// the picture's light cells where tablepreview shows them on the picture
+// itself. Fitted, the bands beside the picture are dark: the second table.
+TEST(TablemathRuns, AMaskPictureMeetsTheGridAsAStartPictureDoes) {
+    math_files f;
+    const std::string picture = f.dir.file("wide.png");
+    ASSERT_EQ(std::system(("convert -size 854x480 xc:black -fill white -draw 'circle 300,240 300,100' "
+                           "-draw 'rectangle 0,0 40,479' -draw 'rectangle 700,0 853,60' -depth 8 '" + picture + "'")
+                              .c_str()),
+              0);
+    for (const std::vector<std::string>& fitting : {std::vector<std::string>{}, {"-g", "cover"}, {"--fitting=fit"}}) {
+        const bool fit = !fitting.empty() && fitting[0] == "--fitting=fit";
+        std::vector<std::string> words = fitting;
+        words.insert(words.end(), {"mask", picture, "identity", "flip-xy", f.dir.file("m.tab")});
+        ASSERT_EQ(run_program(TABLEMATH, words).status, 0);
+        const std::string still = f.dir.file("still.png");
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {"-q", "-s", "-f1", "-z1", "-g", fit ? "fit" : "cover", "-i", picture,
+                                                  "identity", still})
+                      .status,
+                  0);
+        const decoded_png shown = decode_png(still);
+        ASSERT_TRUE(shown.ok && shown.width == TABLE_WIDTH && shown.height == TABLE_HEIGHT);
+        const auto masked = f.table("m.tab");
+        long light = 0, apart = 0;
+        for (int y = 0; y < TABLE_HEIGHT; ++y) {
+            for (int x = 0; x < TABLE_WIDTH; ++x) {
+                const uint8_t grey = shown.rgb[3 * (static_cast<size_t>(TABLE_HEIGHT - 1 - y) * TABLE_WIDTH + x)];
+                const bool kept = entry_at(masked, x, y) == cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y));
+                light += kept ? 1 : 0;
+                apart += kept != (grey >= 128) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(apart, 0) << (fit ? "fit" : "cover");
+        // Covered, the strip at the picture's left edge is cropped away;
+        // fitted, it stays, and the bands take the half turn.
+        const bool left_strip_kept = entry_at(masked, fit ? 2 : 0, 100) == cell_index(fit ? 2 : 0, 100);
+        EXPECT_EQ(left_strip_kept, fit) << (fit ? "fit" : "cover");
+        EXPECT_GT(light, 10000);
+    }
+}
+
 TEST(TablemathRuns, CompareAnswersLikeCmp) {
     math_files f;
     const struct {
