@@ -224,6 +224,15 @@ PROBLEM_ROW(tablegen_answer_unwritable, "Error while writing the answer to stand
 
 // --- tableconvert ----------------------------------------------------------
 PROBLEM_ROW(convert_unknown_kind, "Unknown kind \"{word}\" for -k: entries or field")
+// {detail}: the formats' words, from their rows.
+PROBLEM_ROW(convert_unknown_format, "Unknown format \"{word}\" for -{letter}: {detail}")
+PROBLEM_ROW(convert_operands, "tableconvert takes an input and an output")
+PROBLEM_ROW(convert_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(convert_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+// The cause of a failed_to_create "-".
+PROBLEM_ROW(convert_output_terminal, "Standard output is a terminal: send the table or field to a file or a pipe")
 
 
 // --- tablemath -------------------------------------------------------------
@@ -239,6 +248,20 @@ PROBLEM_ROW(math_shift_rows, "Rows \"{word}\" for shift are no whole number from
 PROBLEM_ROW(math_scale_factor, "Factor \"{word}\" for scale is no number from -100 to 100 with at most 6 decimals")
 PROBLEM_ROW(math_blend_share, "Share \"{word}\" for blend is no number from 0 to 100 with at most 6 decimals")
 PROBLEM_ROW(math_table_too_long, "{file} is no table: more than 130560 bytes")
+// {detail}: what the operation's row takes ("a share, two tables and an output").
+PROBLEM_ROW(math_operands, "{word} takes {detail}")
+PROBLEM_ROW(math_no_operation, "tablemath takes an operation and its words: {detail}")
+// {detail}: the formats' words, from their rows.
+PROBLEM_ROW(math_unknown_format, "Unknown format \"{word}\" for -F: {detail}")
+PROBLEM_ROW(math_fitting_word, "Unknown fitting \"{word}\" for -g: cover or fit")
+PROBLEM_ROW(math_standard_input_twice,
+            "Standard input is read once: only one of the tables and the mask picture may be \"-\"")
+PROBLEM_ROW(math_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(math_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+// The cause of a failed_to_create "-".
+PROBLEM_ROW(math_output_terminal, "Standard output is a terminal: send the table to a file or a pipe")
 
 
 // --- tableflow -------------------------------------------------------------

@@ -65,16 +65,7 @@ velumir_status read_request(const char* const* words, size_t word_count, const v
         verdict = read_math_arguments(static_cast<int>(line.size()), argv.data(), run.request, refusal);
     }
     if (verdict == argument_verdict::usage) return nothing_given("operation that fits its tables");
-    if (verdict == argument_verdict::refused) {
-        if (refusal.found) return fail(VELUMIR_REFUSED, refusal.found);
-        // A reader every program shares words its own refusals: its line without "*** ".
-        problem shared;
-        shared.kind = problem_kind::words_refused;
-        shared.detail = refusal.shared_line;
-        if (shared.detail.compare(0, 4, "*** ") == 0) shared.detail.erase(0, 4);
-        while (!shared.detail.empty() && shared.detail.back() == '\n') shared.detail.pop_back();
-        return fail(VELUMIR_REFUSED, shared);
-    }
+    if (verdict == argument_verdict::refused) return fail(VELUMIR_REFUSED, refusal.found);
     const bool answers = run.request.operation->answer != nullptr;
     if (answers != question) return nothing_given(question ? "question (compare or period)" : "operation that makes a table");
     run.tables = tables;

@@ -680,7 +680,7 @@ TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
         if (*c.control != '\0') {
             EXPECT_NE(expected.status, 0) << what;
             EXPECT_EQ(got.status, 1) << what;
-            EXPECT_EQ(got.output, expected.output + "control: " + c.control + "\n") << what;
+            EXPECT_EQ(got.output, page_lines(expected.output) + "control: " + c.control + "\n") << what;
             continue;
         }
         ASSERT_EQ(expected.status, 0) << what << expected.output;
@@ -760,7 +760,7 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
             EXPECT_EQ(saved.errors, "") << what;
             if (program.status != 0) {
                 EXPECT_EQ(saved.status, 1) << what;
-                EXPECT_EQ(saved.output, program.output) << what;
+                EXPECT_EQ(saved.output, page_lines(program.output)) << what;
                 continue;
             }
             ASSERT_EQ(saved.status, 0) << what << saved.output;
