@@ -70,17 +70,9 @@ programs=(
   "tableconvert ST map to tab" "$bin/tableconvert/tableconvert map.png out.tab"
   "tableconvert tab to displacement map" "$bin/tableconvert/tableconvert -d 320 storm.tab out.png"
   "tableconvert displacement map to tab" "$bin/tableconvert/tableconvert -d 320 displace.png out.tab"
-  "tablemath then storm identity (reading and writing)" "$bin/tablemath/tablemath -o out.tab then storm.tab identity"
-  "tablemath then storm smoke storm" "$bin/tablemath/tablemath -o out.tab then storm.tab smoke.tab storm.tab"
+  # tablemath's other operations against the floor: bench/tablemath_pairs.sh
   "tablemath repeat 10000 storm" "$bin/tablemath/tablemath repeat 10000 storm.tab out.tab"
-  "tablemath invert storm" "$bin/tablemath/tablemath invert storm.tab out.tab"
   "tablemath invert, every cell naming one cell" "$bin/tablemath/tablemath invert one-cell.tab out.tab"
-  "tablemath mirror xy storm" "$bin/tablemath/tablemath mirror xy storm.tab out.tab"
-  "tablemath shift 100 40 storm" "$bin/tablemath/tablemath shift 100 40 storm.tab out.tab"
-  "tablemath scale -1.5 storm" "$bin/tablemath/tablemath scale -1.5 storm.tab out.tab"
-  "tablemath blend 30 storm smoke" "$bin/tablemath/tablemath blend 30 storm.tab smoke.tab out.tab"
-  "tablemath mask disc storm smoke" "$bin/tablemath/tablemath mask disc.png storm.tab smoke.tab out.tab"
-  "tablemath mask -s 1 disc storm smoke" "$bin/tablemath/tablemath -s 1 mask disc.png storm.tab smoke.tab out.tab"
   "tablemath compare storm storm (equal)" "$bin/tablemath/tablemath compare storm.tab storm.tab"
 )
 {
