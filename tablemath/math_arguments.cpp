@@ -108,17 +108,24 @@ problem take_option(option_reading& reading, const option_row& row, const char* 
     return no_problem();
 }
 
+// The format of an input by its name, or by -F for standard input; a .png
+// is a displacement map where one is asked for.
+const file_format* format_of_input(const std::string& name, const char* standard_format, bool displacement) {
+    if (!names_standard_stream(name.c_str())) return format_of_name(name.c_str(), displacement);
+    if (standard_format == nullptr) return &table_file_format();
+    return format_of_extension_word(standard_format, displacement);
+}
+
 // Whether a table's name is a field of another tool, and whether -d
-// changes how it is read.
+// changes how it is read (asked for each of as many tables as the
+// arguments hold, so nothing here copies the request).
 bool names_a_field(const std::string& name, const math_request& request) {
     const file_format* format = input_format(name, request);
     return format != nullptr && format->holds_field;
 }
 
 bool names_a_map(const std::string& name, const math_request& request) {
-    math_request with_scale = request;
-    with_scale.displacement_scale = 1;
-    const file_format* format = input_format(name, with_scale);
+    const file_format* format = format_of_input(name, request.standard_format, true);
     return format != nullptr && format->displacement;
 }
 
@@ -231,10 +238,7 @@ std::string decimal_text(decimal_number value) {
 }
 
 const file_format* input_format(const std::string& name, const math_request& request) {
-    const bool displacement = request.displacement_scale > 0;
-    if (!names_standard_stream(name.c_str())) return format_of_name(name.c_str(), displacement);
-    if (request.standard_format == nullptr) return &table_file_format();
-    return format_of_extension_word(request.standard_format, displacement);
+    return format_of_input(name, request.standard_format, request.displacement_scale > 0);
 }
 
 argument_verdict read_math_arguments(int argc, char** argv, math_request& request, math_refusal& refusal) {
