@@ -22,13 +22,15 @@ code_set codes_of(int min_code_size) {
     return code_set{clear, clear + 1, clear + 2};
 }
 
-// The string table: open addressing in 16384 slots of 4 bytes, each the
+// The string table: open addressing in 32768 slots of 4 bytes, each the
 // string's key (its prefix's code and last index, 20 bits) above its code;
 // 0 is empty, as no string has a code below 6. At most 4090 strings, so
-// that one lookup in twenty finds another string in the home slot. 64 KB
-// per frame in the core's own cache; a dense table of every prefix and
-// index (2 MB) was no faster.
-constexpr unsigned SLOT_BITS = 14;
+// that one lookup in thirty finds another string in the home slot: the
+// branch to the next slot then misses, and waits for the load from the
+// core's second cache that decided it, which cost more than clearing a
+// table twice the size (16384 slots took 1.04 times as long). A dense
+// table of every prefix and index (2 MB) was no faster.
+constexpr unsigned SLOT_BITS = 15;
 constexpr uint32_t SLOTS = 1u << SLOT_BITS;
 constexpr uint32_t SLOT_MASK = SLOTS - 1;
 
