@@ -525,13 +525,20 @@ bool write_gif_animation(const gif_animation_settings& settings, int frames, int
         compress_gif_frame(frame_of(stored, settings.zoom), encoded);
         return true;
     };
-    work.encode_two = [&](int frame, const std::vector<uint8_t>& first, std::vector<uint8_t>& first_encoded,
-                          const std::vector<uint8_t>& second, std::vector<uint8_t>& second_encoded) {
-        stored_gif_frame a, b;
-        if (!store(frame, first, a) || !store(frame + 1, second, b)) return false;
-        append_stored_frame(a, settings, first_encoded);
-        append_stored_frame(b, settings, second_encoded);
-        compress_gif_frames(frame_of(a, settings.zoom), frame_of(b, settings.zoom), first_encoded, second_encoded);
+    // Frames taken at once go to the compressor side by side: as many as
+    // it takes to good effect, fewer on many threads, so that at most 64
+    // frames are in flight.
+    work.batch = std::clamp<size_t>(64 / static_cast<size_t>(std::max(threads, 1)), 2, gif_batch_width());
+    work.encode_batch = [&](int frame, size_t count, const std::vector<uint8_t>* const* both,
+                            std::vector<uint8_t>* const* encoded) {
+        std::vector<stored_gif_frame> stored(count);
+        std::vector<gif_frame> parts(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (!store(frame + static_cast<int>(i), *both[i], stored[i])) return false;
+            append_stored_frame(stored[i], settings, *encoded[i]);
+            parts[i] = frame_of(stored[i], settings.zoom);
+        }
+        compress_gif_frame_batch(parts.data(), count, encoded);
         return true;
     };
     work.write = [&](int, std::vector<uint8_t>& encoded) { return write(encoded.data(), encoded.size()); };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gif_lanes.hpp"
+
 namespace {
 
 constexpr int LEAST_CODE_SIZE = 2;  // GIF has none smaller
@@ -251,11 +253,10 @@ size_t pack_codes(const uint16_t* codes, size_t count, int min_code_size, uint8_
 }
 
 // The packed codes of a parse, in sub-blocks, after the minimum code size.
-void append_image_data(const frame_space& space, const uint16_t* codes_end, int min_code_size,
-                       std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
-    const size_t count = static_cast<size_t>(codes_end - space.codes.data());
+void append_image_data(const uint16_t* codes, size_t count, int min_code_size, std::vector<uint8_t>& bytes,
+                       std::vector<uint8_t>& out) {
     bytes.resize(count * 2 + 16);  // 12 bits a code at most, and 8 bytes to spare
-    const size_t length = pack_codes(space.codes.data(), count, min_code_size, bytes.data());
+    const size_t length = pack_codes(codes, count, min_code_size, bytes.data());
     out.reserve(out.size() + length + length / 255 + 3);
     out.push_back(static_cast<uint8_t>(min_code_size));
     for (size_t at = 0; at < length; at += 255) {
@@ -367,6 +368,7 @@ void parse_side_by_side(lzw_parser& a_kept, const std::vector<uint8_t>& a_pixels
 }
 
 thread_local std::vector<uint8_t> first_pixels, second_pixels;
+thread_local std::array<std::vector<uint8_t>, GIF_LANES> lane_pixels;
 
 void put_u16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -400,7 +402,8 @@ void compress_gif_frame(const gif_frame& frame, std::vector<uint8_t>& out) {
         parse_alone<false>(parser, first_pixels.data(), 1, pixels);
     }
     parser.finish();
-    append_image_data(space, parser.codes, frame.min_code_size, space.bytes, out);
+    append_image_data(space.codes.data(), static_cast<size_t>(parser.codes - space.codes.data()), frame.min_code_size,
+                      space.bytes, out);
 }
 
 void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::vector<uint8_t>& first_out,
@@ -425,8 +428,47 @@ void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::v
     }
     a.finish();
     b.finish();
-    append_image_data(first_space, a.codes, first.min_code_size, first_space.bytes, first_out);
-    append_image_data(second_space, b.codes, second.min_code_size, second_space.bytes, second_out);
+    append_image_data(first_space.codes.data(), static_cast<size_t>(a.codes - first_space.codes.data()),
+                      first.min_code_size, first_space.bytes, first_out);
+    append_image_data(second_space.codes.data(), static_cast<size_t>(b.codes - second_space.codes.data()),
+                      second.min_code_size, second_space.bytes, second_out);
+}
+
+size_t gif_batch_width() { return gif_lanes_available() ? GIF_LANES : 2; }
+
+void compress_gif_frame_batch(const gif_frame* frames, size_t count, std::vector<uint8_t>* const* outs) {
+    // Lanes pay where they are nearly full (a step of sixteen costs about
+    // what it costs with fewer), and below zoom 4: there, three pixels in
+    // four are like the one before, each a load from the run table of a
+    // parse of its own, which two such parses side by side do in less time
+    // than a gather.
+    constexpr size_t LANES_WORTH = 12;
+    if (count < LANES_WORTH || frames[0].zoom >= 4 || !gif_lanes_available()) {
+        size_t done = 0;
+        for (; done + 2 <= count; done += 2) compress_gif_frames(frames[done], frames[done + 1], *outs[done], *outs[done + 1]);
+        if (done < count) compress_gif_frame(frames[done], *outs[done]);
+        return;
+    }
+    for (size_t start = 0; start < count; start += GIF_LANES) {
+        const size_t lanes = std::min(GIF_LANES, count - start);
+        lane_frame parses[GIF_LANES];
+        size_t parsed = 0, which[GIF_LANES];
+        for (size_t i = start; i < start + lanes; ++i) {
+            if (pixels_of(frames[i]) == 0) {
+                append_empty_image_data(frames[i].min_code_size, *outs[i]);
+                continue;
+            }
+            std::vector<uint8_t>& pixels = lane_pixels[parsed];
+            zoomed_pixels(frames[i], pixels);
+            parses[parsed] = lane_frame{pixels.data(), pixels.size(), frames[i].min_code_size, nullptr, 0};
+            which[parsed++] = i;
+        }
+        parse_in_lanes(parses, parsed);
+        for (size_t p = 0; p < parsed; ++p) {
+            append_image_data(parses[p].codes, parses[p].code_count, parses[p].min_code_size, first_space.bytes,
+                              *outs[which[p]]);
+        }
+    }
 }
 
 std::vector<uint8_t> gif_header(int width, int height, const gif_palette& colours, int colour_bits) {

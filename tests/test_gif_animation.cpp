@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gif_animation.hpp"
+#include "gif_lanes.hpp"
 #include "image_decoding.hpp"
 #include "preview_model.hpp"
 #include "run_program.hpp"
@@ -303,6 +304,81 @@ TEST(GifAnimation, TheStreamCheckCatchesBrokenStreams) {
         std::vector<uint8_t> broken = good;
         fault.plant(broken, first_block, block_length);
         EXPECT_NE(gif_stream_problem(broken), "") << fault.what;
+    }
+}
+
+// Frames compressed many at once (side by side in the processor's lanes,
+// where it has them) take the bytes each takes alone, whatever else shares
+// the call: frames of every size ending at different steps (one pixel, one
+// row, past the steps laid out at a time), noise that fills and clears
+// the tables and sends lanes on from taken slots, runs of one value at
+// zoom 1 and 2, codes of every minimum size side by side, and more frames
+// than lanes.
+TEST(GifAnimation, FramesCompressedAtOnceTakeTheirOwnBytes) {
+    std::mt19937 random(17);
+    struct picture {
+        int columns, rows, zoom, values, run;  // noise of `values` values in runs of `run` cells
+    };
+    const auto cells_of = [&](const picture& p) {
+        std::vector<uint8_t> cells(static_cast<size_t>(p.columns) * static_cast<size_t>(p.rows));
+        uint8_t value = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i % static_cast<size_t>(p.run) == 0) value = static_cast<uint8_t>(random() % static_cast<unsigned>(p.values));
+            cells[i] = value;
+        }
+        return cells;
+    };
+    const struct {
+        const char* what;
+        std::vector<picture> frames;
+    } cases[] = {
+        {"sixteen frames of noise, each of its own size", [] {
+             std::vector<picture> all;
+             for (int i = 0; i < 16; ++i) all.push_back({1 + 37 * i, 1 + 13 * i, 1, 256, 1});
+             return all;
+         }()},
+        {"runs and noise at zoom 2, palettes of 4 to 256", [] {
+             std::vector<picture> all;
+             for (int i = 0; i < 14; ++i) all.push_back({200 - i, 120, 2, 4 << (i % 7), 1 + i % 5});
+             return all;
+         }()},
+        {"one value, a pixel, a row, frames past a chunk's end", [] {
+             std::vector<picture> all{{320, 204, 1, 1, 1}, {1, 1, 1, 256, 1}, {320, 1, 1, 256, 1}, {1025, 1, 1, 9, 2}};
+             for (int i = 0; i < 12; ++i) all.push_back({64 + i, 16 + i, 1, 200, 3});
+             return all;
+         }()},
+        {"more frames than lanes", [] {
+             std::vector<picture> all;
+             for (int i = 0; i < 21; ++i) all.push_back({320, 204, 1, 64 + 9 * i, 1 + i % 3});
+             return all;
+         }()},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<uint8_t>> cells;
+        std::vector<gif_frame> frames;
+        for (const picture& p : c.frames) cells.push_back(cells_of(p));
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            const picture& p = c.frames[i];
+            frames.push_back(gif_frame{cells[i].data(), p.columns, p.rows, p.zoom, i % 3 == 1,
+                                       gif_code_size_for(static_cast<unsigned>(p.values - 1))});
+        }
+        // A batch is of one zoom.
+        for (int zoom : {1, 2}) {
+            std::vector<gif_frame> batch;
+            for (const gif_frame& frame : frames) {
+                if (frame.zoom == zoom) batch.push_back(frame);
+            }
+            std::vector<std::vector<uint8_t>> together(batch.size());
+            std::vector<std::vector<uint8_t>*> outs;
+            for (std::vector<uint8_t>& out : together) outs.push_back(&out);
+            compress_gif_frame_batch(batch.data(), batch.size(), outs.data());
+            for (size_t i = 0; i < batch.size(); ++i) {
+                std::vector<uint8_t> alone;
+                compress_gif_frame(batch[i], alone);
+                EXPECT_EQ(together[i], alone) << c.what << ", zoom " << zoom << ", frame " << i
+                                              << (gif_lanes_available() ? ", in lanes" : ", two at a time");
+            }
+        }
     }
 }
 
