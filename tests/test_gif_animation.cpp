@@ -307,6 +307,57 @@ TEST(GifAnimation, TheStreamCheckCatchesBrokenStreams) {
     }
 }
 
+// The unchanged cells that go transparent leave each row with as few runs
+// of one symbol as any choice would (LZW's strings grow along runs), ties
+// going either way: every choice for rows of up to 12 unchanged cells
+// tried, in frames of more than 64 rows (the rows are worked out 64 at a
+// time) and of more than 64 columns, of few values and of many, with
+// unchanged cells that show the transparent number themselves.
+TEST(GifAnimation, TransparencyLeavesTheFewestRuns) {
+    std::mt19937 random(23);
+    const struct {
+        int columns, rows, values, unchanged_in_8;
+    } cases[] = {{12, 70, 3, 4}, {12, 70, 40, 6}, {9, 130, 5, 7}, {12, 66, 2, 2}, {70, 3, 4, 1}};
+    for (const auto& c : cases) {
+        const size_t cells = static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows);
+        std::vector<uint8_t> was(cells), is(cells);
+        for (size_t i = 0; i < cells; ++i) {
+            was[i] = static_cast<uint8_t>(random() % static_cast<unsigned>(c.values));
+            is[i] = random() % 8 < static_cast<unsigned>(c.unchanged_in_8)
+                        ? was[i]
+                        : static_cast<uint8_t>((was[i] + 1 + random() % static_cast<unsigned>(c.values)) % 256);
+        }
+        const stored_gif_frame stored = store_frame_change(was.data(), is.data(), c.columns, c.rows, false, 8);
+        ASSERT_GE(stored.transparent, 0) << c.values << " values";
+        const auto runs = [](const std::vector<uint8_t>& row) {
+            size_t count = 1;
+            for (size_t x = 1; x < row.size(); ++x) count += row[x] != row[x - 1];
+            return count;
+        };
+        const size_t width = static_cast<size_t>(stored.columns);
+        for (int r = 0; r < stored.rows; ++r) {
+            const size_t start = static_cast<size_t>(stored.top + r) * static_cast<size_t>(c.columns) + static_cast<size_t>(stored.left);
+            const std::vector<uint8_t> written(stored.cells.begin() + static_cast<std::ptrdiff_t>(r * stored.columns),
+                                               stored.cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * stored.columns));
+            std::vector<size_t> open;
+            for (size_t x = 0; x < width; ++x) {
+                if (was[start + x] == is[start + x]) open.push_back(x);
+            }
+            if (open.size() > 12) continue;
+            size_t fewest = SIZE_MAX;
+            for (uint32_t choice = 0; choice < (1u << open.size()); ++choice) {
+                std::vector<uint8_t> row(is.begin() + static_cast<std::ptrdiff_t>(start),
+                                         is.begin() + static_cast<std::ptrdiff_t>(start + width));
+                for (size_t k = 0; k < open.size(); ++k) {
+                    if (((choice >> k) & 1u) != 0) row[open[k]] = static_cast<uint8_t>(stored.transparent);
+                }
+                fewest = std::min(fewest, runs(row));
+            }
+            EXPECT_EQ(runs(written), fewest) << c.columns << " x " << c.rows << ", " << c.values << " values, row " << r;
+        }
+    }
+}
+
 // Frames compressed many at once (side by side in the processor's lanes,
 // where it has them) take the bytes each takes alone, whatever else shares
 // the call: frames of every size ending at different steps (one pixel, one
