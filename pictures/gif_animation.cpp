@@ -8,51 +8,39 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 256> identity_numbers() {
-    std::array<uint8_t, 256> numbers{};
-    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<uint8_t>(i);
-    return numbers;
-}
-
 }  // namespace
 
 stored_gif_frame store_frame_change(const uint8_t* previous, const uint8_t* current, int columns, int rows,
                                     bool bottom_up, int colour_bits) {
-    static constexpr std::array<uint8_t, 256> IDENTITY = identity_numbers();
-    shown_indices found;
-    return store_change(previous, current, frame_geometry{columns, rows, bottom_up}, IDENTITY.data(), colour_bits,
-                        found);
+    gif_numbering identity;
+    for (size_t index = 0; index < identity.number.size(); ++index) identity.number[index] = static_cast<uint8_t>(index);
+    identity.colour_bits = colour_bits;
+    return store_change(previous, current, frame_geometry{columns, rows, bottom_up}, identity);
 }
 
 namespace {
 
 // The file's numbering of the cells' indices: each index its place in the
-// order of settings.indices.
+// order of settings.indices, and the palette in that order.
 struct file_numbering {
-    std::array<uint8_t, 256> number{};
-    std::array<bool, 256> known{};
+    gif_numbering numbers;
     gif_palette colours{};
-    int colour_bits = 1;
-
-    // Whether every index the frame's changed cells show has a number.
-    bool numbers_all(const shown_indices& found) const {
-        for (size_t index = 0; index < 256; ++index) {
-            if (found.shown[index] != 0 && !known[index]) return false;
-        }
-        return true;
-    }
 };
 
 file_numbering number_indices(const gif_animation_settings& settings) {
     file_numbering numbering;
+    numbering.numbers.unknown.fill(1);
     size_t next = 0;
     for (uint8_t index : settings.indices) {
-        if (numbering.known[index]) continue;
-        numbering.known[index] = true;
+        if (numbering.numbers.unknown[index] == 0) continue;
         numbering.colours[next] = settings.colours[index];
-        numbering.number[index] = static_cast<uint8_t>(next++);
+        numbering.numbers.number[index] = static_cast<uint8_t>(next++);
+        numbering.numbers.unknown[index] = 0;
     }
-    while (numbering.colour_bits < 8 && (size_t{1} << numbering.colour_bits) < next) ++numbering.colour_bits;
+    int colour_bits = 1;
+    while (colour_bits < 8 && (size_t{1} << colour_bits) < next) ++colour_bits;
+    numbering.numbers.colour_bits = colour_bits;
+    numbering.numbers.spare = next < (size_t{1} << colour_bits) ? static_cast<int>(next) : -1;
     return numbering;
 }
 
@@ -79,7 +67,7 @@ bool write_gif_animation(const gif_animation_settings& settings, int frames, int
     const size_t cells = static_cast<size_t>(settings.columns) * static_cast<size_t>(settings.rows);
     const std::vector<uint8_t> header =
         gif_header(settings.columns * settings.zoom, settings.rows * settings.zoom, numbering.colours,
-                   numbering.colour_bits);
+                   numbering.numbers.colour_bits);
     if (!write(header.data(), header.size())) return false;
     // Each frame travels with the one before it: its change is worked out
     // where it is encoded.
@@ -93,10 +81,8 @@ bool write_gif_animation(const gif_animation_settings& settings, int frames, int
     };
     // The change stored, or false when it shows an index without a number.
     const auto store = [&](int frame, const std::vector<uint8_t>& both, stored_gif_frame& stored) {
-        shown_indices found;
-        stored = store_change(frame > 0 ? both.data() + cells : nullptr, both.data(), geometry,
-                              numbering.number.data(), numbering.colour_bits, found);
-        return numbering.numbers_all(found);
+        stored = store_change(frame > 0 ? both.data() + cells : nullptr, both.data(), geometry, numbering.numbers);
+        return stored.numbered;
     };
     work.encode = [&](int frame, const std::vector<uint8_t>& both, std::vector<uint8_t>& encoded) {
         stored_gif_frame stored;

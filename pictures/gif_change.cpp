@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "gif_change_wide.hpp"
 #include "gif_writing.hpp"
 
 namespace {
@@ -117,79 +118,94 @@ struct tie_counts {
     }
 };
 
-// Each cell's index with 256 added where it did not change, 16 at a
-// time, and the bits of those that did not: the slots of shown_indices.
 #if defined(__SSE2__)
-inline uint32_t shown_slots(const uint8_t* was, const uint8_t* is, uint16_t* slots) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(is));
-    const __m128i alike = _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(was)));
-    const __m128i high = _mm_and_si128(alike, _mm_set1_epi8(1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(slots), _mm_unpacklo_epi8(a, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + 8), _mm_unpackhi_epi8(a, high));
-    return static_cast<uint32_t>(_mm_movemask_epi8(alike));
+// The largest of 16 bytes.
+inline uint8_t largest_of(const uint8_t* at) {
+    __m128i most = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+    return static_cast<uint8_t>(_mm_cvtsi128_si32(most) & 0xFF);
 }
 #else
-inline uint32_t shown_slots(const uint8_t* was, const uint8_t* is, uint16_t* slots) {
-    uint32_t bits = 0;
-    for (unsigned k = 0; k < 16; ++k) {
-        bits |= static_cast<uint32_t>(was[k] == is[k]) << k;
-        slots[k] = static_cast<uint16_t>(is[k] | (was[k] == is[k] ? 256u : 0u));
-    }
-    return bits;
-}
+inline uint8_t largest_of(const uint8_t* at) { return *std::max_element(at, at + 16); }
 #endif
 
+// The row's cells in the file's numbering, 16 at a time where it can.
+void number_row(const uint8_t* is, size_t width, const gif_numbering& numbering, uint8_t* out, unsigned& largest,
+                bool& any_unknown) {
+    unsigned unknown = 0;
+    for (size_t x = 0; x < width; ++x) {
+        out[x] = numbering.number[is[x]];
+        unknown |= numbering.unknown[is[x]];
+    }
+    size_t x = 0;
+    for (; x + 16 <= width; x += 16) largest = std::max<unsigned>(largest, largest_of(out + x));
+    for (; x < width; ++x) largest = std::max<unsigned>(largest, out[x]);
+    any_unknown = any_unknown || unknown != 0;
+}
+
+// Bit x of the row's words set where was[x] == is[x].
+void equal_row(const uint8_t* was, const uint8_t* is, size_t width, uint64_t* words) {
+    row_bits(width, words, [&](size_t at, size_t count) {
+        if (count == 16) return equal_bits(was + at, is + at);
+        const sixteen a = cells_from(was + at, count), b = cells_from(is + at, count);
+        return equal_bits(a.bytes, b.bytes);
+    });
+}
+
+// What the numbering pass finds: the largest number written, and whether
+// every cell's index has one.
+struct numbered_cells {
+    unsigned largest = 0;
+    bool numbered = true;
+};
+
 // The rectangle's cells in the file's numbering, rows top to bottom, which
-// indices they show, which did not change, and the counts of every fourth
-// row, in one pass.
-void number_cells(const uint8_t* previous, const uint8_t* current, const frame_geometry& frame,
-                  const cell_rectangle& area, const uint8_t* numbers, uint8_t* out, shown_indices& found,
-                  change_bits& bits, tie_counts& ties) {
+// did not change, and the counts of every fourth row, in one pass.
+numbered_cells number_cells(const uint8_t* previous, const uint8_t* current, const frame_geometry& frame,
+                            const cell_rectangle& area, const gif_numbering& numbering, uint8_t* out,
+                            change_bits& bits, tie_counts& ties) {
     const size_t width = area.width();
-    uint8_t* const shown = found.shown.data();
+    const bool wide = gif_change_wide();
     bits.words = (width + 63) / 64;
     bits.unchanged.assign(bits.words * area.height(), 0);
+    unsigned largest = 0;
+    bool any_unknown = false;
     for (size_t row = 0; row < area.height(); ++row, out += width) {
         const size_t start = frame.start_of(area.top + static_cast<int>(row)) + static_cast<size_t>(area.left);
         const uint8_t* const is = current + start;
-        if (previous == nullptr) {
-            for (size_t x = 0; x < width; ++x) {
-                out[x] = numbers[is[x]];
-                shown[is[x]] = 1;
-            }
-            continue;
-        }
-        const uint8_t* const was = previous + start;
         uint64_t* const unchanged = &bits.unchanged[row * bits.words];
-        for (size_t x = 0; x < width; x += 16) {
-            const size_t count = std::min<size_t>(16, width - x);
-            uint16_t slots[16];
-            uint32_t alike;
-            if (count == 16) {
-                alike = shown_slots(was + x, is + x, slots);
-            } else {
-                const sixteen a = cells_from(was + x, count), b = cells_from(is + x, count);
-                alike = shown_slots(a.bytes, b.bytes, slots) & ((1u << count) - 1);
-            }
-            unchanged[x / 64] |= uint64_t{alike} << (x % 64);
-            for (size_t k = 0; k < count; ++k) {
-                out[x + k] = numbers[is[x + k]];
-                shown[slots[k]] = 1;
-            }
+        const uint8_t* const was = previous == nullptr ? nullptr : previous + start;
+        if (wide) {
+            number_row_wide(is, width, numbering.number.data(), numbering.unknown.data(), out, largest, any_unknown);
+            if (was != nullptr) equal_row_wide(was, is, width, unchanged);
+        } else {
+            number_row(is, width, numbering, out, largest, any_unknown);
+            if (was != nullptr) equal_row(was, is, width, unchanged);
         }
-        if (row % 4 == 0) ties.add_row(is, unchanged, width);
+        if (was != nullptr && row % 4 == 0) ties.add_row(is, unchanged, width);
     }
+    return numbered_cells{largest, !any_unknown};
 }
 
-// The lowest number of the file that no changed cell shows: those pixels
-// can be left transparent. -1 when every number the palette has is shown.
-int free_number(const shown_indices& found, const uint8_t* numbers, int colour_bits) {
-    std::array<bool, 256> taken{};
-    for (size_t index = 0; index < 256; ++index) {
-        if (found.shown[index] != 0) taken[numbers[index]] = true;
+// The lowest number that no changed cell of the numbered rectangle shows:
+// those pixels can be left transparent. -1 when every number the palette
+// has is shown.
+int free_number(const uint8_t* cells, const change_bits& bits, const cell_rectangle& area, int colour_bits) {
+    std::array<uint8_t, 512> shown{};  // 256 on: shown by unchanged cells, which do not count
+    const size_t width = area.width();
+    for (size_t row = 0; row < area.height(); ++row, cells += width) {
+        const uint64_t* const unchanged = &bits.unchanged[row * bits.words];
+        for (size_t w = 0; w < bits.words; ++w) {
+            uint64_t left = unchanged[w];
+            const size_t end = std::min(width, 64 * w + 64);
+            for (size_t x = 64 * w; x < end; ++x, left >>= 1) shown[cells[x] | ((left & 1u) << 8)] = 1;
+        }
     }
     for (int number = 0; number < (1 << colour_bits); ++number) {
-        if (!taken[static_cast<size_t>(number)]) return number;
+        if (shown[static_cast<size_t>(number)] == 0) return number;
     }
     return -1;
 }
@@ -218,6 +234,14 @@ void transpose(uint64_t block[64]) {
             block[k] ^= swapped << step;
             block[k | step] ^= swapped;
         }
+    }
+}
+
+void turn_over(uint64_t block[64]) {
+    if (gif_change_wide()) {
+        transpose_wide(block);
+    } else {
+        transpose(block);
     }
 }
 
@@ -268,7 +292,7 @@ void to_columns(const uint64_t* row_words, size_t words, size_t first, size_t ro
     for (size_t w = 0; w < words; ++w) {
         uint64_t block[64];
         for (size_t r = 0; r < 64; ++r) block[r] = r < rows ? row_words[(first + r) * words + w] : 0;
-        transpose(block);
+        turn_over(block);
         std::copy(block, block + std::min<size_t>(64, width - 64 * w), columns + 64 * w);
     }
 }
@@ -287,8 +311,13 @@ void hide_rows(const uint8_t* cells, size_t width, size_t first, size_t rows, ui
     }
     work.apart_rows.resize(rows * words);
     work.shown_rows.resize(rows * words);
+    const bool wide = gif_change_wide();
     for (size_t r = 0; r < rows; ++r) {
         const uint8_t* const out = cells + (first + r) * width;
+        if (wide) {
+            inputs_row_wide(out, width, transparent, &work.apart_rows[r * words], &work.shown_rows[r * words]);
+            continue;
+        }
         row_bits(width, &work.apart_rows[r * words], [&](size_t x, size_t count) {
             // The first cell differs from none (the walk starts after it).
             if (x == 0) {
@@ -317,7 +346,7 @@ void hide_rows(const uint8_t* cells, size_t width, size_t first, size_t rows, ui
         const size_t count = std::min<size_t>(64, width - 64 * w);
         std::copy(work.hidden.begin() + static_cast<std::ptrdiff_t>(64 * w),
                   work.hidden.begin() + static_cast<std::ptrdiff_t>(64 * w + count), block);
-        transpose(block);
+        turn_over(block);
         for (size_t r = 0; r < rows; ++r) {
             bits.hidden[(first + r) * words + w] = block[r] & bits.unchanged[(first + r) * words + w];
         }
@@ -327,6 +356,7 @@ void hide_rows(const uint8_t* cells, size_t width, size_t first, size_t rows, ui
 // The hidden cells of a row written as the transparent number; whether
 // there was one.
 bool write_hidden(const uint64_t* marks, size_t width, uint8_t transparent, uint8_t* out) {
+    if (gif_change_wide()) return write_marked_wide(marks, width, transparent, out);
     bool any = false;
     for (size_t x = 0; x < width; x += 16) {
         const uint32_t chunk = static_cast<uint32_t>(marks[x / 64] >> (x % 64)) & 0xFFFFu;
@@ -373,7 +403,7 @@ thread_local change_bits change_work;
 }  // namespace
 
 stored_gif_frame store_change(const uint8_t* previous, const uint8_t* current, const frame_geometry& frame,
-                              const uint8_t* numbers, int colour_bits, shown_indices& found) {
+                              const gif_numbering& numbering) {
     cell_rectangle area{0, 0, frame.columns, frame.rows};
     if (previous != nullptr) area = changed_rectangle(previous, current, frame);
     // Nothing changed: one cell drawn again as it is, so that the frame
@@ -387,18 +417,23 @@ stored_gif_frame store_change(const uint8_t* previous, const uint8_t* current, c
     stored.cells.resize(area.width() * area.height());
     change_bits& bits = change_work;
     tie_counts ties{};
-    number_cells(previous, current, frame, area, numbers, stored.cells.data(), found, bits, ties);
-    stored.transparent = previous == nullptr ? -1 : free_number(found, numbers, colour_bits);
+    const numbered_cells numbered =
+        number_cells(previous, current, frame, area, numbering, stored.cells.data(), bits, ties);
+    stored.numbered = numbered.numbered;
+    // The codes as narrow as the numbers written allow, the transparent one
+    // among them where it hides a cell.
+    const int least_size = gif_code_size_for(numbered.largest);
+    if (previous != nullptr) {
+        const bool spare_fits = numbering.spare >= 0 && gif_code_size_for(static_cast<unsigned>(numbering.spare)) <= least_size;
+        stored.transparent = spare_fits ? numbering.spare
+                                        : free_number(stored.cells.data(), bits, area, numbering.colour_bits);
+    }
     bool hidden = false;
     if (stored.transparent >= 0) {
         hidden = hide_unchanged(area, static_cast<uint8_t>(stored.transparent), ties_go_transparent(ties), bits,
                                 stored.cells.data());
     }
-    // The codes as narrow as the numbers written allow.
-    unsigned largest = hidden ? static_cast<unsigned>(stored.transparent) : 0;
-    for (size_t index = 0; index < 256; ++index) {
-        if ((found.shown[index] | found.shown[index + 256]) != 0) largest = std::max<unsigned>(largest, numbers[index]);
-    }
-    stored.min_code_size = gif_code_size_for(largest);
+    stored.min_code_size = hidden ? std::max(least_size, gif_code_size_for(static_cast<unsigned>(stored.transparent)))
+                                  : least_size;
     return stored;
 }

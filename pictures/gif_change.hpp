@@ -12,7 +12,8 @@
 // How a frame is stored: the rectangle of cells that changed (in cells, on
 // screen: columns from the left, rows from the top), its transparent
 // number (-1: none), the least code size for the numbers it holds, and its
-// cells as written, rows top to bottom.
+// cells as written, rows top to bottom; `numbered` is false when a cell's
+// index has no number in the file.
 struct stored_gif_frame {
     int left = 0;
     int top = 0;
@@ -20,7 +21,21 @@ struct stored_gif_frame {
     int rows = 0;
     int transparent = -1;
     int min_code_size = 2;
+    bool numbered = true;
     std::vector<uint8_t> cells;
+};
+
+// A file's numbering of the cells' indices: each index's number, and 1
+// where the file has none; every number below 2^colour_bits. `spare` is a
+// number no index has (-1 when the palette has none to spare): no cell
+// ever shows it, so that it can be every frame's transparent number
+// without a look at what the frame shows, wherever it keeps the codes as
+// narrow as the frame's numbers do.
+struct gif_numbering {
+    std::array<uint8_t, 256> number{};
+    std::array<uint8_t, 256> unknown{};
+    int colour_bits = 8;
+    int spare = -1;
 };
 
 // A frame of cells: columns x rows, the first row first in memory; on
@@ -36,15 +51,9 @@ struct frame_geometry {
     }
 };
 
-// Which indices the frame's cells show: shown[index] for a changed cell,
-// shown[256 + index] for one that did not change (every cell of the first
-// frame counts as changed).
-struct shown_indices {
-    std::array<uint8_t, 512> shown{};
-};
-
 // The frame `current` stored as its change since `previous` (null for the
-// first frame, stored whole), `numbers` giving each index its number in the
-// file, every number below 2^colour_bits; `found` says what it showed.
+// first frame, stored whole), in the file's numbering. The transparent
+// number is the spare one where it may be, else the lowest that no changed
+// cell shows (a look at every changed cell).
 stored_gif_frame store_change(const uint8_t* previous, const uint8_t* current, const frame_geometry& frame,
-                              const uint8_t* numbers, int colour_bits, shown_indices& found);
+                              const gif_numbering& numbering);

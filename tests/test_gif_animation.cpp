@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gif_animation.hpp"
+#include "gif_change_wide.hpp"
 #include "gif_lanes.hpp"
 #include "image_decoding.hpp"
 #include "preview_model.hpp"
@@ -355,6 +356,76 @@ TEST(GifAnimation, TransparencyLeavesTheFewestRuns) {
             }
             EXPECT_EQ(runs(written), fewest) << c.columns << " x " << c.rows << ", " << c.values << " values, row " << r;
         }
+    }
+}
+
+// A frame's change worked out 64 cells at a time (where the processor has
+// the instructions) is the change worked out by the portable code, field
+// for field and cell for cell: frames wider and narrower than 64 and 16
+// cells, of more than 64 rows, moved (many unchanged cells), noisy (few) and
+// of few values with most cells unchanged, numbered by the order of first
+// appearance with and without a spare number, with an index the file does
+// not number, with one large number among small ones, and as the first
+// frame.
+TEST(GifAnimation, TheChangeIsTheSameSixtyFourCellsAtATime) {
+    std::mt19937 random(29);
+    const struct {
+        int columns, rows, values;
+        bool moved, spare, unknown, first;
+        int lone_large;  // the cell that alone shows the largest value, -1 none
+    } cases[] = {
+        {320, 204, 200, true, true, false, false, -1}, {320, 204, 256, false, false, false, false, -1},
+        {70, 130, 9, true, true, false, false, -1},    {17, 3, 5, false, true, false, false, -1},
+        {1, 1, 2, false, false, false, false, -1},      {129, 65, 60, true, false, false, false, -1},
+        {64, 64, 30, true, true, true, false, -1},      {100, 70, 40, false, true, false, true, -1},
+        {130, 70, 3, false, true, false, false, -1},    {130, 70, 3, false, false, false, false, -1},
+        {90, 5, 4, false, true, false, false, 77},      {90, 5, 4, false, true, false, true, 33},
+    };
+    for (const auto& c : cases) {
+        const size_t cells = static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows);
+        std::vector<uint8_t> was(cells), is(cells);
+        for (size_t i = 0; i < cells; ++i) {
+            was[i] = static_cast<uint8_t>((i % static_cast<size_t>(c.columns)) / 3 + i / static_cast<size_t>(c.columns) * 2);
+            if (!c.moved) was[i] = static_cast<uint8_t>(random());
+            was[i] = static_cast<uint8_t>(was[i] % static_cast<unsigned>(c.values));
+        }
+        // Few values: most cells unchanged; else a third.
+        const unsigned kept = c.values < 8 ? 4 : 1;
+        for (size_t i = 0; i < cells; ++i) {
+            is[i] = c.moved ? was[(i + 1) % cells]
+                            : (random() % 5 < kept ? was[i] : static_cast<uint8_t>(random() % static_cast<unsigned>(c.values)));
+        }
+        if (c.lone_large >= 0) is[static_cast<size_t>(c.lone_large)] = 250;
+        gif_numbering numbering;
+        numbering.unknown.fill(1);
+        int next = 0;
+        for (size_t index = 0; index < 256; ++index) {
+            const size_t value = (index * 37 + 11) % 256;  // an order of first appearance that is not the values'
+            if ((value >= static_cast<size_t>(c.values) && value != 250) || (c.unknown && value == 3)) continue;
+            numbering.number[value] = static_cast<uint8_t>(value == 250 ? 200 : next++);
+            numbering.unknown[value] = 0;
+        }
+        if (c.lone_large >= 0) next = std::max(next, 201);
+        numbering.colour_bits = 1;
+        while (numbering.colour_bits < 8 && (1 << numbering.colour_bits) < next) ++numbering.colour_bits;
+        numbering.spare = c.spare && next < (1 << numbering.colour_bits) ? next : -1;
+        const frame_geometry geometry{c.columns, c.rows, c.moved};
+        const uint8_t* const previous = c.first ? nullptr : was.data();
+        gif_change_allow_wide(false);
+        const stored_gif_frame portable = store_change(previous, is.data(), geometry, numbering);
+        gif_change_allow_wide(true);
+        const stored_gif_frame wide = store_change(previous, is.data(), geometry, numbering);
+        const std::string what = std::to_string(c.columns) + " x " + std::to_string(c.rows) + ", " +
+                                 std::to_string(c.values) + " values" + (gif_change_wide() ? "" : " (no wide instructions here)");
+        EXPECT_EQ(wide.left, portable.left) << what;
+        EXPECT_EQ(wide.top, portable.top) << what;
+        EXPECT_EQ(wide.columns, portable.columns) << what;
+        EXPECT_EQ(wide.rows, portable.rows) << what;
+        EXPECT_EQ(wide.transparent, portable.transparent) << what;
+        EXPECT_EQ(wide.min_code_size, portable.min_code_size) << what;
+        EXPECT_EQ(wide.numbered, portable.numbered) << what;
+        EXPECT_EQ(wide.numbered, !c.unknown) << what;
+        EXPECT_EQ(wide.cells, portable.cells) << what;
     }
 }
 
