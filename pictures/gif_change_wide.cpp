@@ -1,6 +1,6 @@
 #include "gif_change_wide.hpp"
 
-#include <atomic>
+#include "gif_lanes.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -37,17 +37,11 @@ WIDE inline __m512i look_up(const byte_table& table, __m512i indices) {
 
 }  // namespace
 
-namespace {
-std::atomic<bool> allowed{true};
-}  // namespace
-
 bool gif_change_wide() {
     static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
-    return available && allowed.load(std::memory_order_relaxed);
+    return available && gif_wide_allowed();
 }
-
-void gif_change_allow_wide(bool allow) { allowed.store(allow, std::memory_order_relaxed); }
 
 WIDE void number_row_wide(const uint8_t* is, size_t width, const uint8_t* number, const uint8_t* unknown, uint8_t* out,
                           unsigned& largest, bool& any_unknown) {
@@ -156,7 +150,6 @@ WIDE bool write_marked_wide(const uint64_t* marks, size_t width, uint8_t transpa
 #else
 
 bool gif_change_wide() { return false; }
-void gif_change_allow_wide(bool) {}
 void number_row_wide(const uint8_t*, size_t, const uint8_t*, const uint8_t*, uint8_t*, unsigned&, bool&) {}
 void equal_row_wide(const uint8_t*, const uint8_t*, size_t, uint64_t*) {}
 void inputs_row_wide(const uint8_t*, size_t, uint8_t, uint64_t*, uint64_t*) {}

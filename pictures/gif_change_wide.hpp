@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Whether this processor has them (checked once); when it has not, none of
-// the functions below may be called.
+// Whether this processor has them (checked once, the processor's own
+// answer) and gif_wide_allowed() (gif_lanes.hpp); when not, none of the
+// functions below may be called.
 bool gif_change_wide();
 
 // out[x] = number[is[x]] for the row's cells; raises `largest` to the
@@ -29,8 +30,3 @@ void transpose_wide(uint64_t block[64]);
 // The marked cells of a row written as the transparent number; whether
 // there was one.
 bool write_marked_wide(const uint64_t* marks, size_t width, uint8_t transparent, uint8_t* cells);
-
-// For the tests: whether the functions above are used where the processor
-// has them (true at the start), so that the portable code can be held to
-// the same bytes on the same machine.
-void gif_change_allow_wide(bool allowed);

@@ -1,6 +1,7 @@
 #include "gif_lanes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -257,7 +258,7 @@ __attribute__((target("avx512f"))) void parse_lanes(lane_frame* frames, size_t c
 
 bool gif_lanes_available() {
     static const bool available = __builtin_cpu_supports("avx512f");
-    return available;
+    return available && gif_wide_allowed();
 }
 
 void parse_in_lanes(lane_frame* frames, size_t count) { parse_lanes(frames, std::min(count, GIF_LANES)); }
@@ -269,3 +270,11 @@ bool gif_lanes_available() { return false; }
 void parse_in_lanes(lane_frame*, size_t) {}
 
 #endif
+
+namespace {
+std::atomic<bool> wide_allowed{true};
+}  // namespace
+
+bool gif_wide_allowed() { return wide_allowed.load(std::memory_order_relaxed); }
+
+void gif_allow_wide(bool allowed) { wide_allowed.store(allowed, std::memory_order_relaxed); }

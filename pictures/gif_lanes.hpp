@@ -11,9 +11,17 @@
 
 inline constexpr size_t GIF_LANES = 16;
 
-// Whether this processor has the lanes (checked once); when it has not,
-// parse_in_lanes must not be called.
+// Whether this processor has the lanes (checked once, the processor's own
+// answer, not the build's) and they are allowed; when not, parse_in_lanes
+// must not be called.
 bool gif_lanes_available();
+
+// Whether the GIF's code may use the processor's AVX-512 where it has it
+// (here and in gif_change_wide.hpp; true at the start). The tests turn it
+// off to hold the portable code to the same bytes on the same machine; the
+// bytes never depend on it.
+bool gif_wide_allowed();
+void gif_allow_wide(bool allowed);
 
 // One frame's pixels for a lane, and what the parse made of them: the
 // codes as the one-frame parse gives them (a clear code first, the end

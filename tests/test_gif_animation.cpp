@@ -38,7 +38,7 @@ gif_palette distinct_colours() {
     return colours;
 }
 
-std::vector<uint8_t> file_of(const animation_case& c) {
+std::vector<uint8_t> file_of(const animation_case& c, int threads = 2) {
     gif_animation_settings settings;
     settings.columns = c.columns;
     settings.rows = c.rows;
@@ -50,7 +50,7 @@ std::vector<uint8_t> file_of(const animation_case& c) {
     size_t made = 0;
     std::vector<uint8_t> file;
     const bool ok = write_gif_animation(
-        settings, static_cast<int>(c.frames.size()), 2, [&](std::vector<uint8_t>& cells) { cells = c.frames[made++]; },
+        settings, static_cast<int>(c.frames.size()), threads, [&](std::vector<uint8_t>& cells) { cells = c.frames[made++]; },
         [&](const uint8_t* bytes, size_t size) {
             file.insert(file.end(), bytes, bytes + size);
             return true;
@@ -411,9 +411,9 @@ TEST(GifAnimation, TheChangeIsTheSameSixtyFourCellsAtATime) {
         numbering.spare = c.spare && next < (1 << numbering.colour_bits) ? next : -1;
         const frame_geometry geometry{c.columns, c.rows, c.moved};
         const uint8_t* const previous = c.first ? nullptr : was.data();
-        gif_change_allow_wide(false);
+        gif_allow_wide(false);
         const stored_gif_frame portable = store_change(previous, is.data(), geometry, numbering);
-        gif_change_allow_wide(true);
+        gif_allow_wide(true);
         const stored_gif_frame wide = store_change(previous, is.data(), geometry, numbering);
         const std::string what = std::to_string(c.columns) + " x " + std::to_string(c.rows) + ", " +
                                  std::to_string(c.values) + " values" + (gif_change_wide() ? "" : " (no wide instructions here)");
@@ -499,6 +499,54 @@ TEST(GifAnimation, FramesCompressedAtOnceTakeTheirOwnBytes) {
                 compress_gif_frame(batch[i], alone);
                 EXPECT_EQ(together[i], alone) << c.what << ", zoom " << zoom << ", frame " << i
                                               << (gif_lanes_available() ? ", in lanes" : ", two at a time");
+            }
+        }
+    }
+}
+
+// The processor's wide instructions (the lanes and the change worked out
+// 64 cells at a time, where it has them) change no byte of the file: the
+// whole file written with them and with the portable code alone, on one
+// thread and on several, at every zoom, for batches that fill the lanes
+// and ones that do not, pictures that move (many unchanged cells), noise of
+// every index (no number left for transparency) and few values with a
+// number to spare.
+TEST(GifAnimation, TheFileIsTheSameWithoutTheWideInstructions) {
+    const struct {
+        const char* what;
+        int columns, rows, frames, values;
+        bool noisy;
+    } cases[] = {
+        {"a picture moving", 320, 204, 40, 256, false},
+        {"noise of every index", 130, 70, 20, 256, true},
+        {"few values moving", 97, 61, 33, 5, false},
+        {"one short batch", 64, 64, 3, 200, false},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 random(41);
+        const size_t cells = static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows);
+        cell_frames frames;
+        for (int frame = 0; frame < c.frames; ++frame) {
+            std::vector<uint8_t> cell_values(cells);
+            for (size_t i = 0; i < cells; ++i) {
+                const size_t x = i % static_cast<size_t>(c.columns), y = i / static_cast<size_t>(c.columns);
+                const size_t value = c.noisy ? random() : (x + static_cast<size_t>(frame)) / 3 + 2 * y + (random() % 23 == 0 ? 7 : 0);
+                cell_values[i] = static_cast<uint8_t>(value % static_cast<size_t>(c.values));
+            }
+            frames.push_back(cell_values);
+        }
+        std::vector<uint8_t> indices(static_cast<size_t>(c.values));
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i * 7 + 3) % indices.size());
+        for (int zoom : {1, 2, 4}) {
+            for (int threads : {1, 3}) {
+                const animation_case animation{c.what, c.columns, c.rows, zoom, zoom == 2, frames, indices};
+                gif_allow_wide(false);
+                const std::vector<uint8_t> portable = file_of(animation, threads);
+                gif_allow_wide(true);
+                const std::vector<uint8_t> wide = file_of(animation, threads);
+                EXPECT_TRUE(portable == wide) << c.what << ", zoom " << zoom << ", " << threads << " threads"
+                                              << (gif_lanes_available() ? "" : " (no wide instructions here)");
+                EXPECT_EQ(gif_stream_problem(wide), "") << c.what;
             }
         }
     }
