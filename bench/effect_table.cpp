@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
     std::fclose(file);
     const effect_speed speed = std::strcmp(argv[2], "every_cell") == 0 ? effect_speed::every_cell : effect_speed::reuse;
-    effect_problem problem;
-    const effect_handle compiled = compile_effect(split_statements(text, argv[1], true), 1, problem, speed);
+    problem refusal;
+    const effect_handle compiled = compile_effect(split_statements(text, argv[1], true), 1, refusal, speed);
     if (compiled == nullptr) return 3;
     source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
     motion_figures figures;

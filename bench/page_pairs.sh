@@ -9,6 +9,8 @@
 #   - the longest stretch the page's main thread is busy while a six-second
 #     effect computes, the animation playing;
 #   - one frame step of the model, and the pages' sizes;
+#   - each page from the start of its load to the first frame of its own
+#     table (the page marks it), in fresh browsers;
 #   - one frame step natively, in node and in chromium, grey, colour and
 #     burning, against each other.
 #   bench/page_pairs.sh [BUILD_FOLDER]      (default build/release)
@@ -110,6 +112,22 @@ done
 convert -size 320x204 xc: +noise Random -depth 8 noise.png
 "$bin/tablepreview/tablepreview" -c -inoise.png worst.tab worst.html >/dev/null
 
+# From the start of the load to the first frame of the page's own table,
+# in a fresh browser each time: the effect page computes its table in a
+# worker first, the viewer page has it.
+loads=10
+first_frame() {
+  local page=$1 times=()
+  for _ in $(seq "$loads"); do
+    printf '[{"size": [1280, 800]}, {"open": "file://%s"}, {"inject": "%s"}, %s]' "$work/$page" "$probe" \
+      '{"eval": "probe.idle().then(() => performance.getEntriesByName(\"velumir first frame\")[0].startTime.toFixed(1))"}' >load.json
+    times+=("$(node "$driver" "$browser" load.json | tr -d '"')")
+  done
+  stats "${times[@]}"
+}
+read -r effect_load_min effect_load_median effect_load_worst <<<"$(first_frame effect.html)"
+read -r viewer_load_min viewer_load_median viewer_load_worst <<<"$(first_frame viewer.html)"
+
 echo "## The studio page in headless chromium"
 echo
 echo "| page | median | best | worst | peer: tablegen from the shell, median | best | worst |"
@@ -120,6 +138,8 @@ echo "| page | figure |"
 echo "|---|---:|"
 echo "| longest main-thread stretch while a ${seconds} s effect computes, ms ($frames frames drawn meanwhile) | $longest |"
 echo "| one frame step of the model, ms (mean of 500) | $step |"
+echo "| effect page from its load to the first frame of its table, ms (median of $loads fresh browsers; best $effect_load_min, worst $effect_load_worst) | $effect_load_median |"
+echo "| viewer page from its load to the first frame of its table, ms (median of $loads fresh browsers; best $viewer_load_min, worst $viewer_load_worst) | $viewer_load_median |"
 echo "| effect page of rot = 0.05; zoom = 1.03, bytes | $(stat -c %s effect.html) |"
 echo "| viewer page of a table, bytes | $(stat -c %s viewer.html) |"
 echo "| largest page: a table and a colour start picture of noise, bytes | $(stat -c %s worst.html) |"

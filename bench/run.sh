@@ -143,8 +143,9 @@ target=$((3 * storm + statements))
 } >"$tables/tablegen_target.md"
 
 # Compiling statements that read nothing of the cell, a chain of names
-# (bench_statement_cost --chain): each statement's parser is given only the
-# names its text can read, so the cost grows with their number alone.
+# (bench_statement_cost --chain): one parser checks them all and is given
+# only the names each text can read, so the cost grows with their number
+# alone.
 {
   echo "| statements in a chain | instructions | x the tenth as many |"
   echo "|---|---:|---:|"
@@ -157,6 +158,27 @@ target=$((3 * storm + statements))
     previous=$ins
   done
 } >"$tables/statement_chain.md"
+
+# tablegen's whole runs on such chains (chain-1000.eff of the inputs, and
+# its shorter likes): the statements checked, run once for the table, and
+# the table computed and written.
+for count in 10 100; do
+  /usr/bin/python3 -c "import sys; n = int(sys.argv[1]); print('v0 = 1.0001')
+[print(f'v{i} = v{i - 1} * 1.000001 + 0.5') for i in range(1, n)]
+print(f'zoom = 1 + v{n - 1} / 1e9')" "$count" >"chain-$count.eff"
+done
+{
+  echo "| tablegen on a chain | instructions | x the tenth as many |"
+  echo "|---|---:|---:|"
+  previous=""
+  for count in 10 100 1000; do
+    ins=$(instructions "$bin/tablegen/tablegen" -f "chain-$count.eff" out.tab)
+    ratio=-
+    [ -n "$previous" ] && ratio=$(/usr/bin/python3 -c "print('%.2f' % ($ins / $previous))")
+    echo "| tablegen, chain of $count statements | $ins | $ratio |"
+    previous=$ins
+  done
+} >"$tables/tablegen_chains.md"
 
 # What reusing work saves: a whole table in memory, the statements that read
 # nothing of the cell run once and the rotation's sine and cosine kept,

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     } else if (!read_file(argv[1], text)) {
         return 2;
     }
-    effect_problem problem;
-    const effect_handle compiled = compile_effect(split_statements(text, chain ? "--chain" : argv[1], true), 1, problem);
+    problem refusal;
+    const effect_handle compiled = compile_effect(split_statements(text, chain ? "--chain" : argv[1], true), 1, refusal);
     if (compiled == nullptr) return 3;
     const long count = std::atol(argv[chain ? 3 : 2]);
     double sum = 0;

@@ -13,8 +13,8 @@
 
 namespace {
 
-math_table read_table(const char* name) {
-    math_table table(TABLE_CELLS);
+table_entries read_table(const char* name) {
+    table_entries table(TABLE_CELLS);
     FILE* file = std::fopen(name, "rb");
     std::vector<unsigned char> bytes(static_cast<size_t>(TABLE_CELLS) * 2);
     const bool read = file != nullptr && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -46,10 +46,10 @@ void time_work(const std::string& name, int runs, const std::function<size_t()>&
 
 int main(int argc, char** argv) {
     if (argc != 4) return 1;
-    const math_table storm = read_table(argv[1]);
-    const math_table smoke = read_table(argv[2]);
-    const math_table space = read_table(argv[3]);
-    const math_table one_cell(TABLE_CELLS, cell_index(160, 102));
+    const table_entries storm = read_table(argv[1]);
+    const table_entries smoke = read_table(argv[2]);
+    const table_entries space = read_table(argv[3]);
+    const table_entries one_cell(TABLE_CELLS, cell_index(160, 102));
     std::vector<uint8_t> disc(TABLE_CELLS, 0);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
         for (int x = 0; x < TABLE_WIDTH; ++x) {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         return repeat_table(storm, 10000, compositions)[7];
     });
     for (const auto& sample : {std::pair{"storm", &storm}, std::pair{"smoke", &smoke}, std::pair{"space", &space}}) {
-        const math_table* table = sample.second;
+        const table_entries* table = sample.second;
         time_work(std::string("invert ") + sample.first, runs, [&] {
             inversion_figures figures;
             return invert_table(*table, edge_rule::wrap, figures)[7];
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     time_work("mirror xy storm", runs, [&] { return mirror_table(storm, mirror_axis::xy)[7]; });
     time_work("shift 100 40 storm", runs, [&] { return shift_table(storm, 100, 40, edge_rule::wrap, outside)[7]; });
     time_work("scale -1.5 storm", runs,
-              [&] { return scale_table(storm, decimal_factor{-15, 10}, edge_rule::wrap, outside)[7]; });
-    time_work("blend 30 storm smoke", runs, [&] { return blend_tables(storm, smoke, decimal_factor{30, 1}, edge_rule::wrap, outside)[7]; });
+              [&] { return scale_table(storm, decimal_number{-15, 10}, edge_rule::wrap, outside)[7]; });
+    time_work("blend 30 storm smoke", runs, [&] { return blend_tables(storm, smoke, decimal_number{30, 1}, edge_rule::wrap, outside)[7]; });
     time_work("mask disc storm smoke", runs, [&] {
         long from_a = 0;
         return mask_tables(storm, smoke, disc, false, 1, from_a)[7];

@@ -1,5 +1,6 @@
 #include "completion_scripts.hpp"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +51,8 @@ std::string bash_reply(completion kind, const char* words, const std::string& he
         case completion::table: return helper + " 'tab' '" + table_word_list() + "'";
         case completion::picture:
         case completion::effect: return helper + " '" + extensions_of(kind) + "' ''";
+        case completion::extensions: return helper + " '" + (words ? words : "") + "' ''";
+        case completion::table_extensions: return helper + " '" + (words ? words : "") + "' '" + table_word_list() + "'";
     }
     return "COMPREPLY=()";
 }
@@ -79,6 +82,17 @@ std::string zsh_description(const char* help) {
     return text;
 }
 
+// "tab|npy" of "tab npy", each in either case as bash's helper takes them.
+std::string zsh_patterns(const char* words) {
+    std::string patterns;
+    for (const std::string& word : words_of(words != nullptr ? words : "")) {
+        std::string upper = word;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        patterns += (patterns.empty() ? "" : "|") + word + "|" + upper;
+    }
+    return patterns;
+}
+
 std::string zsh_action(completion kind, const char* words) {
     switch (kind) {
         case completion::nothing: return " ";
@@ -88,6 +102,10 @@ std::string zsh_action(completion kind, const char* words) {
         case completion::table: return "_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" + table_word_list() + ")'";
         case completion::picture: return "_files -g \"*.(png|jpg|jpeg)(-.)\"";
         case completion::effect: return "_files -g \"*.eff(-.)\"";
+        case completion::extensions: return "_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"";
+        case completion::table_extensions:
+            return "_alternative 'files:file:_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"' 'words:word:(" +
+                   table_word_list() + ")'";
     }
     return " ";
 }
@@ -96,73 +114,77 @@ std::string zsh_action(completion kind, const char* words) {
 
 std::string table_word_list() { return joined(words_of(TABLE_WORDS), " "); }
 
-std::string bash_completion(const program_options& options) {
-    const std::string name = shell_name(options.program);
-    const std::string helper = "_" + name + "_files";
-    std::string script = "# bash completion for " + std::string(options.program) + ", made from its option rows\n";
-    // Files of some extensions (any case), folders, and words.
-    script += helper + "() {\n"
-              "    local extension reply=()\n"
-              "    compopt -o filenames 2>/dev/null\n"
-              "    [ -n \"$2\" ] && reply+=($(compgen -W \"$2\" -- \"$cur\"))\n"
-              "    if [ \"$3\" = folders ]; then reply+=($(compgen -d -- \"$cur\"))\n"
-              "    elif [ -z \"$1\" ]; then reply+=($(compgen -f -- \"$cur\"))\n"
-              "    else\n"
-              "        reply+=($(compgen -d -- \"$cur\"))\n"
-              "        for extension in $1; do\n"
-              "            reply+=($(compgen -f -X \"!*.$extension\" -- \"$cur\"))\n"
-              "            reply+=($(compgen -f -X \"!*.${extension^^}\" -- \"$cur\"))\n"
-              "        done\n"
-              "    fi\n"
-              "    COMPREPLY=(\"${reply[@]}\")\n"
-              "}\n";
+namespace {
+
+// The helper every script defines: files of some extensions (any case),
+// folders, and words.
+std::string bash_files_helper(const std::string& helper) {
+    return helper + "() {\n"
+                    "    local extension reply=()\n"
+                    "    compopt -o filenames 2>/dev/null\n"
+                    "    [ -n \"$2\" ] && reply+=($(compgen -W \"$2\" -- \"$cur\"))\n"
+                    "    if [ \"$3\" = folders ]; then reply+=($(compgen -d -- \"$cur\"))\n"
+                    "    elif [ -z \"$1\" ]; then reply+=($(compgen -f -- \"$cur\"))\n"
+                    "    else\n"
+                    "        reply+=($(compgen -d -- \"$cur\"))\n"
+                    "        for extension in $1; do\n"
+                    "            reply+=($(compgen -f -X \"!*.$extension\" -- \"$cur\"))\n"
+                    "            reply+=($(compgen -f -X \"!*.${extension^^}\" -- \"$cur\"))\n"
+                    "        done\n"
+                    "    fi\n"
+                    "    COMPREPLY=(\"${reply[@]}\")\n"
+                    "}\n";
+}
+
+// The options: a value apart after its option, or glued after "--name="
+// (bash splits "--name=value" at "=", COMP_WORDBREAKS: the option is then
+// the word before the "="), and the options' own forms.
+std::string bash_option_cases(const program_options& options, const std::string& helper) {
     std::vector<std::string> all_forms;
-    std::vector<std::string> taking_values;
-    for (size_t i = 0; i < options.count; ++i) {
-        const option_row& row = options.rows[i];
-        const std::string short_form = row.letter != 0 ? std::string("-") + row.letter : "", long_form = std::string("--") + row.name;
-        if (!short_form.empty()) all_forms.push_back(short_form);
-        all_forms.push_back(long_form + (row.value == option_value::required ? "=" : ""));
-        if (row.value != option_value::required) continue;
-        if (!short_form.empty()) taking_values.push_back(short_form);
-        taking_values.push_back(long_form);
-    }
-    all_forms.emplace_back("--help");
-    all_forms.emplace_back("--version");
-    // bash splits "--name=value" at "=" (COMP_WORDBREAKS): the option is
-    // then the word before the "=".
-    script += "_" + name + "() {\n"
-              "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
-              "    (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-              "    [ \"$cur\" = = ] && { prev=${COMP_WORDS[COMP_CWORD-1]}=; cur=; }\n"
-              "    [ \"$prev\" = = ] && (( COMP_CWORD > 1 )) && prev=${COMP_WORDS[COMP_CWORD-2]}=\n";
-    // A value apart after its option, or glued after "--name=".
     std::string prev_cases, cur_cases;
     for (size_t i = 0; i < options.count; ++i) {
         const option_row& row = options.rows[i];
+        const std::string long_form = std::string("--") + row.name;
+        if (row.letter != 0) all_forms.push_back(std::string("-") + row.letter);
+        all_forms.push_back(long_form + (row.value == option_value::required ? "=" : ""));
         if (row.value != option_value::required) continue;
         const std::string reply = bash_reply(row.completes, row.words, helper);
         const std::string short_case = row.letter != 0 ? std::string("-") + row.letter + "|" : "";
-        prev_cases += "        " + short_case + "--" + row.name + "|--" + row.name + "=) " + reply + "; return ;;\n";
-        cur_cases += std::string("        --") + row.name + "=*) cur=${cur#*=}; " + reply + "; return ;;\n";
+        prev_cases += "        " + short_case + long_form + "|" + long_form + "=) " + reply + "; return ;;\n";
+        cur_cases += "        " + long_form + "=*) cur=${cur#*=}; " + reply + "; return ;;\n";
     }
+    all_forms.emplace_back("--help");
+    all_forms.emplace_back("--version");
+    std::string script = "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
+                         "    (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+                         "    [ \"$cur\" = = ] && { prev=${COMP_WORDS[COMP_CWORD-1]}=; cur=; }\n"
+                         "    [ \"$prev\" = = ] && (( COMP_CWORD > 1 )) && prev=${COMP_WORDS[COMP_CWORD-2]}=\n";
     if (!prev_cases.empty()) script += "    case $prev in\n" + prev_cases + "    esac\n";
-    script += "    case $cur in\n" + cur_cases +
-              "        -*) COMPREPLY=($(compgen -W '" + joined(all_forms, " ") +
-              "' -- \"$cur\")); compopt -o nospace 2>/dev/null; [[ ${COMPREPLY[0]} == *= ]] || compopt +o nospace 2>/dev/null; return ;;\n"
-              "    esac\n";
-    // Which operand the cursor is on: the words before it that are neither
-    // options nor their values apart.
-    script += "    local i word operand=0 skip=0 ended=0\n"
-              "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-              "        word=${COMP_WORDS[i]}\n"
-              "        if ((skip)); then ((skip--)); continue; fi\n"
-              "        if ((ended)); then ((++operand)); continue; fi\n"
-              "        case $word in\n";
+    return script + "    case $cur in\n" + cur_cases + "        -*) COMPREPLY=($(compgen -W '" + joined(all_forms, " ") +
+           "' -- \"$cur\")); compopt -o nospace 2>/dev/null; [[ ${COMPREPLY[0]} == *= ]] || compopt +o nospace "
+           "2>/dev/null; return ;;\n"
+           "    esac\n";
+}
+
+// Which operand the cursor is on (the words before it that are neither
+// options nor their values apart), and what it completes to.
+std::string bash_operand_cases(const program_options& options, const std::string& helper) {
+    std::vector<std::string> taking_values;
+    for (size_t i = 0; i < options.count; ++i) {
+        const option_row& row = options.rows[i];
+        if (row.value != option_value::required) continue;
+        if (row.letter != 0) taking_values.push_back(std::string("-") + row.letter);
+        taking_values.push_back(std::string("--") + row.name);
+    }
+    std::string script = "    local i word operand=0 skip=0 ended=0\n"
+                         "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+                         "        word=${COMP_WORDS[i]}\n"
+                         "        if ((skip)); then ((skip--)); continue; fi\n"
+                         "        if ((ended)); then ((++operand)); continue; fi\n"
+                         "        case $word in\n";
     // An option's value apart, or after "=" where bash broke the word there.
     if (!taking_values.empty()) {
-        script += "            " + joined(taking_values, "|") +
-                  ") skip=1; [ \"${COMP_WORDS[i+1]}\" = = ] && skip=2 ;;\n";
+        script += "            " + joined(taking_values, "|") + ") skip=1; [ \"${COMP_WORDS[i+1]}\" = = ] && skip=2 ;;\n";
     }
     script += "            =) skip=1 ;;\n"
               "            --) ended=1 ;;\n"
@@ -176,10 +198,17 @@ std::string bash_completion(const program_options& options) {
         script += "        " + (last ? std::string("*") : std::to_string(i)) + ") " +
                   bash_reply(options.operand_completions[i], options.operand_words, helper) + " ;;\n";
     }
-    script += "    esac\n"
-              "}\n"
-              "complete -F _" + name + " " + options.program + "\n";
-    return script;
+    return script + "    esac\n";
+}
+
+}  // namespace
+
+std::string bash_completion(const program_options& options) {
+    const std::string name = shell_name(options.program);
+    const std::string helper = "_" + name + "_files";
+    return "# bash completion for " + std::string(options.program) + ", made from its option rows\n" +
+           bash_files_helper(helper) + "_" + name + "() {\n" + bash_option_cases(options, helper) +
+           bash_operand_cases(options, helper) + "}\ncomplete -F _" + name + " " + options.program + "\n";
 }
 
 std::string zsh_completion(const program_options& options) {

@@ -1,9 +1,14 @@
 # The core that the programs and the page share, all in this folder: the
 # table's constants and entry bytes (table.hpp), the edge and rounding rules
 # (source_cells), the statements (statement_text: reading the text;
-# shown_text: showing it; effect: the expression binding and its checks;
-# motion: the motion and its summary), the animation and flow model
-# (preview_model) and the algebra of tables (table_algebra). None of it
+# shown_text: showing it; statement_names: every name a statement may use,
+# one row each; effect_numbers, effect_parser, effect_tokens, effect_checks
+# and effect: their numbers, the expression library's binding, what its
+# tokens say, the checks, and the compiled effect; motion: the motion and
+# its summary), the animation and flow model (preview_model) and the algebra
+# of tables (table_algebra.hpp: the grid, composing and comparing in
+# table_algebra, then one file an idea: inverse, moves, motions, masks,
+# source fields, period). None of it
 # opens a file, writes to the console or handles a signal, and it includes
 # nothing of ours from outside this folder (the build checks), so it
 # compiles natively for the programs (the static library tables_core) and
@@ -15,6 +20,9 @@
 # programs use for what they print, so they link nothing else of the core;
 # the problem type (problem) and shown text (shown_text) are there too, for
 # every layer that reports problems.
+# The table's constants, cell index, entry bytes and the words that stand
+# for tables: headers alone (tables_grid), which every layer may include.
+set(TABLES_GRID_HEADERS table.hpp table_words.hpp)
 set(TABLES_TEXT_SOURCES shown_piece.cpp problem_text.cpp problem.cpp shown_text.cpp)
 # The generators' cell models and the one random source: plain C++ that
 # the three generators and tablemix link alone (tables_cells), loading no
@@ -28,7 +36,19 @@ set(TABLES_CORE_SOURCES
   numbers.cpp
   source_cells.cpp
   statement_text.cpp
+  statement_names.cpp
+  effect_numbers.cpp
+  effect_parser.cpp
+  effect_tokens.cpp
+  effect_checks.cpp
   effect.cpp
   motion.cpp
+  grid_fitting.cpp
   preview_model.cpp
-  table_algebra.cpp)
+  table_algebra.cpp
+  table_inverse.cpp
+  table_moves.cpp
+  table_motions.cpp
+  table_masks.cpp
+  source_fields.cpp
+  table_period.cpp)

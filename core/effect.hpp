@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "motion.hpp"
+#include "problem.hpp"
 #include "shown_text.hpp"
 #include "source_cells.hpp"
 #include "statement_text.hpp"
@@ -26,9 +27,10 @@ using effect_handle = std::unique_ptr<effect, effect_deleter>;
 // every cell. Both give the same bytes; every_cell is there to show it.
 enum class effect_speed { reuse, every_cell };
 
-// Compiles the statements; null (and the problem) when they cannot be used.
-// rand() draws from a generator seeded by `seed`, in cell order.
-effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, effect_problem& problem,
+// Compiles the statements; null, and the problem (with the statement, its
+// origin and the place in it), when they cannot be used. rand() draws from
+// a generator seeded by `seed`, in cell order.
+effect_handle compile_effect(const std::vector<statement_text>& statements, uint64_t seed, problem& found,
                              effect_speed speed = effect_speed::reuse);
 
 // Names of the user's own that are assigned but never read: a typo, most

@@ -48,10 +48,6 @@ std::string shown_text(const std::string& text) {
     return shown;
 }
 
-std::string problem_lines(const effect_problem& problem) {
-    return statement_problem_lines(shown_text(problem.message), problem.origin, problem.statement, problem.position);
-}
-
 std::string statement_problem_lines(const std::string& text, const std::string& origin, const std::string& statement,
                                     int position) {
     const bool placed = position >= 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "maths/maths.hpp"
-#include "shown_text.hpp"
+#include "numbers.hpp"
 #include "table.hpp"
 
 bool read_edge_rule(const char* word, edge_rule& rule) {
@@ -42,34 +42,41 @@ const char* rounding_rule_word(rounding_rule rule) {
     return rule == rounding_rule::dither ? "dither" : "nearest";
 }
 
-bool read_seed(const char* text, uint64_t& seed) {
-    if (*text == '\0') return false;
-    uint64_t value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        const uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (value > (UINT64_MAX - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    seed = value;
-    return true;
-}
-
-std::string read_source_switch(char letter, const char* word, source_rules& rules) {
-    const std::string quoted = "\"" + shown_text(word) + "\"";
+problem read_source_switch(char letter, const char* word, source_rules& rules) {
+    problem found;
+    found.letter = letter;
+    found.word = word;
     switch (letter) {
         case 'w':
-            if (read_edge_rule(word, rules.edges)) return "";
-            return "*** Unknown edge rule " + quoted + " for -w: wrap, clamp, zero or self\n";
+            if (read_edge_rule(word, rules.edges)) return no_problem();
+            found.kind = problem_kind::unknown_edge_rule;
+            return found;
         case 'r':
-            if (read_rounding_rule(word, rules.rounding)) return "";
-            return "*** Unknown rounding " + quoted + " for -r: nearest or dither\n";
+            if (read_rounding_rule(word, rules.rounding)) return no_problem();
+            found.kind = problem_kind::unknown_rounding;
+            return found;
         case 's':
-            if (read_seed(word, rules.seed)) return "";
-            return "*** Seed " + quoted + " for -s is no whole number from 0 to 18446744073709551615\n";
+            if (read_unsigned_number(word, rules.seed)) return no_problem();
+            found.kind = problem_kind::seed_not_a_number;
+            return found;
         default:
-            return std::string("*** Unknown option -") + letter + "\n";
+            found.kind = problem_kind::unknown_option;
+            return found;
     }
+}
+
+bool read_source_option(const char* long_name, char letter, const char* word, source_rules& rules, problem& found) {
+    static constexpr struct {
+        const char* name;
+        char letter;  // read_source_switch's
+    } OPTIONS[] = {{"edges", 'w'}, {"rounding", 'r'}, {"seed", 's'}};
+    for (const auto& option : OPTIONS) {
+        if (std::strcmp(long_name, option.name) != 0) continue;
+        found = read_source_switch(option.letter, word, rules);
+        if (found) found.letter = letter;
+        return true;
+    }
+    return false;
 }
 
 source_placer make_source_placer(edge_rule edges, rounding_rule rounding, uint64_t seed) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "maths/maths.hpp"
+#include "problem.hpp"
 
 enum class edge_rule { wrap, clamp, zero, self };
 enum class rounding_rule { nearest, dither };
@@ -20,8 +21,6 @@ bool read_edge_rule(const char* word, edge_rule& rule);
 bool read_rounding_rule(const char* word, rounding_rule& rule);
 const char* edge_rule_word(edge_rule rule);
 const char* rounding_rule_word(rounding_rule rule);
-// A seed: decimal digits only, 0 to 2^64 - 1.
-bool read_seed(const char* text, uint64_t& seed);
 
 // The three switches as the programs take them.
 struct source_rules {
@@ -30,10 +29,18 @@ struct source_rules {
     uint64_t seed = 1;
 };
 
-// Takes the word of -w, -r or -s (letter 'w', 'r' or 's') into rules;
-// for a word it cannot use, the line that says what is wrong (empty when
-// the word was taken).
-std::string read_source_switch(char letter, const char* word, source_rules& rules);
+// Takes the word of -w, -r or -s (letter 'w', 'r' or 's') into rules; the
+// problem of a word it cannot use (a seed is a whole number from 0 to
+// 2^64 - 1, read_unsigned_number), no problem when it took the word.
+problem read_source_switch(char letter, const char* word, source_rules& rules);
+
+// The same for an option named by its long name, as the programs' option
+// rows name the three (--edges, --rounding, --seed; common's
+// source_rule_rows.hpp): false when the name is none of them, and the
+// caller reads the option itself; true when it is one, with `found` the
+// problem of a word it cannot use, which names the option by `letter`
+// (a program may give the seed another letter).
+bool read_source_option(const char* long_name, char letter, const char* word, source_rules& rules, problem& found);
 
 // What happened to the cells, for the summary line.
 struct source_counts {

@@ -40,29 +40,30 @@ std::vector<statement_text> split_statements(const std::string& text, const std:
     return statements;
 }
 
-effect_problem text_problem(const std::string& text, const std::string& origin, bool by_line) {
+problem text_problem(const std::string& text, const std::string& origin, bool by_line) {
     size_t line_start = 0;
     int line = 1;
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
-        const char* message = nullptr;
+        problem found;
         if (at == 0 && text.compare(0, 3, "\xef\xbb\xbf") == 0) {
-            message = "UTF-8 byte-order mark";
+            found.kind = problem_kind::statement_byte_order_mark;
         } else if (c == '\0') {
-            message = "NUL byte";
+            found.kind = problem_kind::statement_nul_byte;
         } else if (c == '\r' && at + 1 < text.size() && text[at + 1] != '\n') {
-            message = "Carriage return without a line feed";
+            found.kind = problem_kind::statement_lone_carriage_return;
         }
-        if (message != nullptr) {
+        if (found) {
             const size_t line_end = std::min(text.find('\n', at), text.size());
-            return effect_problem{message, text.substr(line_start, line_end - line_start),
-                                  by_line ? origin + " line " + std::to_string(line) : origin,
-                                  static_cast<int>(at - line_start)};
+            found.statement = text.substr(line_start, line_end - line_start);
+            found.origin = by_line ? origin + " line " + std::to_string(line) : origin;
+            found.position = static_cast<int>(at - line_start);
+            return found;
         }
         if (c == '\n') {
             ++line;
             line_start = at + 1;
         }
     }
-    return effect_problem{};
+    return no_problem();
 }

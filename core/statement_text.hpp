@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "problem.hpp"
+
 // One statement and where it was written ("-e 2", "whirl.eff line 7").
 struct statement_text {
     std::string text;
@@ -16,16 +18,8 @@ struct statement_text {
 // Each statement's origin is `origin`, with " line N" when by_line.
 std::vector<statement_text> split_statements(const std::string& text, const std::string& origin, bool by_line);
 
-// Why statements cannot be used: what, where in which statement.
-struct effect_problem {
-    std::string message;    // "Unknown name \"foo\""
-    std::string statement;  // the statement (or line) as written
-    std::string origin;
-    int position = -1;      // in the statement, from 0; -1 when none helps
-};
-
 // A problem of the text itself, found before it is split: a NUL byte, a
-// UTF-8 byte-order mark, a carriage return that ends a line alone. An
-// empty message when there is none.
-effect_problem text_problem(const std::string& text, const std::string& origin, bool by_line);
-
+// UTF-8 byte-order mark, a carriage return that ends a line alone; with
+// the line (or the whole text) as its statement and the place in it. No
+// problem when there is none.
+problem text_problem(const std::string& text, const std::string& origin, bool by_line);

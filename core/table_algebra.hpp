@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "numbers.hpp"
 #include "source_cells.hpp"
 #include "table.hpp"
 #include "table_words.hpp"
 
-using math_table = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
 
 // Per cell, 1 where an edge rule decided the cell's entry: its position, or
 // a position it was made from, had left the grid (an input's entry of
@@ -25,7 +25,7 @@ using math_table = std::vector<uint16_t>;  // TABLE_CELLS entries in file order
 using edge_marks = std::vector<uint8_t>;
 
 // Every cell names itself.
-math_table identity_entries();
+table_entries identity_entries();
 
 // Brings a position into the grid by the edge rule; `own` is the cell the
 // position is for (-w self keeps it). Adds one to `outside` when the
@@ -36,7 +36,7 @@ uint16_t fit_position(int x, int y, uint16_t own, edge_rule rule, long& outside)
 // they follow the edge rule like any position outside the grid. Returns how
 // many there were; marks them when `marks` is given.
 // (marks stay empty while no entry is outside: "none").
-long bring_into_grid(math_table& table, edge_rule rule, edge_marks* marks = nullptr);
+long bring_into_grid(table_entries& table, edge_rule rule, edge_marks* marks = nullptr);
 long marked_cells(const edge_marks& marks);
 // The marks, or all zero for none (nullptr or empty).
 edge_marks marks_or_none(const edge_marks* marks);
@@ -46,7 +46,7 @@ edge_marks marks_or_none(const edge_marks* marks);
 // that an edge rule decided, theirs or the inputs' that the output takes.
 
 // One table doing first's frame, then second's: first[second].
-math_table compose(const math_table& first, const math_table& second);
+table_entries compose(const table_entries& first, const table_entries& second);
 
 // then's tables composed one at a time as they are read, each in one pass:
 // every entry brought into the grid by the rule and looked up at once, the
@@ -54,22 +54,22 @@ math_table compose(const math_table& first, const math_table& second);
 struct table_composer {
     edge_rule rule = edge_rule::wrap;
     bool started = false;          // a table has come
-    math_table composed;           // so far, while no cell is marked
+    table_entries composed;           // so far, while no cell is marked
     std::vector<uint32_t> packed;  // once one is: entry | decided << 16 | rounded << 17
 };
 // The table as read, or in the grid with the marks of its cells: those an
 // edge rule decided, and those rounded from a field (place_field). The
 // table is used up: it holds the composition, in place, while no cell is
 // marked.
-void compose_next(table_composer& composer, math_table& table, const edge_marks* decided = nullptr,
+void compose_next(table_composer& composer, table_entries& table, const edge_marks* decided = nullptr,
                   const edge_marks* rounded = nullptr);
 // The composed table, and how many of its cells an edge rule decided and
 // how many came from a rounded source.
-math_table composed_table(table_composer& composer, long& decided, long& rounded);
+table_entries composed_table(table_composer& composer, long& decided, long& rounded);
 
 // `times` frames of the table in one (1 or more), by squaring; counts the
 // compositions done.
-math_table repeat_table(const math_table& table, int times, int& compositions, const edge_marks* marks = nullptr,
+table_entries repeat_table(const table_entries& table, int times, int& compositions, const edge_marks* marks = nullptr,
                         long* decided = nullptr);
 
 struct inversion_figures {
@@ -82,27 +82,23 @@ struct inversion_figures {
 // nearest to s (ties: the lowest index); a cell nobody names takes the
 // offset of the nearest cell that got one (ties: the lowest index).
 // Distances are straight across the grid, never round its edges.
-math_table invert_table(const math_table& table, edge_rule rule, inversion_figures& figures,
+table_entries invert_table(const table_entries& table, edge_rule rule, inversion_figures& figures,
                         const edge_marks* marks = nullptr);
 
 // The effect seen in a mirror: F[table[F]], F flipping the columns (x),
 // the rows (y) or both.
-math_table mirror_table(const math_table& table, mirror_axis axis, const edge_marks* marks = nullptr,
-                        long* decided = nullptr);
+table_entries mirror_table(const table_entries& table, mirror_axis axis, const edge_marks* marks = nullptr,
+                           long* decided = nullptr);
+// The same in the table's own memory; returns how many cells the marks
+// give the mirror image (as many as they mark: the mirror moves cells).
+long mirror_in_place(table_entries& table, mirror_axis axis, const edge_marks* marks = nullptr);
 
 // The effect moved by dx columns and dy rows (toward higher rows, up the
 // screen): result[c] = table[c - d] + d. Under -w zero and self a cell
 // whose source c - d leaves the grid is cell 0 or itself. Counts the cells
 // for which either position left the grid.
-math_table shift_table(const math_table& table, int dx, int dy, edge_rule rule, long& outside,
+table_entries shift_table(const table_entries& table, int dx, int dy, edge_rule rule, long& outside,
                        const edge_marks* marks = nullptr);
-
-// A factor with a few decimals, exactly: numerator / denominator, the
-// denominator a power of ten.
-struct decimal_factor {
-    int64_t numerator = 1;
-    int64_t denominator = 1;
-};
 
 // The offset from a cell to the cell it names; under -w wrap the short way
 // round the torus (-160..160 columns, -102..102 rows; an offset of exactly
@@ -119,13 +115,13 @@ int64_t divide_rounding_half_away(int64_t n, int64_t d);
 // Every motion `factor` times as long: source = c + factor (table[c] - c),
 // the motion rounded half away from zero (so that mirroring and scaling
 // commute).
-math_table scale_table(const math_table& table, decimal_factor factor, edge_rule rule, long& outside,
+table_entries scale_table(const table_entries& table, decimal_number factor, edge_rule rule, long& outside,
                        const edge_marks* marks = nullptr);
 
 // The weighted motion: c + share % of a's offset + (100 - share) % of b's,
 // the motion rounded once, half away from zero. share is a percentage from
 // 0 to 100 with decimals, exactly.
-math_table blend_tables(const math_table& a, const math_table& b, decimal_factor share, edge_rule rule, long& outside,
+table_entries blend_tables(const table_entries& a, const table_entries& b, decimal_number share, edge_rule rule, long& outside,
                         const edge_marks* a_marks = nullptr, const edge_marks* b_marks = nullptr);
 
 // The i-th value of SplitMix64 started from seed (i = 0 the first): the
@@ -140,9 +136,13 @@ uint32_t soft_mask_draw(uint64_t seed, uint32_t cell);
 // elsewhere. Hard: light is 128 or more. Soft: a's with chance grey / 255.
 // Counts the cells taken from a.
 std::vector<uint8_t> mask_choice(const std::vector<uint8_t>& grey, bool soft, uint64_t seed, long& from_a);
-math_table mask_tables(const math_table& a, const math_table& b, const std::vector<uint8_t>& grey, bool soft,
+table_entries mask_tables(const table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft,
                        uint64_t seed, long& from_a, const edge_marks* a_marks = nullptr,
                        const edge_marks* b_marks = nullptr, long* decided = nullptr);
+// The same into a's memory; returns how many of the cells the marks of the
+// table each came from decided.
+long mask_in_place(table_entries& a, const table_entries& b, const std::vector<uint8_t>& grey, bool soft, uint64_t seed,
+                   long& from_a, const edge_marks* a_marks = nullptr, const edge_marks* b_marks = nullptr);
 
 // Fields in, one rounding out. A field of another tool (a flow, a field of
 // numpy, an ST map, a displacement map) says where each cell's picture
@@ -154,11 +154,11 @@ struct source_field {
     std::vector<double> column, row;  // TABLE_CELLS each; NaN where the field knows no source
     edge_marks decided;               // cells an edge rule decided already
 };
-source_field field_of_table(const math_table& table, const edge_marks* marks = nullptr);
+source_field field_of_table(const table_entries& table, const edge_marks* marks = nullptr);
 // As scale_table and blend_tables (under wrap an offset of any length the
 // short way round), mirror_table, shift_table and mask_tables, on positions.
-source_field scale_field(const source_field& field, decimal_factor factor, edge_rule rule);
-source_field blend_fields(const source_field& a, const source_field& b, decimal_factor share, edge_rule rule);
+source_field scale_field(const source_field& field, decimal_number factor, edge_rule rule);
+source_field blend_fields(const source_field& a, const source_field& b, decimal_number share, edge_rule rule);
 source_field mirror_field(const source_field& field, mirror_axis axis);
 source_field shift_field(const source_field& field, int dx, int dy, edge_rule rule);
 source_field mask_fields(const source_field& a, const source_field& b, const std::vector<uint8_t>& grey, bool soft,
@@ -167,7 +167,7 @@ source_field mask_fields(const source_field& a, const source_field& b, const std
 // motion (round_motion), outside the grid or not finite by the edge rule
 // (source_cells.hpp). Marks the cells an edge rule decided, here or before,
 // and the cells whose position was no whole cell.
-math_table place_field(const source_field& field, edge_rule rule, edge_marks& decided, edge_marks& rounded);
+table_entries place_field(const source_field& field, edge_rule rule, edge_marks& decided, edge_marks& rounded);
 
 struct table_comparison {
     long differing = 0;
@@ -177,7 +177,7 @@ struct table_comparison {
 };
 
 // Compares entry by entry as they are (65280 and above: row 204).
-table_comparison compare_tables(const math_table& a, const math_table& b);
+table_comparison compare_tables(const table_entries& a, const table_entries& b);
 
 // After how many frames a table's animation repeats, whatever the start
 // picture: from frame `lead_in` on, frame n + `cycle` is frame n, and no
@@ -201,4 +201,4 @@ struct table_period {
     bool loops_from_start() const { return lead_in == "0"; }
 };
 
-table_period period_of(const std::vector<uint16_t>& table);
+table_period period_of(const table_entries& table);

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "effect.hpp"
+#include "engine_state.hpp"
 #include "page_rules.hpp"
 #include "preview_model.hpp"
+#include "problem.hpp"
 #include "shown_text.hpp"
 #include "source_cells.hpp"
 #include "start_pictures.hpp"
@@ -98,19 +100,19 @@ int spacing_in_range(int spacing) {
     return spacing <= 0 ? 0 : std::clamp(spacing, MIN_ARROW_SPACING, MAX_ARROW_SPACING);
 }
 
-// The switches in the words tablegen takes; the line it prints for a word
-// it cannot use.
-bool read_switch_words(const char* edges, const char* rounding, const char* seed, source_rules& rules, std::string& text) {
-    text = read_source_switch('w', edges, rules);
-    if (text.empty()) text = read_source_switch('r', rounding, rules);
-    if (text.empty()) text = read_source_switch('s', seed, rules);
-    return text.empty();
+// The switches in the words tablegen takes; the problem of a word it
+// cannot use.
+problem read_switch_words(const char* edges, const char* rounding, const char* seed, source_rules& rules) {
+    problem found = read_source_switch('w', edges, rules);
+    if (!found) found = read_source_switch('r', rounding, rules);
+    if (!found) found = read_source_switch('s', seed, rules);
+    return found;
 }
 
 // Where in the text a refused statement stands: its line (from the
 // origin's " line N", as an effect file's statements have it) and the
 // place in that line (the statement found in it, then its position).
-void place_problem(const std::string& text, const effect_problem& problem, engine_state& state) {
+void place_problem(const std::string& text, const problem& problem, engine_state& state) {
     state.problem_line = 0;
     state.problem_column = -1;
     const size_t mark = problem.origin.rfind(" line ");
@@ -130,6 +132,27 @@ void place_problem(const std::string& text, const effect_problem& problem, engin
         state.problem_column = static_cast<int>(found) + problem.position;
     }
 }
+
+// The table of compiled statements, run from now on: engine_text() gives
+// their warnings and summary line as tablegen prints them. 0.
+int run_table(effect& compiled, const source_rules& rules, engine_state& state) {
+    state.text.clear();
+    for (const effect_warning& warning : effect_warnings(compiled)) {
+        state.text += warning_text(warning) + "\n";
+        ++state.warnings;
+    }
+    source_placer placer = make_source_placer(rules);
+    motion_figures figures;
+    table_entries table(static_cast<size_t>(TABLE_CELLS));
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        compute_effect_row(compiled, placer, y, &table[static_cast<size_t>(y) * TABLE_WIDTH], figures);
+    }
+    state.tables.assign(1, std::move(table));
+    state.frames.assign(1, 0);
+    state.text += summary_line(placer.counts, rules.edges, figures);
+    return 0;
+}
+
 
 // The start picture from the grid's cells (rows top to bottom): the
 // buffer's grey, and its colours when there are any.
@@ -199,6 +222,20 @@ std::vector<std::string> names_of(const char* taken) {
 }
 
 }  // namespace
+
+// ---- for the engine's other files (engine_state.hpp) ----
+
+void run_engine_table(table_entries table) {
+    engine_state& state = engine();
+    state.tables.assign(1, std::move(table));
+    state.frames.assign(1, 0);
+}
+
+const table_entries& engine_running_table() { return running_table(engine()); }
+
+const brightness_picture& engine_picture() { return engine().picture; }
+bool engine_burning() { return !engine().has_start; }
+const std::vector<table_entries>& engine_tables() { return engine().tables; }
 
 extern "C" {
 
@@ -270,36 +307,21 @@ EMSCRIPTEN_KEEPALIVE int engine_compute_table(const char* text, const char* orig
         state.text = problem_message(effect_file_too_large(origin));
         return 1;
     }
-    effect_problem problem = text_problem(text, origin, by_line != 0);
-    if (!problem.message.empty()) {
-        state.text = problem_lines(problem);
-        place_problem(text, problem, state);
-        return 1;
+    problem found = text_problem(text, origin, by_line != 0);
+    if (!found) {
+        source_rules rules;
+        found = read_switch_words(edges, rounding, seed, rules);
+        if (found) {
+            state.text = problem_message(found);
+            return 1;
+        }
+        const effect_handle compiled = compile_effect(split_statements(text, origin, by_line != 0), rules.seed, found);
+        if (compiled != nullptr) return run_table(*compiled, rules, state);
     }
-    source_rules rules;
-    if (!read_switch_words(edges, rounding, seed, rules, state.text)) return 1;
-    const std::vector<statement_text> statements = split_statements(text, origin, by_line != 0);
-    const effect_handle compiled = compile_effect(statements, rules.seed, problem);
-    if (compiled == nullptr) {
-        state.text = problem_lines(problem);
-        place_problem(text, problem, state);
-        return 1;
-    }
-    state.text.clear();
-    for (const effect_warning& warning : effect_warnings(*compiled)) {
-        state.text += warning_text(warning) + "\n";
-        ++state.warnings;
-    }
-    source_placer placer = make_source_placer(rules);
-    motion_figures figures;
-    table_entries table(static_cast<size_t>(TABLE_CELLS));
-    for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        compute_effect_row(*compiled, placer, y, &table[static_cast<size_t>(y) * TABLE_WIDTH], figures);
-    }
-    state.tables.assign(1, std::move(table));
-    state.frames.assign(1, 0);
-    state.text += summary_line(placer.counts, rules.edges, figures);
-    return 0;
+    // tablegen's lines for the refused statement, and its place in the text.
+    state.text = problem_message(found);
+    place_problem(text, found, state);
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* engine_text() { return engine().text.c_str(); }
@@ -363,6 +385,7 @@ EMSCRIPTEN_KEEPALIVE int engine_read_picture() {
     FILE* file = fopencookie(&source, "rb", cookie_io_functions_t{read_picture_bytes, nullptr, seek_picture_bytes, nullptr});
     start_picture picture;
     picture.colour = true;
+    picture.fitting = frame_fitting::cover;  // as tablepreview meets the grid by default
     problem found;
     if (file != nullptr) {
         found = read_start_picture_file(file, row_order::top_down, picture);

@@ -13,23 +13,34 @@ function openVelumirEngine(compiled) {
       return instance.exports;
     },
   } : {});
-  const text = (pointer) => module.UTF8ToString(pointer);
-  // Texts in the engine's memory for one call, freed afterwards.
-  function withTexts(values, use) {
-    const pointers = values.map((value) => {
-      const size = module.lengthBytesUTF8(value) + 1;
-      const at = module._malloc(size);
-      module.stringToUTF8(value, at, size);
-      return at;
-    });
-    try { return use(...pointers); } finally { pointers.forEach((at) => module._free(at)); }
-  }
-  // A copy, as the heap's views are renewed when its memory grows.
-  const bytesAt = (pointer, size) => module.HEAPU8.slice(pointer, pointer + size);
-  const limits = JSON.parse(text(module._engine_limits()));
-  const { cells, tableBytes } = limits;
-  const setOf = (pointer, bytes) => { module.HEAPU8.set(bytes, pointer); };
+  const io = velumirEngineMemory(module);
+  const limits = JSON.parse(io.text(module._engine_limits()));
+  return { limits, ...velumirTableCalls(module, io, limits), ...velumirPictureCalls(module, io, limits),
+           ...velumirSourceCalls(module, io), ...velumirSaveCalls(module, io), ...velumirGeneratorCalls(module, io, limits) };
+}
 
+// Texts and buffers across the engine's memory.
+function velumirEngineMemory(module) {
+  return {
+    text: (pointer) => module.UTF8ToString(pointer),
+    // Texts in the engine's memory for one call, freed afterwards.
+    withTexts(values, use) {
+      const pointers = values.map((value) => {
+        const size = module.lengthBytesUTF8(value) + 1;
+        const at = module._malloc(size);
+        module.stringToUTF8(value, at, size);
+        return at;
+      });
+      try { return use(...pointers); } finally { pointers.forEach((at) => module._free(at)); }
+    },
+    // A copy, as the heap's views are renewed when its memory grows.
+    bytesAt: (pointer, size) => module.HEAPU8.slice(pointer, pointer + size),
+    setOf: (pointer, bytes) => { module.HEAPU8.set(bytes, pointer); },
+  };
+}
+
+// The statements, the tables that run, the names and the command line.
+function velumirTableCalls(module, { text, withTexts, bytesAt, setOf }, { tableBytes }) {
   // Tables that run in turn, each for its frames (1 to 1000), and from the
   // first again after the last: [{ bytes, frames }, ...]. False, and the
   // tables kept, for a step that is no table or more steps than a page runs.
@@ -42,9 +53,7 @@ function openVelumirEngine(compiled) {
     });
     return true;
   }
-
   return {
-    limits,
     // The table of statements as tablegen computes it: { made, lines (what
     // tablegen prints but for writing a file), warnings (how many of the
     // first lines are), problem: { line, column } of a refusal or null }.
@@ -89,6 +98,12 @@ function openVelumirEngine(compiled) {
       withTexts([effectFile || "", taken.join("\n")], (e, t) => text(module._engine_made_table_name(e, t))),
     freeTableName: (wanted, taken) =>
       withTexts([wanted, taken.join("\n")], (w, t) => text(module._engine_free_table_name(w, t))),
+  };
+}
+
+// The start picture, the animation's frames and the flow map.
+function velumirPictureCalls(module, { text, bytesAt, setOf }, { cells }) {
+  return {
     // A start picture read by the programs' own readers (PNG or JPEG, with
     // their limits): readSlice(offset, length) gives the file's bytes from
     // offset, fewer at its end. Null when it became the start picture,
@@ -136,6 +151,115 @@ function openVelumirEngine(compiled) {
     palette: () => bytesAt(module._engine_palette(), 768),
     flowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
       bytesAt(module._engine_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0), cells * 3 * zoom * zoom),
+  };
+}
+
+// The sources beside the statements (engine_sources.cpp): the generators
+// and the fields of other tools.
+function velumirSourceCalls(module, { text, withTexts }) {
+  // The sources' texts in the order their C functions take them.
+  const GENERATOR_KINDS = { spacegen: "s", smokegen: "m", hurricanegen: "h" };
+  const generatorKind = (run) => (GENERATOR_KINDS[run.kind] || "?").charCodeAt(0);
+  const generatorTexts = (run) => [run.speed, run.randomness, run.column || "", run.row || ""].map(String);
+  const fieldTexts = (run) => [run.name, run.scale || "", run.edges, run.rounding, run.seed].map(String);
+  const sourceAnswer = (status) => ({
+    made: status === 0, lines: text(module._engine_source_text()), control: text(module._engine_source_control()) || null,
+  });
+  return {
+    // tablegen's line for a word of -w, -r or -s (letter) it cannot use,
+    // or null for one it takes.
+    switchRefusal: (letter, word) =>
+      withTexts([word], (w) => text(module._engine_switch_refusal(letter.charCodeAt(0), w))) || null,
+    // Each generator number's [least, most, default]: speed, randomness,
+    // column and row of the centre.
+    generatorLimits: JSON.parse(text(module._engine_generator_limits())),
+    // A generator's table: { kind: "spacegen" | "smokegen" | "hurricanegen",
+    // speed, randomness (texts), reverse, slowX, slowY (booleans), column,
+    // row (texts) }. { made, lines, control }: made, the engine runs it;
+    // else lines say why and control names the control at fault.
+    makeGenerator(run) {
+      const status = withTexts(generatorTexts(run), (s, r, c, w) =>
+        module._engine_make_generator(generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w));
+      return sourceAnswer(status);
+    },
+    generatorCommand: (run, output) =>
+      withTexts([...generatorTexts(run), output], (s, r, c, w, o) => text(module._engine_generator_command(
+        generatorKind(run), s, r, run.reverse ? 1 : 0, run.slowX ? 1 : 0, run.slowY ? 1 : 0, c, w, o))),
+    // The largest field file tableconvert reads, in bytes.
+    mostFieldBytes: module._engine_most_field_bytes(),
+    // A field file's table as tableconvert makes it: { name, bytes (and
+    // size, the file's, for one larger than tableconvert reads, which comes
+    // without its bytes), displacement (boolean), scale (text), fileOrder
+    // (boolean), edges, rounding, seed }; the answer as for makeGenerator.
+    makeField(run) {
+      const size = run.size === undefined ? run.bytes.length : run.size, buffer = module._engine_field_buffer(size);
+      if (buffer !== 0) module.HEAPU8.set(run.bytes, buffer);
+      const status = withTexts(fieldTexts(run), (n, s, e, r, d) =>
+        module._engine_make_field(n, size, run.displacement ? 1 : 0, s, run.fileOrder ? 1 : 0, e, r, d));
+      return sourceAnswer(status);
+    },
+    fieldCommand: (run, output) =>
+      withTexts([...fieldTexts(run), output], (n, s, e, r, d, o) => text(module._engine_field_command(
+        n, run.displacement ? 1 : 0, s, run.fileOrder ? 1 : 0, e, r, d, o))),
+    // The name of a file made of the table shown as tableName: NAME.tab
+    // gives NAME and the extension.
+    namedFile: (tableName, extension) =>
+      withTexts([tableName, extension], (n, e) => text(module._engine_named_file(n, e))),
+    // The running table's name after a file or a program and its hash.
+    namedTable: (file, taken) =>
+      withTexts([file, taken.join("\n")], (f, t) => text(module._engine_named_table(f, t))),
+  };
+}
+// What the page saves (engine_exports.cpp), each the bytes its program
+// writes: { bytes, lines (what the program says of it) } or { problem }.
+function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
+  const answer = (status) => (status === 0
+    ? { bytes: bytesAt(module._engine_saved_bytes(), module._engine_saved_size()), lines: text(module._engine_saved_text()) }
+    : { problem: text(module._engine_saved_text()) });
+  function withProgress(onProgress, make) {
+    module.onSavedFrames = onProgress ? (done, total) => onProgress(done / total) : null;
+    try { return make(); } finally { module.onSavedFrames = null; }
+  }
+  return {
+    // The running table in a file of another tool as tableconvert writes
+    // it: { extension: ".npy", ".flo" or ".png", npyField (-k field),
+    // fileOrder (-t), scale (-d, a displacement map; "" for none) }.
+    saveField: ({ extension, npyField, fileOrder, scale }) => withTexts([extension, scale || ""], (e, s) =>
+      answer(module._engine_save_field(e, npyField ? 1 : 0, fileOrder ? 1 : 0, s))),
+    // The running table's flow map as tablepreview's PNG (fullLength 0:
+    // its default), and the frame the engine is at as tablepreview's still.
+    saveFlowMap: (zoom, fullLength, topDown, spacing = 0, straight = false) =>
+      answer(module._engine_save_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0)),
+    saveFrame: (zoom, topDown) => answer(module._engine_save_frame(zoom, topDown ? 1 : 0)),
+    // The animation from its start as tablepreview's GIF of `frames`
+    // frames, `delay` hundredths of a second apart; onProgress(0..1) as
+    // it goes.
+    saveGif: (frames, zoom, topDown, delay, onProgress = null) =>
+      withProgress(onProgress, () => answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay))),
+    // The same as tablepreview's lossless WebP, each frame shown `delay`
+    // hundredths of a second, in the start picture's colours when shown.
+    saveWebp: (frames, zoom, topDown, delay, onProgress = null) =>
+      withProgress(onProgress, () => answer(module._engine_save_webp(frames, zoom, topDown ? 1 : 0, delay))),
+    // The frames of an animation to save: { frames } (1 to 10000) or { problem }.
+    readSavedFrames(word) {
+      const frames = withTexts([word], (w) => module._engine_read_saved_frames(w));
+      return frames > 0 ? { frames } : { problem: text(module._engine_saved_text()) };
+    },
+  };
+}
+// The generators' tables of numbers (engine_generators.cpp), the programs'
+// bytes for the same numbers (speed clamped into 30..300, randomness into
+// 0..100), as table files' bytes, for scripts that use the engine as a
+// package.
+function velumirGeneratorCalls(module, { bytesAt }, { tableBytes }) {
+  const tableBytesAt = (pointer) => bytesAt(pointer, tableBytes);
+  const slowingOf = (slow) => (slow.includes("x") ? 1 : 0) | (slow.includes("y") ? 2 : 0);
+  return {
+    spaceTable: ({ speed = 100, randomness = 70, reverse = false } = {}) =>
+      tableBytesAt(module._engine_space_table(speed, randomness, reverse ? 1 : 0)),
+    smokeTable: ({ speed = 100, randomness = 70 } = {}) => tableBytesAt(module._engine_smoke_table(speed, randomness)),
+    hurricaneTable: ({ speed = 100, randomness = 70, slow = "y", center = [106, 92], reverse = false } = {}) =>
+      tableBytesAt(module._engine_hurricane_table(speed, randomness, slowingOf(slow), center[0], center[1], reverse ? 1 : 0)),
   };
 }
 if (typeof module === "object" && module.exports) module.exports = openVelumirEngine;

@@ -29,11 +29,14 @@ uint16_t value_for(double offset, double scale, bool& reached) {
 
 }  // namespace
 
-std::string read_displacement_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
+problem read_displacement_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
     png_picture picture;
-    if (const problem read = read_png(bytes, picture)) return picture_problem_words(read);
-    if (picture.width != static_cast<uint32_t>(TABLE_WIDTH) || picture.height != static_cast<uint32_t>(TABLE_HEIGHT)) {
-        return "is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels, not 320 x 204";
+    if (const problem read = read_png(bytes, picture)) return map_picture_problem(read);
+    if (!has_table_size(picture)) {
+        problem found;
+        found.kind = problem_kind::png_wrong_size;
+        found.detail = size_text(picture.width, picture.height);
+        return found;
     }
     start_positions(field);
     field.picture_like = true;
@@ -63,19 +66,17 @@ std::string read_displacement_map(const std::vector<uint8_t>& bytes, const forma
         field.column[cell] = column;
         field.row[cell] = upright_row(row, choices.file_order);
     }
-    return "";
+    return no_problem();
 }
 
-std::vector<uint8_t> write_displacement_map(const std::vector<uint16_t>& table, const format_choices& choices,
+std::vector<uint8_t> write_displacement_map(const table_entries& table, const format_choices& choices,
                                             source_placer& placer) {
+    const table_entries placed = entries_in_grid(table, placer);
     std::vector<uint16_t> rgb(CELLS * 3, 0);
     const double scale = choices.displacement_scale;
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        start_source_row(placer);
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            const size_t i = static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x);
-            uint16_t entry = table[i];
-            if (entry >= TABLE_CELLS) entry = place_source(placer, x, y, entry_column(entry), entry_row(entry));
+            const uint16_t entry = placed[static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x)];
             const int file_row = upright_row(y, choices.file_order);
             const double across = static_cast<double>(cell_column(entry) - x);
             const double down = static_cast<double>(upright_row(static_cast<int>(cell_row(entry)), choices.file_order) - file_row);

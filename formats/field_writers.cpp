@@ -87,11 +87,3 @@ std::vector<uint8_t> write_displacement_map_field(const cell_field& field, const
     }
     return write_png_rgb16(rgb, png_row_filter::none);
 }
-
-field_writer field_writer_of(const file_format& format) {
-    if (format.write == write_npy) return write_npy_field;
-    if (format.write == write_flo) return write_flo_field;
-    if (format.write == write_st_map) return write_st_map_field;
-    if (format.write == write_displacement_map) return write_displacement_map_field;
-    return nullptr;
-}

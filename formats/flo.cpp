@@ -19,16 +19,23 @@ void store_f32(std::vector<uint8_t>& out, float value) {
 
 }  // namespace
 
-std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
-    if (bytes.size() < 12 || load_f32(bytes.data()) != FLO_MAGIC) return "is no optical-flow file: wrong magic number";
+problem read_flo(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
+    problem found;
+    if (bytes.size() < 12 || load_f32(bytes.data()) != FLO_MAGIC) {
+        found.kind = problem_kind::flo_wrong_magic;
+        return found;
+    }
     const int32_t width = static_cast<int32_t>(load_u32(&bytes[4]));
     const int32_t height = static_cast<int32_t>(load_u32(&bytes[8]));
     if (width != TABLE_WIDTH || height != TABLE_HEIGHT) {
-        return "is a flow field of " + std::to_string(width) + " x " + std::to_string(height) +
-               "; only 320 x 204 is readable";
+        found.kind = problem_kind::flo_wrong_size;
+        found.detail = size_text(width, height);
+        return found;
     }
     if (bytes.size() != 12 + CELLS * 8) {
-        return "holds " + std::to_string(bytes.size() - 12) + " bytes of flow where 320 x 204 takes 522240";
+        found.kind = problem_kind::flo_data_size;
+        found.number = static_cast<long long>(bytes.size() - 12);
+        return found;
     }
     start_positions(field);
     field.picture_like = true;
@@ -45,10 +52,10 @@ std::string read_flo(const std::vector<uint8_t>& bytes, const format_choices& ch
             field.row[cell] = unknown ? NAN : upright_row(r + v, choices.file_order);
         }
     }
-    return "";
+    return no_problem();
 }
 
-std::vector<uint8_t> write_flo(const std::vector<uint16_t>& table, const format_choices& choices, source_placer&) {
+std::vector<uint8_t> write_flo(const table_entries& table, const format_choices& choices, source_placer&) {
     std::vector<uint8_t> bytes;
     store_f32(bytes, FLO_MAGIC);
     store_u32(bytes, static_cast<uint32_t>(TABLE_WIDTH));

@@ -1,5 +1,6 @@
-// What the format files share, and nothing outside tableconvert/ sees:
-// little-endian numbers, the upright row rule and PNG through libpng.
+// What the format files share, and nothing outside formats/ sees:
+// little-endian numbers, the upright row rule, entries a format cannot
+// hold, and PNG through the picture library.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,23 @@ inline double entry_column(uint16_t entry) { return cell_column(entry); }
 inline double entry_row(uint16_t entry) { return cell_row(entry); }
 
 void start_positions(cell_field& field);
+
+// The table with every entry of 65280 and above (a cell the formats of
+// whole cells cannot hold) decided by the placer's edge rule and counted,
+// cell by cell in file order, as place_source() takes them.
+table_entries entries_in_grid(const table_entries& table, source_placer& placer);
+
+// A problem of the picture library's reading of a map, as the formats say
+// it: the file's name, then the library's own words ("is no readable PNG
+// (...)"), without the role by which the library names a picture.
+problem map_picture_problem(const problem& read);
+
+inline bool has_table_size(const png_picture& picture) {
+    return picture.width == static_cast<uint32_t>(TABLE_WIDTH) && picture.height == static_cast<uint32_t>(TABLE_HEIGHT);
+}
+
+// The size of a picture or a field as the problems show it: "640 x 204".
+std::string size_text(long long width, long long height);
 
 // A .npy file's start, version 1.0: the magic, the version, the header's
 // length, then the header (a dictionary) padded with spaces and a line feed

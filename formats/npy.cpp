@@ -151,15 +151,24 @@ bool plain_header_text(const std::string& text) {
     return true;
 }
 
-// A key as the header spells it ("the key 'note'"), cut to a reasonable
-// length for a message.
-std::string key_text(const literal& key) {
+// A problem of the header, of the kind alone.
+problem header_problem(problem_kind kind) {
+    problem found;
+    found.kind = kind;
+    return found;
+}
+
+// A key that numpy does not take, as the header spells it ("'note'"), cut
+// to a reasonable length for a message; containers are keys that are no
+// string.
+problem key_problem(const literal& key, bool twice) {
     if (key.what == literal::kind::tuple || key.what == literal::kind::list || key.what == literal::kind::dict) {
-        return "a key that is no string";
+        return header_problem(problem_kind::npy_key_no_string);
     }
-    std::string shown = key.what == literal::kind::string ? "'" + key.text + "'" : key.text;
-    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
-    return "the key " + shown;
+    problem found = header_problem(twice ? problem_kind::npy_key_twice : problem_kind::npy_key_not_taken);
+    found.word = key.what == literal::kind::string ? "'" + key.text + "'" : key.text;
+    if (found.word.size() > 40) found.word = found.word.substr(0, 37) + "...";
+    return found;
 }
 
 struct npy_header {
@@ -168,22 +177,8 @@ struct npy_header {
     std::vector<long long> shape;
 };
 
-const char* const READABLE_TYPES = "readable are <u2, <i2, <i4, <f4 and <f8 (little-endian)";
-
-std::string parse_npy_header(const std::string& text, npy_header& header) {
-    if (!plain_header_text(text)) return "has a numpy header that cannot be read";
-    literal_reader reader{text};
-    // numpy's reader strips leading spaces and tabs, and a dict may be
-    // followed by white space only.
-    while (reader.at < text.size() && (text[reader.at] == ' ' || text[reader.at] == '\t')) ++reader.at;
-    literal top;
-    if (text.empty() || text[reader.at] == '\n' || !reader.value(top)) return "has a numpy header that cannot be read";
-    reader.skip_space();
-    if (reader.at != text.size()) return "has a numpy header that cannot be read";
-    if (top.what != literal::kind::dict) return "has a numpy header that is no dictionary";
-    const literal* descr = nullptr;
-    const literal* fortran = nullptr;
-    const literal* shape = nullptr;
+// The three keys numpy writes, each once, and nothing else.
+problem find_keys(const literal& top, const literal*& descr, const literal*& fortran, const literal*& shape) {
     for (size_t i = 0; i < top.items.size(); i += 2) {
         const literal& key = top.items[i];
         const literal** slot = nullptr;
@@ -192,27 +187,46 @@ std::string parse_npy_header(const std::string& text, npy_header& header) {
             if (key.text == "fortran_order") slot = &fortran;
             if (key.text == "shape") slot = &shape;
         }
-        if (slot == nullptr) return "has a numpy header with " + key_text(key) + ", which numpy does not take";
-        if (*slot != nullptr) return "has a numpy header with " + key_text(key) + " twice";
+        if (slot == nullptr || *slot != nullptr) return key_problem(key, slot != nullptr);
         *slot = &top.items[i + 1];
     }
-    if (descr == nullptr) return "has a numpy header without a data type";
-    if (fortran == nullptr) return "has a numpy header without fortran_order";
-    if (shape == nullptr) return "has a numpy header without a shape";
-    if (shape->what != literal::kind::tuple) return "has a numpy shape that cannot be read";
+    if (descr == nullptr) return header_problem(problem_kind::npy_no_data_type);
+    if (fortran == nullptr) return header_problem(problem_kind::npy_no_fortran_order);
+    if (shape == nullptr) return header_problem(problem_kind::npy_no_shape);
+    return no_problem();
+}
+
+problem parse_npy_header(const std::string& text, npy_header& header) {
+    if (!plain_header_text(text)) return header_problem(problem_kind::npy_header_unreadable);
+    literal_reader reader{text};
+    // numpy's reader strips leading spaces and tabs, and a dict may be
+    // followed by white space only.
+    while (reader.at < text.size() && (text[reader.at] == ' ' || text[reader.at] == '\t')) ++reader.at;
+    literal top;
+    if (text.empty() || text[reader.at] == '\n' || !reader.value(top)) {
+        return header_problem(problem_kind::npy_header_unreadable);
+    }
+    reader.skip_space();
+    if (reader.at != text.size()) return header_problem(problem_kind::npy_header_unreadable);
+    if (top.what != literal::kind::dict) return header_problem(problem_kind::npy_header_no_dictionary);
+    const literal* descr = nullptr;
+    const literal* fortran = nullptr;
+    const literal* shape = nullptr;
+    if (problem found = find_keys(top, descr, fortran, shape)) return found;
+    if (shape->what != literal::kind::tuple) return header_problem(problem_kind::npy_shape_unreadable);
     for (const literal& size : shape->items) {
-        if (size.what != literal::kind::integer) return "has a numpy shape that cannot be read";
-        if (size.too_large) return "has a numpy shape too large to be a table";
+        if (size.what != literal::kind::integer) return header_problem(problem_kind::npy_shape_unreadable);
+        if (size.too_large) return header_problem(problem_kind::npy_shape_too_large);
         header.shape.push_back(size.number);
     }
-    if (fortran->what != literal::kind::boolean) return "has a numpy header whose fortran_order is neither True nor False";
+    if (fortran->what != literal::kind::boolean) return header_problem(problem_kind::npy_fortran_order_unreadable);
     header.fortran_order = fortran->truth;
     if (descr->what == literal::kind::list || descr->what == literal::kind::tuple) {
-        return std::string("holds a structured data type; ") + READABLE_TYPES;
+        return header_problem(problem_kind::npy_structured_type);
     }
-    if (descr->what != literal::kind::string) return "has a numpy header whose data type is no string";
+    if (descr->what != literal::kind::string) return header_problem(problem_kind::npy_data_type_no_string);
     header.descr = descr->text;
-    return "";
+    return no_problem();
 }
 
 std::string shape_text(const std::vector<long long>& shape) {
@@ -317,45 +331,72 @@ void read_sources(npy_type type, const uint8_t* p, bool file_order, cell_field& 
 
 }  // namespace
 
-std::string read_npy(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
+namespace {
+
+// Where the header is and how long: version 1 has two bytes of length,
+// versions 2 and 3 four.
+problem find_header(const std::vector<uint8_t>& bytes, size_t& start, size_t& length) {
     static const uint8_t MAGIC[] = {0x93, 'N', 'U', 'M', 'P', 'Y'};
-    if (bytes.size() < 10 || std::memcmp(bytes.data(), MAGIC, 6) != 0) return "is no numpy file: wrong magic number";
+    if (bytes.size() < 10 || std::memcmp(bytes.data(), MAGIC, 6) != 0) return header_problem(problem_kind::npy_wrong_magic);
     const int major = bytes[6];
     const int minor = bytes[7];
-    size_t header_start = 10;
-    size_t header_length = static_cast<size_t>(bytes[8] | bytes[9] << 8);
+    start = 10;
+    length = static_cast<size_t>(bytes[8] | bytes[9] << 8);
     if (major == 2 || major == 3) {
-        if (bytes.size() < 12) return "is a numpy file that ends in its header";
-        header_start = 12;
-        header_length = load_u32(&bytes[8]);
+        if (bytes.size() < 12) return header_problem(problem_kind::npy_ends_in_header);
+        start = 12;
+        length = load_u32(&bytes[8]);
     } else if (major != 1) {
-        return "is a numpy file of version " + std::to_string(major) + ", not 1, 2 or 3";
+        problem found = header_problem(problem_kind::npy_unknown_version);
+        found.number = major;
+        return found;
     }
     if (minor != 0) {
-        return "is a numpy file of version " + std::to_string(major) + "." + std::to_string(minor) +
-               ", not 1.0, 2.0 or 3.0";
+        problem found = header_problem(problem_kind::npy_unknown_minor_version);
+        found.detail = std::to_string(major) + "." + std::to_string(minor);
+        return found;
     }
-    if (header_length > bytes.size() - header_start) return "is a numpy file that ends in its header";
-    if (header_length > NUMPY_MAX_HEADER) {
-        return "has a numpy header of " + std::to_string(header_length) + " bytes; numpy reads at most 10000";
+    if (length > bytes.size() - start) return header_problem(problem_kind::npy_ends_in_header);
+    if (length > NUMPY_MAX_HEADER) {
+        problem found = header_problem(problem_kind::npy_header_too_long);
+        found.number = static_cast<long long>(length);
+        found.limit = static_cast<long long>(NUMPY_MAX_HEADER);
+        return found;
     }
+    return no_problem();
+}
+
+}  // namespace
+
+problem read_npy(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
+    size_t header_start = 0, header_length = 0;
+    if (problem found = find_header(bytes, header_start, header_length)) return found;
     npy_header header;
     const std::string text(reinterpret_cast<const char*>(&bytes[header_start]), header_length);
-    if (std::string problem = parse_npy_header(text, header); !problem.empty()) return problem;
+    if (problem found = parse_npy_header(text, header)) return found;
     const npy_type type = type_of(header.descr);
     const int size = item_size(type);
-    if (size == 0) return "holds data type '" + header.descr + "'; " + READABLE_TYPES;
-    if (header.fortran_order) return "is in Fortran order; only C order is readable";
+    problem found;
+    if (size == 0) {
+        found.kind = problem_kind::npy_unreadable_type;
+        found.word = header.descr;
+        return found;
+    }
+    if (header.fortran_order) return header_problem(problem_kind::npy_fortran_order);
     const bool entries = header.shape == std::vector<long long>{TABLE_HEIGHT, TABLE_WIDTH};
     const bool positions = header.shape == std::vector<long long>{TABLE_HEIGHT, TABLE_WIDTH, 2};
     if (!entries && !positions) {
-        return "holds shape " + shape_text(header.shape) + "; readable are (204, 320) entries and (204, 320, 2) fields";
+        found.kind = problem_kind::npy_unreadable_shape;
+        found.detail = shape_text(header.shape);
+        return found;
     }
     const size_t values = CELLS * (positions ? 2 : 1);
     const size_t data = bytes.size() - header_start - header_length;
     if (data != values * static_cast<size_t>(size)) {
-        return "holds " + std::to_string(data) + " bytes of data where its header promises " +
-               std::to_string(values * static_cast<size_t>(size));
+        found.kind = problem_kind::npy_data_size;
+        found.number = static_cast<long long>(data);
+        found.limit = static_cast<long long>(values * static_cast<size_t>(size));
+        return found;
     }
     const uint8_t* p = &bytes[header_start + header_length];
     if (positions) {
@@ -363,7 +404,7 @@ std::string read_npy(const std::vector<uint8_t>& bytes, const format_choices& ch
     } else {
         read_entries(type, p, field);
     }
-    return "";
+    return no_problem();
 }
 
 std::vector<uint8_t> npy_file_start(std::string header) {
@@ -374,7 +415,7 @@ std::vector<uint8_t> npy_file_start(std::string header) {
     return std::vector<uint8_t>(start.begin(), start.end());
 }
 
-std::vector<uint8_t> write_npy(const std::vector<uint16_t>& table, const format_choices& choices, source_placer&) {
+std::vector<uint8_t> write_npy(const table_entries& table, const format_choices& choices, source_placer&) {
     const bool entries = choices.npy == npy_kind::entries;
     std::vector<uint8_t> bytes = npy_file_start(entries ? "{'descr': '<u2', 'fortran_order': False, 'shape': (204, 320), }"
                                                         : "{'descr': '<f4', 'fortran_order': False, 'shape': (204, 320, 2), }");

@@ -17,14 +17,19 @@ double snap_to_whole(double value, double levels_per_cell) {
 
 }  // namespace
 
-std::string read_st_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
+problem read_st_map(const std::vector<uint8_t>& bytes, const format_choices& choices, cell_field& field) {
     png_picture picture;
-    if (const problem read = read_png(bytes, picture)) return picture_problem_words(read);
-    if (picture.depth != 16) return "is not a 16-bit PNG: 8 bits give 256 levels, which cannot name 320 columns";
-    if (!png_is_rgb(picture)) return "is no RGB PNG: an ST map holds the column in red and the row in green";
-    if (picture.width != static_cast<uint32_t>(TABLE_WIDTH) || picture.height != static_cast<uint32_t>(TABLE_HEIGHT)) {
-        return "is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels, not 320 x 204";
+    if (const problem read = read_png(bytes, picture)) return map_picture_problem(read);
+    problem found;
+    if (picture.depth != 16) {
+        found.kind = problem_kind::png_not_16_bit;
+    } else if (!png_is_rgb(picture)) {
+        found.kind = problem_kind::png_not_rgb;
+    } else if (!has_table_size(picture)) {
+        found.kind = problem_kind::png_wrong_size;
+        found.detail = size_text(picture.width, picture.height);
     }
+    if (found) return found;
     start_positions(field);
     field.picture_like = true;
     const double columns = TABLE_WIDTH - 1, rows = TABLE_HEIGHT - 1;
@@ -34,18 +39,15 @@ std::string read_st_map(const std::vector<uint8_t>& bytes, const format_choices&
         field.row[cell] = upright_row(snap_to_whole(picture.rgb[3 * i + 1] * rows / ST_MAP_LEVELS, ST_MAP_LEVELS / rows),
                                       choices.file_order);
     }
-    return "";
+    return no_problem();
 }
 
-std::vector<uint8_t> write_st_map(const std::vector<uint16_t>& table, const format_choices& choices,
-                                  source_placer& placer) {
+std::vector<uint8_t> write_st_map(const table_entries& table, const format_choices& choices, source_placer& placer) {
+    const table_entries placed = entries_in_grid(table, placer);
     std::vector<uint16_t> rgb(CELLS * 3, 0);
     for (int y = 0; y < TABLE_HEIGHT; ++y) {
-        start_source_row(placer);
         for (int x = 0; x < TABLE_WIDTH; ++x) {
-            const size_t i = static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x);
-            uint16_t entry = table[i];
-            if (entry >= TABLE_CELLS) entry = place_source(placer, x, y, entry_column(entry), entry_row(entry));
+            const uint16_t entry = placed[static_cast<size_t>(y) * TABLE_WIDTH + static_cast<size_t>(x)];
             const size_t at = static_cast<size_t>(upright_row(y, choices.file_order)) * TABLE_WIDTH + static_cast<size_t>(x);
             rgb[3 * at] = static_cast<uint16_t>(round_half_away(cell_column(entry) * ST_MAP_LEVELS / (TABLE_WIDTH - 1)));
             rgb[3 * at + 1] = static_cast<uint16_t>(

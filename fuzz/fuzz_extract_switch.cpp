@@ -9,28 +9,18 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "fuzz_words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A switch letter is never the terminating character: the programs ask
     // only for letters, and the routine relies on it.
     if (size == 0 || data[0] == 0) return 0;
     const char letter = static_cast<char>(data[0]);
-    std::vector<std::string> words{"prog"};
-    std::string word;
-    for (size_t i = 1; i < size && words.size() < 200; ++i) {
-        if (data[i] == 0) {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(data[i]));
-        }
-    }
-    words.push_back(word);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    const std::vector<char*> original = argv;
+    std::vector<std::string> words = words_of_bytes("prog", data + 1, size - 1, word_breaks::nul_bytes, 201);
+    std::vector<char*> argv = argv_of(words);
+    const std::vector<char*> original(argv.begin(), argv.end() - 1);
 
-    int16_t count = static_cast<int16_t>(argv.size());
+    int16_t count = static_cast<int16_t>(words.size());
     const char* text = nullptr;
     extract_switch(count, argv.data(), letter, text);
 

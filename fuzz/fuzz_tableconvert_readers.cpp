@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     choices.displacement_scale = 1 + (choice >> 6) * 100.5;
     choices.exact_positions = (choice & 1) != 0;  // as tablemath reads fields
     cell_field field;
-    if (!format->read(bytes, choices, field).empty()) return 0;
+    if (format->read(bytes, choices, field)) return 0;
     source_placer placer = make_source_placer(static_cast<edge_rule>((choice >> 2) & 3), choices.rounding, choice);
     const std::vector<uint16_t> table = table_from_field(field, placer);
     if (table.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();

@@ -1,5 +1,6 @@
-// Any command line at all: tableflow's switches are read or refused with
-// one line, and a frame mark names a frame of the clip or none.
+// Any command line at all: tableflow's options are read, or refused with
+// one line (missing operands too), and a frame mark names a frame of the
+// clip or none.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,28 +8,19 @@
 #include <vector>
 
 #include "flow_arguments.hpp"
+#include "fuzz_words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The words of the command line, split at NUL bytes.
-    std::vector<std::string> words{"tableflow"};
-    words.emplace_back();
-    for (size_t i = 0; i < size && words.size() < 64; ++i) {
-        if (data[i] == 0) {
-            words.emplace_back();
-        } else {
-            words.back() += static_cast<char>(data[i]);
-        }
-    }
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> words = words_of_bytes("tableflow", data, size, word_breaks::nul_bytes, 64);
+    std::vector<char*> argv = argv_of(words);
     flow_request request;
     problem refusal;
     const flow_verdict verdict = read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal);
-    if ((verdict == flow_verdict::refused) != static_cast<bool>(refusal)) std::abort();
+    if ((verdict == flow_verdict::run) == static_cast<bool>(refusal)) std::abort();
     // One line, whatever the words (each shown escaped).
     const std::string message = problem_message(refusal);
-    if (verdict == flow_verdict::refused && (message.rfind("*** ", 0) != 0 || message.find('\n') + 1 != message.size())) {
+    if (verdict != flow_verdict::run && (message.rfind("*** ", 0) != 0 || message.find('\n') + 1 != message.size())) {
         std::abort();
     }
     if (verdict == flow_verdict::run && (request.inputs.empty() || request.inputs.size() > 2)) std::abort();

@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const edge_rule edges = static_cast<edge_rule>(data[0] & 3);
     const rounding_rule rounding = (data[0] & 4) ? rounding_rule::dither : rounding_rule::nearest;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const effect_problem text_trouble = text_problem(text, "fuzz", true);
-    if (!text_trouble.message.empty()) check_shown(problem_lines(text_trouble));
+    const problem text_trouble = text_problem(text, "fuzz", true);
+    if (text_trouble) check_shown(problem_message(text_trouble));
     const auto statements = split_statements(text, "fuzz", true);
-    effect_problem problem;
-    const effect_handle compiled = compile_effect(statements, data[0], problem);
-    effect_problem slow_problem;
-    const effect_handle slow = compile_effect(statements, data[0], slow_problem, effect_speed::every_cell);
-    if ((compiled == nullptr) != (slow == nullptr) || problem.message != slow_problem.message) std::abort();
+    problem refusal;
+    const effect_handle compiled = compile_effect(statements, data[0], refusal);
+    problem slow_refusal;
+    const effect_handle slow = compile_effect(statements, data[0], slow_refusal, effect_speed::every_cell);
+    if ((compiled == nullptr) != (slow == nullptr) || problem_message(refusal) != problem_message(slow_refusal)) std::abort();
     if (compiled == nullptr) {
-        if (problem.message.empty()) std::abort();
-        check_shown(problem_lines(problem));
+        if (!refusal || refusal.origin.empty()) std::abort();
+        check_shown(problem_message(refusal));
         return 0;
     }
     for (const effect_warning& warning : effect_warnings(*compiled)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_words.hpp"
 #include "mix_cell.hpp"
 #include "mix_map.hpp"
 #include "mixer_settings.hpp"
@@ -17,20 +18,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t line_end = 0;
     while (line_end < size && data[line_end] != '\n') ++line_end;
-    std::vector<std::string> words{"tablemix"};
-    std::string word;
-    for (size_t i = 0; i < line_end; ++i) {
-        if (data[i] == ' ' || data[i] == 0) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(data[i]));
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    int16_t count = static_cast<int16_t>(argv.size() > 100 ? 100 : argv.size());
+    std::vector<std::string> words = words_of_bytes("tablemix", data, line_end, word_breaks::blanks);
+    std::vector<char*> argv = argv_of(words);
+    int16_t count = static_cast<int16_t>(words.size() > 100 ? 100 : words.size());
     const mixer_settings settings = read_mixer_switches(count, argv.data());
     if (settings.ratio < 1 || settings.ratio > 99 || settings.randomness < 0 || settings.randomness > 100) std::abort();
     if (settings.ratio != 50 && settings.randomness == 0) std::abort();

@@ -58,6 +58,24 @@ std::string effect_name_for_table(const std::string& table_name) {
     return (base.empty() ? "effect" : base) + ".eff";
 }
 
+std::string effect_path_from_page(const std::string& effect_path, const std::string& page_path,
+                                  const std::string& working_folder) {
+    const size_t slash = page_path.rfind('/');
+    if (effect_path.empty() || effect_path[0] == '/' || slash == std::string::npos) return effect_path;
+    const std::string folder = page_path.substr(0, slash);
+    std::string up;
+    bool plain = !folder.empty() && folder[0] != '/';
+    for (size_t at = 0; plain && at <= folder.size();) {
+        const size_t end = std::min(folder.find('/', at), folder.size());
+        const std::string part = folder.substr(at, end - at);
+        if (part == "." || part == "..") plain = false;
+        if (!part.empty()) up += "../";
+        at = end + 1;
+    }
+    if (plain) return up + effect_path;
+    return working_folder.empty() ? effect_path : working_folder + "/" + effect_path;
+}
+
 std::string free_table_name(const std::string& wanted, const std::vector<std::string>& taken) {
     const auto is_taken = [&](const std::string& name) {
         return std::find(taken.begin(), taken.end(), name) != taken.end();

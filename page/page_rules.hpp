@@ -26,14 +26,14 @@ inline constexpr int PAGE_MAX_FPS = 120;
 // The page's first frame rate for a GIF delay of -d hundredths.
 int page_fps_for_delay(int delay_hundredths);
 
-// A page stays under 1 MB, small enough to send. The page and its engine
-// take some 420 KB of it; a table 174080 bytes (its 130560 in base64), a
+// A page stays under 1.5 MB, small enough to send. The page and its engine
+// take some 500 KB of it, up to some 800 KB as the engine grows; a table 174080 bytes (its 130560 in base64), a
 // start picture 87040 in grey and 348160 in colour (its grey and its
-// colours). That leaves room for three tables, of which a start picture
+// colours). That leaves room for three tables at least, of which a start picture
 // takes half a table's room in grey and two in colour: so a viewer page
 // runs a sequence of at most three tables, two with a start picture, one
 // with a start picture in colour. (A test writes the largest of each.)
-inline constexpr size_t PAGE_SIZE_LIMIT = 1000 * 1000;
+inline constexpr size_t PAGE_SIZE_LIMIT = 1500 * 1000;
 inline constexpr int MOST_PAGE_TABLES = 3;
 int most_page_tables(bool start_picture, bool in_colour);
 // "A viewer page with a start picture runs at most 2 tables, not 3: ..."
@@ -48,6 +48,15 @@ std::string table_name_for_effect(const std::string& effect_file);
 // The name the statements of a table download as: whirl.tab gives
 // whirl.eff.
 std::string effect_name_for_table(const std::string& table_name);
+
+// The effect file's path as a command run beside the page names it: as
+// given when the page is written into the folder the program runs in;
+// behind one "../" for each folder of a plain relative path to the page
+// (out/whirl.html and effects/whirl.eff give ../effects/whirl.eff); else
+// (the page's path absolute, or through "." or "..") the effect's whole
+// path, from `working_folder` (the program's) when it was given relative.
+std::string effect_path_from_page(const std::string& effect_path, const std::string& page_path,
+                                  const std::string& working_folder);
 
 // A table name for what the statements make that is none of `taken` (the
 // files the page read or was made from, compared by name): `wanted`

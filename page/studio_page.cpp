@@ -98,7 +98,7 @@ std::string number(double value) {
 
 std::string effect_json(const page_effect& effect) {
     return "{\"text\":" + json_string(effect.text) + ",\"origin\":" + json_string(effect.origin) +
-           ",\"byLine\":" + (effect.by_line ? "true" : "false") + ",\"edges\":" + json_string(effect.edges) +
+           ",\"byLine\":" + (effect.by_line ? "true" : "false") + ",\"path\":" + json_string(effect.path) + ",\"edges\":" + json_string(effect.edges) +
            ",\"rounding\":" + json_string(effect.rounding) + ",\"seed\":" + json_string(effect.seed) + "}";
 }
 

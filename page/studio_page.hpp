@@ -18,6 +18,8 @@ struct page_effect {
     std::string text;
     std::string origin = "-e 1";
     bool by_line = false;
+    std::string path;  // by lines: the effect file as a command run beside the page names it
+
     std::string edges = "wrap";
     std::string rounding = "nearest";
     std::string seed = "1";

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the picture readers' libraries for WebAssembly with Debian's
 # emscripten, each from Debian's own source package of the version the
-# native programs link (zlib, libpng1.6, libjpeg-turbo), into PREFIX
-# (PREFIX/include, PREFIX/lib/libz.a, libpng16.a, libjpeg.a), so that the
-# page decodes a dropped picture with the very readers of the programs.
+# native programs link (zlib, libpng1.6, libjpeg-turbo, libwebp), into
+# PREFIX (PREFIX/include, PREFIX/lib/libz.a, libpng16.a, libjpeg.a,
+# libwebp.a, libwebpmux.a), so that the page decodes a dropped picture with
+# the very readers of the programs and saves WebP with their encoder.
 # Does nothing when PREFIX already holds the build of the same versions.
 #
 #   scripts/build-wasm-pictures.sh PREFIX
@@ -25,8 +26,10 @@ for tool in emcmake apt-get dpkg-source; do
 done
 
 versions="zlib $(source_version zlib1g-dev) libpng1.6 $(source_version libpng-dev) libjpeg-turbo $(source_version libjpeg62-turbo-dev)"
+versions="$versions libwebp $(source_version libwebp-dev)"
 stamp="$prefix/lib/pictures.version"
 if [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/lib/libz.a" ] &&
+   [ -f "$prefix/lib/libwebp.a" ] && [ -f "$prefix/lib/libwebpmux.a" ] &&
    [ "$(cat "$stamp" 2>/dev/null)" = "$versions" ]; then
   echo "The picture libraries for WebAssembly ($versions) are already in $prefix"
   exit 0
@@ -81,6 +84,19 @@ run_logged emcmake cmake -S "$jpeg" -B "$work/build-jpeg" "${common[@]}" -DENABL
 run_logged cmake --build "$work/build-jpeg" -j"${JOBS:-4}" --target jpeg-static
 cp "$work/build-jpeg/libjpeg.a" "$prefix/lib/libjpeg.a"
 cp "$jpeg/jpeglib.h" "$jpeg/jmorecfg.h" "$jpeg/jerror.h" "$work/build-jpeg/jconfig.h" "$prefix/include/"
+
+# libwebp: the encoder and the muxer that tablepreview's lossless WebP
+# animations take, static, in C alone (no SIMD, no threads: the tests
+# compare the files byte for byte with the programs'), no tools.
+webp=$(tree_of libwebp "$(source_version libwebp-dev)")
+run_logged emcmake cmake -S "$webp" -B "$work/build-webp" "${common[@]}" -DBUILD_SHARED_LIBS=OFF \
+  -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF \
+  -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+  -DWEBP_BUILD_EXTRAS=OFF -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF
+run_logged cmake --build "$work/build-webp" -j"${JOBS:-4}" --target webp libwebpmux
+cp "$work/build-webp/libwebp.a" "$work/build-webp/libwebpmux.a" "$prefix/lib/"
+mkdir -p "$prefix/include/webp"
+cp "$webp"/src/webp/{encode,mux,mux_types,types,decode,format_constants}.h "$prefix/include/webp/"
 
 echo "$versions" >"$stamp"
 echo "The picture libraries for WebAssembly ($versions) are in $prefix"

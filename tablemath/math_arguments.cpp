@@ -1,183 +1,225 @@
 #include "math_arguments.hpp"
 
-#include <getopt.h>
-
 #include <cstring>
 
-#include "file_names.hpp"
-#include "program_frame.hpp"
-#include "shown_text.hpp"
+#include "formats.hpp"
+#include "math_operations.hpp"
+#include "source_rule_rows.hpp"
+#include "standard_streams.hpp"
 
 namespace {
 
-struct operation_shape {
-    const char* word;
-    math_operation operation;
-    int tables;     // tables it takes; -1: two or more
-    int numbers;    // words before the tables (a number, an axis or a picture)
-    bool output;
-};
-
-constexpr operation_shape SHAPES[] = {
-    {"then", math_operation::then, -1, 0, true},  // its output by -o only
-    {"repeat", math_operation::repeat, 1, 1, true},
-    {"invert", math_operation::invert, 1, 0, true},  {"mirror", math_operation::mirror, 1, 1, true},
-    {"shift", math_operation::shift, 1, 2, true},    {"scale", math_operation::scale, 1, 1, true},
-    {"blend", math_operation::blend, 2, 1, true},    {"mask", math_operation::mask, 2, 1, true},
-    {"compare", math_operation::compare, 2, 0, false}, {"period", math_operation::period, 1, 0, false},
-};
-
-const operation_shape* find_shape(const char* word) {
-    for (const operation_shape& shape : SHAPES) {
-        if (std::strcmp(word, shape.word) == 0) return &shape;
+// "tab (default), npy, flo or png", from the formats' rows.
+std::string format_choice_words() {
+    const std::string words = extension_words();
+    std::string text;
+    for (size_t at = 0, count = 0; at < words.size(); ++count) {
+        const size_t end = std::min(words.find(' ', at), words.size());
+        text += (count == 0 ? "" : end == words.size() ? " or " : ", ") + words.substr(at, end - at) +
+                (count == 0 ? " (default)" : "");
+        at = end + 1;
     }
-    return nullptr;
+    return text;
 }
 
-bool all_digits(const char* text) {
-    if (*text == '\0') return false;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-    }
-    return true;
+// The help of each row in lines of at most 53 columns, which --help shows
+// from its 26th.
+std::vector<option_row> math_rows() {
+    static const std::string words = extension_words();
+    static const std::string from = "what a table - (standard input) is:\n" + format_choice_words() +
+                                    "; with -d a png is a\ndisplacement map";
+    return {
+        EDGES_ROW,
+        with_help(SEED_ROW, "mask: a soft mask from this seed, 0 to 2^64 - 1: a\n"
+                            "cell of grey g takes A's entry with the chance g/255"),
+        {'t', "file-order", option_value::none, nullptr,
+         "the mask picture, flows and fields in file order:\nrow 0 first (default: upright)"},
+        {'g', "fitting", option_value::required, "HOW",
+         "the mask picture to the grid: cover (default:\n"
+         "scaled to fill it, the rest cropped evenly, as\n"
+         "tableflow takes a clip's frames) or fit (the whole\n"
+         "picture, dark beside it, where B is taken)",
+         completion::words, "cover fit"},
+        {'d', "displacement", option_value::required, "SCALE",
+         "a .png table is a displacement map of ImageMagick's\n"
+         "Displace with compose:args=SCALE (above 0, at most\n32768, at most 6 decimals)"},
+        {'o', "output", option_value::required, "OUTPUT",
+         "the output of any operation, which then takes no\n"
+         "output word; then takes its output only so; - is\nstandard output",
+         completion::file},
+        {'F', "from", option_value::required, "FORMAT", from.c_str(), completion::words, words.c_str()},
+        QUIET_ROW,
+        JSON_ROW,
+    };
 }
 
-std::string quoted(const char* word) { return "\"" + shown_text(word) + "\""; }
-
-bool read_options(int argc, char** argv, math_request& request, std::string& problem) {
-    problem.clear();
-    opterr = 0;  // every message goes to standard output, in our words
-    optind = 0;  // a fresh start of getopt for every reading
+// The options as they are read: the source rules come through their rows'
+// reader.
+struct option_reading {
+    math_request& request;
     source_rules rules;
-    bool gave_seed = false;
-    int option;
-    // "+": options stop at the operation, so that "shift -5 3" keeps its numbers.
-    // After a bad option the rest are still passed over, so that the caller
-    // sees the operation: compare's trouble is status 2, not "differ".
-    while ((option = getopt(argc, argv, "+:w:s:td:o:")) != -1) {
-        std::string this_problem;
-        switch (option) {
-            case 'w':
-            case 's':
-                request.gave_edges = request.gave_edges || option == 'w';
-                gave_seed = gave_seed || option == 's';
-                this_problem = read_source_switch(static_cast<char>(option), optarg, rules);
-                break;
-            case 't': request.top_down = true; break;
-            case 'd': {
-                decimal_factor scale;
-                if (!read_decimal_factor(optarg, MAX_SCALE_DECIMALS, scale) || scale.numerator <= 0 ||
-                    scale.numerator > MAX_DISPLACEMENT_SCALE * scale.denominator) {
-                    this_problem = "*** Scale " + quoted(optarg) +
-                                   " for -d is no number above 0 and at most 32768 with at most 6 decimals\n";
-                }
-                request.displacement_scale = static_cast<double>(scale.numerator) / static_cast<double>(scale.denominator);
-                request.displacement_text = optarg;
-                break;
-            }
-            case 'o':
-                request.gave_output = true;
-                request.output = optarg;
-                break;
-            default: this_problem = option_problem(option, optopt); break;
-        }
-        if (problem.empty()) problem = this_problem;  // the first one is said
+};
+
+// -d: above 0, at most the largest scale (formats.hpp), with a few
+// decimals: tablemath keeps positions exact.
+problem read_math_displacement_scale(const char* word, math_request& request) {
+    decimal_number scale;
+    const int64_t most = static_cast<int64_t>(MAX_DISPLACEMENT_SCALE);
+    if (!read_decimal_number(word, MAX_SCALE_DECIMALS, scale) || scale.numerator <= 0 ||
+        scale.numerator > most * scale.denominator) {
+        return word_problem(problem_kind::math_displacement_scale, word);
     }
-    request.edges = rules.edges;
-    request.seed = rules.seed;
-    request.soft = gave_seed;
-    return problem.empty();
+    request.displacement_scale = static_cast<double>(scale.numerator) / static_cast<double>(scale.denominator);
+    return no_problem();
 }
 
-bool read_operation_words(const operation_shape& shape, char** words, math_request& request, std::string& problem) {
-    const char* word = words[0];
-    long value = 0;
-    switch (shape.operation) {
-        case math_operation::repeat:
-            if (!read_strict_integer(word, 1, MAX_REPEAT, value)) {
-                problem = "*** Count " + quoted(word) + " for repeat is no whole number from 1 to 10000\n";
-                return false;
-            }
-            request.times = static_cast<int>(value);
-            return true;
-        case math_operation::mirror:
-            if (std::strcmp(word, "x") == 0) {
-                request.axis = mirror_axis::x;
-            } else if (std::strcmp(word, "y") == 0) {
-                request.axis = mirror_axis::y;
-            } else if (std::strcmp(word, "xy") == 0) {
-                request.axis = mirror_axis::xy;
-            } else {
-                problem = "*** Unknown axis " + quoted(word) + " for mirror: x, y or xy\n";
-                return false;
-            }
-            return true;
-        case math_operation::shift:
-            if (!read_strict_integer(word, -MAX_SHIFT_X, MAX_SHIFT_X, value)) {
-                problem = "*** Columns " + quoted(word) + " for shift are no whole number from -319 to 319\n";
-                return false;
-            }
-            request.dx = static_cast<int>(value);
-            if (!read_strict_integer(words[1], -MAX_SHIFT_Y, MAX_SHIFT_Y, value)) {
-                problem = "*** Rows " + quoted(words[1]) + " for shift are no whole number from -203 to 203\n";
-                return false;
-            }
-            request.dy = static_cast<int>(value);
-            return true;
-        case math_operation::scale:
-            if (!read_decimal_factor(word, MAX_SCALE_DECIMALS, request.factor) ||
-                request.factor.numerator > MAX_SCALE * request.factor.denominator ||
-                request.factor.numerator < -MAX_SCALE * request.factor.denominator) {
-                problem = "*** Factor " + quoted(word) +
-                          " for scale is no number from -100 to 100 with at most 6 decimals\n";
-                return false;
-            }
-            request.factor_text = word;
-            return true;
-        case math_operation::blend:
-            if (!read_decimal_factor(word, MAX_SHARE_DECIMALS, request.share) || request.share.numerator < 0 ||
-                request.share.numerator > 100 * request.share.denominator) {
-                problem = "*** Share " + quoted(word) + " for blend is no number from 0 to 100 with at most 6 decimals\n";
-                return false;
-            }
-            request.share_text = decimal_text(request.share);
-            request.rest_text = decimal_text({100 * request.share.denominator - request.share.numerator, request.share.denominator});
-            return true;
-        case math_operation::mask: request.picture = word; return true;
-        case math_operation::then:
-        case math_operation::invert:
-        case math_operation::compare:
-        case math_operation::period: return true;
+problem take_option(option_reading& reading, const option_row& row, const char* value) {
+    math_request& request = reading.request;
+    problem found;
+    if (read_source_option(row.name, row.letter, value, reading.rules, found)) {
+        request.gave_edges = request.gave_edges || row.letter == 'w';
+        request.soft = request.soft || row.letter == 's';
+        return found;
     }
-    return true;
+    switch (row.letter) {
+        case 't': request.top_down = true; return no_problem();
+        case 'g':
+            request.gave_fitting = true;
+            if (std::strcmp(value, "cover") == 0 || std::strcmp(value, "fit") == 0) {
+                request.fitting = value[0] == 'c' ? frame_fitting::cover : frame_fitting::fit;
+                return no_problem();
+            }
+            return word_problem(problem_kind::math_fitting_word, value);
+        case 'd': return read_math_displacement_scale(value, request);
+        case 'o':
+            request.gave_output = true;
+            request.output = value;
+            return no_problem();
+        case 'F':
+            request.standard_format = value;
+            if (format_of_extension_word(value, false) != nullptr) return no_problem();
+            found = word_problem(problem_kind::math_unknown_format, value);
+            found.detail = format_choice_words();
+            return found;
+        case 'q': request.quiet = true; return no_problem();
+        default: break;
+    }
+    if (std::strcmp(row.name, JSON_ROW.name) == 0) request.json = true;
+    return no_problem();
 }
 
-void note_ignored_options(math_request& request, math_operation operation, const char* word) {
+// Whether a table's name is a field of another tool, and whether -d
+// changes how it is read.
+bool names_a_field(const std::string& name, const math_request& request) {
+    const file_format* format = input_format(name, request);
+    return format != nullptr && format->holds_field;
+}
+
+bool names_a_map(const std::string& name, const math_request& request) {
+    math_request with_scale = request;
+    with_scale.displacement_scale = 1;
+    const file_format* format = input_format(name, with_scale);
+    return format != nullptr && format->displacement;
+}
+
+void note_ignored_options(math_request& request) {
+    const math_operation& operation = *request.operation;
     std::vector<std::string>& ignored = request.ignored;
-    const std::string tail = std::string(" does not apply to ") + word + " and is ignored";
-    bool fields = false, maps = false;
+    const std::string tail = std::string(" does not apply to ") + operation.word + " and is ignored";
+    bool fields = false, maps = false, standard_input = names_standard_stream(request.picture.c_str());
     for (const std::string& table : request.tables) {
-        fields = fields || names_a_field(table.c_str());
-        maps = maps || has_extension(table.c_str(), ".png");
+        fields = fields || names_a_field(table, request);
+        maps = maps || names_a_map(table, request);
+        standard_input = standard_input || names_standard_stream(table.c_str());
     }
-    if (operation != math_operation::mask) {
+    if (!operation.reads_picture) {
         if (request.soft) ignored.push_back("Option -s" + tail);
         if (request.top_down && !fields) ignored.push_back("Option -t" + tail);
+        if (request.gave_fitting) ignored.push_back("Option -g" + tail);
     }
-    // compare and period read fields by the edge rule, and only fields.
-    const bool writes = operation != math_operation::compare && operation != math_operation::period;
+    // A question reads fields by the edge rule, and only fields.
+    const bool writes = operation.output != operation_output::none;
     if (!writes && request.gave_edges && !fields) ignored.push_back("Option -w" + tail);
-    if (request.displacement_scale > 0 && !maps) ignored.push_back("Option -d applies to .png tables only and is ignored");
+    if (request.displacement_scale > 0 && !maps) {
+        ignored.push_back(std::string("Option -d applies to ") + displacement_format().extension +
+                          " tables only and is ignored");
+    }
     if (!writes && request.gave_output) ignored.push_back("Option -o" + tail);
+    if (request.standard_format != nullptr && !standard_input) {
+        ignored.emplace_back("Option -F applies to a table - only and is ignored");
+    }
+}
+
+// What the words and the options ask that cannot be: standard input read
+// twice, and two answers on standard output.
+problem refusal_of_streams(const math_request& request) {
+    int from_standard_input = names_standard_stream(request.picture.c_str()) ? 1 : 0;
+    for (const std::string& table : request.tables) from_standard_input += names_standard_stream(table.c_str()) ? 1 : 0;
+    if (from_standard_input > 1) return word_problem(problem_kind::math_standard_input_twice, "");
+    if (request.json && names_standard_stream(request.output.c_str())) {
+        return word_problem(problem_kind::math_json_and_standard_output, "");
+    }
+    return no_problem();
+}
+
+// The operation's words: its own, the tables, and the output where it is
+// the last word.
+argument_verdict read_operation(const math_operation& operation, char** words, int count, math_request& request,
+                                math_refusal& refusal) {
+    // An operation that takes any number of tables would take a forgotten
+    // output name for one more table and replace it: its output comes by
+    // -o only.
+    if (operation.output == operation_output::by_option && !request.gave_output) {
+        refusal.found = word_problem(problem_kind::math_output_by_option, operation.word);
+        refusal.found.detail = operation.arguments;
+        return argument_verdict::refused;
+    }
+    const bool last_word_output = operation.output == operation_output::last_word && !request.gave_output;
+    // Known before the words are checked, so that the console knows where
+    // a refusal goes when the output would be standard output.
+    if (last_word_output && count > 0) request.output = words[count - 1];
+    const int tables = count - operation.words_before - (last_word_output ? 1 : 0);
+    if (operation.tables < 0 ? tables < 2 : tables != operation.tables) {
+        refusal.found = word_problem(problem_kind::math_operands, operation.word);
+        refusal.found.detail = operands_wanted(operation, request.gave_output);
+        return argument_verdict::usage;
+    }
+    if (operation.read_words != nullptr) refusal.found = operation.read_words(words, request);
+    if (refusal.found) return argument_verdict::refused;
+    for (int i = 0; i < tables; ++i) request.tables.emplace_back(words[operation.words_before + i]);
+    request.words.emplace_back(operation.word);
+    for (int i = 0; i < count - (last_word_output ? 1 : 0); ++i) request.words.emplace_back(words[i]);
+    if ((refusal.found = refusal_of_streams(request))) return argument_verdict::refused;
+    note_ignored_options(request);
+    return argument_verdict::ok;
 }
 
 }  // namespace
 
-bool names_a_field(const char* name) {
-    return has_extension(name, ".npy") || has_extension(name, ".flo") || has_extension(name, ".png");
+const program_options& tablemath_options() {
+    static const std::vector<option_row> rows = math_rows();
+    // The operation, then its words: tables mostly.
+    static const completion operands[] = {completion::words, completion::table};
+    static const std::string operations = [] {
+        std::string words;
+        for (const math_operation& operation : math_operations()) words += (words.empty() ? "" : " ") + std::string(operation.word);
+        return words;
+    }();
+    static const program_options options{"tablemath", rows.data(), rows.size(), "OPERATION WORD... [OUTPUT]",
+                                         true, operands, std::size(operands), operations.c_str()};
+    return options;
 }
 
-std::string decimal_text(decimal_factor value) {
+problem word_problem(problem_kind kind, const std::string& word) {
+    problem found;
+    found.kind = kind;
+    found.word = word;
+    return found;
+}
+
+std::string refusal_text(const math_refusal& refusal) { return problem_message(refusal.found); }
+
+std::string decimal_text(decimal_number value) {
     const bool negative = value.numerator < 0;
     const int64_t magnitude = negative ? -value.numerator : value.numerator;
     std::string text = std::to_string(magnitude / value.denominator);
@@ -188,86 +230,34 @@ std::string decimal_text(decimal_factor value) {
     return (negative ? "-" : "") + text;
 }
 
-// The digits past any leading zeros but the last, which say nothing and
-// must not count against the length that keeps the value from overflowing.
-const char* significant_digits(const char* digits) {
-    while (digits[0] == '0' && digits[1] >= '0' && digits[1] <= '9') ++digits;
-    return digits;
+const file_format* input_format(const std::string& name, const math_request& request) {
+    const bool displacement = request.displacement_scale > 0;
+    if (!names_standard_stream(name.c_str())) return format_of_name(name.c_str(), displacement);
+    if (request.standard_format == nullptr) return &table_file_format();
+    return format_of_extension_word(request.standard_format, displacement);
 }
 
-bool read_strict_integer(const char* text, long low, long high, long& value) {
-    const bool negative = *text == '-';
-    const char* sign_free = (*text == '-' || *text == '+') ? text + 1 : text;
-    if (!all_digits(sign_free)) return false;
-    const char* digits = significant_digits(sign_free);
-    if (std::strlen(digits) > 9) return false;
-    long magnitude = 0;
-    for (const char* p = digits; *p != '\0'; ++p) magnitude = magnitude * 10 + (*p - '0');
-    const long result = negative ? -magnitude : magnitude;
-    if (result < low || result > high) return false;
-    value = result;
-    return true;
-}
-
-bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor) {
-    const bool negative = *text == '-';
-    const char* p = (*text == '-' || *text == '+') ? text + 1 : text;
-    const char* point = std::strchr(p, '.');
-    const std::string written_whole = point != nullptr ? std::string(p, point) : std::string(p);
-    const std::string whole = written_whole.empty() ? written_whole : significant_digits(written_whole.c_str());
-    const std::string fraction = point != nullptr ? std::string(point + 1) : std::string();
-    if (whole.empty() && fraction.empty()) return false;
-    if ((!whole.empty() && !all_digits(whole.c_str())) || (!fraction.empty() && !all_digits(fraction.c_str()))) {
-        return false;
-    }
-    if (point != nullptr && fraction.empty()) return false;  // "2." is a slip, not a number
-    if (static_cast<int>(fraction.size()) > decimals || whole.size() > 9) return false;
-    int64_t numerator = 0;
-    int64_t denominator = 1;
-    for (char digit : whole) numerator = numerator * 10 + (digit - '0');
-    for (char digit : fraction) {
-        numerator = numerator * 10 + (digit - '0');
-        denominator *= 10;
-    }
-    factor.numerator = negative ? -numerator : numerator;
-    factor.denominator = denominator;
-    return true;
-}
-
-argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem) {
-    if (argc < 2) return argument_verdict::usage;
-    const bool options_read = read_options(argc, argv, request, problem);
-    const operation_shape* shape = optind < argc ? find_shape(argv[optind]) : nullptr;
-    if (!options_read) {
-        if (shape != nullptr) request.operation_word = shape->word;
+argument_verdict read_math_arguments(int argc, char** argv, math_request& request, math_refusal& refusal) {
+    option_reading reading{request, {}};
+    const options_read read = read_options(argc, argv, tablemath_options(), reading, take_option);
+    request.edges = reading.rules.edges;
+    request.seed = reading.rules.seed;
+    const int first = read.first_operand;
+    // Known even when an option is refused: compare's trouble is status 2, not "differ".
+    request.operation = first < argc ? operation_of_word(argv[first]) : nullptr;
+    if (read.trouble) {
+        refusal.found = read.trouble;
         return argument_verdict::refused;
     }
-    if (optind >= argc) return argument_verdict::usage;
-    const char* word = argv[optind];
-    if (shape == nullptr) {
-        problem = "*** Unknown operation " + quoted(word) +
-                  ": then, repeat, invert, mirror, shift, scale, blend, mask, compare or period\n";
+    if (first >= argc) {
+        refusal.found = word_problem(problem_kind::math_no_operation, "");
+        refusal.found.detail = operation_list();
+        return argument_verdict::usage;
+    }
+    if (request.operation == nullptr) {
+        refusal.found = word_problem(problem_kind::math_unknown_operation, argv[first]);
+        refusal.found.detail = operation_list();
         return argument_verdict::refused;
     }
-    request.operation = shape->operation;
-    request.operation_word = shape->word;
-    char** words = argv + optind + 1;
-    const int count = argc - optind - 1;
-    // then takes any number of tables: a forgotten output name would be
-    // taken for one more table and replaced, so its output comes by -o only.
-    if (shape->operation == math_operation::then && !request.gave_output) {
-        problem = "*** then names its output by -o, before the operation: tablemath -o OUTPUT then A B [C ...]\n";
-        return argument_verdict::refused;
-    }
-    const bool last_word_output = shape->output && !request.gave_output;
-    const int fixed = shape->numbers + (last_word_output ? 1 : 0);
-    const int tables = count - fixed;
-    if (shape->tables < 0 ? tables < 2 : tables != shape->tables) return argument_verdict::usage;
-    if (!read_operation_words(*shape, words, request, problem)) return argument_verdict::refused;
-    for (int i = 0; i < tables; ++i) request.tables.emplace_back(words[shape->numbers + i]);
-    if (last_word_output) request.output = words[count - 1];
-    request.words.emplace_back(shape->word);
-    for (int i = 0; i < count - (last_word_output ? 1 : 0); ++i) request.words.emplace_back(words[i]);
-    note_ignored_options(request, shape->operation, shape->word);
-    return argument_verdict::ok;
+    return read_operation(*request.operation, argv + first + 1, argc - first - 1, request, refusal);
 }

@@ -1,38 +1,41 @@
-// tablemath's command line: POSIX options before the operation (so that
-// negative numbers after it stay numbers), the operation's words, and
-// numbers read strictly. Returns a problem instead of printing.
+// tablemath's command line: options as rows for getopt_long, before the
+// operation (so that negative numbers after it stay numbers), the
+// operation's words as its row says (math_operations.hpp), and numbers read
+// strictly. Returns a problem instead of printing.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "grid_fitting.hpp"
+#include "numbers.hpp"
+#include "option_rows.hpp"
+#include "problem.hpp"
 #include "source_cells.hpp"
 #include "table_algebra.hpp"
 
-enum class math_operation { then, repeat, invert, mirror, shift, scale, blend, mask, compare, period };
+struct file_format;
+struct math_operation;
 
 inline constexpr int MAX_REPEAT = 10000;
 inline constexpr int MAX_SCALE_DECIMALS = 6;
 inline constexpr int64_t MAX_SCALE = 100;
 inline constexpr int MAX_SHARE_DECIMALS = 6;  // blend's percentage
-// -d: a displacement map's scale, as tableconvert takes it (one step of a
-// 16-bit map is then a whole cell).
-inline constexpr int64_t MAX_DISPLACEMENT_SCALE = 32768;
 // Beyond these every cell's source leaves the grid.
 inline constexpr int MAX_SHIFT_X = TABLE_WIDTH - 1;
 inline constexpr int MAX_SHIFT_Y = TABLE_HEIGHT - 1;
 
 struct math_request {
-    math_operation operation = math_operation::then;
-    const char* operation_word = "";
+    const math_operation* operation = nullptr;  // its row, once the word is known
     edge_rule edges = edge_rule::wrap;
     bool gave_edges = false;
     bool soft = false;      // -s given: a soft mask
     uint64_t seed = 0;
     bool top_down = false;  // -t: pictures, flows and fields in file order, row 0 first
+    frame_fitting fitting = frame_fitting::cover;  // -g: how the mask picture meets the grid
+    bool gave_fitting = false;
     double displacement_scale = 0;    // -d: a .png input is a displacement map of this scale (0: an ST map)
-    std::string displacement_text;
     bool gave_output = false;         // -o
     std::vector<std::string> tables;  // in the operation's order; words of tables allowed (table_of_word)
     std::string picture;              // mask
@@ -40,35 +43,49 @@ struct math_request {
     int times = 1;                    // repeat
     mirror_axis axis = mirror_axis::x;
     int dx = 0, dy = 0;               // shift
-    decimal_factor factor;            // scale
+    decimal_number factor{1, 1};      // scale
     std::string factor_text;
-    decimal_factor share{50, 1};      // blend, a percentage
+    decimal_number share{50, 1};      // blend, a percentage
     std::string share_text;           // as given
     std::string rest_text;            // 100 - share, with as many decimals
     std::vector<std::string> words;   // the operation and its arguments, the output left out
     // Options given that the operation does not use, each in a line of its own.
     std::vector<std::string> ignored;
+    const char* standard_format = nullptr;  // -F: what a table "-" is (a table when not given)
+    bool quiet = false;                     // -q
+    bool json = false;                      // --json
 };
+
+// The option rows: getopt_long, --help, the usage line and the completions
+// come from them.
+const program_options& tablemath_options();
 
 enum class argument_verdict {
     ok,
-    usage,    // the words do not fit: show the usage text
-    refused,  // a word that cannot be used: the problem says which
+    usage,    // the words do not fit the operation (or there is none): the refusal says what it takes
+    refused,  // a word that cannot be used: the refusal says which
 };
 
-// Reads argv (entry 0 the program) into request; on refused, problem is
-// the line to print ("*** ...\n"). Resets getopt itself.
-argument_verdict read_math_arguments(int argc, char** argv, math_request& request, std::string& problem);
+// Why the words cannot be used; the run prints it and the usage line.
+struct math_refusal {
+    problem found;
+};
+// The refusal's lines ("*** ..."), without the usage line.
+std::string refusal_text(const math_refusal& refusal);
 
-// Whether a table's name is a field of another tool by its extension
-// (.npy, .flo, .png), read through tableconvert's formats.
-bool names_a_field(const char* name);
+// Reads argv (entry 0 the program) into request; unless ok, refusal says
+// why. What the options ask of the console (-q, --json) and the output are
+// read as far as the words go whatever the verdict, so that the run knows
+// where to print.
+argument_verdict read_math_arguments(int argc, char** argv, math_request& request, math_refusal& refusal);
+
+// The format of an input: "-" by -F (a table by default), a file by its
+// extension (-d chooses among the rows of .png), or null for a name of no
+// format (read as a table).
+const file_format* input_format(const std::string& name, const math_request& request);
 
 // The decimal exactly, with as many decimals as its denominator has zeros.
-std::string decimal_text(decimal_factor value);
+std::string decimal_text(decimal_number value);
 
-// Strict numbers: the whole text, decimal digits with one optional sign.
-bool read_strict_integer(const char* text, long low, long high, long& value);
-// A factor such as -0.25 or 3: one optional sign, digits, and at most
-// `decimals` digits after a point; exactly numerator / 10^k.
-bool read_decimal_factor(const char* text, int decimals, decimal_factor& factor);
+// A problem about a word of the command line.
+problem word_problem(problem_kind kind, const std::string& word);

@@ -1,5 +1,7 @@
 #include "browser_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -167,4 +169,42 @@ std::string base64_of(const std::vector<uint8_t>& bytes) {
         out += i + 2 < bytes.size() ? DIGITS[chunk & 63] : '=';
     }
     return out;
+}
+
+void page_session::open(const std::string& url, int width, int height) {
+    add("{\"size\": [" + std::to_string(width) + ", " + std::to_string(height) + "]}");
+    add("{\"open\": " + json_quoted(url) + "}");
+    inject();
+}
+
+void page_session::inject() { add("{\"inject\": " + json_quoted(probe_script()) + "}"); }
+
+void page_session::eval(const std::string& expression) { add("{\"eval\": " + json_quoted(expression) + "}"); }
+
+void page_session::keys(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        if (!list.empty()) list += ", ";
+        list += json_quoted(name);
+    }
+    add("{\"keys\": [" + list + "]}");
+}
+
+void page_session::type(const std::string& text, int gap_ms) {
+    add("{\"type\": " + json_quoted(text) + ", \"gap\": " + std::to_string(gap_ms) + "}");
+}
+
+void page_session::add(const std::string& step) {
+    steps += steps.empty() ? "[" : ", ";
+    steps += step;
+}
+
+std::vector<std::string> page_session::run() {
+    const std::vector<std::string> lines = drive_browser(browser, steps + "]");
+    std::vector<std::string> values;
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
+        values.push_back(json_text(line));
+    }
+    return values;
 }

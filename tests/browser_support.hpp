@@ -43,3 +43,18 @@ std::string fnv1a(const std::vector<uint8_t>& bytes);
 
 // Standard base64 (with '=' padding), for pictures handed to a probe.
 std::string base64_of(const std::vector<uint8_t>& bytes);
+
+// A run of the driver: the page opened at the window's size, the probe in
+// it, then the steps (page_driver.js); run() gives the values of the
+// "eval" steps, each a text, and fails the test on a step's error.
+struct page_session {
+    std::string browser;
+    std::string steps = "";
+    void open(const std::string& url, int width = 1280, int height = 800);
+    void inject();
+    void eval(const std::string& expression);
+    void keys(const std::vector<std::string>& names);
+    void type(const std::string& text, int gap_ms);
+    void add(const std::string& step);
+    std::vector<std::string> run();
+};

@@ -27,6 +27,24 @@
 //     prints the tablegen command line the page offers.
 //   node engine_cli.js ENGINE.js name EFFECT_FILE TABLE.tab [TAKEN...]
 //     prints the name the page gives that table made from statements.
+//   node engine_cli.js ENGINE.js generator KIND SPEED RANDOMNESS REVERSE SLOW_X SLOW_Y COLUMN ROW OUT.tab
+//     makes a generator's table (KIND spacegen, smokegen or hurricanegen)
+//     and writes it; prints the command line that writes it as
+//     NAME-HASH.tab, the name the page gives it; or the refusal's lines and
+//     "control: CONTROL", status 1.
+//   node engine_cli.js ENGINE.js save-field TABLE.tab EXTENSION NPY_FIELD FILE_ORDER SCALE OUT
+//     writes the table as the page saves it in a file of another tool, and
+//     prints what tableconvert says of it (or its refusal, status 1).
+//   node engine_cli.js ENGINE.js save-flow TABLE.tab ZOOM FULL_LENGTH TOP_DOWN SPACING STRAIGHT OUT.png
+//   node engine_cli.js ENGINE.js save-still TABLE.tab FRAMES ZOOM TOP_DOWN [PICTURE COLOUR] OUT.png
+//   node engine_cli.js ENGINE.js save-gif TABLE.tab FRAMES ZOOM TOP_DOWN DELAY [PICTURE] OUT.gif
+//   node engine_cli.js ENGINE.js save-webp TABLE.tab FRAMES ZOOM TOP_DOWN DELAY [PICTURE COLOUR] OUT.webp
+//     write the flow map, and the picture after FRAMES frames, as the page
+//     saves them.
+//   node engine_cli.js ENGINE.js field FILE DISPLACEMENT SCALE FILE_ORDER EDGES ROUNDING SEED OUT.tab
+//     makes the table of a field file as tableconvert does and writes it;
+//     prints what tableconvert says of it and then its command line; or the
+//     refusal as for generator.
 "use strict";
 const fs = require("fs");
 
@@ -103,6 +121,60 @@ if (command === "table") {
   const [effectFile, table, ...taken] = rest;
   loadTable(table);
   process.stdout.write(engine.madeTableName(effectFile, taken) + "\n");
+} else if (command.startsWith("save-")) {
+  const [table, ...given] = rest;
+  const out = given.pop();
+  loadTable(table);
+  let saved;
+  if (command === "save-field") {
+    const [extension, npyField, fileOrder, scale] = given;
+    saved = engine.saveField({ extension, npyField: npyField === "1", fileOrder: fileOrder === "1", scale });
+  } else if (command === "save-flow") {
+    const [zoom, fullLength, topDown, spacing, straight] = given.map(Number);
+    saved = engine.saveFlowMap(zoom, fullLength, topDown === 1, spacing, straight === 1);
+  } else if (command === "save-gif" || command === "save-webp") {
+    const [frames, zoom, topDown, delay, picture, colour] = given;
+    if (picture) readPicture(picture);
+    engine.showColour(colour === "1");
+    const save = command === "save-gif" ? engine.saveGif : engine.saveWebp;
+    saved = save(Number(frames), Number(zoom), topDown === "1", Number(delay));
+  } else {
+    const [frames, zoom, topDown, picture, colour] = given;
+    if (picture) readPicture(picture);
+    engine.showColour(colour === "1");
+    engine.restart(topDown === "1");
+    engine.step(Number(frames));
+    saved = engine.saveFrame(Number(zoom), topDown === "1");
+  }
+  if (saved.bytes) fs.writeFileSync(out, saved.bytes);
+  process.stdout.write(saved.bytes ? saved.lines : saved.problem);
+  process.exitCode = saved.bytes ? 0 : 1;
+} else if (command === "generator" || command === "field") {
+  const [given, out] = [rest.slice(0, -1), rest[rest.length - 1]];
+  const flag = (word) => word === "1";
+  let result, commandFor, base;
+  if (command === "generator") {
+    const [kind, speed, randomness, reverse, slowX, slowY, column, row] = given;
+    const run = { kind, speed, randomness, reverse: flag(reverse), slowX: flag(slowX), slowY: flag(slowY), column, row };
+    result = engine.makeGenerator(run);
+    commandFor = (name) => engine.generatorCommand(run, name);
+    base = kind.replace(/gen$/, "");
+  } else {
+    const [file, displacement, scale, fileOrder, edges, rounding, seed] = given;
+    const run = { name: require("path").basename(file), bytes: fs.readFileSync(file), displacement: flag(displacement),
+                  scale, fileOrder: flag(fileOrder), edges, rounding, seed };
+    result = engine.makeField(run);
+    commandFor = (name) => engine.fieldCommand(run, name);
+    base = run.name;
+  }
+  process.stdout.write(result.lines);
+  if (result.made) {
+    fs.writeFileSync(out, engine.table());
+    process.stdout.write(commandFor(engine.namedTable(base, [])) + "\n");
+  } else {
+    process.stdout.write(`control: ${result.control}\n`);
+  }
+  process.exitCode = result.made ? 0 : 1;
 } else {
   console.log(`engine_cli.js: unknown command ${command}`);
   process.exitCode = 2;

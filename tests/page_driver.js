@@ -21,6 +21,10 @@
 //                             chooses files in a file input, as a user does
 //   {"ax": true}              prints the accessibility tree's focusable
 //                             nodes and live regions: [role, name, invalid]
+//   {"drop": [PATH...], "on": SELECTOR}
+//                             drags the files onto the middle of the element
+//                             and drops them there, as a user does
+//   {"downloads": PATH}       the page's downloads go into the folder PATH
 //   {"exceptions": true}      prints the exceptions the page left uncaught
 //   {"wait": MS}              waits
 // A step that fails prints "error: ..." and ends the run with status 1.
@@ -148,6 +152,15 @@ async function run() {
       const wanted = nodes.filter((node) => !node.ignored && (property(node, "focusable") || property(node, "live")));
       process.stdout.write(JSON.stringify(wanted.map((node) => [node.role ? node.role.value : "",
         node.name ? node.name.value : "", property(node, "invalid") ? property(node, "invalid").value : ""])) + "\n");
+    } else if (step.drop) {
+      const { result } = await send("Runtime.evaluate", { returnByValue: true, expression:
+        `(() => { const e = document.querySelector(${JSON.stringify(step.on)}); e.scrollIntoView({ block: "center" }); ` +
+        "const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()" });
+      const [x, y] = result.value;
+      const data = { items: [], files: step.drop, dragOperationsMask: 1 };
+      for (const type of ["dragEnter", "dragOver", "drop"]) await send("Input.dispatchDragEvent", { type, x, y, data });
+    } else if (step.downloads) {
+      await send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: step.downloads }, false);
     } else if (step.exceptions) {
       process.stdout.write(JSON.stringify(uncaught) + "\n");
     } else if (step.wait) {

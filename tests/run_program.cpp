@@ -14,9 +14,54 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 namespace {
+
+// Copies of the programs that user nobody can run. A clone in a folder only
+// its owner may enter (as mktemp -d makes them) keeps the build's programs
+// out of nobody's reach, so a run as nobody takes a copy: the program and
+// the modules beside it (tablepreview loads its video module from its own
+// folder), in a folder under the system's temporary directory that everyone
+// may enter. Made once per program and test process, removed at its end.
+class programs_for_nobody {
+public:
+    ~programs_for_nobody() {
+        if (folder_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& copy_of(const std::string& path) {
+        const auto found = copies_.find(path);
+        if (found != copies_.end()) return found->second;
+        const std::filesystem::path program(path);
+        const std::filesystem::path place = make_folder() / std::to_string(copies_.size());
+        std::filesystem::create_directory(place);
+        std::filesystem::permissions(place, std::filesystem::perms(0755));
+        for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
+            const bool beside = entry.path().extension() == ".so" && entry.is_regular_file();
+            if (entry.path() != program && !beside) continue;
+            const std::filesystem::path copy = place / entry.path().filename();
+            std::filesystem::copy_file(entry.path(), copy);
+            std::filesystem::permissions(copy, std::filesystem::perms(0755));
+        }
+        if (!std::filesystem::exists(place / program.filename())) throw std::runtime_error("no program " + path);
+        return copies_.emplace(path, (place / program.filename()).string()).first->second;
+    }
+
+private:
+    const std::filesystem::path& make_folder() {
+        if (!folder_.empty()) return folder_;
+        std::string pattern = (std::filesystem::temp_directory_path() / "tables-programs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
+        std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+        return folder_;
+    }
+    std::filesystem::path folder_;
+    std::map<std::string, std::string> copies_;
+};
 
 // In the child, between fork and exec: only async-signal-safe calls.
 void prepare_child(const run_options& options, int out_pipe, int error_pipe, int broken_pipe) {
@@ -109,6 +154,12 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
     for (auto& variable : variables) environment.push_back(variable.data());
     environment.push_back(nullptr);
 
+    // Run as nobody, the program is a copy that nobody can reach; its first
+    // word stays the program's own path, so that what it prints is the same.
+    static programs_for_nobody copies;
+    const bool as_nobody = options.as_nobody && geteuid() == 0;
+    const std::string& program = as_nobody ? copies.copy_of(path) : path;
+
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
@@ -118,7 +169,7 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
         for (int fd : {out_ends[1], error_ends[1], broken_ends[1]}) {
             if (fd > STDERR_FILENO) close(fd);
         }
-        execve(path.c_str(), argv.data(), environment.data());
+        execve(program.c_str(), argv.data(), environment.data());
         _exit(127);
     }
     close(out_ends[1]);
@@ -131,9 +182,23 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
     waitpid(child, &wait_status, 0);
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
-    // Every message goes to standard output.
-    EXPECT_EQ(run.errors, "") << path << " wrote to standard error";
+    // Every message goes to standard output, unless data does.
+    if (!options.messages_on_standard_error) {
+        EXPECT_EQ(run.errors, "") << path << " wrote to standard error";
+    }
     return run;
+}
+
+bool rows_needing_root::lets_run(const std::string& row) {
+    if (geteuid() == 0) return true;
+    rows.push_back(row);
+    return false;
+}
+
+std::string rows_needing_root::reason() const {
+    std::string text = "needs root: ";
+    for (size_t i = 0; i < rows.size(); ++i) text += (i == 0 ? "" : "; ") + rows[i];
+    return text;
 }
 
 scratch_directory::scratch_directory() {

@@ -15,7 +15,7 @@ struct program_run {
     int status = -1;  // exit status, or -1 when the child did not exit normally
     int signal = 0;   // the signal that ended the child, if one did
     std::string output;
-    std::string errors;  // standard error: every program must leave it empty
+    std::string errors;  // standard error: empty unless the run put data on standard output
 };
 
 enum class stdout_kind {
@@ -36,6 +36,9 @@ struct run_options {
     bool as_nobody = false;           // when the tests run as root: the child runs as user nobody
     std::vector<gid_t> groups;        // as_nobody: its supplementary groups (none by default)
     std::string temporary_directory;  // TMPDIR for the child; empty: the test's own
+    // The run puts data on standard output ("-", --json), so its messages
+    // go to standard error; otherwise standard error must stay empty.
+    bool messages_on_standard_error = false;
     // Called in the parent once the child runs, before its output is read;
     // for example to feed a FIFO or to send a signal.
     std::function<void(pid_t)> while_running;
@@ -45,6 +48,21 @@ struct run_options {
 // mask, whatever the test process has.
 program_run run_program(const std::string& path, const std::vector<std::string>& arguments,
                         const run_options& options = {});
+
+// The rows of a table of cases that need root (another user, chown, mounts),
+// when the tests run as someone else: each such row is noted instead of run,
+// and the test, once its other rows have run, ends skipped with their names:
+//     if (c.needs_root && !root.lets_run(c.name)) continue;
+//     ...
+//     if (root.skipped()) GTEST_SKIP() << root.reason();
+struct rows_needing_root {
+    std::vector<std::string> rows;
+    // True as root; otherwise notes the row and says false.
+    bool lets_run(const std::string& row);
+    bool skipped() const { return !rows.empty(); }
+    // "needs root: " and the rows' names.
+    std::string reason() const;
+};
 
 // A fresh empty directory under the system's temporary directory, removed
 // when the object goes.

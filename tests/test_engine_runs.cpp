@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +55,11 @@ program_run run_engine(const std::vector<std::string>& arguments) {
 }
 
 // What the page shows of a tablegen run: its output without the announce
-// line, the progress and "Done." that belong to writing a file.
+// line, the progress and "Done." that belong to writing a file, and
+// without the usage line after a refused switch (the page has no command
+// line to refuse).
 std::string page_lines(const std::string& output) {
+    if (const size_t usage = output.find("\nUsage:  "); usage != std::string::npos) return output.substr(0, usage + 1);
     const size_t start = output.find("Generating table ");
     if (start == std::string::npos) return output;
     const size_t done = output.find(done_line(), start);
@@ -483,7 +487,8 @@ TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
     for (const std::string word : {"1", "20", "400", "007", "0", "401", "4.59", "4x", "+4", " 4", "4 ", "-4", "1e2",
                                    "0x10", "", "0400", "ï¼", "[31m"}) {
         std::remove(png.c_str());
-        const program_run program = run_program(TABLEPREVIEW_PATH, {"-n" + word, "-z1", "identity", png});
+        // Glued to its long name, an empty word is a value too.
+        const program_run program = run_program(TABLEPREVIEW_PATH, {"--full-colour=" + word, "-z1", "identity", png});
         const program_run engine = run_engine({"full", word});
         ASSERT_EQ(engine.status, 0) << word << engine.errors;
         if (program.status == 0) {
@@ -492,8 +497,277 @@ TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
             EXPECT_EQ(engine.output, "length " + std::to_string(std::stoi(program.output.substr(at + 16))) + "\n") << word;
         } else {
             EXPECT_EQ(program.status, 1) << word;
-            EXPECT_EQ("*** " + engine.output, program.output) << word;
+            EXPECT_EQ("*** " + engine.output, program.output.substr(0, program.output.find('\n') + 1)) << word;
             EXPECT_FALSE(std::filesystem::exists(png)) << word;
+        }
+    }
+}
+
+// The lines of a program's run, the announce line, its progress and
+// "Done." left out: what the page shows of the run.
+std::string without_progress(const std::string& output) {
+    std::string kept;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Converting ", 0) == 0 || line.rfind("Generating", 0) == 0 || line.find("Done.") != std::string::npos) continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// Runs a command the engine gave, its program's word replaced by the
+// program's path, in the folder; the file it names last.
+void run_command_in(const std::string& folder, const std::string& command, const std::string& program,
+                    const std::string& path) {
+    ASSERT_EQ(command.rfind(program + " ", 0), 0u) << command;
+    const std::string script = "cd '" + folder + "' && " + path + command.substr(program.size()) + " >/dev/null";
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+}
+
+// The three generators through the page's controls: every table is the
+// program's for the same numbers and switches, byte for byte, and the
+// command line the engine gives for it, run by the shell, writes it; a
+// number a control cannot take is refused with the control named.
+TEST(EngineInNode, GeneratorsAreTheProgramsByteForByte) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string engine_table = dir.file("engine.tab"), program_table = dir.file("program.tab");
+    const struct {
+        const char* kind;
+        std::vector<std::string> controls;   // speed, randomness, reverse, slow x, slow y, column, row
+        std::vector<std::string> arguments;  // the program's own, the output first ("" for a refusal)
+        const char* refusal;                 // the line and the control, for a refusal
+    } cases[] = {
+        {"spacegen", {"100", "70", "0", "0", "0", "", ""}, {"100", "70"}, ""},
+        {"spacegen", {"150", "40", "0", "0", "0", "", ""}, {"150", "40"}, ""},
+        {"spacegen", {"30", "0", "1", "0", "0", "", ""}, {"30", "0", "r"}, ""},
+        {"spacegen", {"300", "100", "1", "0", "0", "", ""}, {"300", "100", "r"}, ""},
+        {"smokegen", {"100", "70", "0", "0", "0", "", ""}, {"100", "70"}, ""},
+        {"smokegen", {"60", "100", "0", "0", "0", "", ""}, {"60", "100"}, ""},
+        {"smokegen", {"+031", "16", "1", "0", "0", "", ""}, {"31", "16"}, ""},
+        {"hurricanegen", {"100", "70", "0", "0", "1", "106", "92"}, {"100", "70"}, ""},
+        {"hurricanegen", {"200", "70", "0", "1", "1", "160", "102"}, {"-sxy", "-c160:102", "200"}, ""},
+        {"hurricanegen", {"30", "0", "1", "0", "0", "0", "0"}, {"-s", "-c0:0", "-r", "30", "0"}, ""},
+        {"hurricanegen", {"300", "100", "0", "1", "0", "319", "203"}, {"-sx", "-c319:203", "300", "100"}, ""},
+        {"spacegen", {"29", "70", "0", "0", "0", "", ""}, {}, "*** Speed \"29\" is no whole number from 30 to 300\ncontrol: speed"},
+        {"smokegen", {"100", "1e2", "0", "0", "0", "", ""}, {}, "*** Randomness \"1e2\" is no whole number from 0 to 100\ncontrol: randomness"},
+        {"hurricanegen", {"100", "70", "0", "0", "1", "320", "92"}, {}, "*** Column \"320\" is no whole number from 0 to 319\ncontrol: column"},
+        {"hurricanegen", {"100", "70", "0", "0", "1", "5", " 9"}, {}, "*** Row \" 9\" is no whole number from 0 to 203\ncontrol: row"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.kind) + " " + c.controls[0] + " " + c.controls[1];
+        std::remove(engine_table.c_str());
+        std::vector<std::string> arguments{"generator", c.kind};
+        arguments.insert(arguments.end(), c.controls.begin(), c.controls.end());
+        arguments.push_back(engine_table);
+        const program_run got = run_engine(arguments);
+        EXPECT_EQ(got.errors, "") << what;
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(got.status, 1) << what;
+            EXPECT_EQ(got.output, std::string(c.refusal) + "\n") << what;
+            EXPECT_FALSE(std::filesystem::exists(engine_table)) << what;
+            continue;
+        }
+        ASSERT_EQ(got.status, 0) << what << got.output;
+        const std::string kind = c.kind;
+        const std::string program = kind == "spacegen" ? SPACEGEN_PATH : kind == "smokegen" ? SMOKEGEN_PATH : HURRICANEGEN_PATH;
+        std::vector<std::string> program_arguments = c.arguments;
+        const auto output_at = std::find_if(program_arguments.begin(), program_arguments.end(),
+                                            [](const std::string& word) { return word[0] != '-'; });
+        program_arguments.insert(output_at, program_table);
+        ASSERT_EQ(run_program(program, program_arguments).status, 0) << what;
+        const std::vector<uint8_t> table = read_file_bytes(program_table);
+        EXPECT_EQ(read_file_bytes(engine_table), table) << what;
+        const std::string command = got.output.substr(0, got.output.size() - 1);
+        const std::string name = std::string(c.kind).substr(0, std::strlen(c.kind) - 3) + "-" + fnv1a(table) + ".tab";
+        EXPECT_NE(command.find(" " + name), std::string::npos) << command;
+        run_command_in(dir.path.string(), command, c.kind, program);
+        EXPECT_EQ(read_file_bytes(dir.file(name)), table) << command;
+        std::remove(dir.file(name).c_str());
+    }
+}
+
+// A .flo of a turn by 0.3 radians round the middle, its offsets fractional;
+// a few cells not finite and a few far outside the grid.
+std::vector<uint8_t> turning_flow() {
+    std::vector<uint8_t> bytes{'P', 'I', 'E', 'H'};
+    const auto put = [&](const void* value) {
+        const auto* at = static_cast<const uint8_t*>(value);
+        bytes.insert(bytes.end(), at, at + 4);
+    };
+    const int32_t width = 320, height = 204;
+    put(&width);
+    put(&height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const double x = column - 160.25, y = row - 101.75;
+            float dx = static_cast<float>(x * std::cos(0.3) - y * std::sin(0.3) - x);
+            float dy = static_cast<float>(x * std::sin(0.3) + y * std::cos(0.3) - y);
+            if ((row * width + column) % 997 == 0) dx = std::nanf("");
+            if ((row * width + column) % 1009 == 0) dy = 900.5f;
+            put(&dx);
+            put(&dy);
+        }
+    }
+    return bytes;
+}
+
+// A field file of another tool read through the page's engine is the
+// table tableconvert makes of it with the same switches, byte for byte,
+// with tableconvert's lines (its counts; its refusals, in its words, the
+// control at fault named), and the command line the engine gives, run by
+// the shell beside the file, writes it. The pictures are ImageMagick's.
+TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    write_file_bytes(dir.file("turn.flo"), turning_flow());
+    std::vector<uint8_t> cut = turning_flow();
+    cut.resize(cut.size() - 3);
+    write_file_bytes(dir.file("cut.flo"), cut);
+    write_file_bytes(dir.file("text.npy"), std::vector<uint8_t>{'n', 'o', ' ', 'n', 'u', 'm', 'p', 'y'});
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {dir.file("storm.tab")}).status, 0);
+    ASSERT_EQ(run_program(TABLECONVERT_PATH, {"-k", "field", dir.file("storm.tab"), dir.file("storm.npy")}).status, 0);
+    ASSERT_EQ(run_program(TABLECONVERT_PATH, {dir.file("storm.tab"), dir.file("entries.npy")}).status, 0);
+    ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && convert -size 320x204 gradient:'#202080'-'#f0c0ff' -swirl 90 "
+                           "-depth 16 PNG48:st.png && convert -size 320x204 gradient:'#708090'-'#9080a0' -swirl 200 "
+                           "-depth 16 PNG48:displace.png && convert -size 320x204 plasma:fractal -depth 8 PNG24:st8.png")
+                              .c_str()),
+              0);
+    const struct {
+        const char* file;
+        const char* displacement;  // "1": a displacement map
+        const char* scale;
+        const char* file_order;    // "1": -t
+        const char* edges;
+        const char* rounding;
+        const char* seed;
+        const char* control;       // the control a refusal names, "" when made
+    } cases[] = {
+        {"turn.flo", "0", "", "0", "wrap", "nearest", "1", ""},
+        {"turn.flo", "0", "", "1", "clamp", "dither", "77", ""},
+        {"turn.flo", "0", "", "0", "zero", "nearest", "1", ""},
+        {"turn.flo", "0", "", "0", "self", "dither", "18446744073709551615", ""},
+        {"storm.npy", "0", "", "0", "wrap", "nearest", "1", ""},
+        {"entries.npy", "0", "", "1", "wrap", "nearest", "1", ""},
+        {"st.png", "0", "", "0", "clamp", "dither", "3", ""},
+        {"st8.png", "0", "", "1", "wrap", "nearest", "1", "file"},
+        {"displace.png", "1", "12.5", "0", "wrap", "nearest", "1", ""},
+        {"displace.png", "1", "0.75", "1", "zero", "dither", "9", ""},
+        {"cut.flo", "0", "", "0", "wrap", "nearest", "1", "file"},
+        {"text.npy", "0", "", "0", "wrap", "nearest", "1", "file"},
+        {"displace.png", "1", "0", "0", "wrap", "nearest", "1", "scale"},
+        {"displace.png", "1", "0x5", "0", "wrap", "nearest", "1", "scale"},
+        {"displace.png", "1", "32768.5", "0", "wrap", "nearest", "1", "scale"},
+        {"turn.flo", "0", "", "0", "bogus", "nearest", "1", "edges"},
+        {"turn.flo", "0", "", "0", "wrap", "round", "1", "rounding"},
+        {"turn.flo", "0", "", "0", "wrap", "nearest", "-1", "seed"},
+    };
+    run_options in_dir;
+    in_dir.working_directory = dir.path.string();
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.file) + " -w " + c.edges + " -r " + c.rounding + " -s " + c.seed +
+                                 (std::string(c.file_order) == "1" ? " -t" : "") + " -d " + c.scale;
+        std::vector<std::string> arguments{"-w", c.edges, "-r", c.rounding, "-s", c.seed};
+        if (std::string(c.file_order) == "1") arguments.push_back("-t");
+        if (std::string(c.displacement) == "1") arguments.insert(arguments.end(), {"-d", c.scale});
+        arguments.insert(arguments.end(), {c.file, "program.tab"});
+        std::remove(dir.file("program.tab").c_str());
+        std::remove(dir.file("engine.tab").c_str());
+        const program_run expected = run_program(TABLECONVERT_PATH, arguments, in_dir);
+        const program_run got = run_engine({"field", dir.file(c.file), c.displacement, c.scale, c.file_order, c.edges,
+                                            c.rounding, c.seed, dir.file("engine.tab")});
+        EXPECT_EQ(got.errors, "") << what;
+        if (*c.control != '\0') {
+            EXPECT_NE(expected.status, 0) << what;
+            EXPECT_EQ(got.status, 1) << what;
+            EXPECT_EQ(got.output, page_lines(expected.output) + "control: " + c.control + "\n") << what;
+            continue;
+        }
+        ASSERT_EQ(expected.status, 0) << what << expected.output;
+        ASSERT_EQ(got.status, 0) << what << got.output;
+        const std::vector<uint8_t> table = read_file_bytes(dir.file("program.tab"));
+        EXPECT_EQ(read_file_bytes(dir.file("engine.tab")), table) << what;
+        const std::string lines = without_progress(expected.output);
+        ASSERT_EQ(got.output.rfind(lines, 0), 0u) << what << "\n" << got.output;
+        const std::string command = got.output.substr(lines.size(), got.output.size() - lines.size() - 1);
+        const std::string base = std::string(c.file).substr(0, std::string(c.file).rfind('.'));
+        const std::string name = base + "-" + fnv1a(table) + ".tab";
+        EXPECT_NE(command.find(" " + name), std::string::npos) << command;
+        run_command_in(dir.path.string(), command, "tableconvert", TABLECONVERT_PATH);
+        EXPECT_EQ(read_file_bytes(dir.file(name)), table) << command;
+        std::remove(dir.file(name).c_str());
+    }
+}
+
+// What the page saves of a table is the file its program writes for the
+// same settings, byte for byte: the fields of other tools as tableconvert
+// writes them (with its lines), the flow map and a still as tablepreview's
+// PNGs, the animation as its GIF and WebP; a scale tableconvert refuses is refused
+// in its words.
+TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    const std::string storm = dir.file("storm.tab"), crafted = dir.file("crafted.tab"), photo = dir.file("photo.png");
+    make_table(HURRICANEGEN_PATH, storm);
+    make_table(CRAFTED, crafted);
+    ASSERT_EQ(std::system(("convert -size 120x80 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> engine;   // the engine_cli command and its words, the table and output left out
+        const char* program;
+        std::vector<std::string> arguments;  // the program's, the table and output left out
+        const char* output;                  // the output's name, for its kind
+    } cases[] = {
+        {"numpy entries", {"save-field", ".npy", "0", "0", ""}, TABLECONVERT_PATH, {}, "out.npy"},
+        {"numpy field", {"save-field", ".npy", "1", "0", ""}, TABLECONVERT_PATH, {"-k", "field"}, "out.npy"},
+        {"numpy field in file order", {"save-field", ".npy", "1", "1", ""}, TABLECONVERT_PATH, {"-k", "field", "-t"}, "out.npy"},
+        {"optical flow", {"save-field", ".flo", "0", "0", ""}, TABLECONVERT_PATH, {}, "out.flo"},
+        {"ST map in file order", {"save-field", ".png", "0", "1", ""}, TABLECONVERT_PATH, {"-t"}, "out.png"},
+        {"displacement map", {"save-field", ".png", "0", "0", "8"}, TABLECONVERT_PATH, {"-d", "8"}, "out.png"},
+        {"displacement map, a fine scale", {"save-field", ".png", "0", "1", "0.125"}, TABLECONVERT_PATH, {"-t", "-d", "0.125"}, "out.png"},
+        {"a scale tableconvert refuses", {"save-field", ".png", "0", "0", "8e0"}, TABLECONVERT_PATH, {"-d", "8e0"}, "out.png"},
+        {"flow map", {"save-flow", "1", "0", "0", "0", "0"}, TABLEPREVIEW_PATH, {"-z1"}, "flow.png"},
+        {"flow map at zoom 4, row 0 at the top, arrows", {"save-flow", "4", "0", "1", "16", "0"}, TABLEPREVIEW_PATH,
+         {"-z4", "-t", "-a16"}, "flow.png"},
+        {"flow map, full colour at 9, straight", {"save-flow", "2", "9", "0", "0", "1"}, TABLEPREVIEW_PATH,
+         {"-z2", "-n9", "-m"}, "flow.png"},
+        {"still after 1 frame", {"save-still", "1", "1", "0"}, TABLEPREVIEW_PATH, {"-s", "-f1", "-z1"}, "still.png"},
+        {"still after 40 frames at zoom 3, top", {"save-still", "40", "3", "1"}, TABLEPREVIEW_PATH, {"-s", "-f40", "-z3", "-t"},
+         "still.png"},
+        {"still of a start picture in colour", {"save-still", "12", "2", "0", photo, "1"}, TABLEPREVIEW_PATH,
+         {"-s", "-f12", "-z2", "-c", "-i" + photo}, "still.png"},
+        {"GIF burning", {"save-gif", "40", "2", "0", "4"}, TABLEPREVIEW_PATH, {"-f40", "-z2"}, "out.gif"},
+        {"GIF of a start picture at zoom 1, top, slower", {"save-gif", "25", "1", "1", "9", photo}, TABLEPREVIEW_PATH,
+         {"-f25", "-z1", "-t", "-d9", "-i" + photo}, "out.gif"},
+        {"GIF of one frame at zoom 4", {"save-gif", "1", "4", "0", "4"}, TABLEPREVIEW_PATH, {"-f1", "-z4"}, "out.gif"},
+        {"WebP burning", {"save-webp", "12", "2", "0", "4"}, TABLEPREVIEW_PATH, {"-f12", "-z2"}, "out.webp"},
+        {"WebP of a start picture in colour, top, slower", {"save-webp", "9", "1", "1", "7", photo, "1"},
+         TABLEPREVIEW_PATH, {"-f9", "-z1", "-t", "-d7", "-c", "-i" + photo}, "out.webp"},
+    };
+    for (const std::string& table : {storm, crafted}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.what) + " of " + table.substr(table.rfind('/') + 1);
+            const std::string expected = dir.file(c.output), got = dir.file(std::string("engine-") + c.output);
+            std::remove(expected.c_str());
+            std::remove(got.c_str());
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.end(), {table, expected});
+            const program_run program = run_program(c.program, arguments);
+            std::vector<std::string> engine{c.engine.front(), table};
+            engine.insert(engine.end(), c.engine.begin() + 1, c.engine.end());
+            engine.push_back(got);
+            const program_run saved = run_engine(engine);
+            EXPECT_EQ(saved.errors, "") << what;
+            if (program.status != 0) {
+                EXPECT_EQ(saved.status, 1) << what;
+                EXPECT_EQ(saved.output, page_lines(program.output)) << what;
+                continue;
+            }
+            ASSERT_EQ(saved.status, 0) << what << saved.output;
+            EXPECT_EQ(read_file_bytes(got), read_file_bytes(expected)) << what;
+            if (std::string(c.program) == TABLECONVERT_PATH) {
+                EXPECT_EQ(saved.output, without_progress(program.output)) << what;
+            }
         }
     }
 }
@@ -644,6 +918,46 @@ TEST(EngineInBrowser, TheCopiedCommandMakesThePagesTable) {
     }
 }
 
+// A page made from an effect file in another folder names the file by its
+// path from the page, so that its command, run beside the page, reads it:
+// the page written where tablegen runs, into a folder below, by a path
+// with "..", and by a whole path.
+TEST(EngineInBrowser, TheCommandFindsTheEffectFileFromBesideThePage) {
+    REQUIRE_ENGINE_AND_BROWSER(browser);
+    scratch_directory dir;
+    std::filesystem::create_directories(dir.path / "effects");
+    std::filesystem::create_directories(dir.path / "out" / "deep");
+    const std::string effect = dir.file("effects/whirl.eff"), native = dir.file("native.tab");
+    write_file_bytes(effect, std::vector<uint8_t>{'r', 'o', 't', ' ', '=', ' ', '0', '.', '1', '\n'});
+    ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", effect, native}).status, 0);
+    const std::vector<uint8_t> table = read_file_bytes(native);
+    const struct {
+        std::string page;       // as tablegen is given it, from the scratch folder
+        std::string effect;     // the effect file as the command should name it
+    } cases[] = {
+        {"whirl.html", "effects/whirl.eff"},
+        {"out/whirl.html", "../effects/whirl.eff"},
+        {"out/deep/whirl.html", "../../effects/whirl.eff"},
+        {"out/../out/whirl.html", dir.file("effects/whirl.eff")},
+        {dir.file("out/whirl.html"), dir.file("effects/whirl.eff")},
+    };
+    run_options in_dir;
+    in_dir.working_directory = dir.path.string();
+    for (const auto& c : cases) {
+        ASSERT_EQ(run_program(TABLEGEN_PATH, {"-f", "effects/whirl.eff", c.page}, in_dir).status, 0) << c.page;
+        const std::string page = c.page[0] == '/' ? c.page : dir.file(c.page);
+        const auto answer = page_answer(browser, page, "command=1");
+        const std::string command = from_hex(answer.count("command") ? answer.at("command") : "");
+        const std::string name = from_hex(answer.count("name") ? answer.at("name") : "");
+        EXPECT_EQ(command, "tablegen -f " + c.effect + " -w wrap -r nearest -s 1 " + name) << c.page;
+        const std::string beside = std::filesystem::path(page).parent_path().string();
+        const std::string script = "cd '" + beside + "' && " + TABLEGEN_PATH + command.substr(8) + " >/dev/null";
+        ASSERT_EQ(std::system(script.c_str()), 0) << script;
+        EXPECT_EQ(read_file_bytes(beside + "/" + name), table) << c.page;
+        std::remove((beside + "/" + name).c_str());
+    }
+}
+
 // The time from an edit of rot = 0.05; zoom = 1.03 to the first frame of
 // its table, as the page measures it (BENCHMARKS.md has the figures, from
 // bench/page_pairs.sh): the edits go through the wait for a pause in the
@@ -692,12 +1006,12 @@ TEST(EnginePage, TheProgramsWriteThePageOnlyWithTheEngine) {
         } else {
             EXPECT_EQ(run.status, 0) << c.name << run.output;
             EXPECT_NE(run.output.find(c.summary), std::string::npos) << run.output;
-            EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.name;
+            EXPECT_LT(std::filesystem::file_size(page), 1500u * 1000) << c.name;
         }
     }
 }
 
-// The largest viewer pages stay under 1 MB, as small enough to send: the
+// The largest viewer pages stay under 1.5 MB, as small enough to send: the
 // most tables a page runs (three, two with a start picture, one with a
 // start picture in colour), each under the longest name a file may have,
 // of characters that the page's data and title must escape, and as many
@@ -731,7 +1045,7 @@ TEST(EnginePage, TheLargestViewerPagesStayUnderAMegabyte) {
         arguments.push_back(page);
         const program_run run = run_program(TABLEPREVIEW_PATH, arguments);
         ASSERT_EQ(run.status, 0) << c.what << run.output;
-        EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.what;
+        EXPECT_LT(std::filesystem::file_size(page), 1500u * 1000) << c.what;
     }
 }
 

@@ -249,17 +249,35 @@ TEST(HostileRuns, TheOutputIsWholeWhateverTheConsole) {
     }
 }
 
-// A write past a file-size limit fails like any other write: the message,
-// the status, and the previous output left exactly as it was, whatever the
-// length of its name; without a limit the same name gets the whole output.
+// A write past a file-size limit fails like any other write: the status,
+// the previous output left exactly as it was, whatever the length of its
+// name, and the messages of a whole run up to the failure, then the write
+// error and nothing more (the shared completion line never); without a
+// limit the same name gets the whole output.
 TEST(HostileRuns, AFileSizeLimitKeepsThePreviousOutput) {
     const std::vector<uint8_t> previous{'o', 'l', 'd'};
+    // What a run printed, its folder written D.
+    const auto said = [](const program_run& run, const program_directory& files) {
+        return replaced(run.output, files.dir.path.string(), "D");
+    };
     for (const program_case& program : programs()) {
         const std::vector<uint8_t> reference = reference_output(program);
         // 0, 100 KiB (or half a picture) and just below the whole output.
         const long long whole = static_cast<long long>(reference.size());
         const std::vector<long long> limits{0, std::min(100LL * 1024, whole / 2), whole - 1};
         for (const name_case& name : output_names()) {
+            std::string whole_run;
+            {
+                const std::string what = program.name + ", " + name.what + ", no limit";
+                program_directory files;
+                files.name_output(program, name);
+                write_file_bytes(files.output_path(program), previous);
+                const program_run run = run_program(program.path, files.arguments(program));
+                EXPECT_EQ(run.status, 0) << what << ": " << run.output;
+                EXPECT_EQ(read_file_bytes(files.output_path(program)), reference) << what;
+                files.expect_only_the_output(program, what);
+                whole_run = said(run, files);
+            }
             for (long long limit : limits) {
                 for (bool ignored : {false, true}) {
                     const std::string what = program.name + ", " + name.what + ", limit " + std::to_string(limit) +
@@ -273,21 +291,17 @@ TEST(HostileRuns, AFileSizeLimitKeepsThePreviousOutput) {
                     const program_run run = run_program(program.path, files.arguments(program), options);
                     EXPECT_EQ(run.signal, 0) << what;
                     EXPECT_EQ(run.status, program.write_failed) << what;
-                    EXPECT_TRUE(ends_with(run.output, WRITE_ERROR)) << what << ": " << run.output;
-                    EXPECT_EQ(run.output.find("Done."), std::string::npos) << what;
+                    const std::string text = said(run, files);
+                    ASSERT_TRUE(ends_with(text, WRITE_ERROR)) << what << ": " << run.output;
+                    const std::string before_error = text.substr(0, text.size() - WRITE_ERROR.size());
+                    EXPECT_LT(before_error.size(), whole_run.size()) << what << ": " << run.output;
+                    EXPECT_EQ(whole_run.compare(0, before_error.size(), before_error), 0)
+                        << what << ": not what a whole run prints up to the failure: " << run.output;
+                    EXPECT_EQ(run.output.find(done_line()), std::string::npos) << what;
                     EXPECT_EQ(read_file_bytes(files.output_path(program)), previous) << what;
                     files.expect_only_the_output(program, what);
                 }
             }
-            const std::string what = program.name + ", " + name.what + ", no limit";
-            program_directory files;
-            files.name_output(program, name);
-            write_file_bytes(files.output_path(program), previous);
-            const program_run run = run_program(program.path, files.arguments(program));
-            EXPECT_EQ(run.status, 0) << what << ": " << run.output;
-            EXPECT_NE(run.output.find(done_line()), std::string::npos) << what;
-            EXPECT_EQ(read_file_bytes(files.output_path(program)), reference) << what;
-            files.expect_only_the_output(program, what);
         }
     }
 }
@@ -396,7 +410,7 @@ TEST(HostileRuns, LinksAndPermissionsOfTheOutputStay) {
         EXPECT_EQ(status.st_mode & 07777, 0640u) << program.name;
         EXPECT_EQ(files.dir.names().size(), 6u) << program.name << ": no temporary file left";
     }
-    if (geteuid() != 0) GTEST_SKIP() << "the groups of another user need root";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the groups of another user";
     // A user replacing another's file: the group stays where the user may set it.
     const struct {
         gid_t group;
@@ -567,7 +581,7 @@ void expect_folders_as_they_were(const program_directory& files, const program_c
 // (the same file, its owner and its bits) gets the whole output; a failed
 // write leaves it as it was.
 TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as user nobody";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: runs the programs as user nobody";
     for (const program_case& program : programs()) {
         for (const shared_folder_case& folder : shared_folders) {
             const std::string what = program.name + ", " + folder.what;
@@ -656,7 +670,7 @@ TEST(HostileRuns, AFolderThatCannotTakeTheReplacementGetsACopy) {
 // lets the caller's links and the folder owner's through, and links in
 // other folders.
 TEST(HostileRuns, ALinkPlantedInAStickyFolderIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links as other users";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: plants links as other users";
     const uid_t root = 0, daemon = 1, nobody = 65534;
     const struct {
         std::string what;
@@ -791,8 +805,9 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
     }
     // The same in folders that cannot take a replacement: the unfinished
     // output in $TMPDIR goes, the old file stays.
+    rows_needing_root root;
     for (const shared_folder_case& folder : shared_folders) {
-        if (geteuid() != 0) break;
+        if (!root.lets_run("as user nobody, " + folder.what)) continue;
         program_directory files;
         make_shared_folders(files, animation);
         if (!share_output(files, animation, folder, {'o', 'l', 'd'})) continue;
@@ -826,6 +841,7 @@ TEST(HostileRuns, AnInterruptRemovesTheUnfinishedOutput) {
         EXPECT_EQ(read_file_bytes(files.dir.file("keep.tab")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         EXPECT_EQ(files.dir.names(), inputs_and({"keep.tab", "slow.tab"}));
     }
+    if (root.skipped()) GTEST_SKIP() << root.reason();
 }
 
 // Names that would act on a terminal (an escape that sets its title, a
@@ -894,11 +910,31 @@ TEST(HostileRuns, EchoedNamesNeverReachTheTerminalRaw) {
     }
 }
 
+// A program whose options are rows refuses a command line that cannot be
+// a run in one line, then the usage line of its help; the others show the
+// whole help. (Their help lists --help among the rows' options.)
+// The expected answer to a command line that cannot be a run: the help
+// (the four oldest programs), or, for a program whose options are rows,
+// one "*** " line and the help's usage line.
+void expect_usage_answer(const program_run& run, const std::string& help, bool option_rows, const std::string& what) {
+    if (!option_rows) {
+        EXPECT_EQ(run.output, help) << what << ": the usage text";
+        return;
+    }
+    const size_t usage = help.find("Usage:  ");
+    const std::string usage_line = help.substr(usage, help.find("\n  -", usage) + 1 - usage);
+    const size_t line_end = run.output.find('\n');
+    EXPECT_EQ(run.output.rfind("*** ", 0), 0u) << what << ": " << run.output;
+    EXPECT_EQ(line_end == std::string::npos ? "" : run.output.substr(line_end + 1), usage_line) << what;
+}
+
 // Every program of the list, without a row of its own: --help anywhere
-// shows the usage text (a title line "... for VELUMIR." first), the same
-// text as no arguments at all; --version says the program and the suite's
-// version; 32767 arguments after the program's name (an argument count of
-// 32768) are too many to count and show the usage, and so are more.
+// shows the usage text (a title line "... for VELUMIR." first), which no
+// arguments at all show too (a program of option rows refuses them in a
+// line and its usage line instead); --version says the program and the
+// suite's version; 32767 arguments after the program's name (an argument
+// count of 32768) are too many to count and are answered so as well, and
+// so are more.
 TEST(HostileRuns, HelpVersionAndTooManyArguments) {
     for (const listed_program& program : PROGRAM_LIST) {
         scratch_directory dir;
@@ -909,7 +945,7 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
         const std::string title = help.output.substr(0, help.output.find('\n') + 1);
         EXPECT_TRUE(title.ends_with(" for VELUMIR.\n")) << program.name << ": " << title;
         const program_run no_arguments = run_program(program.path, {}, options);
-        EXPECT_EQ(help.output, no_arguments.output) << program.name << ": --help shows the usage text";
+        expect_usage_answer(no_arguments, help.output, program.option_rows, program.name + ", no arguments");
         EXPECT_EQ(no_arguments.status, 1) << program.name;
 
         const program_run version = run_program(program.path, {"--version"}, options);
@@ -923,7 +959,8 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
             for (const char* word : {"a.tab", "b.tab", "m.tab"}) many.push_back(word);
             const program_run crowded = run_program(program.path, many, options);
             EXPECT_EQ(crowded.status, 1) << program.name << ", " << count << " arguments";
-            EXPECT_EQ(crowded.output, no_arguments.output) << program.name << ", " << count << " arguments";
+            expect_usage_answer(crowded, help.output, program.option_rows,
+                                program.name + ", " + std::to_string(count) + " arguments");
             EXPECT_EQ(dir.names(), std::vector<std::string>{}) << program.name << ": nothing created";
         }
     }
@@ -1061,7 +1098,7 @@ TEST(HostileRuns, TheStandardOutputIntoAPipeIsRefusedAndSaysWhy) {
 // message names where the room was missing: the old file's own disk (a
 // tmpfs of 4 KB that its old content fills), or the temporary folder's.
 TEST(HostileRuns, ACopyThatCannotBeHadLeavesTheOldFileAsItWas) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount small file systems and to run as user nobody";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounts small file systems and runs the programs as user nobody";
     const std::vector<uint8_t> old{'o', 'l', 'd'};
     const struct {
         std::string what;
@@ -1211,6 +1248,7 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
         }
         return words;
     };
+    rows_needing_root root;
     for (const auto& c : cases) {
         std::vector<uint8_t> reference;
         {
@@ -1224,7 +1262,7 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
             const std::string what = c.name + ", " + way;
             const bool piped = way.find("a pipe") != std::string::npos;
             const bool sticky = way.find("sticky") != std::string::npos;
-            if ((piped && c.named_kind) || (sticky && geteuid() != 0)) continue;
+            if ((piped && c.named_kind) || (sticky && !root.lets_run(what + " (links of other users)"))) continue;
             program_directory files;
             make_inputs(files);
             std::string input;
@@ -1268,6 +1306,7 @@ TEST(HostileRuns, AnInputIsReadHoweverItIsReached) {
             EXPECT_EQ(read_file_bytes(files.dir.file(c.output)), reference) << what;
         }
     }
+    if (root.skipped()) GTEST_SKIP() << root.reason();
 }
 
 // A table file longer or shorter than a table, as velumir-table(5) says:
@@ -1344,7 +1383,8 @@ TEST(HostileRuns, APictureReaderTakesNoMoreThanItsPixelsCanTake) {
     };
     constexpr size_t MOST_TAKEN = (16u << 20) + (1u << 20);  // 16 MiB and what buffers hold
     for (const auto& reader : readers) {
-        for (const auto& [kind, head] : {std::pair{"JPEG", jpeg}, std::pair{"PNG", png}}) {
+        for (const auto& [kind, start] : {std::pair{"JPEG", jpeg}, std::pair{"PNG", png}}) {
+            const std::vector<uint8_t>& head = start;  // a lambda below takes it, which a binding cannot be
             for (bool sparse : {false, true}) {
                 const std::string what = reader.path + ", a " + kind + (sparse ? " in a sparse file" : " down a FIFO");
                 program_directory files;

@@ -59,7 +59,7 @@ TEST(PageData, StatementsTakeTheirRoomOnceAndThePageKeepsItsBound) {
     EXPECT_EQ(fits.size(), PAGE_SIZE_LIMIT - 1) << "the largest page there may be";
     const problem refused = page_of("rot = 0.05" + std::string(room, '#'), over);
     EXPECT_EQ(problem_message(refused), "*** The page would take " + std::to_string(PAGE_SIZE_LIMIT) +
-                                            " bytes, more than the 1000000 that a page may take so that it can be sent\n");
+                                            " bytes, more than the " + std::to_string(PAGE_SIZE_LIMIT) + " that a page may take so that it can be sent\n");
     EXPECT_TRUE(over.empty());
 }
 

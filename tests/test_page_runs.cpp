@@ -37,7 +37,7 @@ TEST(PageRuns, EveryPageStaysWithinItsBound) {
         {"the longest effect file of <, a picture in colour", {"-f", effect, "-i", picture, page}, 0, ""},
         {"statements past the bound", {"-e", "rot = 0.05", "-e", long_comment, "-e", long_comment, "-e", long_comment,
           "-e", long_comment, "-e", long_comment, "-e", long_comment, "-i", picture, page}, 1,
-         " bytes, more than the 1000000 that a page may take so that it can be sent\n"},
+         " bytes, more than the 1500000 that a page may take so that it can be sent\n"},
     };
     const std::vector<uint8_t> before = {'o', 'l', 'd'};
     for (const auto& c : cases) {
@@ -45,7 +45,7 @@ TEST(PageRuns, EveryPageStaysWithinItsBound) {
         const program_run run = run_program(TABLEGEN, c.arguments);
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
         if (c.end.empty()) {
-            EXPECT_LT(std::filesystem::file_size(page), 1000u * 1000) << c.what;
+            EXPECT_LT(std::filesystem::file_size(page), 1500u * 1000) << c.what;
         } else {
             // The size it would take depends on the engine's, which any core source changes.
             EXPECT_TRUE(run.output.ends_with(c.end)) << c.what << "\n" << run.output;

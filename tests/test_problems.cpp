@@ -26,7 +26,9 @@ TEST(ProblemTable, EveryPlaceholderIsOneTheComposerKnows) {
             EXPECT_FALSE(text.empty()) << problem_kind_name(kind);
         }
         EXPECT_EQ(text.find("*** "), std::string::npos) << problem_kind_name(kind) << ": the composer adds it";
-        EXPECT_NE(text.back(), '\n') << problem_kind_name(kind);
+        if (!text.empty()) {
+            EXPECT_NE(text.back(), '\n') << problem_kind_name(kind);
+        }
         for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
             const size_t close = text.find('}', open);
             ASSERT_NE(close, std::string::npos) << problem_kind_name(kind);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,45 +39,6 @@ bool asked_to_skip(const char* variable) {
     if (std::string(TABLES_ENGINE_JS).empty()) FAIL() << "no emscripten, so no page (scripts/setup.sh)";  \
     const std::string browser = find_chromium();                                                          \
     if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
-
-// A run of the driver: the page opened at the window's size, the probe in
-// it, then the steps; the values of the "eval" steps.
-struct page_session {
-    std::string browser;
-    std::string steps = "";
-    void open(const std::string& url, int width = 1280, int height = 800) {
-        add("{\"size\": [" + std::to_string(width) + ", " + std::to_string(height) + "]}");
-        add("{\"open\": " + json_quoted(url) + "}");
-        inject();
-    }
-    void inject() { add("{\"inject\": " + json_quoted(probe_script()) + "}"); }
-    void eval(const std::string& expression) { add("{\"eval\": " + json_quoted(expression) + "}"); }
-    void keys(const std::vector<std::string>& names) {
-        std::string list;
-        for (const std::string& name : names) {
-            if (!list.empty()) list += ", ";
-            list += json_quoted(name);
-        }
-        add("{\"keys\": [" + list + "]}");
-    }
-    void type(const std::string& text, int gap_ms) {
-        add("{\"type\": " + json_quoted(text) + ", \"gap\": " + std::to_string(gap_ms) + "}");
-    }
-    void add(const std::string& step) {
-        steps += steps.empty() ? "[" : ", ";
-        steps += step;
-    }
-    // The eval steps' values as texts; the test fails on a step's error.
-    std::vector<std::string> run() {
-        const std::vector<std::string> lines = drive_browser(browser, steps + "]");
-        std::vector<std::string> values;
-        for (const std::string& line : lines) {
-            EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
-            values.push_back(json_text(line));
-        }
-        return values;
-    }
-};
 
 // An effect page and the effect file it was made from, in a folder.
 struct effect_page {
@@ -171,7 +133,7 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     // it computes, the main thread is watched with the animation playing.
     session.eval("probe.idle().then(() => { setFields({ text: " + json_quoted(slow) +
                  ", edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0);"
-                 " return probe.until(() => ui.busy.querySelector('button') !== null).then(() => probe.tableHash()); })");
+                 " return probe.until(() => ui.stop.getAttribute('aria-disabled') === 'false').then(() => probe.tableHash()); })");
     // Six windows of a quarter of a second: a computation on the main
     // thread would block every one of them whole (the effect takes six
     // seconds), however idle the machine; other work on the machine holds
@@ -187,8 +149,14 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     session.eval("[ui.statements.value.startsWith('# '), Math.max(...keyWaits).toFixed(1), tableWorker.busy()].join(' ')");
     session.eval("($('step').click(), [state.frame, state.playing].join(' '))");
     session.eval("(ui.play.click(), String(state.playing))");
-    // Stop ends it: the table shown stays, the worker is free.
-    session.eval("(ui.busy.querySelector('button').click(), [tableWorker.busy(), ui.busy.textContent, probe.tableHash()].join('|'))");
+    // Stop, pressed from the keyboard, ends it: the table shown stays, the
+    // worker is free, and the button keeps the focus, so that Space again
+    // neither pauses the animation nor does anything else.
+    session.eval("(ui.stop.focus(), String(state.playing))");
+    session.keys({"Space"});
+    session.eval("[tableWorker.busy(), ui.busy.textContent, probe.tableHash()].join('|')");
+    session.keys({"Space"});
+    session.eval("[document.activeElement.id, state.playing, ui.stop.getAttribute('aria-disabled')].join(' ')");
     // A slow edit overtaken by a quick one: the quick one's table comes at
     // once.
     session.eval("(setFields({ text: " + json_quoted(slow) + ", edges: 'wrap', rounding: 'nearest', seed: '1' }), "
@@ -196,7 +164,7 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
                  "setFields({ text: 'dx = 3', edges: 'wrap', rounding: 'nearest', seed: '1' }); edited(0); "
                  "return probe.idle().then(() => [probe.tableHash(), (performance.now() - begun).toFixed(0)].join(' ')); }))");
     std::vector<std::string> values = session.run();
-    ASSERT_EQ(values.size(), 8u);
+    ASSERT_EQ(values.size(), 10u);
     const std::string before = values[0];
     EXPECT_EQ(before, fnv1a(tablegen_table(f.dir, "dy = 1")));
     std::istringstream monitored(values[1]);
@@ -222,10 +190,11 @@ TEST(StudioInBrowser, ASlowEffectNeverBlocksThePage) {
     EXPECT_GT(frame, 0) << values[4];
     EXPECT_EQ(playing, "false") << "Step pauses";
     EXPECT_EQ(values[5], "true") << "Play plays";
-    EXPECT_EQ(values[6], "false|Stopped; still showing whirl-" + before + ".tab.|" + before);
-    const size_t space = values[7].find(' ');
-    EXPECT_EQ(values[7].substr(0, space), fnv1a(tablegen_table(f.dir, "dx = 3")));
-    EXPECT_LT(std::stod(values[7].substr(space + 1)), 3000) << "the quick edit did not wait for the slow one";
+    EXPECT_EQ(values[7], "false|Stopped; still showing whirl-" + before + ".tab.|" + before);
+    EXPECT_EQ(values[8], "stop " + values[6] + " true") << "the focus stays on Stop, the animation as it was";
+    const size_t space = values[9].find(' ');
+    EXPECT_EQ(values[9].substr(0, space), fnv1a(tablegen_table(f.dir, "dx = 3")));
+    EXPECT_LT(std::stod(values[9].substr(space + 1)), 3000) << "the quick edit did not wait for the slow one";
 }
 
 // Every edit is kept: a reload brings it back, and so does the page's
@@ -343,6 +312,40 @@ TEST(StudioInBrowser, TheCommandNamesNoFileThePageRead) {
     }
 }
 
+// What the download buttons save, pressed from the keyboard: the effect
+// file's statements under its name while they are its own; after an edit,
+// the statements under the name of the table they make, never the
+// original file's, and that table under its name, tablegen's bytes.
+TEST(StudioInBrowser, AnEditDownloadsUnderItsOwnName) {
+    REQUIRE_PAGE(browser);
+    effect_page f("rot = 0.05\nzoom = 1.03\n");
+    scratch_directory saved;
+    const std::string edit = "rot = 0.02";
+    const std::string table = fnv1a(tablegen_table(f.dir, edit));
+    page_session session{browser, ""};
+    session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => ($('save-effect').focus(), ui.saveEffect.textContent))");
+    session.keys({"Enter"});
+    session.eval("(ui.statements.focus(), ui.statements.select(), 0)");
+    session.type(edit, 0);
+    session.eval("new Promise((r) => setTimeout(r, 500)).then(probe.idle).then(() => ($('save-effect').focus(), "
+                 "[ui.saveEffect.textContent, ui.saveTable.textContent].join('|')))");
+    session.keys({"Space"});
+    session.eval("($('save-table').focus(), 0)");
+    session.keys({"Space"});
+    session.add("{\"wait\": 800}");
+    const std::vector<std::string> values = session.run();
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0], "Download its statements (whirl.eff)");
+    EXPECT_EQ(values[2], "Download its statements (whirl-" + table + ".eff)|Download whirl-" + table + ".tab");
+    const std::vector<uint8_t> original = read_file_bytes(f.effect);
+    EXPECT_EQ(read_file_bytes(saved.file("whirl.eff")), original);
+    EXPECT_EQ(read_file_bytes(saved.file("whirl-" + table + ".eff")), std::vector<uint8_t>(edit.begin(), edit.end()));
+    EXPECT_EQ(fnv1a(read_file_bytes(saved.file("whirl-" + table + ".tab"))), table);
+    EXPECT_EQ(saved.names().size(), 3u);
+}
+
 // Every control works from the keyboard alone, and the page's own keys
 // act only with the focus on no control: space on a button presses that
 // button, space in a checkbox ticks it, the arrows move a slider or a
@@ -397,7 +400,7 @@ TEST(StudioInBrowser, EveryControlWorksFromTheKeyboard) {
                 "reached.add(e.target.id || e.target.type), true), 0)\"}");
     session.keys(tabs);
     session.eval("[...document.querySelectorAll('button, input, select, textarea, canvas')].filter((e) => !e.disabled "
-                 "&& !reached.has(e.id || e.type)).map((e) => e.id || e.type).join(' ')");
+                 "&& e.closest('[hidden]') === null && !reached.has(e.id || e.type)).map((e) => e.id || e.type).join(' ')");
     const std::vector<std::string> values = session.run();
     ASSERT_EQ(values.size(), 1 + 2 * std::size(cases) + 3);
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[2 + 2 * i], "true") << cases[i].what;
@@ -475,6 +478,71 @@ TEST(StudioInBrowser, ThePictureStaysInViewWhileTyping) {
 }
 
 
+// Where the picture stands above the controls and is kept in view, the
+// control that has the focus is never under it nor below the window, from
+// the first control to the last by Tab and back by Shift+Tab; with the
+// focus in the statements, the edges, rounding and seed are in view too;
+// with each source's controls. The screenshots (TABLES_KEEP_SCREENSHOTS=
+// FOLDER keeps them) show it.
+TEST(StudioInBrowser, TheFocusIsNeverUnderThePicture) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const struct {
+        int width, height;
+        const char* zoom;
+        int kind;  // arrows down the choice of source: 0 the statements, 3 hurricanegen, 4 a file
+        std::vector<const char*> controls;  // some of the controls Tab must reach
+    } cases[] = {
+        {800, 600, "2", 0, {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original", "stop"}},
+        {800, 600, "fit", 0, {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original"}},
+        {800, 600, "2", 3, {"source-kind", "speed", "randomness", "reverse", "column", "row", "slow-x", "slow-y", "copy-command"}},
+        {800, 600, "2", 4, {"source-kind", "source-file", "displacement", "file-order", "save-scene"}},
+        {1024, 768, "2", 0, {"play", "screen", "fps", "statements", "edges", "seed", "save-table", "original"}},
+        {1280, 800, "4", 3, {"play", "screen", "fps", "speed", "column", "save-table", "original"}},
+    };
+    // The fault seen, or "" when the focused control is in the room below
+    // the picture (or is one of the picture's own controls).
+    const std::string check =
+        "(() => { const e = document.activeElement; if (e === document.body) return ''; "
+        "const inView = (x) => { const r = x.getBoundingClientRect(), covered = coveredHeight(); "
+        "return (ui.viewer.contains(x) || r.top >= covered - 1) && r.bottom <= innerHeight + 1 && r.height > 0 && "
+        "r.left >= -1 && r.right <= innerWidth + 1; }; "
+        "const faults = [e, ...(e === ui.statements ? [ui.edges, ui.rounding, ui.seed] : [])].filter((x) => !inView(x)); "
+        "return faults.map((x) => `${x.id} at ${Math.round(x.getBoundingClientRect().top)} under ${coveredHeight()}`).join(', '); })()";
+    const char* keep = std::getenv("TABLES_KEEP_SCREENSHOTS");
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " zoom " + c.zoom;
+        page_session session{browser, ""};
+        session.open(file_url(f.page), c.width, c.height);
+        session.eval("probe.idle().then(() => ($('source-kind').focus(), 0))");
+        session.keys(std::vector<std::string>(static_cast<size_t>(c.kind), "ArrowDown"));
+        session.eval(std::string("probe.idle().then(() => { setZoom(") + (std::string(c.zoom) == "fit" ? "'fit'" : c.zoom) +
+                     "); document.activeElement.blur(); window.scrollTo(0, 0); return String(ui.layout.classList.contains('stacked')); })");
+        const int controls = 30;
+        std::vector<std::string> shots;
+        for (int i = 0; i < 2 * controls; ++i) {
+            session.keys({i < controls ? "Tab" : "Shift+Tab"});
+            session.eval("[document.activeElement.id, " + check + "].join('|')");
+            if (keep != nullptr && (i == controls - 1 || i == 2 * controls - 15)) {
+                shots.push_back(std::string(keep) + "/focus-" + what.substr(0, what.find(' ')) + "-" + c.zoom + "-" +
+                                std::to_string(c.kind) + "-" + std::to_string(i) + ".png");
+                session.add("{\"shot\": " + json_quoted(shots.back()) + "}");
+            }
+        }
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 2u + 2 * controls) << what;
+        std::set<std::string> reached;
+        for (size_t i = 2; i < values.size(); ++i) {
+            const size_t bar = values[i].find('|');
+            reached.insert(values[i].substr(0, bar));
+            EXPECT_EQ(values[i].substr(bar + 1), "") << what << " kind " << c.kind << ", focus on " << values[i].substr(0, bar);
+        }
+        for (const char* id : c.controls) {
+            EXPECT_EQ(reached.count(id), 1u) << what << " kind " << c.kind << ": Tab never reached " << id;
+        }
+    }
+}
+
 // A refusal is tablegen's, placed in the text itself: statements over 64
 // KiB get tablegen's line for such an effect file; a fault on line 3 is
 // "line 3", its line and place marked behind the text, and F8 (or a click
@@ -525,6 +593,76 @@ TEST(StudioInBrowser, RefusalsAreTablegensAndPlacedInTheText) {
         EXPECT_EQ(fields[2], c.marked) << c.what;
         EXPECT_EQ(fields[3], refused ? "0" : "1") << c.what << ": warnings marked";
         EXPECT_EQ(values[2], std::to_string(c.cursor < 0 ? 0 : c.cursor)) << c.what << ": the cursor after F8";
+    }
+}
+
+// A switch word tablegen refuses, from the address or typed, marks that
+// control invalid and not the statements, with tablegen's line announced;
+// a word the page does not offer never joins the list of its choice, and
+// the page's original (Enter on its button) or another word chosen from
+// the keyboard clears the mark and computes.
+TEST(StudioInBrowser, ARefusedSwitchMarksItsControl) {
+    REQUIRE_PAGE(browser);
+    effect_page f("dy = 1\n");
+    const struct {
+        const char* what;
+        std::string fragment;        // the address's part after '#', or "" for none
+        const char* seed_typed;      // typed into Seed, or nullptr
+        const char* faulty;          // the control marked invalid
+        std::vector<std::string> switches;  // tablegen's switches for the same words
+        std::vector<std::string> mend;      // keys that mend it, with the focus on the faulty control
+    } cases[] = {
+        {"edges=bogus in the address", "statements=dy%3D2&edges=bogus&rounding=nearest&seed=1", nullptr, "edges",
+         {"-w", "bogus"}, {}},
+        {"rounding=round in the address", "statements=dy%3D2&edges=clamp&rounding=round&seed=1", nullptr, "rounding",
+         {"-r", "round"}, {"ArrowDown"}},
+        {"seed=12x in the address", "statements=dy%3D2&edges=wrap&rounding=dither&seed=12x", nullptr, "seed",
+         {"-s", "12x"}, {"Backspace"}},
+        {"-1 typed in Seed", "", "-1", "seed", {"-s", "-1"}, {"Ctrl+a", "7"}},
+    };
+    const std::string marks = "probe.idle().then(() => [ui.statements, ui.edges, ui.rounding, ui.seed].filter((e) => "
+                              "e.getAttribute('aria-invalid') === 'true').map((e) => e.id).join(' ') + '|' + "
+                              "[...ui.edges.options].map((o) => o.value).join(' ') + '|' + ui.lines.textContent + '|' + "
+                              "ui.alert.textContent + '|' + probe.tableHash())";
+    const std::string original_table = fnv1a(tablegen_table(f.dir, "dy = 1"));
+    for (const auto& c : cases) {
+        page_session session{browser, ""};
+        session.open(file_url(f.page, c.fragment));
+        if (c.seed_typed != nullptr) {
+            session.eval("probe.idle().then(() => (ui.seed.focus(), ui.seed.select(), 0))");
+            session.type(c.seed_typed, 0);
+            session.eval("new Promise((r) => setTimeout(r, 500)).then(() => 0)");
+        }
+        session.eval(marks);
+        // Mended from the keyboard where the case has keys, else by the
+        // page's original.
+        const bool by_original = c.mend.empty();
+        session.eval(std::string("($('") + (by_original ? "original" : c.faulty) + "').focus(), 0)");
+        session.keys(by_original ? std::vector<std::string>{"Enter"} : c.mend);
+        session.eval("new Promise((r) => setTimeout(r, 500)).then(() => " + marks + ")");
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), c.seed_typed != nullptr ? 5u : 3u) << c.what;
+        std::vector<std::string> switches = c.switches;
+        switches.insert(switches.begin(), {"-e", "dy = 2"});
+        switches.push_back(f.dir.file("refused.tab"));
+        const program_run refused = run_program(TABLEGEN_PATH, switches);
+        ASSERT_EQ(refused.status, 1) << c.what;
+        const std::string line = refused.output.substr(0, refused.output.find('\n'));
+        // The original's table runs meanwhile.
+        EXPECT_EQ(values[values.size() - 3], std::string(c.faulty) + "|wrap clamp zero self|" + line + "\n|Refused: " +
+                                                 line.substr(4) + "|" + original_table)
+            << c.what;
+        const std::vector<std::string> after = [&] {
+            std::vector<std::string> fields;
+            std::istringstream answer(values.back());
+            for (std::string field; std::getline(answer, field, '|');) fields.push_back(field);
+            return fields;
+        }();
+        ASSERT_EQ(after.size(), 5u) << values.back();
+        EXPECT_EQ(after[0], "") << c.what << ": no control is marked once mended";
+        EXPECT_EQ(after[1], "wrap clamp zero self") << c.what;
+        EXPECT_EQ(after[3], "") << c.what << ": no refusal announced";
+        EXPECT_EQ(after[2].find("***"), std::string::npos) << c.what << ": " << after[2];
     }
 }
 
@@ -656,10 +794,14 @@ TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
         const char* name;
         long long size;
         const char* message;
+        const char* announced;  // "" for the message itself
     } cases[] = {
-        {"big.tab", 1536ll << 20, "big.tab is 1610612736 bytes, not a table of 130560; still showing t.tab"},
-        {"huge.tab", 3ll << 30, "huge.tab is 3221225472 bytes, not a table of 130560; still showing t.tab"},
-        {"huge.png", 3ll << 30, "huge.png is no readable PNG (Not a PNG file); still showing t.tab"},
+        {"big.tab", 1536ll << 20, "big.tab is 1610612736 bytes, not a table of 130560; still showing t.tab", ""},
+        {"huge.tab", 3ll << 30, "huge.tab is 3221225472 bytes, not a table of 130560; still showing t.tab", ""},
+        {"huge.png", 3ll << 30, "huge.png is no readable PNG (Not a PNG file); still showing t.tab", ""},
+        // A field: tableconvert's line, announced as the source's refusal.
+        {"huge.flo", 3ll << 30, "huge.flo is larger than any file a table can come from; still showing t.tab",
+         "huge.flo is larger than any file a table can come from"},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
@@ -671,15 +813,18 @@ TEST(StudioInBrowser, HugeFilesAreRefusedBySize) {
         session.open(file_url(page) + "?frames=1&unknown=yes");
         session.eval("probe.idle().then(() => (window.begun = performance.now(), 0))");
         session.add("{\"files\": [" + json_quoted(path) + "], \"into\": \"#file\"}");
-        session.eval("probe.settled().then(() => [ui.message.textContent, (performance.now() - begun).toFixed(0)].join('|'))");
+        session.eval("probe.settled().then(() => [ui.message.textContent, (performance.now() - begun).toFixed(0), "
+                     "ui.viewerAlert.textContent || ui.alert.textContent].join('|'))");
         session.eval("(() => { const frame = state.frame; return new Promise((r) => setTimeout(r, 300)).then(() => "
                      "String(state.frame > frame)); })()");
         session.add("{\"exceptions\": true}");
         const std::vector<std::string> values = session.run();
         ASSERT_EQ(values.size(), 4u) << c.name;
-        const size_t bar = values[1].find('|');
+        const size_t bar = values[1].find('|'), second = values[1].find('|', bar + 1);
         EXPECT_EQ(values[1].substr(0, bar), c.message) << c.name;
-        EXPECT_LT(std::stod(values[1].substr(bar + 1)), 1000) << c.name << ": milliseconds to the refusal";
+        EXPECT_LT(std::stod(values[1].substr(bar + 1, second - bar - 1)), 1000) << c.name << ": milliseconds to the refusal";
+        EXPECT_EQ(values[1].substr(second + 1), std::string("Refused: ") + (*c.announced != '\0' ? c.announced : c.message))
+            << c.name << ": announced";
         EXPECT_EQ(values[2], "true") << c.name << ": the animation runs";
         EXPECT_EQ(values[3], "[]") << c.name << ": uncaught exceptions";
         std::remove(path.c_str());

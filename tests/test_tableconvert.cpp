@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -36,8 +37,7 @@ std::vector<uint16_t> awkward_table() {
 std::vector<uint16_t> through(const std::vector<uint8_t>& bytes, format_reader read, source_placer& placer,
                               const format_choices& choices = {}) {
     cell_field field;
-    const std::string problem = read(bytes, choices, field);
-    EXPECT_EQ(problem, "");
+    EXPECT_FALSE(read(bytes, choices, field));
     return table_from_field(field, placer);
 }
 
@@ -311,6 +311,12 @@ TEST(ConvertFormats, MalformedFilesAreRefusedWithWhatWasFound) {
         {"npy version", npy_file(u2, u2_data, 9), read_npy, "is a numpy file of version 9, not 1, 2 or 3"},
         {"npy no shape", npy_file("{'descr': '<u2', 'fortran_order': False}", u2_data), read_npy,
          "has a numpy header without a shape"},
+        {"npy key twice", npy_file("{'descr': '<u2', 'descr': '<u2', 'fortran_order': False, 'shape': (204, 320)}", u2_data),
+         read_npy, "has a numpy header with the key 'descr' twice"},
+        {"npy other key", npy_file("{'descr': '<u2', 'fortran_order': False, 'shape': (204, 320), 'note': 1}", u2_data),
+         read_npy, "has a numpy header with the key 'note', which numpy does not take"},
+        {"npy key no string", npy_file("{'descr': '<u2', 'fortran_order': False, 'shape': (204, 320), (1,): 1}", u2_data),
+         read_npy, "has a numpy header with a key that is no string, which numpy does not take"},
         {"flo magic", bad_magic_flo, read_flo, "is no optical-flow file: wrong magic number"},
         {"flo size", wide_flo, read_flo, "is a flow field of 640 x 204; only 320 x 204 is readable"},
         {"flo truncated", std::vector<uint8_t>(flo.begin(), flo.end() - 4), read_flo,
@@ -319,8 +325,10 @@ TEST(ConvertFormats, MalformedFilesAreRefusedWithWhatWasFound) {
     };
     for (const auto& c : cases) {
         cell_field field;
-        const std::string problem = c.read(c.bytes, {}, field);
-        EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.what;
+        problem found = c.read(c.bytes, {}, field);
+        found.file = "f";  // the caller's to fill in
+        const std::string expected = "f " + c.problem;
+        EXPECT_EQ(problem_text(found).substr(0, expected.size()), expected) << c.what;
         EXPECT_FALSE(c.problem.empty());
     }
 }
@@ -348,7 +356,71 @@ TEST(ConvertFormats, KindsComeFromTheExtensionInEitherCase) {
         EXPECT_EQ(std::string(format == nullptr ? "none" : format->word), std::string(c.word == nullptr ? "none" : c.word))
             << c.name;
     }
-    EXPECT_EQ(extension_list(), ".tab, .npy, .flo or .png");
+    // Every row is found by its extension in either case, and the refusal
+    // of other names lists every extension once.
+    for (const file_format& format : file_formats()) {
+        std::string upper = std::string("x") + format.extension;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(format_of_name(upper.c_str(), format.displacement), &format) << upper;
+        const std::string list = extension_list();
+        EXPECT_EQ(list.find(format.extension), list.rfind(format.extension)) << format.extension << " in " << list;
+        EXPECT_NE(list.find(format.extension), std::string::npos) << format.extension << " in " << list;
+    }
+}
+
+// Every row's reader reads what its writer writes: every cell of the grid
+// comes back, upright and in file order (a displacement map at a scale
+// that reaches across the grid).
+TEST(ConvertFormats, EveryRowReadsWhatItsWriterWrites) {
+    std::vector<uint16_t> every(TABLE_CELLS);
+    for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<uint16_t>(TABLE_CELLS - 1 - static_cast<int32_t>(i));
+    for (const file_format& format : file_formats()) {
+        for (const std::vector<uint16_t>& table : {every, shifted_table(-3, 2), identity_table()}) {
+            for (bool file_order : {false, true}) {
+                format_choices choices;
+                choices.file_order = file_order;
+                choices.displacement_scale = format.displacement ? TABLE_WIDTH : 0;
+                source_placer placer = make_source_placer(edge_rule::wrap, rounding_rule::nearest, 1);
+                EXPECT_EQ(through(format.write(table, choices, placer), format.read, placer, choices), table)
+                    << format.extension << (format.displacement ? " -d" : "") << " file order " << file_order;
+                EXPECT_EQ(placer.counts.rounded + placer.counts.wrapped + placer.counts.clamped, 0) << format.extension;
+            }
+        }
+    }
+}
+
+// A row that writes fields says it holds one, and its reader gives the
+// field back as positions, between cells, upright and in file order.
+TEST(ConvertFormats, EveryFieldWriterIsReadBackAsAField) {
+    cell_field field;
+    field.column.resize(TABLE_CELLS);
+    field.row.resize(TABLE_CELLS);
+    for (size_t i = 0; i < field.column.size(); ++i) {
+        field.column[i] = static_cast<double>(i % TABLE_WIDTH) * 0.75 + 0.25;  // inside an ST map
+        field.row[i] = static_cast<double>(i / TABLE_WIDTH) * 0.75 + 0.5;
+    }
+    for (const file_format& format : file_formats()) {
+        if (format.write_field == nullptr) continue;
+        EXPECT_TRUE(format.holds_field) << format.extension;
+        for (bool file_order : {false, true}) {
+            format_choices choices;
+            choices.file_order = file_order;
+            choices.displacement_scale = format.displacement ? TABLE_WIDTH : 0;
+            choices.exact_positions = true;  // as tablemath reads fields
+            source_counts counts;
+            const std::vector<uint8_t> bytes = format.write_field(field, choices, counts);
+            EXPECT_EQ(counts.clamped, 0) << format.extension;
+            cell_field back;
+            ASSERT_FALSE(format.read(bytes, choices, back)) << format.extension;
+            ASSERT_FALSE(back.exact) << format.extension;
+            double worst = 0;
+            for (size_t i = 0; i < field.column.size(); ++i) {
+                worst = std::fmax(worst, std::fabs(back.column[i] - field.column[i]));
+                worst = std::fmax(worst, std::fabs(back.row[i] - field.row[i]));
+            }
+            EXPECT_LT(worst, 0.01) << format.extension << (format.displacement ? " -d" : "") << " file order " << file_order;
+        }
+    }
 }
 
 }  // namespace

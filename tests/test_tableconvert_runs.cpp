@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats.hpp"
 #include "run_program.hpp"
 #include "table_support.hpp"
 
@@ -87,6 +88,15 @@ TEST(TableconvertRuns, SwitchesThatApplyOnlyToSomeFormsSaySo) {
     EXPECT_EQ(read_file_bytes(dir.file("d.tab")), read_file_bytes(table));
 }
 
+// The usage line, as every refusal ends: what one operand prints after
+// its line.
+std::string usage_text() {
+    const std::string refused = run_program(TABLECONVERT, {"a.tab"}).output;
+    return refused.substr(refused.find('\n') + 1);
+}
+
+// A file that cannot be read is its line; a word of the command line that
+// cannot be used is its line and the usage line.
 TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
     scratch_directory dir;
     const std::string good = dir.file("good.tab"), out = dir.file("out.npy");
@@ -112,8 +122,8 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
          "*** " + dir.path.string() + "/.tab is a name without an extension (a leading dot starts none)\n"},
         {{good, ".npy"}, 1, "*** .npy is a name without an extension (a leading dot starts none)\n"},
         {{folder, out}, 2, "*** Failed to open input file " + folder + "\n"},
-        {{good, dir.file("out.jpg")}, 1, "*** " + dir.file("out.jpg") + " must end in .tab, .npy, .flo or .png\n"},
-        {{dir.file("in.bmp"), out}, 1, "*** " + dir.file("in.bmp") + " must end in .tab, .npy, .flo or .png\n"},
+        {{good, dir.file("out.jpg")}, 1, "*** " + dir.file("out.jpg") + " must end in " + extension_list() + "\n"},
+        {{dir.file("in.bmp"), out}, 1, "*** " + dir.file("in.bmp") + " must end in " + extension_list() + "\n"},
         {{"-w", "edge", good, out}, 1, "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
         {{"-k", "both", good, out}, 1, "*** Unknown kind \"both\" for -k: entries or field\n"},
         {{"-r", "up", good, out}, 1, "*** Unknown rounding \"up\" for -r: nearest or dither\n"},
@@ -128,18 +138,19 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
         {{"-d", "1e3", good, out}, 1, "*** Scale \"1e3\" for -d is no number above 0 and at most 32768\n"},
         {{"-d", "inf", good, out}, 1, "*** Scale \"inf\" for -d is no number above 0 and at most 32768\n"},
         {{"-d", "2.", good, out}, 1, "*** Scale \"2.\" for -d is no number above 0 and at most 32768\n"},
-        {{"-d", "8", dir.file("in.gif"), out}, 1, "*** " + dir.file("in.gif") + " must end in .tab, .npy, .flo or .png\n"},
+        {{"-d", "8", dir.file("in.gif"), out}, 1, "*** " + dir.file("in.gif") + " must end in " + extension_list() + "\n"},
     };
     for (const auto& c : cases) {
         write_file_bytes(out, {'o', 'l', 'd'});
         const program_run run = run_program(TABLECONVERT, c.arguments);
         EXPECT_EQ(run.status, c.status) << c.output;
-        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.output, c.output + (c.status == 1 ? usage_text() : ""));
         EXPECT_EQ(read_file_bytes(out), (std::vector<uint8_t>{'o', 'l', 'd'})) << "untouched: " << c.output;
     }
     const program_run usage = run_program(TABLECONVERT, {good});
     EXPECT_EQ(usage.status, 1);
-    EXPECT_EQ(usage.output.rfind("Table converter for VELUMIR.\n", 0), 0u);
+    EXPECT_EQ(usage.output, "*** tableconvert takes an input and an output\n" + usage_text());
+    EXPECT_EQ(usage_text().rfind("Usage:  ", 0), 0u) << usage_text();
 }
 
 // A PNG chunk: length, type, data and the CRC, or only the length and type
@@ -259,7 +270,7 @@ TEST(TableconvertRuns, PngsThatClaimMuchAreReadInLittleMemory) {
             std::vector<std::string> command{TABLECONVERT};
             command.insert(command.end(), switches.begin(), switches.end());
             command.insert(command.end(), {path, dir.file("out.tab")});
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves far more address space
+#if !defined(TABLES_ADDRESS_SANITIZER)  // the sanitizer reserves far more address space
             const program_run limited = run_measured(bound_kib, command);
             EXPECT_EQ(limited.output.rfind("*** " + path + " " + c.says + "status 2 peak ", 0), 0u) << limited.output;
 #endif

@@ -2,6 +2,7 @@
 // the rules for sources outside the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,10 +22,10 @@ struct table_options {
 
 std::vector<uint16_t> effect_table(const std::string& text, table_options options = {}, motion_figures* counted = nullptr,
                                    source_counts* placed = nullptr) {
-    effect_problem problem;
+    problem refusal;
     const effect_handle compiled =
-        compile_effect(split_statements(text, "-e 1", false), options.seed, problem, options.speed);
-    EXPECT_NE(compiled, nullptr) << problem.message;
+        compile_effect(split_statements(text, "-e 1", false), options.seed, refusal, options.speed);
+    EXPECT_NE(compiled, nullptr) << problem_text(refusal);
     std::vector<uint16_t> table(TABLE_CELLS);
     if (compiled == nullptr) return table;
     source_placer placer = make_source_placer(options.edges, options.rounding, options.seed);
@@ -36,10 +37,10 @@ std::vector<uint16_t> effect_table(const std::string& text, table_options option
 }
 
 // The problem compile_effect finds in the statements of one -e.
-effect_problem problem_of(const std::string& text) {
-    effect_problem problem;
-    EXPECT_EQ(compile_effect(split_statements(text, "-e 1", false), 1, problem), nullptr) << text;
-    return problem;
+problem problem_of(const std::string& text) {
+    problem refusal;
+    EXPECT_EQ(compile_effect(split_statements(text, "-e 1", false), 1, refusal), nullptr) << text;
+    return refusal;
 }
 
 TEST(EffectStatements, SplitAtSemicolonsAndLinesWithoutComments) {
@@ -113,6 +114,50 @@ TEST(EffectTables, RotationTurnsCounterclockwiseAndZoomHalvesTheDistance) {
         EXPECT_EQ(entry_at(effect_table(c.statements), c.x, c.y),
                   cell_index(static_cast<int16_t>(c.source_x), static_cast<int16_t>(c.source_y)))
             << c.statements << " at " << c.x << "," << c.y;
+    }
+}
+
+// warp = 3 alone: a cell's offset along x comes from its row alone and
+// repeats every 48 rows, and no fewer; its offset along y comes from its
+// column alone and repeats every 64 columns; both reach 3 cells either way
+// and no more. (The exact sources, before any rounding.)
+TEST(EffectTables, TheWarpsPeriodsAndAmplitude) {
+    problem refusal;
+    const effect_handle compiled = compile_effect(split_statements("warp = 3", "-e 1", false), 1, refusal);
+    ASSERT_NE(compiled, nullptr) << problem_text(refusal);
+    std::vector<double> along_x(TABLE_CELLS), along_y(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const source_position source = evaluate_cell(*compiled, x, y);
+            along_x[static_cast<size_t>(y * TABLE_WIDTH + x)] = source.x - x;
+            along_y[static_cast<size_t>(y * TABLE_WIDTH + x)] = source.y - y;
+        }
+    }
+    // The least shift, across (columns) or up (rows), under which every
+    // cell's offset comes back; 0 for none within the grid.
+    const auto period = [](const std::vector<double>& offsets, bool up) {
+        const int size = up ? TABLE_HEIGHT : TABLE_WIDTH;
+        for (int shift = 1; shift < size; ++shift) {
+            bool same = true;
+            for (int y = 0; y + (up ? shift : 0) < TABLE_HEIGHT && same; ++y) {
+                for (int x = 0; x + (up ? 0 : shift) < TABLE_WIDTH && same; ++x) {
+                    const size_t at = static_cast<size_t>(y * TABLE_WIDTH + x);
+                    const size_t shifted = at + static_cast<size_t>(up ? shift * TABLE_WIDTH : shift);
+                    same = std::fabs(offsets[at] - offsets[shifted]) < 1e-9;
+                }
+            }
+            if (same) return shift;
+        }
+        return 0;
+    };
+    EXPECT_EQ(period(along_x, true), 48);
+    EXPECT_EQ(period(along_x, false), 1) << "the offset along x is the same along a row";
+    EXPECT_EQ(period(along_y, false), 64);
+    EXPECT_EQ(period(along_y, true), 1) << "the offset along y is the same up a column";
+    for (const std::vector<double>* offsets : {&along_x, &along_y}) {
+        const auto [least, most] = std::minmax_element(offsets->begin(), offsets->end());
+        EXPECT_NEAR(*most, 3, 1e-9);
+        EXPECT_NEAR(*least, -3, 1e-9);
     }
 }
 
@@ -270,16 +315,23 @@ TEST(EffectStatements, ProblemsNameWhatAndWhere) {
         {"zoom = 2 ^^ 3", "Unexpected operator \"^\"", 10},
         {"zoom = (2 ^) + 1", "Unexpected parenthesis \")\"", 11},
         {"k = 2; q = 3k; zoom = q", "Unexpected variable \"k\"", 5},
+        // What only the library's parse finds, in a statement run once for
+        // the table and in one run for every cell.
+        {"zoom = sin(1, 2)", "Too many parameters for function \"sin\"", 15},
+        {"srcx = sin(x, 2)", "Too many parameters for function \"sin\"", 15},
+        {"dx = atan2(y)", "Too few parameters for function \"atan2\"", 12},
+        {"zoom = 1 > 1 ? 2", "If-then-else operator is missing an else clause", -1},
+        {"zoom = x > 1 ? 2", "If-then-else operator is missing an else clause", -1},
     };
     for (const auto& c : cases) {
-        effect_problem problem;
+        problem refusal;
         const auto statements = split_statements(c.statements, "-e 1", false);
-        EXPECT_EQ(compile_effect(statements, 1, problem), nullptr) << c.statements;
-        EXPECT_EQ(problem.message, c.message) << c.statements;
+        EXPECT_EQ(compile_effect(statements, 1, refusal), nullptr) << c.statements;
+        EXPECT_EQ(problem_text(refusal), c.message) << c.statements;
         if (c.position != -2) {
-            EXPECT_EQ(problem.position, c.position) << c.statements;
+            EXPECT_EQ(refusal.position, c.position) << c.statements;
         }
-        EXPECT_EQ(problem.origin, "-e 1");
+        EXPECT_EQ(refusal.origin, "-e 1");
     }
 }
 
@@ -299,9 +351,9 @@ TEST(EffectStatements, ReadOnlyNamesAreRefusedInEverySpelling) {
     for (const char* name : {"x", "y", "w", "h", "rad", "ang"}) {
         for (const auto& spelling : spellings) {
             const std::string statement = spelling.before + name + spelling.after;
-            const effect_problem problem = problem_of(statement);
-            EXPECT_EQ(problem.message, "Assignment to the read-only \"" + std::string(name) + "\"") << shown_text(statement);
-            EXPECT_EQ(problem.position, static_cast<int>(spelling.before.size())) << shown_text(statement);
+            const problem refusal = problem_of(statement);
+            EXPECT_EQ(problem_text(refusal), "Assignment to the read-only \"" + std::string(name) + "\"") << shown_text(statement);
+            EXPECT_EQ(refusal.position, static_cast<int>(spelling.before.size())) << shown_text(statement);
         }
     }
     // The library refuses every other control character (a line feed
@@ -309,7 +361,7 @@ TEST(EffectStatements, ReadOnlyNamesAreRefusedInEverySpelling) {
     for (int c = 1; c < 128; c = c == 31 ? 127 : c + 1) {
         if (c == '\n') continue;
         const std::string statement = "rad" + std::string(1, static_cast<char>(c)) + "= 0";
-        EXPECT_NE(problem_of(statement).message, "") << c;
+        EXPECT_TRUE(problem_of(statement)) << c;
     }
     // Reading them in the same places is fine, and so is comparing them.
     EXPECT_EQ(effect_table("srcx = (x); srcy = y == 3 ? 3 : y"), identity_table());
@@ -328,12 +380,22 @@ TEST(EffectStatements, EveryStatementMustAssignSomething) {
         {"srcx = x, srcy == y", "Nothing assigned (\"==\" compares, \"=\" assigns)", 15},
     };
     for (const auto& c : cases) {
-        const effect_problem problem = problem_of(c.statements);
-        EXPECT_EQ(problem.message, c.message) << c.statements;
-        EXPECT_EQ(problem.position, c.position) << c.statements;
+        const problem refusal = problem_of(c.statements);
+        EXPECT_EQ(problem_text(refusal), c.message) << c.statements;
+        EXPECT_EQ(refusal.position, c.position) << c.statements;
     }
     // An assignment anywhere in the statement counts.
     EXPECT_EQ(effect_table("k = 1 ? (srcx = x) : 0"), identity_table());
+}
+
+// The power operator is our maths's pow, in statements run once for the
+// table and in those run for every cell: the library's own would make
+// b ^ 3 of a name b * b * b, a bit off pow(b, 3) for b = 1.613.
+TEST(EffectTables, ThePowerOperatorIsOurPow) {
+    for (const char* statements : {"b = 1.613; k = (b ^ 3 - pow(b, 3)) * 1e16; srcx = x + k",
+                                   "b = 1.613 + x - x; srcx = x + (b ^ 3 - pow(b, 3)) * 1e16"}) {
+        EXPECT_EQ(effect_table(statements), identity_table()) << statements;
+    }
 }
 
 // The functions of music visualisers' per-pixel equations: each value is
@@ -381,9 +443,9 @@ TEST(EffectStatements, NamesAssignedButNeverReadAreWarnedOf) {
         {"zoom = 1.02; rot = 0.1", {}},
     };
     for (const auto& c : cases) {
-        effect_problem problem;
-        const effect_handle compiled = compile_effect(split_statements(c.statements, "-e 1", false), 1, problem);
-        ASSERT_NE(compiled, nullptr) << problem.message;
+        problem refusal;
+        const effect_handle compiled = compile_effect(split_statements(c.statements, "-e 1", false), 1, refusal);
+        ASSERT_NE(compiled, nullptr) << problem_text(refusal);
         std::vector<std::string> lines;
         for (const effect_warning& warning : effect_warnings(*compiled)) lines.push_back(warning_text(warning));
         EXPECT_EQ(lines, c.warnings) << c.statements;
@@ -422,9 +484,9 @@ TEST(EffectTables, ReusedWorkGivesTheSameBytes) {
         {edge_rule::self, rounding_rule::dither, 0, effect_speed::reuse},
     };
     for (const auto& c : cases) {
-        effect_problem problem;
-        const effect_handle compiled = compile_effect(split_statements(c.statements, "-e 1", false), 1, problem);
-        ASSERT_NE(compiled, nullptr) << problem.message;
+        problem refusal;
+        const effect_handle compiled = compile_effect(split_statements(c.statements, "-e 1", false), 1, refusal);
+        ASSERT_NE(compiled, nullptr) << problem_text(refusal);
         EXPECT_EQ(statements_per_cell(*compiled), c.per_cell) << c.statements;
         for (table_options options : rules) {
             motion_figures reused, every;
@@ -466,8 +528,8 @@ TEST(EffectStatements, LongStatementsUpToTheLibrarysLimit) {
     const std::string longest = zoom_of_length(19999);
     ASSERT_EQ(longest.size(), 19999u);
     EXPECT_EQ(effect_table(longest), effect_table("zoom = 1.5"));
-    const effect_problem too_long = problem_of(zoom_of_length(20000));
-    EXPECT_EQ(too_long.message, "Statement longer than the expression library's limit of 19999 characters (20000)");
+    const problem too_long = problem_of(zoom_of_length(20000));
+    EXPECT_EQ(problem_text(too_long), "Statement longer than the expression library's limit of 19999 characters (20000)");
     EXPECT_EQ(too_long.position, -1);
     // 64 KiB of statements, far more than one expression holds, run in
     // order: k7 ends as the last value given to it.
@@ -485,9 +547,24 @@ TEST(EffectStatements, LongStatementsUpToTheLibrarysLimit) {
 // The caret line: `columns` spaces and a caret.
 std::string caret_at(size_t columns) { return std::string(columns, ' ') + "^\n"; }
 
+// A problem in a statement, as the library's words.
+struct placed_words {
+    std::string words, statement, origin;
+    int position;
+};
+problem placed(const placed_words& what) {
+    problem found;
+    found.kind = problem_kind::statement_refused_by_library;
+    found.detail = what.words;
+    found.statement = what.statement;
+    found.origin = what.origin;
+    found.position = what.position;
+    return found;
+}
+
 TEST(EffectStatements, ProblemLinesShowTheTextSafely) {
     const struct {
-        effect_problem problem;
+        placed_words problem;
         std::string lines;
     } cases[] = {
         {{"Unknown name \"foo\"", "rot = foo * 2", "-e 1", 6},
@@ -510,14 +587,16 @@ TEST(EffectStatements, ProblemLinesShowTheTextSafely) {
         {{"Missing parenthesis", "rot = sin(2", "-e 1", -1}, "*** Missing parenthesis in -e 1: rot = sin(2\n"},
         {{"Beyond", "rot = 1", "-e 1", 9}, "*** Beyond at position 10 of -e 1: rot = 1\n"},
         {{"End", "rot =", "-e 1", 5}, "*** End at position 6 of -e 1: rot =\n" + caret_at(36)},
+        // The words themselves are shown safely too, and their escapes count.
+        {{"Bad \x1b[2J", "a = 1", "-e 1", 0}, "*** Bad \\x1b[2J at position 1 of -e 1: a = 1\n" + caret_at(39)},
     };
-    for (const auto& c : cases) EXPECT_EQ(problem_lines(c.problem), c.lines) << c.lines;
+    for (const auto& c : cases) EXPECT_EQ(problem_message(placed(c.problem)), c.lines) << c.lines;
 
     // A long statement shows a window of 100 columns, a third of it before
     // the place; a long origin is never cut.
     const std::string statement = std::string(5000, '1') + " + foo + " + std::string(5000, '2');
     const std::string origin = std::string(3000, 'd') + "/x.eff line 12";
-    const std::string lines = problem_lines({"Unknown name \"foo\"", statement, origin, 5003});
+    const std::string lines = problem_message(placed({"Unknown name \"foo\"", statement, origin, 5003}));
     const std::string head = "*** Unknown name \"foo\" at position 5004 of " + origin + ": ";
     const std::string shown = "..." + std::string(30, '1') + " + foo + " + std::string(61, '2') + "...";
     EXPECT_EQ(lines, head + shown + "\n" + std::string(head.size() + 36, ' ') + "^\n");
@@ -527,7 +606,7 @@ TEST(EffectStatements, TextProblemsOfTheirOwn) {
     const struct {
         std::string text;
         bool by_line;
-        effect_problem problem;
+        placed_words problem;
     } cases[] = {
         {std::string("rot = 0.1\nzoom = 1\0.2\n", 21), true, {"NUL byte", std::string("zoom = 1\0.2", 11), "f.eff line 2", 8}},
         {"\xef\xbb\xbfrot = 0.1\n", true, {"UTF-8 byte-order mark", "\xef\xbb\xbfrot = 0.1", "f.eff line 1", 0}},
@@ -537,15 +616,15 @@ TEST(EffectStatements, TextProblemsOfTheirOwn) {
          {"Carriage return without a line feed", "rot = 0.1\rzoom = 2", "f.eff", 9}},
     };
     for (const auto& c : cases) {
-        const effect_problem problem = text_problem(c.text, "f.eff", c.by_line);
-        EXPECT_EQ(problem.message, c.problem.message) << shown_text(c.text);
-        EXPECT_EQ(problem.statement, c.problem.statement) << shown_text(c.text);
-        EXPECT_EQ(problem.origin, c.problem.origin) << shown_text(c.text);
-        EXPECT_EQ(problem.position, c.problem.position) << shown_text(c.text);
+        const problem found = text_problem(c.text, "f.eff", c.by_line);
+        EXPECT_EQ(problem_text(found), c.problem.words) << shown_text(c.text);
+        EXPECT_EQ(found.statement, c.problem.statement) << shown_text(c.text);
+        EXPECT_EQ(found.origin, c.problem.origin) << shown_text(c.text);
+        EXPECT_EQ(found.position, c.problem.position) << shown_text(c.text);
     }
     // Line ends of CR LF, a CR at the very end, tabs and UTF-8 are fine.
     for (const char* text : {"rot = 0.1\r\nzoom = 2\r\n", "zoom = 2\r", "\tzoom = 2 # \u00e9t\u00e9\n"}) {
-        EXPECT_EQ(text_problem(text, "f.eff", true).message, "") << shown_text(text);
+        EXPECT_FALSE(text_problem(text, "f.eff", true)) << shown_text(text);
     }
 }
 
@@ -574,9 +653,9 @@ TEST(EffectStatements, NumbersOutOfRangeAndNamesTooLong) {
         {std::string("rot = 1\0, zoom = 2", 18), "NUL byte", 7},
     };
     for (const auto& c : cases) {
-        const effect_problem problem = problem_of(c.statements);
-        EXPECT_EQ(problem.message, c.message) << c.statements;
-        EXPECT_EQ(problem.position, c.position) << c.statements;
+        const problem refusal = problem_of(c.statements);
+        EXPECT_EQ(problem_text(refusal), c.message) << c.statements;
+        EXPECT_EQ(refusal.position, c.position) << c.statements;
     }
     // 1e-400 is no error: it is 0; and a name of 100 characters is fine.
     EXPECT_EQ(effect_table("srcx = x + 1e-400"), identity_table());

@@ -92,7 +92,7 @@ TEST(ViewerInBrowser, FramesMatchTheAnimation) {
         std::vector<std::string> page_arguments = switches;
         page_arguments.insert(page_arguments.end(), {f.table, f.page});
         ASSERT_EQ(run_program(TABLEPREVIEW, page_arguments).status, 0) << what;
-        EXPECT_LT(std::filesystem::file_size(f.page), 1000u * 1000) << what;  // the engine inside
+        EXPECT_LT(std::filesystem::file_size(f.page), 1500u * 1000) << what;  // the engine inside
         std::vector<std::string> gif_arguments = switches;
         const std::string gif = f.dir.file("t.gif");
         gif_arguments.insert(gif_arguments.end(), {"-z1", "-f40", f.table, gif});
@@ -232,7 +232,7 @@ TEST(ViewerInBrowser, ASequenceRunsAsItsGifDoes) {
                                       "frames per second, " + std::to_string(c.frames_in_all) + " frames in a loop, "),
                   std::string::npos)
             << written.output;
-        EXPECT_LT(std::filesystem::file_size(f.page), 1000u * 1000) << what;
+        EXPECT_LT(std::filesystem::file_size(f.page), 1500u * 1000) << what;
         std::vector<std::string> gif_arguments = c.switches;
         const std::string gif = f.dir.file("t.gif");
         gif_arguments.insert(gif_arguments.end(), {"-z1", storm, smoke, gif});

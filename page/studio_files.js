@@ -1,0 +1,239 @@
+"use strict";
+// ---- downloads and the command ----
+
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const link = document.createElement("a");
+  link.download = name;
+  link.href = url;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+ui.saveTable.addEventListener("click", () => download(runningName(), engine.table(), "application/octet-stream"));
+ui.saveEffect.addEventListener("click", () => {
+  if (state.shown.source === "statements" && state.shown.run.text.length > 0) {
+    download(statementsName(), state.shown.run.text, "text/plain");
+  }
+});
+ui.copyCommand.addEventListener("click", async () => {
+  const text = sourceCommand();
+  if (!text) return;
+  try {
+    await navigator.clipboard.writeText(text);
+    say("The command is copied");
+  } catch (error) {
+    // No clipboard for this page: the whole command in a text area of its
+    // own, selected and copied the old way.
+    const copy = document.createElement("textarea");
+    copy.value = text;
+    copy.setAttribute("aria-hidden", "true");
+    copy.style.position = "fixed";
+    copy.style.opacity = "0";
+    document.body.append(copy);
+    copy.select();
+    const copied = document.execCommand("copy");
+    copy.remove();
+    ui.copyCommand.focus();
+    say(copied ? "The command is copied" : "This browser lets the page copy nothing: select the command below");
+  }
+});
+
+// ---- files dropped or chosen ----
+
+// What a file is to the page, by its name: a table or a field as the
+// table's source, a scene, or a start picture. A PNG is a start picture,
+// unless it comes to the source's own file control (or is dropped there),
+// where it is an ST map or a displacement map.
+function useFile(file, asSource = false) {
+  if (/\.json$/i.test(file.name)) return openSceneFile(file);
+  if (isTableName(file.name)) return useTableFile(file);
+  if (asSource || /\.(npy|flo)$/i.test(file.name)) return useFieldFile(file);
+  return usePictureFile(file);
+}
+
+// A table is refused by its size before a byte of it is read.
+async function useTableFile(file) {
+  await engineReady;
+  const still = `still showing ${state.shown.name}`;
+  if (file.size !== TABLE_BYTES) {
+    refuse(`${file.name} is ${file.size} bytes, not a table of ${TABLE_BYTES}; ${still}`);
+    return false;
+  }
+  if (!await takeSourceFile(file)) return false;
+  if (sourceFile.bytes.length !== TABLE_BYTES) {
+    refuse(`${file.name} changed while it was read; ${still}`);
+    return false;
+  }
+  clearTimeout(pendingEdit);
+  showFileTable(currentSource());
+  keepNow();
+  say(`Showing ${file.name}`);
+  return true;
+}
+
+// A field is made into a table as tableconvert makes it, with the
+// switches shown; its refusal is tableconvert's line.
+async function useFieldFile(file) {
+  if (!await takeSourceFile(file)) return false;
+  clearTimeout(pendingEdit);
+  keepNow();
+  const outcome = await computeSource(currentSource());
+  if (outcome === "made") say(`Showing ${state.shown.name}, tableconvert's table of ${file.name}`);
+  if (outcome === "refused") say(`${ui.lines.textContent.replace(/^\*\*\* /, "").trim()}; still showing ${state.shown.name}`);
+  return outcome === "made";
+}
+
+// A picture is read by the worker; a file the browser cannot read says so.
+async function usePictureFile(file) {
+  await engineReady;
+  say(`Reading ${file.name}…`);
+  const answer = await pictureWorker.run({ kind: "picture", file });
+  if (answer === null) return false;  // another picture came
+  if (answer.failed || answer.problem) {
+    refuse(`${file.name} ${answer.problem || "cannot be read"}; still showing ${state.shown.name}`);
+    return false;
+  }
+  state.taken.push(file.name);
+  chosenPicture = { name: file.name, hash: fnv1a(answer.cells), cells: answer.cells };
+  setPicture({ name: chosenPicture.name, hash: chosenPicture.hash }, ui.colour.checked);
+  say(`Starting from ${file.name}`);
+  viewChanged();
+  return true;
+}
+
+// ---- files and pictures of the table shown, the programs' bytes ----
+
+// The running table in a file of another tool as tableconvert writes it
+// (-k field, -t, -d SCALE as chosen), its flow map as tablepreview draws it
+// (as shown: zoom, order, full colour, measure) or the frame shown as
+// tablepreview's still after as many frames.
+function saveChosenFile() {
+  const [kind, form] = ui.saveKind.value.split(" ");
+  if (["gif", "webp", "webm"].includes(kind)) { saveAnimation(kind); return; }
+  const zoom = drawZoom();
+  const saved = kind === "flow" ? engine.saveFlowMap(zoom, state.fullGiven, topDown(), 0, straight())
+    : kind === "still" ? engine.saveFrame(zoom, topDown())
+    : engine.saveField({ extension: kind, npyField: form === "field", fileOrder: ui.saveFileOrder.checked,
+                         scale: form === "displacement" ? ui.saveScale.value : "" });
+  ui.saveScale.setAttribute("aria-invalid", saved.problem && form === "displacement" ? "true" : "false");
+  if (saved.problem) {
+    refuse(`${saved.problem.replace(/^\*\*\* /, "").trim()}; nothing saved`);
+    return;
+  }
+  const base = kind === "flow" ? `${runningName().replace(/\.tab$/i, "")}-flow.tab`
+    : kind === "still" ? `${runningName().replace(/\.tab$/i, "")}-frame-${state.frame}.tab` : runningName();
+  const name = engine.namedFile(base, kind === "flow" || kind === "still" ? ".png" : kind);
+  download(name, saved.bytes, "application/octet-stream");
+  say(`Saved ${name}${saved.lines ? `: ${saved.lines.trim()}` : ""}`);
+}
+ui.saveFile.addEventListener("click", saveChosenFile);
+
+// The animation from the first frame of the table shown, as many frames as
+// asked at the rate shown, made in a worker: as tablepreview's GIF or
+// lossless WebP, by its encoders in the engine (a GIF in grey or burning:
+// in colour it takes a palette this engine does not make), or as WebM through the browser's own
+// video encoder (VP9, a loss its checks measure). A progress bar shows how
+// far it is, and Stop saving ends it, nothing saved.
+async function saveAnimation(kind) {
+  const read = engine.readSavedFrames(ui.saveFrames.value);
+  ui.saveFrames.setAttribute("aria-invalid", read.problem ? "true" : "false");
+  if (read.problem) { refuse(`${read.problem.replace(/^\*\*\* /, "").trim()}; nothing saved`); return; }
+  if (kind === "gif" && ui.colour.checked) {
+    refuse("A GIF in colour takes a palette of its own, which this page's engine does not make: untick In colour for "
+           + "the GIF in grey; nothing saved");
+    return;
+  }
+  const steps = state.shown.sequence
+    ? SEQUENCE.map((step) => ({ bytes: decodeBase64(step.table), frames: step.frames }))
+    : [{ bytes: engine.table(), frames: 0 }];
+  const start = state.picture === null ? null : engine.startCells();
+  const name = engine.namedFile(runningName(), `.${kind}`);
+  ui.saveProgress.value = 0;
+  ui.saveStop.setAttribute("aria-disabled", "false");
+  say(`Saving ${name}…`);
+  const answer = await saveWorker.run({ kind, steps, start, colour: ui.colour.checked, topDown: topDown(),
+                                        zoom: drawZoom(), frames: read.frames, fps: state.fps }, [],
+                                      (progress) => { ui.saveProgress.value = progress; });
+  ui.saveStop.setAttribute("aria-disabled", "true");
+  if (answer === null) return;  // stopped
+  if (answer.failed || answer.problem) { refuse(`${name} cannot be made: ${answer.problem || answer.failed}`); return; }
+  ui.saveProgress.value = 1;
+  download(name, answer.bytes, { gif: "image/gif", webp: "image/webp", webm: "video/webm" }[kind]);
+  say(`Saved ${name}: ${read.frames} frames at ${state.fps} a second`);
+}
+ui.saveStop.addEventListener("click", () => {
+  if (ui.saveStop.getAttribute("aria-disabled") === "true") return;
+  saveWorker.stop();
+  ui.saveStop.setAttribute("aria-disabled", "true");
+  ui.saveProgress.value = 0;
+  say("Saving stopped; nothing saved");
+});
+// Only what applies to the kind chosen can be set.
+function showSaveChoices() {
+  const [kind, form] = ui.saveKind.value.split(" ");
+  ui.saveFileOrder.parentElement.hidden = [".flo", ".png"].includes(kind) ? false : form !== "field";
+  ui.saveScale.parentElement.hidden = form !== "displacement";
+  ui.saveFrames.parentElement.hidden = !["gif", "webp", "webm"].includes(kind);
+}
+ui.saveKind.addEventListener("change", showSaveChoices);
+showSaveChoices();
+
+// ---- scenes saved and opened ----
+
+// The scene shown, with the bytes of a file it comes from, so that the
+// file opens it anywhere.
+function sceneForFile() {
+  const scene = currentScene();
+  if (scene.source.kind === "file" && sourceFile && sourceFile.hash === scene.source.hash) {
+    scene.source.data = encodeBase64(sourceFile.bytes);
+  }
+  return scene;
+}
+ui.saveScene.addEventListener("click", () => {
+  download(engine.namedFile(state.shown.name, ".json"), JSON.stringify(sceneForFile(), null, 1) + "\n", "application/json");
+});
+
+// A scene file opened: checked whole before anything changes; the scene
+// shown before is kept as the earlier scene, offered back.
+async function openSceneFile(file) {
+  await engineReady;
+  const still = `still showing ${state.shown.name}`;
+  let scene, bytes = null;
+  try {
+    if (file.size > 2 * engine.mostFieldBytes) throw new Error(`it is ${file.size} bytes, larger than any scene`);
+    const value = JSON.parse(await file.text());
+    scene = sceneOf(value);
+    if (scene.source.kind === "file" && typeof value.source.data === "string") {
+      bytes = decodeBase64(value.source.data);
+      if (fnv1a(bytes) !== scene.source.hash) throw new Error(`its file's bytes are not those of hash ${scene.source.hash}`);
+    }
+  } catch (error) {
+    refuse(`${file.name} is no scene of this page (${error.message}); ${still}`);
+    return false;
+  }
+  if (bytes) sourceFile = { name: scene.source.name, bytes, size: bytes.length, hash: scene.source.hash };
+  const replaced = currentScene();
+  if (!sameScene(replaced, scene)) keepEarlier(replaced, `${file.name} replaced the scene of ${sceneName(replaced)}, which is kept.`);
+  const outcome = await showScene(scene);
+  say(`Opened the scene ${file.name}`);
+  return outcome === "made";
+}
+
+function encodeBase64(bytes) {
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
+  return btoa(binary);
+}
+
+document.addEventListener("dragover", (event) => { event.preventDefault(); document.body.classList.add("dragging"); });
+document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  document.body.classList.remove("dragging");
+  const asSource = event.target instanceof Element && event.target.closest("#file-panel") !== null;
+  if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0], asSource);
+});
+ui.file.addEventListener("change", (event) => { if (event.target.files.length > 0) useFile(event.target.files[0]); });
