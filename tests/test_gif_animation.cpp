@@ -541,6 +541,7 @@ TEST(GifAnimation, TheFileIsTheSameWithoutTheWideInstructions) {
             for (int threads : {1, 3}) {
                 const animation_case animation{c.what, c.columns, c.rows, zoom, zoom == 2, frames, indices};
                 gif_allow_wide(false);
+                ASSERT_FALSE(gif_lanes_available() || gif_change_wide()) << "the switch turns both off";
                 const std::vector<uint8_t> portable = file_of(animation, threads);
                 gif_allow_wide(true);
                 const std::vector<uint8_t> wide = file_of(animation, threads);
