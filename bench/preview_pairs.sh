@@ -150,6 +150,11 @@ a_min, a_med, b_min, b_med = times
 per_frame = (a_min / 64, a_med / 64, b_min, b_med)
 full["PNG frames"] = row("PNG frames, zoom 2, 64 frames: per frame", "one still picture (-s -f1)", per_frame, "1")
 sizes = {name: os.path.getsize(name) for name in ("ours.webp", "peer.webp", "ours.webm", "peer.webm")}
+# The GIF parses sixteen frames at once where the processor has AVX-512
+# (tablepreview asks it at run time): which of its two ways these rows ran.
+with open("/proc/cpuinfo") as cpuinfo:
+    flags = next((line.split(":", 1)[1].split() for line in cpuinfo if line.startswith("flags")), [])
+wide = "avx512f" in flags
 print()
 print(f"Worst GIF ratio to ffmpeg {worst['ffmpeg']:.3f} (target at most 0.25), to ImageMagick "
       f"{worst['ImageMagick']:.3f} (target at most 0.1); the largest GIF against what gifsicle -O3 makes of it "
@@ -157,6 +162,7 @@ print(f"Worst GIF ratio to ffmpeg {worst['ffmpeg']:.3f} (target at most 0.25), t
       f"lossless WebM {full['lossless WebM']:.3f} of ffmpeg's time (target at most 0.333); a PNG frame of a folder "
       f"costs {full['PNG frames']:.3f} of one still (target at most 1). Files: our WebP {sizes['ours.webp']} bytes "
       f"against ffmpeg's {sizes['peer.webp']}; the lossless WebM {sizes['ours.webm']} against {sizes['peer.webm']}. "
+      f"The GIF {'in AVX-512 lanes' if wide else 'without AVX-512 (this processor has none)'}. "
       f"{os.cpu_count()} cores; medians of {runs} rounds ({max(1, runs // 2)} for ImageMagick and the full-colour "
       "kinds), each round one run of each, tablepreview first.")
 PYTHON

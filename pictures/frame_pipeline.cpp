@@ -25,22 +25,36 @@ struct frame_slot {
     bool ok = true;
 };
 
+// How many frames one call of the encoder takes at most.
+size_t batch_of(const frame_work& work) { return work.encode_batch ? std::max<size_t>(work.batch, 1) : 1; }
+
+// Encodes `count` frames from `frame` on, whose slots are given in order.
+bool encode_some(const frame_work& work, int frame, size_t count, frame_slot* const* slots) {
+    for (size_t i = 0; i < count; ++i) slots[i]->encoded.clear();
+    if (count == 1) return work.encode(frame, slots[0]->pixels, slots[0]->encoded);
+    std::vector<const std::vector<uint8_t>*> pixels(count);
+    std::vector<std::vector<uint8_t>*> encoded(count);
+    for (size_t i = 0; i < count; ++i) {
+        pixels[i] = &slots[i]->pixels;
+        encoded[i] = &slots[i]->encoded;
+    }
+    return work.encode_batch(frame, count, pixels.data(), encoded.data());
+}
+
 bool run_on_this_thread(int frames, const frame_work& work) {
-    frame_slot slot, second;
-    for (int frame = 0; frame < frames; ++frame) {
-        work.make(frame, slot.pixels);
-        slot.encoded.clear();
-        if (work.encode_two && frame + 1 < frames) {
-            work.make(frame + 1, second.pixels);
-            second.encoded.clear();
-            if (!work.encode_two(frame, slot.pixels, slot.encoded, second.pixels, second.encoded) ||
-                !work.write(frame, slot.encoded) || !work.write(frame + 1, second.encoded)) {
-                return false;
-            }
-            ++frame;
-            continue;
+    std::vector<frame_slot> slots(batch_of(work));
+    std::vector<frame_slot*> taken(slots.size());
+    for (int frame = 0; frame < frames;) {
+        const size_t count = std::min(slots.size(), static_cast<size_t>(frames - frame));
+        for (size_t i = 0; i < count; ++i) {
+            work.make(frame + static_cast<int>(i), slots[i].pixels);
+            taken[i] = &slots[i];
         }
-        if (!work.encode(frame, slot.pixels, slot.encoded) || !work.write(frame, slot.encoded)) return false;
+        if (!encode_some(work, frame, count, taken.data())) return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!work.write(frame + static_cast<int>(i), slots[i].encoded)) return false;
+        }
+        frame += static_cast<int>(count);
     }
     return true;
 }
@@ -54,33 +68,28 @@ struct shared_frames {
 };
 
 void encode_frames(shared_frames& shared, const frame_work& work) {
+    const size_t batch = batch_of(work);
+    std::vector<frame_slot*> taken(batch);
     std::unique_lock<std::mutex> hold(shared.lock);
     for (;;) {
-        shared.changed.wait(hold, [&] { return shared.stopping || !shared.waiting.empty(); });
+        // A whole batch, or what is left once every frame is made (the
+        // queue is in the frames' order). The maker never waits for a
+        // frame still in the queue with fewer than a batch behind it: the
+        // slots hold two batches a worker.
+        shared.changed.wait(hold, [&] { return shared.stopping || shared.waiting.size() >= batch; });
         if (shared.waiting.empty()) return;
         const int frame = shared.waiting.front();
-        shared.waiting.pop_front();
-        // Two at once where the next frame is ready too (the queue is in
-        // the frames' order).
-        const bool two = work.encode_two && !shared.waiting.empty();
-        if (two) shared.waiting.pop_front();
-        frame_slot& slot = shared.slots[static_cast<size_t>(frame) % shared.slots.size()];
-        frame_slot& next = shared.slots[static_cast<size_t>(frame + 1) % shared.slots.size()];
-        hold.unlock();
-        slot.encoded.clear();
-        bool ok = false;
-        if (two) {
-            next.encoded.clear();
-            ok = work.encode_two(frame, slot.pixels, slot.encoded, next.pixels, next.encoded);
-        } else {
-            ok = work.encode(frame, slot.pixels, slot.encoded);
+        const size_t count = std::min(batch, shared.waiting.size());
+        for (size_t i = 0; i < count; ++i) {
+            taken[i] = &shared.slots[(static_cast<size_t>(frame) + i) % shared.slots.size()];
+            shared.waiting.pop_front();
         }
+        hold.unlock();
+        const bool ok = encode_some(work, frame, count, taken.data());
         hold.lock();
-        slot.ok = ok;
-        slot.encoded_yet = true;
-        if (two) {
-            next.ok = ok;
-            next.encoded_yet = true;
+        for (size_t i = 0; i < count; ++i) {
+            taken[i]->ok = ok;
+            taken[i]->encoded_yet = true;
         }
         shared.changed.notify_all();
     }
@@ -102,9 +111,8 @@ bool write_when_encoded(shared_frames& shared, int frame, const frame_work& work
 bool run_frames(int frames, int threads, const frame_work& work) {
     if (threads <= 1 || frames <= 1) return run_on_this_thread(frames, work);
     shared_frames shared;
-    // Two frames per worker in flight (four when it takes two at once):
-    // each finds the next ones made.
-    shared.slots.resize(static_cast<size_t>(threads) * (work.encode_two ? 4 : 2));
+    // Two batches per worker in flight: each finds the next ones made.
+    shared.slots.resize(static_cast<size_t>(threads) * 2 * batch_of(work));
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i) workers.emplace_back(encode_frames, std::ref(shared), std::cref(work));
     bool ok = true;

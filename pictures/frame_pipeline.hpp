@@ -16,13 +16,15 @@ struct frame_work {
     // Encodes one frame's pixels (on any thread, several at once); false
     // when it failed.
     std::function<bool(int frame, const std::vector<uint8_t>& pixels, std::vector<uint8_t>& encoded)> encode;
-    // When set, encodes frames `frame` and `frame + 1` in one call, each
-    // into the bytes encode would give it: frames are then taken two at a
-    // time wherever two are ready (an encoder that works on two at once
-    // keeps a core busier than one).
-    std::function<bool(int frame, const std::vector<uint8_t>& first_pixels, std::vector<uint8_t>& first_encoded,
-                       const std::vector<uint8_t>& second_pixels, std::vector<uint8_t>& second_encoded)>
-        encode_two;
+    // When set, encodes `count` frames from `frame` on (2 to batch) in one
+    // call, each into the bytes encode would give it: frames are then taken
+    // up to `batch` at a time wherever that many are ready, on one thread
+    // `batch` at a time (an encoder that works on several at once keeps a
+    // core busier than one).
+    std::function<bool(int frame, size_t count, const std::vector<uint8_t>* const* pixels,
+                       std::vector<uint8_t>* const* encoded)>
+        encode_batch;
+    size_t batch = 1;
     // Takes the encoded frames in order (on the calling thread); false
     // stops the run.
     std::function<bool(int frame, std::vector<uint8_t>& encoded)> write;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "gif_change.hpp"
 #include "gif_writing.hpp"
 
 struct gif_animation_settings {
@@ -36,19 +37,8 @@ bool write_gif_animation(const gif_animation_settings& settings, int frames, int
                          const std::function<void(std::vector<uint8_t>& cells)>& next,
                          const std::function<bool(const uint8_t* bytes, size_t size)>& write);
 
-// How a frame is stored, for the tests: the rectangle of cells that
-// changed (in cells, on screen: columns from the left, rows from the top),
-// its transparent index (-1: none) and its cells as written, rows top to
-// bottom. `previous` is null for the first frame, which is stored whole;
-// both frames are in the file's numbering, every index below 2^colour_bits.
-struct stored_gif_frame {
-    int left = 0;
-    int top = 0;
-    int columns = 0;
-    int rows = 0;
-    int transparent = -1;
-    int min_code_size = 2;
-    std::vector<uint8_t> cells;
-};
+// How a frame is stored (gif_change.hpp), for the tests: `previous` is null
+// for the first frame, which is stored whole; both frames are in the
+// file's numbering, every index below 2^colour_bits.
 stored_gif_frame store_frame_change(const uint8_t* previous, const uint8_t* current, int columns, int rows,
                                     bool bottom_up, int colour_bits);

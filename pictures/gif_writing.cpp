@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gif_lanes.hpp"
+
 namespace {
 
 constexpr int LEAST_CODE_SIZE = 2;  // GIF has none smaller
@@ -22,13 +24,15 @@ code_set codes_of(int min_code_size) {
     return code_set{clear, clear + 1, clear + 2};
 }
 
-// The string table: open addressing in 16384 slots of 4 bytes, each the
+// The string table: open addressing in 32768 slots of 4 bytes, each the
 // string's key (its prefix's code and last index, 20 bits) above its code;
 // 0 is empty, as no string has a code below 6. At most 4090 strings, so
-// that one lookup in twenty finds another string in the home slot. 64 KB
-// per frame in the core's own cache; a dense table of every prefix and
-// index (2 MB) was no faster.
-constexpr unsigned SLOT_BITS = 14;
+// that one lookup in thirty finds another string in the home slot: the
+// branch to the next slot then misses, and waits for the load from the
+// core's second cache that decided it, which cost more than clearing a
+// table twice the size (16384 slots took 1.04 times as long). A dense
+// table of every prefix and index (2 MB) was no faster.
+constexpr unsigned SLOT_BITS = 15;
 constexpr uint32_t SLOTS = 1u << SLOT_BITS;
 constexpr uint32_t SLOT_MASK = SLOTS - 1;
 
@@ -44,6 +48,14 @@ constexpr std::array<uint16_t, 256> index_spreads() {
 constexpr std::array<uint16_t, 256> INDEX_SPREADS = index_spreads();
 inline uint32_t home_slot(unsigned prefix, unsigned index) { return (prefix << (SLOT_BITS - 12)) ^ INDEX_SPREADS[index]; }
 
+// The strings that end in their last index twice (a run) apart, in a
+// table of their own by their prefix's code alone: the prefix's last index
+// is the pixel before, so a pixel like the one before it always looks up
+// such a string, and one that differs never does. A zoomed frame is mostly
+// such pixels; their lookup is one load from 8 KB, with no key to compare
+// and no other string in the way. Each entry the string's code, 0 for none.
+constexpr size_t RUN_SLOTS = CODE_LIMIT;
+
 // The parse of one frame into its codes, the longest string of the table
 // at every pixel, as LZW has it; the codes are packed into bits afterwards
 // (pack_codes). Whether a string is in the table is the pixels' choice,
@@ -52,13 +64,15 @@ inline uint32_t home_slot(unsigned prefix, unsigned index) { return (prefix << (
 // string holds the home slot and where the table is full.
 struct lzw_parser {
     uint32_t* slots;   // SLOTS entries, empty at the start
+    uint16_t* runs;    // RUN_SLOTS entries, empty at the start
     uint16_t* codes;   // where the next code goes
     unsigned prefix;   // the code of the string read so far
     unsigned next_code;
     code_set set;
 
-    void start(uint32_t* table, uint16_t* into, unsigned first_index, int min_code_size) {
+    void start(uint32_t* table, uint16_t* run_table, uint16_t* into, unsigned first_index, int min_code_size) {
         slots = table;
+        runs = run_table;
         codes = into;
         set = codes_of(min_code_size);
         *codes++ = static_cast<uint16_t>(set.clear);
@@ -67,11 +81,9 @@ struct lzw_parser {
     }
 
     // One pixel, the table not full after it: the caller sees to that
-    // (steps_left), so that the step has no test of its own for it.
-    inline __attribute__((always_inline)) void step(unsigned index) { step_in(slots, index); }
-
-    // The same with the table given: two parsers whose tables lie side by
-    // side then keep one address between them.
+    // (steps_left), so that the step has no test of its own for it. The
+    // table given: two parsers whose tables lie side by side then keep one
+    // address between them.
     inline __attribute__((always_inline)) void step_in(uint32_t* const table, unsigned index) {
         // The key (the prefix's code and the index) in the entry's top 20 bits.
         const uint32_t key = (prefix << 20) | (index << 12);
@@ -99,17 +111,44 @@ struct lzw_parser {
         prefix = found | (index & missing);
     }
 
+    // One pixel like the one before it, the table not full after it.
+    inline __attribute__((always_inline)) void run_step(unsigned index) {
+        const unsigned found = runs[prefix];
+        const unsigned missing = 0u - static_cast<unsigned>(found == 0);
+        *codes = static_cast<uint16_t>(prefix);
+        codes += missing & 1u;
+        runs[prefix] = static_cast<uint16_t>(found | (next_code & missing));
+        next_code += missing & 1u;
+        prefix = found | (index & missing);
+    }
+    // The pixel at `at`, by the table its string belongs to when runs are
+    // apart (a zoomed frame: the branch follows the zoom's pattern).
+    template <bool RUNS>
+    inline __attribute__((always_inline)) void step_of(uint32_t* const table, const uint8_t* at) {
+        if (RUNS && at[0] == at[-1]) {
+            run_step(at[0]);
+        } else {
+            step_in(table, at[0]);
+        }
+    }
+
+    void clear_tables() {
+        std::memset(slots, 0, SLOTS * sizeof *slots);
+        std::memset(runs, 0, RUN_SLOTS * sizeof *runs);
+    }
+
     // How many steps surely leave the table short of full: each adds a
     // string at most.
     unsigned steps_left() const { return CODE_LIMIT - 1 - next_code; }
 
     // One pixel, and a clear code after it when the table is full.
-    inline __attribute__((always_inline)) void take(unsigned index) {
-        step(index);
+    template <bool RUNS>
+    inline __attribute__((always_inline)) void take(const uint8_t* at) {
+        step_of<RUNS>(slots, at);
         if (__builtin_expect(next_code == CODE_LIMIT, 0)) {
             // Full: a clear code, and the table starts again.
             *codes++ = static_cast<uint16_t>(set.clear);
-            std::memset(slots, 0, SLOTS * sizeof *slots);
+            clear_tables();
             next_code = set.first_string;
         }
     }
@@ -118,7 +157,7 @@ struct lzw_parser {
     void finish() {
         *codes++ = static_cast<uint16_t>(prefix);
         *codes++ = static_cast<uint16_t>(set.end);
-        std::memset(slots, 0, SLOTS * sizeof *slots);
+        clear_tables();
     }
 };
 
@@ -214,11 +253,10 @@ size_t pack_codes(const uint16_t* codes, size_t count, int min_code_size, uint8_
 }
 
 // The packed codes of a parse, in sub-blocks, after the minimum code size.
-void append_image_data(const frame_space& space, const uint16_t* codes_end, int min_code_size,
-                       std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
-    const size_t count = static_cast<size_t>(codes_end - space.codes.data());
+void append_image_data(const uint16_t* codes, size_t count, int min_code_size, std::vector<uint8_t>& bytes,
+                       std::vector<uint8_t>& out) {
     bytes.resize(count * 2 + 16);  // 12 bits a code at most, and 8 bytes to spare
-    const size_t length = pack_codes(space.codes.data(), count, min_code_size, bytes.data());
+    const size_t length = pack_codes(codes, count, min_code_size, bytes.data());
     out.reserve(out.size() + length + length / 255 + 3);
     out.push_back(static_cast<uint8_t>(min_code_size));
     for (size_t at = 0; at < length; at += 255) {
@@ -245,6 +283,7 @@ void append_empty_image_data(int min_code_size, std::vector<uint8_t>& out) {
 thread_local frame_space first_space, second_space;
 // The two frames' tables, side by side (empty between frames).
 thread_local std::vector<uint32_t> tables(2 * SLOTS, 0);
+thread_local std::vector<uint16_t> run_tables(2 * RUN_SLOTS, 0);
 
 // A row of cells, each `zoom` pixels wide: the usual zooms as words of
 // copies of the cell.
@@ -289,18 +328,20 @@ void zoomed_pixels(const gif_frame& frame, std::vector<uint8_t>& pixels) {
 // Through a copy of the parser: its state then stays in registers, where
 // the table's stores could otherwise be its own fields, as far as the
 // compiler knows.
+template <bool RUNS>
 void parse_alone(lzw_parser& kept, const uint8_t* pixels, size_t from, size_t to) {
     lzw_parser parser = kept;
     for (size_t at = from; at < to;) {
         const size_t run = std::min<size_t>(to - at, parser.steps_left());
-        for (const size_t end = at + run; at < end; ++at) parser.step(pixels[at]);
-        if (at < to) parser.take(pixels[at++]);
+        for (const size_t end = at + run; at < end; ++at) parser.step_of<RUNS>(parser.slots, pixels + at);
+        if (at < to) parser.take<RUNS>(pixels + at++);
     }
     kept = parser;
 }
 
 // Two parses side by side as long as both have pixels, in the same runs;
 // then the longer one alone.
+template <bool RUNS>
 void parse_side_by_side(lzw_parser& a_kept, const std::vector<uint8_t>& a_pixels, lzw_parser& b_kept,
                         const std::vector<uint8_t>& b_pixels) {
     lzw_parser a = a_kept, b = b_kept;
@@ -311,22 +352,23 @@ void parse_side_by_side(lzw_parser& a_kept, const std::vector<uint8_t>& a_pixels
     for (size_t at = 1; at < both;) {
         const size_t run = std::min<size_t>({both - at, a.steps_left(), b.steps_left()});
         for (const size_t end = at + run; at < end; ++at) {
-            a.step_in(table, a_at[at]);
-            b.step_in(table + SLOTS, b_at[at]);
+            a.step_of<RUNS>(table, a_at + at);
+            b.step_of<RUNS>(table + SLOTS, b_at + at);
         }
         if (at < both) {
-            a.take(a_at[at]);
-            b.take(b_at[at]);
+            a.take<RUNS>(a_at + at);
+            b.take<RUNS>(b_at + at);
             ++at;
         }
     }
-    parse_alone(a, a_at, std::max<size_t>(both, 1), a_pixels.size());
-    parse_alone(b, b_at, std::max<size_t>(both, 1), b_pixels.size());
+    parse_alone<RUNS>(a, a_at, std::max<size_t>(both, 1), a_pixels.size());
+    parse_alone<RUNS>(b, b_at, std::max<size_t>(both, 1), b_pixels.size());
     a_kept = a;
     b_kept = b;
 }
 
 thread_local std::vector<uint8_t> first_pixels, second_pixels;
+thread_local std::array<std::vector<uint8_t>, GIF_LANES> lane_pixels;
 
 void put_u16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -351,10 +393,17 @@ void compress_gif_frame(const gif_frame& frame, std::vector<uint8_t>& out) {
     space.make_room(pixels);
     zoomed_pixels(frame, first_pixels);
     lzw_parser parser{};
-    parser.start(tables.data(), space.codes.data(), first_pixels[0], frame.min_code_size);
-    parse_alone(parser, first_pixels.data(), 1, pixels);
+    parser.start(tables.data(), run_tables.data(), space.codes.data(), first_pixels[0], frame.min_code_size);
+    // Runs apart where the zoom makes them; elsewhere a pixel like the one
+    // before is as likely as not, and the branch would miss.
+    if (frame.zoom > 1) {
+        parse_alone<true>(parser, first_pixels.data(), 1, pixels);
+    } else {
+        parse_alone<false>(parser, first_pixels.data(), 1, pixels);
+    }
     parser.finish();
-    append_image_data(space, parser.codes, frame.min_code_size, space.bytes, out);
+    append_image_data(space.codes.data(), static_cast<size_t>(parser.codes - space.codes.data()), frame.min_code_size,
+                      space.bytes, out);
 }
 
 void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::vector<uint8_t>& first_out,
@@ -369,13 +418,57 @@ void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::v
     zoomed_pixels(first, first_pixels);
     zoomed_pixels(second, second_pixels);
     lzw_parser a{}, b{};
-    a.start(tables.data(), first_space.codes.data(), first_pixels[0], first.min_code_size);
-    b.start(tables.data() + SLOTS, second_space.codes.data(), second_pixels[0], second.min_code_size);
-    parse_side_by_side(a, first_pixels, b, second_pixels);
+    a.start(tables.data(), run_tables.data(), first_space.codes.data(), first_pixels[0], first.min_code_size);
+    b.start(tables.data() + SLOTS, run_tables.data() + RUN_SLOTS, second_space.codes.data(), second_pixels[0],
+            second.min_code_size);
+    if (first.zoom > 1 || second.zoom > 1) {
+        parse_side_by_side<true>(a, first_pixels, b, second_pixels);
+    } else {
+        parse_side_by_side<false>(a, first_pixels, b, second_pixels);
+    }
     a.finish();
     b.finish();
-    append_image_data(first_space, a.codes, first.min_code_size, first_space.bytes, first_out);
-    append_image_data(second_space, b.codes, second.min_code_size, second_space.bytes, second_out);
+    append_image_data(first_space.codes.data(), static_cast<size_t>(a.codes - first_space.codes.data()),
+                      first.min_code_size, first_space.bytes, first_out);
+    append_image_data(second_space.codes.data(), static_cast<size_t>(b.codes - second_space.codes.data()),
+                      second.min_code_size, second_space.bytes, second_out);
+}
+
+size_t gif_batch_width() { return gif_lanes_available() ? GIF_LANES : 2; }
+
+void compress_gif_frame_batch(const gif_frame* frames, size_t count, std::vector<uint8_t>* const* outs) {
+    // Lanes pay where they are nearly full (a step of sixteen costs about
+    // what it costs with fewer), and below zoom 4: there, three pixels in
+    // four are like the one before, each a load from the run table of a
+    // parse of its own, which two such parses side by side do in less time
+    // than a gather.
+    constexpr size_t LANES_WORTH = 12;
+    if (count < LANES_WORTH || frames[0].zoom >= 4 || !gif_lanes_available()) {
+        size_t done = 0;
+        for (; done + 2 <= count; done += 2) compress_gif_frames(frames[done], frames[done + 1], *outs[done], *outs[done + 1]);
+        if (done < count) compress_gif_frame(frames[done], *outs[done]);
+        return;
+    }
+    for (size_t start = 0; start < count; start += GIF_LANES) {
+        const size_t lanes = std::min(GIF_LANES, count - start);
+        lane_frame parses[GIF_LANES];
+        size_t parsed = 0, which[GIF_LANES];
+        for (size_t i = start; i < start + lanes; ++i) {
+            if (pixels_of(frames[i]) == 0) {
+                append_empty_image_data(frames[i].min_code_size, *outs[i]);
+                continue;
+            }
+            std::vector<uint8_t>& pixels = lane_pixels[parsed];
+            zoomed_pixels(frames[i], pixels);
+            parses[parsed] = lane_frame{pixels.data(), pixels.size(), frames[i].min_code_size, nullptr, 0};
+            which[parsed++] = i;
+        }
+        parse_in_lanes(parses, parsed);
+        for (size_t p = 0; p < parsed; ++p) {
+            append_image_data(parses[p].codes, parses[p].code_count, parses[p].min_code_size, first_space.bytes,
+                              *outs[which[p]]);
+        }
+    }
 }
 
 std::vector<uint8_t> gif_header(int width, int height, const gif_palette& colours, int colour_bits) {

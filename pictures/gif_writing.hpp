@@ -45,6 +45,14 @@ void compress_gif_frame(const gif_frame& frame, std::vector<uint8_t>& out);
 void compress_gif_frames(const gif_frame& first, const gif_frame& second, std::vector<uint8_t>& first_out,
                          std::vector<uint8_t>& second_out);
 
+// Several frames at once, each into the bytes compress_gif_frame gives it:
+// many frames side by side in the processor's lanes where it has them
+// (gif_lanes.hpp), else two at a time.
+void compress_gif_frame_batch(const gif_frame* frames, size_t count, std::vector<uint8_t>* const* outs);
+// How many frames a batch takes to good effect: the lanes' width where the
+// processor has them, else two.
+size_t gif_batch_width();
+
 using gif_palette = std::array<std::array<uint8_t, 3>, 256>;
 
 // The start of an animated GIF89a: the screen, one global palette of the

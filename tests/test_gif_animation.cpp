@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gif_animation.hpp"
+#include "gif_change_wide.hpp"
+#include "gif_lanes.hpp"
 #include "image_decoding.hpp"
 #include "preview_model.hpp"
 #include "run_program.hpp"
@@ -36,7 +38,7 @@ gif_palette distinct_colours() {
     return colours;
 }
 
-std::vector<uint8_t> file_of(const animation_case& c) {
+std::vector<uint8_t> file_of(const animation_case& c, int threads = 2) {
     gif_animation_settings settings;
     settings.columns = c.columns;
     settings.rows = c.rows;
@@ -48,7 +50,7 @@ std::vector<uint8_t> file_of(const animation_case& c) {
     size_t made = 0;
     std::vector<uint8_t> file;
     const bool ok = write_gif_animation(
-        settings, static_cast<int>(c.frames.size()), 2, [&](std::vector<uint8_t>& cells) { cells = c.frames[made++]; },
+        settings, static_cast<int>(c.frames.size()), threads, [&](std::vector<uint8_t>& cells) { cells = c.frames[made++]; },
         [&](const uint8_t* bytes, size_t size) {
             file.insert(file.end(), bytes, bytes + size);
             return true;
@@ -303,6 +305,251 @@ TEST(GifAnimation, TheStreamCheckCatchesBrokenStreams) {
         std::vector<uint8_t> broken = good;
         fault.plant(broken, first_block, block_length);
         EXPECT_NE(gif_stream_problem(broken), "") << fault.what;
+    }
+}
+
+// The unchanged cells that go transparent leave each row with as few runs
+// of one symbol as any choice would (LZW's strings grow along runs), ties
+// going either way: every choice for rows of up to 12 unchanged cells
+// tried, in frames of more than 64 rows (the rows are worked out 64 at a
+// time) and of more than 64 columns, of few values and of many, with
+// unchanged cells that show the transparent number themselves.
+TEST(GifAnimation, TransparencyLeavesTheFewestRuns) {
+    std::mt19937 random(23);
+    const struct {
+        int columns, rows, values, unchanged_in_8;
+    } cases[] = {{12, 70, 3, 4}, {12, 70, 40, 6}, {9, 130, 5, 7}, {12, 66, 2, 2}, {70, 3, 4, 1}};
+    for (const auto& c : cases) {
+        const size_t cells = static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows);
+        std::vector<uint8_t> was(cells), is(cells);
+        for (size_t i = 0; i < cells; ++i) {
+            was[i] = static_cast<uint8_t>(random() % static_cast<unsigned>(c.values));
+            is[i] = random() % 8 < static_cast<unsigned>(c.unchanged_in_8)
+                        ? was[i]
+                        : static_cast<uint8_t>((was[i] + 1 + random() % static_cast<unsigned>(c.values)) % 256);
+        }
+        const stored_gif_frame stored = store_frame_change(was.data(), is.data(), c.columns, c.rows, false, 8);
+        ASSERT_GE(stored.transparent, 0) << c.values << " values";
+        const auto runs = [](const std::vector<uint8_t>& row) {
+            size_t count = 1;
+            for (size_t x = 1; x < row.size(); ++x) count += row[x] != row[x - 1];
+            return count;
+        };
+        const size_t width = static_cast<size_t>(stored.columns);
+        for (int r = 0; r < stored.rows; ++r) {
+            const size_t start = static_cast<size_t>(stored.top + r) * static_cast<size_t>(c.columns) + static_cast<size_t>(stored.left);
+            const std::vector<uint8_t> written(stored.cells.begin() + static_cast<std::ptrdiff_t>(r * stored.columns),
+                                               stored.cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * stored.columns));
+            std::vector<size_t> open;
+            for (size_t x = 0; x < width; ++x) {
+                if (was[start + x] == is[start + x]) open.push_back(x);
+            }
+            if (open.size() > 12) continue;
+            size_t fewest = SIZE_MAX;
+            for (uint32_t choice = 0; choice < (1u << open.size()); ++choice) {
+                std::vector<uint8_t> row(is.begin() + static_cast<std::ptrdiff_t>(start),
+                                         is.begin() + static_cast<std::ptrdiff_t>(start + width));
+                for (size_t k = 0; k < open.size(); ++k) {
+                    if (((choice >> k) & 1u) != 0) row[open[k]] = static_cast<uint8_t>(stored.transparent);
+                }
+                fewest = std::min(fewest, runs(row));
+            }
+            EXPECT_EQ(runs(written), fewest) << c.columns << " x " << c.rows << ", " << c.values << " values, row " << r;
+        }
+    }
+}
+
+// A frame's change worked out 64 cells at a time (where the processor has
+// the instructions) is the change worked out by the portable code, field
+// for field and cell for cell: frames wider and narrower than 64 and 16
+// cells, of more than 64 rows, moved (many unchanged cells), noisy (few) and
+// of few values with most cells unchanged, numbered by the order of first
+// appearance with and without a spare number, with an index the file does
+// not number, with one large number among small ones, and as the first
+// frame.
+TEST(GifAnimation, TheChangeIsTheSameSixtyFourCellsAtATime) {
+    std::mt19937 random(29);
+    const struct {
+        int columns, rows, values;
+        bool moved, spare, unknown, first;
+        int lone_large;  // the cell that alone shows the largest value, -1 none
+    } cases[] = {
+        {320, 204, 200, true, true, false, false, -1}, {320, 204, 256, false, false, false, false, -1},
+        {70, 130, 9, true, true, false, false, -1},    {17, 3, 5, false, true, false, false, -1},
+        {1, 1, 2, false, false, false, false, -1},      {129, 65, 60, true, false, false, false, -1},
+        {64, 64, 30, true, true, true, false, -1},      {100, 70, 40, false, true, false, true, -1},
+        {130, 70, 3, false, true, false, false, -1},    {130, 70, 3, false, false, false, false, -1},
+        {90, 5, 4, false, true, false, false, 77},      {90, 5, 4, false, true, false, true, 33},
+    };
+    for (const auto& c : cases) {
+        const size_t cells = static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows);
+        std::vector<uint8_t> was(cells), is(cells);
+        for (size_t i = 0; i < cells; ++i) {
+            was[i] = static_cast<uint8_t>((i % static_cast<size_t>(c.columns)) / 3 + i / static_cast<size_t>(c.columns) * 2);
+            if (!c.moved) was[i] = static_cast<uint8_t>(random());
+            was[i] = static_cast<uint8_t>(was[i] % static_cast<unsigned>(c.values));
+        }
+        // Few values: most cells unchanged; else a third.
+        const unsigned kept = c.values < 8 ? 4 : 1;
+        for (size_t i = 0; i < cells; ++i) {
+            is[i] = c.moved ? was[(i + 1) % cells]
+                            : (random() % 5 < kept ? was[i] : static_cast<uint8_t>(random() % static_cast<unsigned>(c.values)));
+        }
+        if (c.lone_large >= 0) is[static_cast<size_t>(c.lone_large)] = 250;
+        gif_numbering numbering;
+        numbering.unknown.fill(1);
+        int next = 0;
+        for (size_t index = 0; index < 256; ++index) {
+            const size_t value = (index * 37 + 11) % 256;  // an order of first appearance that is not the values'
+            if ((value >= static_cast<size_t>(c.values) && value != 250) || (c.unknown && value == 3)) continue;
+            numbering.number[value] = static_cast<uint8_t>(value == 250 ? 200 : next++);
+            numbering.unknown[value] = 0;
+        }
+        if (c.lone_large >= 0) next = std::max(next, 201);
+        numbering.colour_bits = 1;
+        while (numbering.colour_bits < 8 && (1 << numbering.colour_bits) < next) ++numbering.colour_bits;
+        numbering.spare = c.spare && next < (1 << numbering.colour_bits) ? next : -1;
+        const frame_geometry geometry{c.columns, c.rows, c.moved};
+        const uint8_t* const previous = c.first ? nullptr : was.data();
+        gif_allow_wide(false);
+        const stored_gif_frame portable = store_change(previous, is.data(), geometry, numbering);
+        gif_allow_wide(true);
+        const stored_gif_frame wide = store_change(previous, is.data(), geometry, numbering);
+        const std::string what = std::to_string(c.columns) + " x " + std::to_string(c.rows) + ", " +
+                                 std::to_string(c.values) + " values" + (gif_change_wide() ? "" : " (no wide instructions here)");
+        EXPECT_EQ(wide.left, portable.left) << what;
+        EXPECT_EQ(wide.top, portable.top) << what;
+        EXPECT_EQ(wide.columns, portable.columns) << what;
+        EXPECT_EQ(wide.rows, portable.rows) << what;
+        EXPECT_EQ(wide.transparent, portable.transparent) << what;
+        EXPECT_EQ(wide.min_code_size, portable.min_code_size) << what;
+        EXPECT_EQ(wide.numbered, portable.numbered) << what;
+        EXPECT_EQ(wide.numbered, !c.unknown) << what;
+        EXPECT_EQ(wide.cells, portable.cells) << what;
+    }
+}
+
+// Frames compressed many at once (side by side in the processor's lanes,
+// where it has them) take the bytes each takes alone, whatever else shares
+// the call: frames of every size ending at different steps (one pixel, one
+// row, past the steps laid out at a time), noise that fills and clears
+// the tables and sends lanes on from taken slots, runs of one value at
+// zoom 1 and 2, codes of every minimum size side by side, and more frames
+// than lanes.
+TEST(GifAnimation, FramesCompressedAtOnceTakeTheirOwnBytes) {
+    std::mt19937 random(17);
+    struct picture {
+        int columns, rows, zoom, values, run;  // noise of `values` values in runs of `run` cells
+    };
+    const auto cells_of = [&](const picture& p) {
+        std::vector<uint8_t> cells(static_cast<size_t>(p.columns) * static_cast<size_t>(p.rows));
+        uint8_t value = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i % static_cast<size_t>(p.run) == 0) value = static_cast<uint8_t>(random() % static_cast<unsigned>(p.values));
+            cells[i] = value;
+        }
+        return cells;
+    };
+    const struct {
+        const char* what;
+        std::vector<picture> frames;
+    } cases[] = {
+        {"sixteen frames of noise, each of its own size", [] {
+             std::vector<picture> all;
+             for (int i = 0; i < 16; ++i) all.push_back({1 + 37 * i, 1 + 13 * i, 1, 256, 1});
+             return all;
+         }()},
+        {"runs and noise at zoom 2, palettes of 4 to 256", [] {
+             std::vector<picture> all;
+             for (int i = 0; i < 14; ++i) all.push_back({200 - i, 120, 2, 4 << (i % 7), 1 + i % 5});
+             return all;
+         }()},
+        {"one value, a pixel, a row, frames past a chunk's end", [] {
+             std::vector<picture> all{{320, 204, 1, 1, 1}, {1, 1, 1, 256, 1}, {320, 1, 1, 256, 1}, {1025, 1, 1, 9, 2}};
+             for (int i = 0; i < 12; ++i) all.push_back({64 + i, 16 + i, 1, 200, 3});
+             return all;
+         }()},
+        {"more frames than lanes", [] {
+             std::vector<picture> all;
+             for (int i = 0; i < 21; ++i) all.push_back({320, 204, 1, 64 + 9 * i, 1 + i % 3});
+             return all;
+         }()},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<uint8_t>> cells;
+        std::vector<gif_frame> frames;
+        for (const picture& p : c.frames) cells.push_back(cells_of(p));
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            const picture& p = c.frames[i];
+            frames.push_back(gif_frame{cells[i].data(), p.columns, p.rows, p.zoom, i % 3 == 1,
+                                       gif_code_size_for(static_cast<unsigned>(p.values - 1))});
+        }
+        // A batch is of one zoom.
+        for (int zoom : {1, 2}) {
+            std::vector<gif_frame> batch;
+            for (const gif_frame& frame : frames) {
+                if (frame.zoom == zoom) batch.push_back(frame);
+            }
+            std::vector<std::vector<uint8_t>> together(batch.size());
+            std::vector<std::vector<uint8_t>*> outs;
+            for (std::vector<uint8_t>& out : together) outs.push_back(&out);
+            compress_gif_frame_batch(batch.data(), batch.size(), outs.data());
+            for (size_t i = 0; i < batch.size(); ++i) {
+                std::vector<uint8_t> alone;
+                compress_gif_frame(batch[i], alone);
+                EXPECT_EQ(together[i], alone) << c.what << ", zoom " << zoom << ", frame " << i
+                                              << (gif_lanes_available() ? ", in lanes" : ", two at a time");
+            }
+        }
+    }
+}
+
+// The processor's wide instructions (the lanes and the change worked out
+// 64 cells at a time, where it has them) change no byte of the file: the
+// whole file written with them and with the portable code alone, on one
+// thread and on several, at every zoom, for batches that fill the lanes
+// and ones that do not, pictures that move (many unchanged cells), noise of
+// every index (no number left for transparency) and few values with a
+// number to spare.
+TEST(GifAnimation, TheFileIsTheSameWithoutTheWideInstructions) {
+    const struct {
+        const char* what;
+        int columns, rows, frames, values;
+        bool noisy;
+    } cases[] = {
+        {"a picture moving", 320, 204, 40, 256, false},
+        {"noise of every index", 130, 70, 20, 256, true},
+        {"few values moving", 97, 61, 33, 5, false},
+        {"one short batch", 64, 64, 3, 200, false},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 random(41);
+        const size_t cells = static_cast<size_t>(c.columns) * static_cast<size_t>(c.rows);
+        cell_frames frames;
+        for (int frame = 0; frame < c.frames; ++frame) {
+            std::vector<uint8_t> cell_values(cells);
+            for (size_t i = 0; i < cells; ++i) {
+                const size_t x = i % static_cast<size_t>(c.columns), y = i / static_cast<size_t>(c.columns);
+                const size_t value = c.noisy ? random() : (x + static_cast<size_t>(frame)) / 3 + 2 * y + (random() % 23 == 0 ? 7 : 0);
+                cell_values[i] = static_cast<uint8_t>(value % static_cast<size_t>(c.values));
+            }
+            frames.push_back(cell_values);
+        }
+        std::vector<uint8_t> indices(static_cast<size_t>(c.values));
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i * 7 + 3) % indices.size());
+        for (int zoom : {1, 2, 4}) {
+            for (int threads : {1, 3}) {
+                const animation_case animation{c.what, c.columns, c.rows, zoom, zoom == 2, frames, indices};
+                gif_allow_wide(false);
+                ASSERT_FALSE(gif_lanes_available() || gif_change_wide()) << "the switch turns both off";
+                const std::vector<uint8_t> portable = file_of(animation, threads);
+                gif_allow_wide(true);
+                const std::vector<uint8_t> wide = file_of(animation, threads);
+                EXPECT_TRUE(portable == wide) << c.what << ", zoom " << zoom << ", " << threads << " threads"
+                                              << (gif_lanes_available() ? "" : " (no wide instructions here)");
+                EXPECT_EQ(gif_stream_problem(wide), "") << c.what;
+            }
+        }
     }
 }
 

@@ -457,22 +457,24 @@ TEST(GifWriting, ZoomedAndPairedFramesAreTheFramesOfTheZoomedPicture) {
 }
 
 // Frames made in order, encoded on several threads, written in order; the
-// same bytes for any number of threads, and a failure stops the run.
+// same bytes for any number of threads and frames taken at once, and a
+// failure stops the run.
 TEST(FramePipeline, OrderAndFailuresWhateverTheThreads) {
     const struct {
         int frames, threads, failing;  // failing: the frame whose encoding fails, -1 none
         bool ok;
-        bool two_at_once;  // the encoder also takes two frames in one call
+        size_t batch;  // the encoder also takes up to this many frames in one call
     } cases[] = {
-        {1, 1, -1, true, false},  {37, 1, -1, true, false}, {37, 4, -1, true, false}, {37, 16, -1, true, false},
-        {3, 16, -1, true, false}, {37, 4, 20, false, false}, {37, 1, 0, false, false}, {0, 4, -1, true, false},
-        {1, 1, -1, true, true},   {37, 1, -1, true, true},  {36, 1, -1, true, true},  {37, 4, -1, true, true},
-        {37, 16, -1, true, true}, {3, 16, -1, true, true},  {2, 2, -1, true, true},   {37, 1, 20, false, true},
-        {37, 4, 21, false, true}, {0, 4, -1, true, true},
+        {1, 1, -1, true, 1},   {37, 1, -1, true, 1},  {37, 4, -1, true, 1},   {37, 16, -1, true, 1},
+        {3, 16, -1, true, 1},  {37, 4, 20, false, 1}, {37, 1, 0, false, 1},   {0, 4, -1, true, 1},
+        {1, 1, -1, true, 2},   {37, 1, -1, true, 2},  {36, 1, -1, true, 2},   {37, 4, -1, true, 2},
+        {37, 16, -1, true, 2}, {3, 16, -1, true, 2},  {2, 2, -1, true, 2},    {37, 1, 20, false, 2},
+        {37, 4, 21, false, 2}, {0, 4, -1, true, 2},   {37, 1, -1, true, 16},  {100, 3, -1, true, 16},
+        {15, 4, -1, true, 16}, {37, 1, 20, false, 16}, {100, 3, 50, false, 16},
     };
     for (const auto& c : cases) {
-        const std::string what = std::to_string(c.frames) + " frames on " + std::to_string(c.threads) + " threads" +
-                                 (c.two_at_once ? ", two at once" : "");
+        const std::string what = std::to_string(c.frames) + " frames on " + std::to_string(c.threads) + " threads, " +
+                                 std::to_string(c.batch) + " at once";
         int made = 0;
         std::vector<int> written;
         std::atomic<int> encoding{0};
@@ -486,12 +488,14 @@ TEST(FramePipeline, OrderAndFailuresWhateverTheThreads) {
             encoded = {static_cast<uint8_t>(frame), pixels[999]};
             return frame != c.failing;
         };
-        if (c.two_at_once) {
-            work.encode_two = [&](int frame, const std::vector<uint8_t>& first, std::vector<uint8_t>& first_encoded,
-                                  const std::vector<uint8_t>& second, std::vector<uint8_t>& second_encoded) {
-                const bool first_ok = work.encode(frame, first, first_encoded);
-                const bool second_ok = work.encode(frame + 1, second, second_encoded);
-                return first_ok && second_ok;
+        if (c.batch > 1) {
+            work.batch = c.batch;
+            work.encode_batch = [&](int frame, size_t count, const std::vector<uint8_t>* const* pixels,
+                                    std::vector<uint8_t>* const* encoded) {
+                EXPECT_TRUE(count >= 2 && count <= c.batch) << what << ": " << count;
+                bool ok = true;
+                for (size_t i = 0; i < count; ++i) ok = work.encode(frame + static_cast<int>(i), *pixels[i], *encoded[i]) && ok;
+                return ok;
             };
         }
         work.write = [&](int frame, std::vector<uint8_t>& encoded) {
@@ -500,15 +504,12 @@ TEST(FramePipeline, OrderAndFailuresWhateverTheThreads) {
             return true;
         };
         EXPECT_EQ(run_frames(c.frames, c.threads, work), c.ok) << what;
-        // Two at once, the failing frame's partner fails with it: the frame
-        // before it is then not written either.
+        // Frames taken at once fail together: those before the failing one
+        // in its call are then not written either.
         const int expected = c.ok ? c.frames : c.failing;
         const int written_count = static_cast<int>(written.size());
-        if (!c.ok && c.two_at_once) {
-            ASSERT_TRUE(written_count == expected || written_count == expected - 1) << what << ": " << written_count;
-        } else {
-            ASSERT_EQ(written_count, expected) << what;
-        }
+        ASSERT_TRUE(written_count <= expected && written_count > expected - static_cast<int>(c.batch))
+            << what << ": " << written_count;
         for (int i = 0; i < written_count; ++i) EXPECT_EQ(written[static_cast<size_t>(i)], i) << what;
     }
 }
