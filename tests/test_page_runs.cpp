@@ -27,6 +27,13 @@ TEST(PageRuns, EveryPageStaysWithinItsBound) {
     const std::string effect = dir.file("angles.eff");
     const std::string statements = "rot = 0.05\n#" + std::string(64 * 1024 - 12, '<');
     write_file_bytes(effect, std::vector<uint8_t>(statements.begin(), statements.end()));
+    // The longest effect file of comments of tabs and line ends, which the
+    // page's data holds in two bytes each.
+    const std::string spaced = dir.file("spaced.eff");
+    std::string spaced_statements = "rot = 0.05\n";
+    while (spaced_statements.size() + 100 <= 64 * 1024) spaced_statements += "#" + std::string(98, '\t') + "\n";
+    spaced_statements += std::string(64 * 1024 - spaced_statements.size(), '\n');
+    write_file_bytes(spaced, std::vector<uint8_t>(spaced_statements.begin(), spaced_statements.end()));
     const std::string long_comment = "# " + std::string(100000, 'x');
     const struct {
         const char* what;
@@ -35,6 +42,7 @@ TEST(PageRuns, EveryPageStaysWithinItsBound) {
         std::string end;  // how the last line ends ("*** The page would take N ..."), or "" for a page written
     } cases[] = {
         {"the longest effect file of <, a picture in colour", {"-f", effect, "-i", picture, page}, 0, ""},
+        {"the longest effect file of tabs and line ends, a picture in colour", {"-f", spaced, "-i", picture, page}, 0, ""},
         {"statements past the bound", {"-e", "rot = 0.05", "-e", long_comment, "-e", long_comment, "-e", long_comment,
           "-e", long_comment, "-e", long_comment, "-e", long_comment, "-i", picture, page}, 1,
          " bytes, more than the 1500000 that a page may take so that it can be sent\n"},
@@ -52,7 +60,7 @@ TEST(PageRuns, EveryPageStaysWithinItsBound) {
             EXPECT_NE(run.output.find("\n*** The page would take "), std::string::npos) << run.output;
             EXPECT_EQ(read_file_bytes(page), before) << c.what << ": the old page is as it was";
         }
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"angles.eff", "page.html", "picture.png"})) << c.what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"angles.eff", "page.html", "picture.png", "spaced.eff"})) << c.what;
     }
 }
 
