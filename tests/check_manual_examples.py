@@ -1,5 +1,6 @@
-"""Every line of every manual page's EXAMPLES, and every block of the
-README's shell examples of the programs, runs as written.
+"""Every line of every manual page's EXAMPLES and every recipe of its text,
+and every block of the README's shell examples of the programs, runs as
+written.
 
 The lines run in bash (with pipefail, so that each program of a pipe
 counts) in a scratch folder that holds the files they name: tables from
@@ -35,6 +36,27 @@ def example_lines(manual):
             if re.match(r"[a-z]", text) and text.split()[0] in PROGRAMS + ["ffmpeg"]:
                 lines.append(text)
     return lines
+
+
+def manual_blocks(manual):
+    """The blocks of shell lines (.nf to .fi) of a manual outside its
+    EXAMPLES, which run the suite's programs: the recipes in its text."""
+    blocks, block, inside, examples = [], [], False, False
+    with open(manual, encoding="utf-8") as page:
+        for line in page.read().splitlines():
+            if line.startswith(".SH"):
+                examples = "EXAMPLE" in line
+            elif line.startswith((".nf", ".EX")):
+                inside, block = True, []
+            elif line.startswith((".fi", ".EE")):
+                inside = False
+                text = "\n".join(block)
+                if not examples and re.search(r"^(" + "|".join(PROGRAMS) + r") ", text, re.M):
+                    blocks.append(text)
+            elif inside and not line.startswith("."):
+                text = line.replace("\\-", "-").replace("\\(aq", "'").replace("\\e", "\\")
+                block.append(re.sub(r"\\f[BIRP]", "", text))
+    return blocks
 
 
 def readme_blocks(readme):
@@ -77,6 +99,7 @@ ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=320x240:rate=10 -frames:v 45 
 for name in smoke.mp4 turntable.mp4 crowd.mp4; do cp clip.mp4 $name; done
 ffmpeg -v error -nostdin -i clip.mp4 -c copy river.mkv; cp river.mkv in.mkv; cp river.mkv clip.mkv
 hurricanegen hurricane.tab; tableconvert storm.tab storm.flo; tableconvert storm.tab edited.npy
+cp photo.png picture.png; tablemath repeat 8 storm.tab storm-x8.tab
 convert -size 800x500 -seed 5 plasma:fractal -depth 8 PNG24:footage-picture.png
 ffmpeg -v error -y -nostdin -framerate 30 -loop 1 -i footage-picture.png \\
   -vf "rotate=-1.2*PI/180*n:ow=640:oh=360,format=yuv420p" -frames:v 48 -c:v libx264 -threads 1 -crf 18 footage.mp4
@@ -107,6 +130,15 @@ def failed_manual_lines(folder, env):
             if done.returncode != 0:
                 failures += 1
                 print(f"{manual}: {line}\n  status {done.returncode}: {(done.stdout + done.stderr)[-600:]}")
+        for block in manual_blocks(os.path.join(SOURCE, "man", manual)):
+            count += 1
+            if missing_tool(block):
+                print(f"no {missing_tool(block)}: {manual}'s block {block} is not run")
+                continue
+            done = run("set -e\n" + block, folder, env)
+            if done.returncode != 0:
+                failures += 1
+                print(f"{manual}:\n{block}\n  status {done.returncode}: {(done.stdout + done.stderr)[-600:]}")
     return failures, count
 
 
