@@ -107,11 +107,17 @@ ffmpeg -v error -nostdin -i clip.mp4 -frames:v 1 first.png
 """ + "\n"
 
 
+PAGES = True  # whether this build writes pages: not without emscripten
+
+
 def missing_tool(text):
-    """The tool beside the suite that a line calls and this machine lacks."""
+    """The tool beside the suite that a line calls and this machine lacks,
+    or the page's engine for a line that writes a page."""
     for tool in ("gmic", "jq"):
         if re.search(r"(^|[|;&] *)" + tool + " ", text, re.M) and shutil.which(tool) is None:
             return tool
+    if not PAGES and re.search(r"\.html\b|-k html|--page", text):
+        return "page engine (built without emscripten)"
     return None
 
 
@@ -175,6 +181,8 @@ def main():
         if made.returncode != 0:
             print("the examples' files could not be made:\n" + made.stdout + made.stderr)
             return 1
+        global PAGES
+        PAGES = run("tablegen -q -e 'dx = 1' probe.html", folder, env).returncode == 0
         manual_failures, lines = failed_manual_lines(folder, env)
         print(f"{lines} example lines of the manual pages run, {manual_failures} failed")
         readme_failures, blocks = failed_readme_blocks(folder, env)

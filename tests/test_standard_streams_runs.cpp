@@ -82,7 +82,10 @@ TEST(StandardStreams, EveryDashReadsOrWritesWhatTheNamedFileWould) {
         {"tableflow -q a.png b.png named.flo", "tableflow -q -k flo a.png b.png - > standard.flo", "tableflow -k flo"},
         {"tableflow -q a.png b.png named.npy", "tableflow -q -k npy a.png b.png - > standard.npy", "tableflow -k npy"},
     };
+    // Without emscripten the programs write no page (test_engine_runs.cpp).
+    const bool pages = !std::string(TABLES_ENGINE_JS).empty();
     for (const auto& c : cases) {
+        if (!pages && std::string(c.named).ends_with(".html")) continue;
         const std::string extension = std::filesystem::path(std::string(c.named).substr(std::string(c.named).rfind(' ') + 1))
                                           .extension()
                                           .string();
