@@ -51,7 +51,7 @@ def manual_blocks(manual):
             elif line.startswith((".fi", ".EE")):
                 inside = False
                 text = "\n".join(block)
-                if not examples and re.search(r"^(" + "|".join(PROGRAMS) + r") ", text, re.M):
+                if not examples and re.search(r"^(\$ )?(" + "|".join(PROGRAMS) + r") ", text, re.M):
                     blocks.append(text)
             elif inside and not line.startswith("."):
                 text = line.replace("\\-", "-").replace("\\(aq", "'").replace("\\e", "\\")
@@ -121,6 +121,24 @@ def missing_tool(text):
     return None
 
 
+def failed_block(block, folder, env):
+    """Whether a block fails: by its status, and a transcript ("$ COMMAND"
+    and what it prints, its lines joined where a manual breaks them to fit)
+    also when it prints another text."""
+    if block.startswith("$ "):
+        command, _, shown = block[2:].partition("\n")
+        done = run(command, folder, env)
+        printed = done.stdout.rstrip("\n")
+        if done.returncode == 0 and printed != shown.rstrip("\n") and printed != shown.replace("\n", ""):
+            print(f"{command}\n  prints {done.stdout!r}\n  not    {shown!r}")
+            return True
+    else:
+        done = run("set -e\n" + block, folder, env)
+    if done.returncode != 0:
+        print(f"{block}\n  status {done.returncode}: {(done.stdout + done.stderr)[-600:]}")
+    return done.returncode != 0
+
+
 def failed_manual_lines(folder, env):
     """The lines of the manuals' EXAMPLES that fail, and how many ran."""
     failures, count = 0, 0
@@ -141,34 +159,22 @@ def failed_manual_lines(folder, env):
             if missing_tool(block):
                 print(f"no {missing_tool(block)}: {manual}'s block {block} is not run")
                 continue
-            done = run("set -e\n" + block, folder, env)
-            if done.returncode != 0:
+            if failed_block(block, folder, env):
                 failures += 1
-                print(f"{manual}:\n{block}\n  status {done.returncode}: {(done.stdout + done.stderr)[-600:]}")
+                print(f"  (in {manual})")
     return failures, count
 
 
 def failed_readme_blocks(folder, env):
-    """The README's blocks that fail: a block fails by its status, and a
-    transcript ("$ COMMAND" and what it prints) also when it prints another
-    text."""
+    """The README's blocks that fail, and how many there are."""
     failures, blocks = 0, readme_blocks(os.path.join(SOURCE, "README.md"))
     for block in blocks:
         if missing_tool(block):
             print(f"no {missing_tool(block)}: the README's block of it is not run")
             continue
-        if block.startswith("$ "):
-            command, _, shown = block[2:].partition("\n")
-            done = run(command, folder, env)
-            if done.returncode == 0 and done.stdout.rstrip("\n") != shown.rstrip("\n"):
-                failures += 1
-                print(f"README.md: {command}\n  prints {done.stdout!r}\n  not    {shown!r}")
-                continue
-        else:
-            done = run("set -e\n" + block, folder, env)
-        if done.returncode != 0:
+        if failed_block(block, folder, env):
             failures += 1
-            print(f"README.md:\n{block}\n  status {done.returncode}: {(done.stdout + done.stderr)[-600:]}")
+            print("  (in README.md)")
     return failures, len(blocks)
 
 
