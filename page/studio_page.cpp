@@ -20,6 +20,20 @@ problem page_not_built(const char* program) {
     return found;
 }
 
+// JSON's own two-byte escapes for the control characters that have one,
+// so that the longest effect file of line ends or tabs stays within the
+// page's bound; 0 for any other byte.
+static char short_escape_letter(unsigned char c) {
+    switch (c) {
+        case '\b': return 'b';
+        case '\t': return 't';
+        case '\n': return 'n';
+        case '\f': return 'f';
+        case '\r': return 'r';
+        default: return 0;
+    }
+}
+
 std::string json_string(const std::string& text) {
     std::string out = "\"";
     out.reserve(text.size() + 2);
@@ -28,6 +42,9 @@ std::string json_string(const std::string& text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
+        } else if (const char letter = short_escape_letter(c)) {
+            out += '\\';
+            out += letter;
         } else if (c < 0x20 || c == 0x7f || (c == '<' && text.compare(at, 4, "<!--") == 0)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);

@@ -329,6 +329,21 @@ def check_the_table_lines_up_with_the_clip(work):
           ", ".join(f"{name} {score:.1f} dB" for name, score in scores.items()))
     check(scores["cover"] > scores["stretched"] + 2 and scores["cover"] > scores["fit"] + 2,
           f"the default lines the table up with the clip: {scores}")
+    check_the_readme_gives_these_scores(scores)
+
+
+def check_the_readme_gives_these_scores(scores):
+    """The README states the three figures of this very check: they are the
+    ones measured, to their tenth of a decibel."""
+    readme = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "README.md")
+    with open(readme, encoding="utf-8") as file:
+        text = " ".join(file.read().split())
+    stated = re.search(r"at ([\d.]+) dB covered, against ([\d.]+) dB when the first frame is stretched .*? and "
+                       r"([\d.]+) dB fitted", text)
+    check(stated is not None, "the README states the scores of a table played on its clip's first frame")
+    if stated:
+        measured = tuple(f"{scores[name]:.1f}" for name in ("cover", "stretched", "fit"))
+        check(stated.groups() == measured, f"the README says {stated.groups()} dB, measured {measured}")
 
 
 def summary_of(said):

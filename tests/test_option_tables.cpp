@@ -1,7 +1,8 @@
 // Every program's option rows against its manual page: the synopsis and
 // the OPTIONS section name each row's short and long form, and the
-// section holds no option that is not a row. (--help and the completions
-// are made from the rows themselves.)
+// section holds no option that is not a row; the README's synopsis of
+// each program names every row too. (--help and the completions are made
+// from the rows themselves.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -98,6 +99,39 @@ TEST(OptionTables, EveryManualPageNamesEveryRowAndNoOther) {
         for (size_t t = 0; t < tags.size(); ++t) {
             const bool standard = names_option(tags[t], "--help") || names_option(tags[t], "--version");
             EXPECT_TRUE(tag_is_a_row[t] || standard) << entry->program << ": OPTIONS has " << tags[t] << ", no row";
+        }
+    }
+}
+
+// The README's synopsis of a program: the first block of code under its
+// heading ("## tablegen").
+std::string readme_synopsis(const std::string& readme, const std::string& program) {
+    const size_t heading = readme.find("\n## " + program + "\n");
+    if (heading == std::string::npos) return "";
+    const size_t start = readme.find("```\n", heading);
+    const size_t end = start == std::string::npos ? start : readme.find("\n```", start + 4);
+    if (end == std::string::npos) return "";
+    std::string text = readme.substr(start + 4, end - start - 4);
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    return text;
+}
+
+TEST(OptionTables, TheReadmeSynopsisOfEveryProgramNamesEveryRow) {
+    std::ifstream file(std::string(TABLES_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(file);
+    std::stringstream readme;
+    readme << file.rdbuf();
+    for (const option_table_entry* entry = OPTION_TABLES; entry->program != nullptr; ++entry) {
+        const std::string synopsis = readme_synopsis(readme.str(), entry->program);
+        ASSERT_FALSE(synopsis.empty()) << entry->program << ": no synopsis under its heading";
+        const program_options& rows = entry->options();
+        for (size_t r = 0; r < rows.count; ++r) {
+            const option_row& row = rows.rows[r];
+            const std::string form = row.letter != 0 ? std::string("-") + row.letter : std::string("--") + row.name;
+            EXPECT_TRUE(names_option(synopsis, form)) << entry->program << ": the README's synopsis lacks " << form
+                                                      << "\n" << synopsis;
         }
     }
 }

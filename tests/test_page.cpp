@@ -26,7 +26,10 @@ TEST(PageData, JsonStringsEscapeOnlyWhatCouldEndTheScript) {
         {"<<!--", "\"<\\u003c!--\""},
         {"<!-", "\"<!-\""},
         {"\"\\", "\"\\\"\\\\\""},
-        {"\x1b[2J\n\x7f", "\"\\u001b[2J\\u000a\\u007f\""},
+        {"\x1b[2J\n\x7f", "\"\\u001b[2J\\n\\u007f\""},
+        // Line ends and tabs in two bytes, as JSON has them; their letters as they are.
+        {"\t\r\n\b\f btnfr", "\"\\t\\r\\n\\b\\f btnfr\""},
+        {std::string("a\0b\x01\x1f", 5), "\"a\\u0000b\\u0001\\u001f\""},
         {"\xc3\xa9 \xe2\x80\xa8", "\"\xc3\xa9 \xe2\x80\xa8\""},  // UTF-8 as it is, U+2028 too (JSON is JavaScript)
     };
     for (const auto& c : cases) EXPECT_EQ(json_string(c.text), c.json) << c.text;
