@@ -29,9 +29,10 @@ sample_packages=(emscripten nodejs imagemagick ffmpeg)
 # maths, chromium for the pages, groff for the manual, libwebp's tools and
 # Pillow (libwebp's decoder) for the animations, lintian for the Debian
 # package; valgrind and time for the benchmark's pair measurer (bench/);
-# pytest for the library's Python module.
+# pytest for the library's Python module; jq for the manuals' examples
+# that read --json answers.
 test_packages=(python3-numpy python3-opencv python3-mpmath gmic chromium groff-base webp python3-pil lintian valgrind
-               time python3-pytest)
+               time python3-pytest jq)
 
 case "${1:-}" in
   --build) shift; packages=("${build_packages[@]}") ;;
