@@ -51,15 +51,12 @@ problem refusal(problem_kind kind) {
     return found;
 }
 
-// What the whole-file reader's outcome says about the input, as a problem.
-problem input_problem(whole_file_read read, const char* name) {
-    switch (read) {
-        case whole_file_read::ok: break;
-        case whole_file_read::cannot_open: return file_problem(problem_kind::cannot_open, "input file", name);
-        case whole_file_read::too_large: return file_problem(problem_kind::format_file_too_large, nullptr, name);
-        case whole_file_read::failed: return file_problem(problem_kind::cannot_read, "input file", name);
-    }
-    return no_problem();
+// What the whole-file reader says about the input, as the run's problem:
+// the input by the name it was given ("-" for standard input).
+problem input_problem(const problem_fields& read, const char* name) {
+    if (!read) return no_problem();
+    if (read.kind == problem_kind::file_too_large) return file_problem(problem_kind::format_file_too_large, nullptr, name);
+    return file_problem(read.kind, "input file", name);
 }
 
 // Reads the whole input into a field and keeps it open (the output is
@@ -70,7 +67,7 @@ problem read_input(const char* name, const file_format& format, const format_cho
     const bool standard = names_standard_stream(name);
     if (standard && isatty(STDIN_FILENO)) return file_problem(problem_kind::convert_input_terminal, "input file", name);
     std::string text;
-    const whole_file_read read = read_whole_file(standard ? "/dev/stdin" : name, MAX_FORMAT_FILE_BYTES, text, &file);
+    const problem_fields read = read_whole_file(standard ? "/dev/stdin" : name, MAX_FORMAT_FILE_BYTES, text, &file);
     if (problem found = input_problem(read, name)) return found;
     problem found = format.read(std::vector<uint8_t>(text.begin(), text.end()), choices, field);
     found.file = name;

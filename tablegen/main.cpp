@@ -44,17 +44,13 @@ const char* input_path(const char* name) { return names_standard_stream(name) ? 
 // reason when it cannot be opened or read.
 problem read_effect_file(const char* name, std::string& text, std::vector<FILE*>& kept) {
     FILE* file = nullptr;
-    switch (read_whole_file(input_path(name), MAX_EFFECT_FILE, text, &file)) {
-        case whole_file_read::ok:
-            kept.push_back(file);
-            return no_problem();
-        case whole_file_read::too_large:
-            return effect_file_too_large(name);
-        case whole_file_read::cannot_open:
-        case whole_file_read::failed:
-            break;
+    const problem_fields read = read_whole_file(input_path(name), MAX_EFFECT_FILE, text, &file);
+    if (!read) {
+        kept.push_back(file);
+        return no_problem();
     }
-    return file_problem(problem_kind::effect_file_unreadable, nullptr, name, errno);
+    if (read.kind == problem_kind::file_too_large) return effect_file_too_large(name);
+    return file_problem(problem_kind::effect_file_unreadable, nullptr, name, read.error);
 }
 
 // Every -e and -f in its place, split into statements; the first problem:

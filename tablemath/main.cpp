@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,30 +59,13 @@ void print_usage(const char* base_name) {
 // thousands of inputs, more than a process may keep open at once.
 std::vector<file_identity> input_files;
 
-// What the input layer's readers say about an input, as problems.
-problem input_problem(whole_table_read read, const std::string& name, size_t bytes) {
-    problem found = file_problem(problem_kind::none, "input file", name);
-    switch (read) {
-        case whole_table_read::ok:
-        case whole_table_read::word: break;
-        case whole_table_read::cannot_open: found.kind = problem_kind::cannot_open; break;
-        case whole_table_read::failed: found.kind = problem_kind::cannot_read; break;
-        case whole_table_read::long_file: found.kind = problem_kind::math_table_too_long; break;
-        case whole_table_read::short_file:
-            found.kind = problem_kind::table_wrong_size;
-            found.number = static_cast<long long>(bytes);
-            break;
-    }
-    return found;
-}
-problem input_problem(whole_file_read read, const std::string& name) {
-    problem found = file_problem(problem_kind::none, "input file", name);
-    switch (read) {
-        case whole_file_read::ok: break;
-        case whole_file_read::cannot_open: found.kind = problem_kind::cannot_open; break;
-        case whole_file_read::too_large: found.kind = problem_kind::format_file_too_large; break;
-        case whole_file_read::failed: found.kind = problem_kind::cannot_read; break;
-    }
+// What the input layer's readers say about an input, as the run's
+// problems: the input by the name it was given.
+problem input_problem(const problem_fields& read, const std::string& name) {
+    problem found = problem_of(read);
+    found.role = "input file";
+    found.file = name;
+    if (found.kind == problem_kind::file_too_large) found.kind = problem_kind::format_file_too_large;
     return found;
 }
 
@@ -96,11 +80,10 @@ problem terminal_input(const char* role, const std::string& name) {
 
 problem read_table_input(const std::string& name, table_entries& table) {
     if (problem found = terminal_input("input file", name)) return found;
-    size_t bytes = 0;
-    file_identity identity{};
-    const whole_table_read read = read_whole_table(file_of(name), table, bytes, identity);
-    if (read == whole_table_read::ok) input_files.push_back(identity);
-    return input_problem(read, name, bytes);
+    std::optional<file_identity> identity;
+    const problem_fields read = read_whole_table(file_of(name), table, identity);
+    if (!read && identity) input_files.push_back(*identity);
+    return input_problem(read, name);
 }
 
 // A field of another tool, read by its format's reader, its sources kept
@@ -116,7 +99,7 @@ problem read_field_input(const std::string& name, const file_format& format, con
     file_identity identity{};
     const bool known = identify_open_file(fileno(file), identity);
     std::fclose(file);
-    if (!known) return input_problem(whole_file_read::failed, name);
+    if (!known) return file_problem(problem_kind::cannot_read, "input file", name);
     input_files.push_back(identity);
     format_choices choices;
     choices.file_order = request.top_down;
