@@ -138,7 +138,6 @@ TEST(ReadWholeFile, EachWayAFileFailsIsItsKind) {
         std::string bytes;
         FILE* kept = nullptr;
         const problem_fields found = read_whole_file(read_from.c_str(), limit, bytes, &kept);
-        if (piped != nullptr) pclose(piped);
         EXPECT_EQ(found.kind, c.kind) << c.what << ": " << problem_kind_name(found.kind);
         EXPECT_EQ(found.error, c.error) << c.what;
         if (found) {
@@ -153,6 +152,7 @@ TEST(ReadWholeFile, EachWayAFileFailsIsItsKind) {
             EXPECT_EQ(bytes, std::string(static_cast<size_t>(c.size), 'a')) << c.what;
         }
         if (kept != nullptr) std::fclose(kept);
+        if (piped != nullptr) pclose(piped);
     }
 }
 
