@@ -74,11 +74,11 @@ problem_fields read_whole_table(const char* name, table_entries& table, std::opt
     return found;
 }
 
-bool write_whole_table(output_file& output, const table_entries& table) {
+problem_fields write_whole_table(output_file& output, const table_entries& table) {
     // As the file holds them already where the machine is little-endian.
     std::vector<unsigned char> data(std::endian::native == std::endian::little ? 0 : TABLE_BYTES);
     if (!data.empty()) encode_table(table, data.data());
     const void* bytes = data.empty() ? static_cast<const void*>(table.data()) : data.data();
     const bool written = write_all(output.fd, bytes, TABLE_BYTES);
-    return close_and_finish_output(output, written);
+    return close_and_end_output(output, written);
 }

@@ -27,6 +27,7 @@
 //                        table (number: TABLE_BYTES + 1, as far as it was read)
 problem_fields read_whole_table(const char* name, table_entries& table, std::optional<file_identity>& identity);
 
-// Writes the table into the output, closes it and puts it in place; false
-// when any of that failed (the output is then gone).
-bool write_whole_table(output_file& output, const table_entries& table);
+// Writes the table into the output, closes it and puts it in place; the
+// problem (write_failed, end_output) when any of that failed: the output is
+// then gone.
+problem_fields write_whole_table(output_file& output, const table_entries& table);

@@ -129,9 +129,10 @@ velumir_status velumir_table_write(const velumir_table* table, const char* name)
         if (name == nullptr) return nothing_given("output file");
         const std::lock_guard<std::mutex> hold(output_lock());
         output_file output;
-        errno = 0;
-        if (!create_output(output, name)) return fail(VELUMIR_CANNOT_USE, creation_problem(name, errno));
-        if (!write_whole_table(output, table->entries)) return fail(VELUMIR_WRITE_FAILED, writing_problem());
+        if (const problem_fields trouble = open_output(output, name)) return fail(VELUMIR_CANNOT_USE, problem_of(trouble));
+        if (const problem_fields trouble = write_whole_table(output, table->entries)) {
+            return fail(VELUMIR_WRITE_FAILED, problem_of(trouble));
+        }
         return VELUMIR_OK;
     });
 }

@@ -82,19 +82,14 @@ bool create_convert_output(const char* name, const file_identity* input) {
             print_would_overwrite(name);
             return false;
         }
-        if (create_output(output_place, name)) return true;
-        print_failed_to_create(name);
-        return false;
+        const problem_fields trouble = open_output(output_place, name);
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
     }
-    if (create_standard_output(output_place, input, input != nullptr ? 1 : 0)) return true;
-    if (errno == EEXIST) {
-        print_would_overwrite(name);
-        return false;
-    }
-    problem found = file_problem(problem_kind::failed_to_create, nullptr, name);
-    if (errno == ENOTTY) found.cause = problem_kind::convert_output_terminal;
-    print_problem(found);
-    return false;
+    problem_fields trouble = open_standard_output(output_place, input, input != nullptr ? 1 : 0);
+    if (trouble.cause == problem_kind::standard_output_is_terminal) trouble.cause = problem_kind::convert_output_terminal;
+    if (trouble) print_problem_fields(trouble);
+    return !trouble;
 }
 
 // The lines of options that do not apply to these files.
@@ -154,7 +149,7 @@ void print_counts(const source_counts& counts, const convert_settings& settings)
 outcome convert(const char* input_name, const char* output_name, const convert_settings& settings) {
     // No name: nothing can be made, whatever the input (checked before its kind).
     if (output_name[0] == '\0') {
-        print_failed_to_create(output_name);
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, output_name));
         return outcome::cannot_use;
     }
     read_input_file input;
@@ -191,8 +186,8 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
     const table_entries table = table_from_field(input.field, placer);
     const std::vector<uint8_t> out = output_format->write(table, choices, placer);
     const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
-    if (!close_and_finish_output(output_place, written)) {
-        print_write_error();
+    if (const problem_fields trouble = close_and_end_output(output_place, written)) {
+        print_problem_fields(trouble);
         return outcome::write_failed;
     }
     print_done_line();
@@ -215,7 +210,7 @@ int run(int argc, char** argv, const char* base_name) {
     const bool to_standard_output = output_name != nullptr && names_standard_stream(output_name);
     // Before anything is said: where data goes, the messages do not.
     if (!arrange_console({to_standard_output || settings.json, settings.quiet})) {
-        print_failed_to_create("-");
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, "-"));
         return exit_status(RULE_STATUSES, outcome::cannot_use);
     }
     problem refused = read.trouble;

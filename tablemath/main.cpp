@@ -209,19 +209,14 @@ bool create_math_output(const char* output_name) {
             print_would_overwrite(output_name);
             return false;
         }
-        if (create_output(output_place, output_name)) return true;
-        print_failed_to_create(output_name);
-        return false;
+        const problem_fields trouble = open_output(output_place, output_name);
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
     }
-    if (create_standard_output(output_place, input_files.data(), inputs)) return true;
-    if (errno == EEXIST) {
-        print_would_overwrite(output_name);
-        return false;
-    }
-    problem found = file_problem(problem_kind::failed_to_create, nullptr, output_name);
-    if (errno == ENOTTY) found.cause = problem_kind::math_output_terminal;
-    print_problem(found);
-    return false;
+    problem_fields trouble = open_standard_output(output_place, input_files.data(), inputs);
+    if (trouble.cause == problem_kind::standard_output_is_terminal) trouble.cause = problem_kind::math_output_terminal;
+    if (trouble) print_problem_fields(trouble);
+    return !trouble;
 }
 
 // The output checked against the inputs and created, then the table made
@@ -234,8 +229,8 @@ int make_run(const math_request& request, std::vector<math_input>& inputs, const
     std::printf("Making %s by %s, edges %s\n", shown_name(output_name), operation_words(request).c_str(),
                 edge_rule_word(request.edges));
     if (request.operation->as_read == nullptr) made = make_table(request, inputs, grey);
-    if (!write_whole_table(output_place, made.table)) {
-        print_write_error();
+    if (const problem_fields trouble = write_whole_table(output_place, made.table)) {
+        print_problem_fields(trouble);
         return exit_status(RULE_STATUSES, outcome::write_failed);
     }
     print_done_line();
@@ -281,7 +276,7 @@ int run(int argc, char** argv, const char* base_name) {
     // Before anything is said: where data goes, the messages do not.
     const bool data_out = request.json || names_standard_stream(request.output.c_str());
     if (!arrange_console({data_out, request.quiet})) {
-        print_failed_to_create("-");
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, "-"));
         return exit_status(statuses_of(request), outcome::cannot_use);
     }
     if (verdict != argument_verdict::ok) {

@@ -159,7 +159,7 @@ TEST(TableEntry, IdentityTableBytes) {
     output_file file;
     ASSERT_FALSE(create_output_table(out, file, path.c_str()));
     for (uint16_t entry : identity_table()) ASSERT_TRUE(write_table_entry(out, entry));
-    ASSERT_TRUE(finish_output(file, close_table_stream(out)));
+    ASSERT_FALSE(end_output(file, close_table_stream(out)));
     const auto bytes = read_file_bytes(path);
     ASSERT_EQ(bytes.size(), 130560u);
     EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), (std::vector<uint8_t>{0, 0, 1, 0, 2, 0}));
@@ -208,7 +208,7 @@ TEST(TableEntry, WriteFailsOnAFullDevice) {
     bool failed = false;
     for (int32_t i = 0; i < TABLE_CELLS && !failed; ++i) failed = !write_table_entry(out, 1);
     EXPECT_TRUE(failed) << "a full device must fail some write";
-    EXPECT_FALSE(finish_output(file, close_table_stream(out)));
+    EXPECT_EQ(end_output(file, close_table_stream(out)).kind, problem_kind::write_failed);
 }
 
 // A copy over an existing file (its folder takes no new file) secures what
@@ -256,7 +256,7 @@ TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
             setenv("TMPDIR", temporary.c_str(), 1);
             signal(SIGXFSZ, SIG_IGN);
             output_file file;
-            if (!create_output(file, output.c_str())) _exit(12);
+            if (open_output(file, output.c_str())) _exit(12);
             if (file.way != output_way::copy) _exit(13);
             const std::vector<uint8_t> bytes(100000, 'n');
             if (!write_all(file.fd, bytes.data(), bytes.size()) || close(file.fd) != 0) _exit(14);
@@ -273,8 +273,9 @@ TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
                     _exit(16);
                 }
             }
-            if (finish_output(file, true)) _exit(15);
-            print_write_error();
+            const problem_fields trouble = end_output(file, true);
+            if (!trouble) _exit(15);
+            print_problem_fields(trouble);
             std::fflush(stdout);
             if (c.cannot_shrink) {
                 // What the copy left in the old file, for the parent to see.
@@ -304,7 +305,7 @@ TEST(TableEntry, ShortTableFailsOnlyOnClosing) {
     ASSERT_FALSE(create_output_table(out, file, "/dev/full"));
     EXPECT_TRUE(write_table_entry(out, 1)) << "the entry waits in the buffer";
     EXPECT_FALSE(close_table_stream(out)) << "the flush on closing fails";
-    EXPECT_FALSE(finish_output(file, false));
+    EXPECT_EQ(end_output(file, false).kind, problem_kind::write_failed);
 }
 
 TEST(TableEntry, ReadsFromAPipeUpToAnOddLastByte) {
