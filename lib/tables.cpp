@@ -73,7 +73,7 @@ velumir_status velumir_table_of_word(const char* word, velumir_table** table) {
             problem found;
             found.kind = problem_kind::no_table_word;
             found.word = word;
-            found.detail = TABLE_WORDS;
+            found.detail = table_words_text();
             return fail(VELUMIR_REFUSED, found);
         }
         return hand_out(std::move(entries), table);

@@ -38,7 +38,7 @@ void print_help(const char* base_name) {
     std::fputs(wrapped_lines("The kind of each file comes from its extension: " + kinds_of_file() +
                                  ". Pictures, flows and fields are upright: their first row is the display's top row. "
                                  "- is standard input as INPUT and standard output as OUTPUT, of the kind -F or -T "
-                                 "names (messages then go to standard error). The words " + std::string(TABLE_WORDS) +
+                                 "names (messages then go to standard error). The words " + table_words_text() +
                                  " stand for tables as INPUT.",
                              0, 79)
                    .c_str(),

@@ -46,9 +46,11 @@ void print_usage(const char* base_name) {
     std::fputs((option_help(tablemath_options()) + "Operations:\n" + operation_usage() +
                 wrapped_lines("Options come before the operation, so that negative numbers after it stay numbers. "
                               "A table may be a field of another tool: " + kinds_besides_tables() +
-                                  ", its sources kept exact and rounded once. In place of a table: identity, flip-x, "
-                                  "flip-y, flip-xy (the picture turned over), fold-x, fold-y, fold-xy (one half kept "
-                                  "and mirrored). - is standard input as a table or the mask picture (one of them), "
+                                  ", its sources kept exact and rounded once. In place of a table: " +
+                                  table_words_joined(", ", ", ", table_word_kind::identity) + ", " +
+                                  table_words_joined(", ", ", ", table_word_kind::flip) + " (the picture turned over), " +
+                                  table_words_joined(", ", ", ", table_word_kind::fold) +
+                                  " (one half kept and mirrored). - is standard input as a table or the mask picture (one of them), "
                                   "and standard output as OUTPUT (messages then go to standard error).",
                               0, 79))
                    .c_str(),

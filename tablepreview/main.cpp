@@ -46,7 +46,7 @@ void print_help(const char* base_name) {
     std::fputs(option_help(tablepreview_options()).c_str(), stdout);
     std::fputs(wrapped_lines("OUTPUT's extension chooses what is written, in either case: " + output_endings_words() +
                                  ". - is standard output: a GIF, or what -k says. One of the tables, or the start "
-                                 "picture, may be - for standard input. The words " + std::string(TABLE_WORDS) +
+                                 "picture, may be - for standard input. The words " + table_words_text() +
                                  " stand for tables.",
                              0, 79)
                    .c_str(),

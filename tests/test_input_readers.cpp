@@ -1,6 +1,7 @@
 // The readers of whole inputs (io/table_files, io/whole_file): each way an
 // input fails is the problem's kind, with the system's reason or the bytes
-// read, so that every program makes its own lines of it.
+// read, so that every program makes its own lines of it; and the words read
+// in place of a table file, whose texts come from their rows.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "completion_scripts.hpp"
 #include "table_files.hpp"
 #include "table_words.hpp"
 #include "whole_file.hpp"
@@ -154,6 +156,19 @@ TEST(ReadWholeFile, EachWayAFileFailsIsItsKind) {
         if (kept != nullptr) std::fclose(kept);
         if (piped != nullptr) pclose(piped);
     }
+}
+
+TEST(TableWords, TheTextsAboutTheWordsAreMadeFromTheRows) {
+    const struct {
+        const char* what;
+        std::string made, expected;
+    } cases[] = {
+        {"the messages' list", table_words_text(), "identity, flip-x, flip-y, flip-xy, fold-x, fold-y and fold-xy"},
+        {"the completions' list", table_word_list(), "identity flip-x flip-y flip-xy fold-x fold-y fold-xy"},
+        {"the flips", table_words_joined(", ", " or ", table_word_kind::flip), "flip-x, flip-y or flip-xy"},
+        {"identity alone", table_words_joined(", ", " and ", table_word_kind::identity), "identity"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.made, c.expected) << c.what;
 }
 
 }  // namespace
