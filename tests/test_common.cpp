@@ -215,8 +215,8 @@ TEST(TableEntry, WriteFailsOnAFullDevice) {
 // it needs before a byte of the old content goes: a new content larger than
 // the file-size limit leaves the old file as it was. A copy that fails part
 // way all the same (here: an old file that may not be cut shorter) has lost
-// the old content, and the write error says so. What goes wrong is set up
-// once the temporary file is whole.
+// the old content, and the write error says so (and only of that output).
+// What goes wrong is set up once the temporary file is whole.
 TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as user nobody";
     const struct {
@@ -276,6 +276,10 @@ TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
             const problem_fields trouble = end_output(file, true);
             if (!trouble) _exit(15);
             print_problem_fields(trouble);
+            // A later output's failure is its own: no old content of it was lost.
+            output_file later;
+            if (open_output(later, "/dev/full")) _exit(17);
+            print_problem_fields(end_output(later, false));
             std::fflush(stdout);
             if (c.cannot_shrink) {
                 // What the copy left in the old file, for the parent to see.
@@ -288,7 +292,8 @@ TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << c.what << ": the step that went otherwise";
         const std::vector<uint8_t> printed = read_file_bytes(console);
-        EXPECT_EQ(std::string(printed.begin(), printed.end()), WRITE_ERROR + replaced(c.said, "OUTPUT", output)) << c.what;
+        EXPECT_EQ(std::string(printed.begin(), printed.end()), WRITE_ERROR + replaced(c.said, "OUTPUT", output) + WRITE_ERROR)
+            << c.what;
         EXPECT_EQ(read_file_bytes(output), std::vector<uint8_t>(100, 'o')) << c.what;
         if (!c.kept) {
             std::vector<uint8_t> left = read_file_bytes(sealed);
