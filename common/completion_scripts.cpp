@@ -8,7 +8,7 @@
 
 namespace {
 
-// "identity, flip-x ... and fold-xy" as words.
+// A list of words ("a, b and c", or "a b c") as its words.
 std::vector<std::string> words_of(const char* list) {
     std::vector<std::string> words;
     std::string word;
@@ -112,7 +112,7 @@ std::string zsh_action(completion kind, const char* words) {
 
 }  // namespace
 
-std::string table_word_list() { return joined(words_of(TABLE_WORDS), " "); }
+std::string table_word_list() { return table_words_joined(" ", " "); }
 
 namespace {
 

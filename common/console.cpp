@@ -171,10 +171,6 @@ void print_problem_fields(const problem_fields& fields) {
     std::fputs("\n", to);
 }
 
-void print_write_error() { print_problem_fields(last_writing_problem()); }
-
-void print_failed_to_create(const char* name) { print_problem_fields(last_creation_problem(name)); }
-
 void print_premature_end(const char* name, bool after_progress_line) {
     if (after_progress_line && progress_shown) std::fputs("\n", problem_stream());
     problem_fields fields;

@@ -66,17 +66,6 @@ void print_generating_line(int16_t row);
 
 // "Done." and 26 spaces that blank the rest of the last progress line.
 void print_done_line();
-// "\n*** Error while writing to output file (disk full?)\n", and then,
-// for an output copied over an existing file (safe_output.hpp), where it
-// failed: "*** The old content of output file NAME is lost\n" when the copy
-// failed part way, a line naming the temporary folder when writing there
-// failed, or one saying that the old file is as it was when the new content
-// does not fit.
-void print_write_error();
-// "*** Failed to create output file NAME\n", and a line of why when the
-// output itself is not the cause: no file can be made in the temporary
-// folder, or the output is the standard output.
-void print_failed_to_create(const char* name);
 // "*** Premature end of file on NAME\n", after a line feed when a progress
 // line stands.
 void print_premature_end(const char* name, bool after_progress_line);

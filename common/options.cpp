@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-#include "shown_piece.hpp"
-
-std::string option_problem(int result, int option) {
-    const char letter[1] = {static_cast<char>(option)};
-    const shown_piece shown = show_piece(letter, 1, 0);
-    const std::string shown_letter(shown.text, shown.size);
-    if (result == ':') return "*** Option -" + shown_letter + " needs a value\n";
-    return "*** Unknown option -" + shown_letter + "\n";
-}
-
 std::string wrapped_lines(const std::string& text, size_t indent, size_t width) {
     std::string lines, line;
     size_t at = 0;

@@ -27,10 +27,6 @@ struct program_frame {
 int run_program(int argc, char** argv, const program_frame& frame,
                 int (*body)(int argc, char** argv, const char* base_name));
 
-// What getopt's ':' (an option without its value) or '?' (an unknown
-// option) means, as one line.
-std::string option_problem(int result, int option);
-
 // The text in lines of at most `width` columns, each after `indent` spaces
 // and ending in a line feed, broken between words.
 std::string wrapped_lines(const std::string& text, size_t indent, size_t width);

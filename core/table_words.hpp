@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "table.hpp"
 
@@ -44,26 +47,60 @@ inline table_entries fold_entries(mirror_axis axis) {
     });
 }
 
+// Every word that stands for a table, one row each: the word, what it
+// does and along which axis. The tables, the texts that list the words and
+// the shells' completions are all made from these rows.
+enum class table_word_kind { identity, flip, fold };
+struct table_word {
+    const char* word;
+    table_word_kind kind;
+    mirror_axis axis;  // x for identity, which has none
+};
+inline constexpr table_word TABLE_WORD_ROWS[] = {
+    {"identity", table_word_kind::identity, mirror_axis::x},
+    {"flip-x", table_word_kind::flip, mirror_axis::x},
+    {"flip-y", table_word_kind::flip, mirror_axis::y},
+    {"flip-xy", table_word_kind::flip, mirror_axis::xy},
+    {"fold-x", table_word_kind::fold, mirror_axis::x},
+    {"fold-y", table_word_kind::fold, mirror_axis::y},
+    {"fold-xy", table_word_kind::fold, mirror_axis::xy},
+};
+
+inline table_entries table_of_row(const table_word& row) {
+    switch (row.kind) {
+        case table_word_kind::flip: return flip_entries(row.axis);
+        case table_word_kind::fold: return fold_entries(row.axis);
+        case table_word_kind::identity: break;
+    }
+    return table_of_sources([](int16_t x, int16_t y) { return cell_index(x, y); });
+}
+
 // The table a word stands for; false for any other word (a file's name).
 inline bool table_of_word(const char* word, table_entries& table) {
-    static const struct {
-        const char* word;
-        int kind;  // 0 identity, 1 a flip, 2 a fold
-        mirror_axis axis;
-    } words[] = {
-        {"identity", 0, mirror_axis::x}, {"flip-x", 1, mirror_axis::x}, {"flip-y", 1, mirror_axis::y},
-        {"flip-xy", 1, mirror_axis::xy}, {"fold-x", 2, mirror_axis::x}, {"fold-y", 2, mirror_axis::y},
-        {"fold-xy", 2, mirror_axis::xy},
-    };
-    for (const auto& known : words) {
-        if (std::strcmp(word, known.word) != 0) continue;
-        if (known.kind == 0) table = table_of_sources([](int16_t x, int16_t y) { return cell_index(x, y); });
-        if (known.kind == 1) table = flip_entries(known.axis);
-        if (known.kind == 2) table = fold_entries(known.axis);
+    for (const table_word& row : TABLE_WORD_ROWS) {
+        if (std::strcmp(word, row.word) != 0) continue;
+        table = table_of_row(row);
         return true;
     }
     return false;
 }
 
-// The words, for messages and usage texts.
-inline constexpr const char* TABLE_WORDS = "identity, flip-x, flip-y, flip-xy, fold-x, fold-y and fold-xy";
+// The words of every row, or of the rows of one kind, joined by `between`
+// and the last two by `last` (", " and " and ": "identity, flip-x, ... and
+// fold-xy"), for messages, usage texts and completions.
+inline std::string table_words_joined(const char* between, const char* last,
+                                      std::optional<table_word_kind> only = std::nullopt) {
+    std::vector<const char*> words;
+    for (const table_word& row : TABLE_WORD_ROWS) {
+        if (!only || row.kind == *only) words.push_back(row.word);
+    }
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? last : between;
+        text += words[i];
+    }
+    return text;
+}
+
+// "identity, flip-x, flip-y, flip-xy, fold-x, fold-y and fold-xy".
+inline std::string table_words_text() { return table_words_joined(", ", " and "); }

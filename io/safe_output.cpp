@@ -29,8 +29,26 @@ int pending_folder = -1;
 char pending_temporary[NAME_MAX + 1];
 volatile sig_atomic_t temporary_pending = 0;
 
-// Set when the copy over an existing file failed part way.
-const char* lost_content_name = nullptr;
+// Why the last output could not be created or put in place, where errno
+// alone would blame the wrong file: for the problems.
+enum class output_trouble {
+    none,
+    temporary_folder,  // copy: no file could be made in the temporary folder
+    standard_output,   // the output is the run's standard output, where the messages go
+    no_room,           // copy: the new content does not fit on the existing file's disk, or
+                       // under the file-size limit; the old file is as it was
+    lost,              // copy: the copy failed part way; the old content is lost
+};
+struct output_report {
+    output_trouble trouble = output_trouble::none;
+    const char* name = nullptr;    // the output, as given
+    const char* folder = nullptr;  // copy: the temporary folder
+    bool from_environment = false; // copy: the folder is $TMPDIR's
+    bool copying = false;          // the output is made in the temporary folder: a
+                                   // failed write before the copy failed there
+    bool over_limit = false;       // no_room: the file-size limit is the cause
+    int error = 0;                 // the system's reason, when known
+};
 
 // Why the last output could not be created or put in place.
 output_report report;
@@ -308,22 +326,7 @@ void reset(output_file& output) {
     output.target[0] = '\0';
 }
 
-}  // namespace
-
-void prepare_output_signals() {
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
-    struct sigaction action {};
-    action.sa_handler = remove_pending_and_end;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction previous {};
-        // A signal ignored by whoever started the run stays ignored.
-        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-        sigaction(signal_number, &action, nullptr);
-    }
-}
-
+// Opens the output; false (errno and the report say why) when it cannot be.
 bool create_output(output_file& output, const char* name) {
     report = output_report{};
     output.fd = -1;
@@ -409,10 +412,7 @@ bool finish_output(output_file& output, bool complete) {
     } else {
         const copy_result copied = complete ? copy_over_existing(output) : copy_result::untouched;
         placed = copied == copy_result::copied;
-        if (copied == copy_result::lost) {
-            lost_content_name = output.name;
-            note_trouble(output_trouble::lost, output.name, errno);
-        }
+        if (copied == copy_result::lost) note_trouble(output_trouble::lost, output.name, errno);
         unlinkat(output.folder, output.temporary, 0);
     }
     temporary_pending = 0;
@@ -420,29 +420,6 @@ bool finish_output(output_file& output, bool complete) {
     reset(output);
     return placed;
 }
-
-const char* output_with_lost_content() { return lost_content_name; }
-
-const output_report& last_output_report() { return report; }
-
-bool write_all(int fd, const void* bytes, size_t size) {
-    const char* next = static_cast<const char*>(bytes);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written = write(fd, next + done, size - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool close_and_finish_output(output_file& output, bool complete) {
-    const bool closed = output.fd >= 0 && close(output.fd) == 0;
-    return finish_output(output, complete && closed);
-}
-
-namespace {
 
 // " ($TMPDIR)" after the temporary folder's name when the environment named it.
 const char* named_by(const output_report& noted) { return noted.from_environment ? " ($TMPDIR)" : nullptr; }
@@ -471,9 +448,9 @@ problem_fields creation_problem(const char* name) {
 problem_fields writing_problem() {
     problem_fields fields;
     fields.kind = problem_kind::write_failed;
-    if (lost_content_name != nullptr) {
+    if (report.trouble == output_trouble::lost) {
         fields.cause = problem_kind::old_content_lost;
-        fields.file = lost_content_name;
+        fields.file = report.name;
     } else if (report.trouble == output_trouble::no_room) {
         fields.cause = report.over_limit ? problem_kind::kept_over_size_limit : problem_kind::kept_without_room;
         fields.file = report.name;
@@ -487,6 +464,32 @@ problem_fields writing_problem() {
 }
 
 }  // namespace
+
+void prepare_output_signals() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = remove_pending_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        // A signal ignored by whoever started the run stays ignored.
+        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+bool write_all(int fd, const void* bytes, size_t size) {
+    const char* next = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = write(fd, next + done, size - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
 
 problem_fields open_output(output_file& output, const char* name) {
     if (create_output(output, name)) return problem_fields{};
@@ -502,7 +505,3 @@ problem_fields close_and_end_output(output_file& output, bool complete) {
     const bool closed = output.fd >= 0 && close(output.fd) == 0;
     return end_output(output, complete && closed);
 }
-
-problem_fields last_creation_problem(const char* name) { return creation_problem(name); }
-
-problem_fields last_writing_problem() { return writing_problem(); }

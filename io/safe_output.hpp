@@ -16,7 +16,7 @@
 // reserved on the existing file's disk (and checked against the file-size
 // limit): when it cannot be had the old file stays as it was, as it does
 // for any failure before the copy. A failure during the copy all the same
-// loses the old content, and print_write_error() then says so. An existing
+// loses the old content, and end_output() then says so. An existing
 // file that is also the standard output is refused: the copy would mix the
 // run's messages into it; so is a pipe or FIFO that is the standard output
 // (/dev/stdout into a pipe). A new file in an append-only folder is refused
@@ -80,49 +80,6 @@ problem_fields end_output(output_file& output, bool complete);
 // Closes the descriptor first, for writers that leave it open.
 problem_fields close_and_end_output(output_file& output, bool complete);
 
-// The same answers as a yes or a no, errno and last_output_report() saying
-// why: for the callers that have not yet moved to the problems above.
-bool create_output(output_file& output, const char* name);
-
-// Ends an output whose descriptor the writer has closed. With complete true,
-// puts the file in place and returns true when that worked; otherwise (or
-// when it did not work) removes the temporary file and returns false.
-bool finish_output(output_file& output, bool complete);
-
-// The name of the output whose old content was lost because the copy over
-// it failed (output_way::copy), or null.
-const char* output_with_lost_content();
-
-// Why the last output could not be created or put in place, where errno
-// alone would blame the wrong file: for the messages (console.hpp).
-enum class output_trouble {
-    none,
-    temporary_folder,  // copy: no file could be made in the temporary folder
-    standard_output,   // the output is the run's standard output, where the messages go
-    no_room,           // copy: the new content does not fit on the existing file's disk, or
-                       // under the file-size limit; the old file is as it was
-    lost,              // copy: the copy failed part way; the old content is lost
-};
-struct output_report {
-    output_trouble trouble = output_trouble::none;
-    const char* name = nullptr;    // the output, as given
-    const char* folder = nullptr;  // copy: the temporary folder
-    bool from_environment = false; // copy: the folder is $TMPDIR's
-    bool copying = false;          // the output is made in the temporary folder: a
-                                   // failed write before the copy failed there
-    bool over_limit = false;       // no_room: the file-size limit is the cause
-    int error = 0;                 // the system's reason, when known
-};
-const output_report& last_output_report();
-// The problems of the last output as open_output() and end_output() give
-// them, for the callers of the yes-or-no forms.
-problem_fields last_creation_problem(const char* name);
-problem_fields last_writing_problem();
-
 // Writes all the bytes, however the system splits the write; false when
 // any part cannot be written.
 bool write_all(int fd, const void* bytes, size_t size);
-
-// Closes the descriptor and finishes the output: the verdict of the whole
-// write, for writers that leave the descriptor open.
-bool close_and_finish_output(output_file& output, bool complete);

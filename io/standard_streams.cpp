@@ -15,29 +15,36 @@ int data_output_descriptor() { return data_fd; }
 
 void keep_data_output_descriptor(int fd) { data_fd = fd; }
 
-bool create_standard_output(output_file& output, const file_identity* inputs, int count) {
+problem_fields open_standard_output(output_file& output, const file_identity* inputs, int count) {
     output = output_file{};
     output.name = "-";
+    problem_fields found;
+    found.kind = problem_kind::failed_to_create;
+    found.file = output.name;
     if (data_fd < 0) {
-        errno = EBADF;
-        return false;
+        found.error = EBADF;
+        return found;
     }
     if (isatty(data_fd)) {
-        errno = ENOTTY;
-        return false;
+        found.cause = problem_kind::standard_output_is_terminal;
+        found.error = ENOTTY;
+        return found;
     }
     file_identity identity{};
     if (identify_open_file(data_fd, identity)) {
         for (int i = 0; i < count; ++i) {
             if (inputs[i].device == identity.device && inputs[i].inode == identity.inode) {
-                errno = EEXIST;
-                return false;
+                found.kind = problem_kind::would_overwrite_input;
+                return found;
             }
         }
     }
     const int fd = fcntl(data_fd, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        found.error = errno;
+        return found;
+    }
     output.fd = fd;
     output.way = output_way::direct;
-    return true;
+    return problem_fields{};
 }

@@ -17,9 +17,11 @@ inline bool names_standard_stream(const char* name) { return name[0] == '-' && n
 int data_output_descriptor();
 void keep_data_output_descriptor(int fd);
 
-// An output on the standard output, written in place (output_way::direct):
-// false (errno set) when the console keeps no descriptor for data, or the
-// standard output is a terminal (ENOTTY: a table is no text for it), or it
-// is one of the inputs (EEXIST: it would be written over; a file opened
-// for appending or reading and writing).
-bool create_standard_output(output_file& output, const file_identity* inputs, int count);
+// An output on the standard output, written in place (output_way::direct),
+// or the problem: would_overwrite_input when the standard output is one of
+// the inputs (a file opened for appending or reading and writing: it would
+// be written over), failed_to_create with the cause
+// standard_output_is_terminal when it is a terminal (a table is no text for
+// it; a program names what it would have sent there), failed_to_create
+// when the console keeps no descriptor for data. The output's name is "-".
+problem_fields open_standard_output(output_file& output, const file_identity* inputs, int count);

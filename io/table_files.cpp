@@ -29,15 +29,28 @@ ssize_t read_up_to(int fd, unsigned char* into, size_t size) {
 
 }  // namespace
 
-whole_table_read read_whole_table(const char* name, table_entries& table, size_t& bytes, file_identity& identity) {
-    bytes = 0;
-    if (table_of_word(name, table)) return whole_table_read::word;
+namespace {
+
+problem_fields table_problem(problem_kind kind, const char* name, int error = 0) {
+    problem_fields found;
+    found.kind = kind;
+    found.file = name;
+    found.error = error;
+    return found;
+}
+
+}  // namespace
+
+problem_fields read_whole_table(const char* name, table_entries& table, std::optional<file_identity>& identity) {
+    identity.reset();
+    if (table_of_word(name, table)) return problem_fields{};
     const int fd = open_input(name);  // EISDIR for a folder
-    if (fd < 0) return whole_table_read::cannot_open;
+    if (fd < 0) return table_problem(problem_kind::cannot_open, name, errno);
     struct stat status {};
     if (fstat(fd, &status) != 0) {
-        close_keeping_errno(fd);
-        return whole_table_read::cannot_open;
+        const int reason = errno;
+        close(fd);
+        return table_problem(problem_kind::cannot_open, name, reason);
     }
     identity = file_identity{status.st_dev, status.st_ino};
     // Where entries are stored as the file holds them (low byte first), the
@@ -51,21 +64,21 @@ whole_table_read read_whole_table(const char* name, table_entries& table, size_t
     const ssize_t extra = got == static_cast<ssize_t>(TABLE_BYTES) ? read_up_to(fd, &more, 1) : 0;
     const int reason = errno;
     close(fd);
-    if (got < 0 || extra < 0) {
-        errno = reason;
-        return whole_table_read::failed;
-    }
-    bytes = static_cast<size_t>(got + extra);
-    if (bytes < TABLE_BYTES) return whole_table_read::short_file;
-    if (!data.empty()) decode_table(data.data(), table);
-    return bytes > TABLE_BYTES ? whole_table_read::long_file : whole_table_read::ok;
+    if (got < 0 || extra < 0) return table_problem(problem_kind::cannot_read, name, reason);
+    const size_t bytes = static_cast<size_t>(got + extra);
+    problem_fields found;
+    if (bytes < TABLE_BYTES) found = table_problem(problem_kind::table_wrong_size, name);
+    if (bytes > TABLE_BYTES) found = table_problem(problem_kind::math_table_too_long, name);
+    found.number = static_cast<long long>(bytes);
+    if (!data.empty() && bytes >= TABLE_BYTES) decode_table(data.data(), table);
+    return found;
 }
 
-bool write_whole_table(output_file& output, const table_entries& table) {
+problem_fields write_whole_table(output_file& output, const table_entries& table) {
     // As the file holds them already where the machine is little-endian.
     std::vector<unsigned char> data(std::endian::native == std::endian::little ? 0 : TABLE_BYTES);
     if (!data.empty()) encode_table(table, data.data());
     const void* bytes = data.empty() ? static_cast<const void*>(table.data()) : data.data();
     const bool written = write_all(output.fd, bytes, TABLE_BYTES);
-    return close_and_finish_output(output, written);
+    return close_and_end_output(output, written);
 }

@@ -6,29 +6,28 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "file_identity.hpp"
 #include "safe_output.hpp"
 #include "table.hpp"
 #include "table_words.hpp"
 
-enum class whole_table_read {
-    ok,           // exactly one table
-    word,         // no file: a word that stands for a table (table_words.hpp)
-    cannot_open,  // errno says why (EISDIR for a folder)
-    failed,       // reading failed part way; errno says why
-    short_file,   // fewer bytes than a table: `bytes` says how many
-    long_file,    // more bytes than a table; the entries are its first table
-};
-
 // Reads the table file `name` into table (its first TABLE_BYTES bytes) and
 // notes its identity, so that an output can be checked against it once it
-// is closed. `bytes` is how many bytes were read, never more than
-// TABLE_BYTES + 1. A word of table_words.hpp (identity, the flips and the
-// folds) is no file's name here: table is its table, identity untouched
-// (./identity is the file).
-whole_table_read read_whole_table(const char* name, table_entries& table, size_t& bytes, file_identity& identity);
+// is closed. A word of table_words.hpp (identity, the flips and the folds)
+// is no file's name here: table is its table, and no identity is noted
+// (./identity is the file). The problem, its file `name`, its role for the
+// caller to give:
+//   none                 exactly one table, or a word
+//   cannot_open          error says why (EISDIR for a folder); no identity
+//   cannot_read          reading failed part way; error says why
+//   table_wrong_size     fewer bytes than a table: number says how many
+//   math_table_too_long  more bytes than a table; the entries are its first
+//                        table (number: TABLE_BYTES + 1, as far as it was read)
+problem_fields read_whole_table(const char* name, table_entries& table, std::optional<file_identity>& identity);
 
-// Writes the table into the output, closes it and puts it in place; false
-// when any of that failed (the output is then gone).
-bool write_whole_table(output_file& output, const table_entries& table);
+// Writes the table into the output, closes it and puts it in place; the
+// problem (write_failed, end_output) when any of that failed: the output is
+// then gone.
+problem_fields write_whole_table(output_file& output, const table_entries& table);

@@ -27,7 +27,7 @@ struct table_stream {
 // links' rules. False when the file cannot be opened, or names a folder.
 bool open_table_for_reading(table_stream& stream, const char* name);
 // Writing to a descriptor that the stream owns from then on (an output
-// from create_output, safe_output.hpp).
+// from open_output, safe_output.hpp).
 void start_table_writing(table_stream& stream, int fd);
 
 // Writes out whatever the buffer holds; false when not all of it reached the file.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,22 +81,11 @@ bool read_input(math_run& run, const std::string& name, math_input& input) {
         input.table = run.tables[i]->entries;
         return true;
     }
-    size_t bytes = 0;
-    file_identity identity{};
-    errno = 0;
-    const whole_table_read read = read_whole_table(name.c_str(), input.table, bytes, identity);
-    run.found = file_problem(problem_kind::none, "input file", name, errno);
-    switch (read) {
-        case whole_table_read::ok:
-        case whole_table_read::word: return true;
-        case whole_table_read::cannot_open: run.found.kind = problem_kind::cannot_open; break;
-        case whole_table_read::failed: run.found.kind = problem_kind::cannot_read; break;
-        case whole_table_read::long_file: run.found.kind = problem_kind::math_table_too_long; break;
-        case whole_table_read::short_file:
-            run.found.kind = problem_kind::table_wrong_size;
-            run.found.number = static_cast<long long>(bytes);
-            break;
-    }
+    std::optional<file_identity> identity;
+    const problem_fields read = read_whole_table(name.c_str(), input.table, identity);
+    if (!read) return true;
+    run.found = problem_of(read);
+    run.found.role = "input file";
     return false;
 }
 

@@ -239,7 +239,7 @@ velumir_status velumir_animation_write(const velumir_animation* animation, const
         if (table == nullptr) return nothing_given("table");
         if (name == nullptr) return nothing_given("output file");
         problem found;
-        if (name[0] == '\0') return fail(VELUMIR_CANNOT_USE, creation_problem(name, ENOENT));
+        if (name[0] == '\0') return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::failed_to_create, nullptr, name, ENOENT));
         const output_kind* kind = kind_of(name, *animation, found);
         if (kind == nullptr) return fail(VELUMIR_REFUSED, found);
         const std::lock_guard<std::mutex> hold(output_lock());
@@ -249,8 +249,7 @@ velumir_status velumir_animation_write(const velumir_animation* animation, const
         }
         output_file output;
         if (!kind->is_folder()) {
-            errno = 0;
-            if (!create_output(output, name)) return fail(VELUMIR_CANNOT_USE, creation_problem(name, errno));
+            if (const problem_fields trouble = open_output(output, name)) return fail(VELUMIR_CANNOT_USE, problem_of(trouble));
             close_inputs(parts.inputs);
         }
         return status_of(kind->write(run_of(parts, *kind, name), output, no_progress));

@@ -125,14 +125,10 @@ velumir_status velumir_effect_add_file(velumir_effect* effect, const char* name)
         if (effect == nullptr) return nothing_given("effect");
         if (name == nullptr) return nothing_given("effect file");
         std::string text;
-        errno = 0;
-        switch (read_whole_file(name, MAX_EFFECT_FILE, text)) {
-            case whole_file_read::ok: return add_text(*effect, std::move(text), name, true);
-            case whole_file_read::too_large: return fail(VELUMIR_CANNOT_USE, effect_file_too_large(name));
-            case whole_file_read::cannot_open:
-            case whole_file_read::failed: break;
-        }
-        return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::effect_file_unreadable, nullptr, name, errno));
+        const problem_fields read = read_whole_file(name, MAX_EFFECT_FILE, text);
+        if (!read) return add_text(*effect, std::move(text), name, true);
+        if (read.kind == problem_kind::file_too_large) return fail(VELUMIR_CANNOT_USE, effect_file_too_large(name));
+        return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::effect_file_unreadable, nullptr, name, read.error));
     });
 }
 

@@ -47,10 +47,6 @@ velumir_status guarded(Call call) {
 // Outputs are made one at a time: the safe output keeps the unfinished
 // one where its signal handlers and reports can find it.
 std::mutex& output_lock();
-// Why the output `name` could not be created, or written whole, as the
-// programs say it (from io/safe_output's last report).
-problem creation_problem(const char* name, int error);
-problem writing_problem();
 
 // "Unknown row order 7": an order that is neither VELUMIR_UPRIGHT nor
 // VELUMIR_FILE_ORDER.

@@ -1,5 +1,5 @@
 // The safe outputs the library writes through (io/safe_output): one at a
-// time, and their problems as io gives them to the programs.
+// time.
 #include <mutex>
 
 #include "library_calls.hpp"
@@ -9,11 +9,3 @@ std::mutex& output_lock() {
     static std::mutex lock;
     return lock;
 }
-
-problem creation_problem(const char* name, int error) {
-    problem found = problem_of(last_creation_problem(name));
-    if (found.cause == problem_kind::none) found.error = error;
-    return found;
-}
-
-problem writing_problem() { return problem_of(last_writing_problem()); }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "library_calls.hpp"
@@ -43,25 +44,13 @@ void copy_rows(const uint16_t* from, uint16_t* to, int order, bool into_table) {
     }
 }
 
-velumir_status read_problem(whole_table_read read, const char* name, size_t bytes, int error) {
-    switch (read) {
-        case whole_table_read::cannot_open:
-            return fail(VELUMIR_CANNOT_USE, file_problem(error == EISDIR ? problem_kind::cannot_open_folder
-                                                                         : problem_kind::cannot_open,
-                                                         "table file", name, error));
-        case whole_table_read::failed:
-            return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::cannot_read, "table file", name, error));
-        case whole_table_read::short_file: {
-            problem found = file_problem(problem_kind::table_wrong_size, "table file", name);
-            found.number = static_cast<long long>(bytes);
-            return fail(VELUMIR_INPUT_SHORT, found);
-        }
-        case whole_table_read::long_file:
-            return fail(VELUMIR_CANNOT_USE, file_problem(problem_kind::math_table_too_long, "table file", name));
-        case whole_table_read::ok:
-        case whole_table_read::word: break;
-    }
-    return VELUMIR_OK;
+// The input layer's problem with a table file, as the library reports it.
+velumir_status read_problem(const problem_fields& read, const char* name) {
+    problem found = problem_of(read);
+    found.role = "table file";
+    found.file = name;
+    if (found.kind == problem_kind::cannot_open && found.error == EISDIR) found.kind = problem_kind::cannot_open_folder;
+    return fail(found.kind == problem_kind::table_wrong_size ? VELUMIR_INPUT_SHORT : VELUMIR_CANNOT_USE, found);
 }
 
 }  // namespace
@@ -84,7 +73,7 @@ velumir_status velumir_table_of_word(const char* word, velumir_table** table) {
             problem found;
             found.kind = problem_kind::no_table_word;
             found.word = word;
-            found.detail = TABLE_WORDS;
+            found.detail = table_words_text();
             return fail(VELUMIR_REFUSED, found);
         }
         return hand_out(std::move(entries), table);
@@ -128,14 +117,8 @@ velumir_status velumir_table_read(const char* name, velumir_table** table) {
         if (name == nullptr) return nothing_given("table file");
         if (table == nullptr) return nothing_given("place for the table");
         table_entries entries;
-        size_t bytes = 0;
-        file_identity identity{};
-        errno = 0;
-        const whole_table_read read = read_whole_table(name, entries, bytes, identity);
-        const int error = errno;
-        if (read != whole_table_read::ok && read != whole_table_read::word) {
-            return read_problem(read, name, bytes, error);
-        }
+        std::optional<file_identity> identity;
+        if (const problem_fields read = read_whole_table(name, entries, identity)) return read_problem(read, name);
         return hand_out(std::move(entries), table);
     });
 }
@@ -146,9 +129,10 @@ velumir_status velumir_table_write(const velumir_table* table, const char* name)
         if (name == nullptr) return nothing_given("output file");
         const std::lock_guard<std::mutex> hold(output_lock());
         output_file output;
-        errno = 0;
-        if (!create_output(output, name)) return fail(VELUMIR_CANNOT_USE, creation_problem(name, errno));
-        if (!write_whole_table(output, table->entries)) return fail(VELUMIR_WRITE_FAILED, writing_problem());
+        if (const problem_fields trouble = open_output(output, name)) return fail(VELUMIR_CANNOT_USE, problem_of(trouble));
+        if (const problem_fields trouble = write_whole_table(output, table->entries)) {
+            return fail(VELUMIR_WRITE_FAILED, problem_of(trouble));
+        }
         return VELUMIR_OK;
     });
 }

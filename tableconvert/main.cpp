@@ -38,7 +38,7 @@ void print_help(const char* base_name) {
     std::fputs(wrapped_lines("The kind of each file comes from its extension: " + kinds_of_file() +
                                  ". Pictures, flows and fields are upright: their first row is the display's top row. "
                                  "- is standard input as INPUT and standard output as OUTPUT, of the kind -F or -T "
-                                 "names (messages then go to standard error). The words " + std::string(TABLE_WORDS) +
+                                 "names (messages then go to standard error). The words " + table_words_text() +
                                  " stand for tables as INPUT.",
                              0, 79)
                    .c_str(),
@@ -51,15 +51,12 @@ problem refusal(problem_kind kind) {
     return found;
 }
 
-// What the whole-file reader's outcome says about the input, as a problem.
-problem input_problem(whole_file_read read, const char* name) {
-    switch (read) {
-        case whole_file_read::ok: break;
-        case whole_file_read::cannot_open: return file_problem(problem_kind::cannot_open, "input file", name);
-        case whole_file_read::too_large: return file_problem(problem_kind::format_file_too_large, nullptr, name);
-        case whole_file_read::failed: return file_problem(problem_kind::cannot_read, "input file", name);
-    }
-    return no_problem();
+// What the whole-file reader says about the input, as the run's problem:
+// the input by the name it was given ("-" for standard input).
+problem input_problem(const problem_fields& read, const char* name) {
+    if (!read) return no_problem();
+    if (read.kind == problem_kind::file_too_large) return file_problem(problem_kind::format_file_too_large, nullptr, name);
+    return file_problem(read.kind, "input file", name);
 }
 
 // Reads the whole input into a field and keeps it open (the output is
@@ -70,7 +67,7 @@ problem read_input(const char* name, const file_format& format, const format_cho
     const bool standard = names_standard_stream(name);
     if (standard && isatty(STDIN_FILENO)) return file_problem(problem_kind::convert_input_terminal, "input file", name);
     std::string text;
-    const whole_file_read read = read_whole_file(standard ? "/dev/stdin" : name, MAX_FORMAT_FILE_BYTES, text, &file);
+    const problem_fields read = read_whole_file(standard ? "/dev/stdin" : name, MAX_FORMAT_FILE_BYTES, text, &file);
     if (problem found = input_problem(read, name)) return found;
     problem found = format.read(std::vector<uint8_t>(text.begin(), text.end()), choices, field);
     found.file = name;
@@ -85,19 +82,14 @@ bool create_convert_output(const char* name, const file_identity* input) {
             print_would_overwrite(name);
             return false;
         }
-        if (create_output(output_place, name)) return true;
-        print_failed_to_create(name);
-        return false;
+        const problem_fields trouble = open_output(output_place, name);
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
     }
-    if (create_standard_output(output_place, input, input != nullptr ? 1 : 0)) return true;
-    if (errno == EEXIST) {
-        print_would_overwrite(name);
-        return false;
-    }
-    problem found = file_problem(problem_kind::failed_to_create, nullptr, name);
-    if (errno == ENOTTY) found.cause = problem_kind::convert_output_terminal;
-    print_problem(found);
-    return false;
+    problem_fields trouble = open_standard_output(output_place, input, input != nullptr ? 1 : 0);
+    if (trouble.cause == problem_kind::standard_output_is_terminal) trouble.cause = problem_kind::convert_output_terminal;
+    if (trouble) print_problem_fields(trouble);
+    return !trouble;
 }
 
 // The lines of options that do not apply to these files.
@@ -157,7 +149,7 @@ void print_counts(const source_counts& counts, const convert_settings& settings)
 outcome convert(const char* input_name, const char* output_name, const convert_settings& settings) {
     // No name: nothing can be made, whatever the input (checked before its kind).
     if (output_name[0] == '\0') {
-        print_failed_to_create(output_name);
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, output_name));
         return outcome::cannot_use;
     }
     read_input_file input;
@@ -194,8 +186,8 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
     const table_entries table = table_from_field(input.field, placer);
     const std::vector<uint8_t> out = output_format->write(table, choices, placer);
     const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
-    if (!close_and_finish_output(output_place, written)) {
-        print_write_error();
+    if (const problem_fields trouble = close_and_end_output(output_place, written)) {
+        print_problem_fields(trouble);
         return outcome::write_failed;
     }
     print_done_line();
@@ -218,7 +210,7 @@ int run(int argc, char** argv, const char* base_name) {
     const bool to_standard_output = output_name != nullptr && names_standard_stream(output_name);
     // Before anything is said: where data goes, the messages do not.
     if (!arrange_console({to_standard_output || settings.json, settings.quiet})) {
-        print_failed_to_create("-");
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, "-"));
         return exit_status(RULE_STATUSES, outcome::cannot_use);
     }
     problem refused = read.trouble;

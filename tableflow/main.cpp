@@ -270,15 +270,10 @@ bool create_flow_output(const std::string& output, const file_identity* identiti
         if (trouble) print_problem_fields(trouble);
         return !trouble;
     }
-    if (create_standard_output(output_place, identities, count)) return true;
-    if (errno == EEXIST) {
-        print_would_overwrite(output.c_str());
-        return false;
-    }
-    problem found = file_problem(problem_kind::failed_to_create, nullptr, output);
-    if (errno == ENOTTY) found.cause = problem_kind::flow_output_terminal;
-    print_problem(found);
-    return false;
+    problem_fields trouble = open_standard_output(output_place, identities, count);
+    if (trouble.cause == problem_kind::standard_output_is_terminal) trouble.cause = problem_kind::flow_output_terminal;
+    if (trouble) print_problem_fields(trouble);
+    return !trouble;
 }
 
 // Every input opened and checked, and the output created, before any work;
@@ -427,7 +422,7 @@ outcome run(const flow_request& request, const char* base_name) {
     for (const std::string& name : request.inputs) in.shown.emplace_back(shown_name(name.c_str()));
     const char* output_name = request.output.c_str();
     if (output_name[0] == '\0') {
-        print_failed_to_create(output_name);
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, output_name));
         return outcome::cannot_use;
     }
     problem refusal;
@@ -468,7 +463,7 @@ int run_command(int argc, char** argv, const char* base_name) {
     const flow_verdict verdict = read_flow_arguments(argc, argv, request, refusal);
     // Before anything is said: where data goes, the messages do not.
     if (!arrange_console({request.output == "-" || request.json, request.quiet})) {
-        print_failed_to_create("-");
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, "-"));
         return exit_status(RULE_STATUSES, outcome::cannot_use);
     }
     if (verdict != flow_verdict::run) {

@@ -44,17 +44,13 @@ const char* input_path(const char* name) { return names_standard_stream(name) ? 
 // reason when it cannot be opened or read.
 problem read_effect_file(const char* name, std::string& text, std::vector<FILE*>& kept) {
     FILE* file = nullptr;
-    switch (read_whole_file(input_path(name), MAX_EFFECT_FILE, text, &file)) {
-        case whole_file_read::ok:
-            kept.push_back(file);
-            return no_problem();
-        case whole_file_read::too_large:
-            return effect_file_too_large(name);
-        case whole_file_read::cannot_open:
-        case whole_file_read::failed:
-            break;
+    const problem_fields read = read_whole_file(input_path(name), MAX_EFFECT_FILE, text, &file);
+    if (!read) {
+        kept.push_back(file);
+        return no_problem();
     }
-    return file_problem(problem_kind::effect_file_unreadable, nullptr, name, errno);
+    if (read.kind == problem_kind::file_too_large) return effect_file_too_large(name);
+    return file_problem(problem_kind::effect_file_unreadable, nullptr, name, read.error);
 }
 
 // Every -e and -f in its place, split into statements; the first problem:
@@ -109,18 +105,16 @@ bool open_run_output(output_file& output, const tablegen_settings& settings, con
         if (trouble) print_problem_fields(trouble);
         return !trouble;
     }
-    if (create_standard_output(output, inputs.data(), static_cast<int>(inputs.size()))) return true;
-    if (errno == ENOTTY) {
+    const problem_fields trouble = open_standard_output(output, inputs.data(), static_cast<int>(inputs.size()));
+    if (trouble.cause == problem_kind::standard_output_is_terminal) {
         problem terminal;
         terminal.kind = problem_kind::tablegen_output_is_terminal;
         terminal.word = output_kind(settings);
         print_problem(terminal);
-    } else if (errno == EEXIST) {
-        print_would_overwrite(name);
-    } else {
-        print_failed_to_create(name);
+    } else if (trouble) {
+        print_problem_fields(trouble);
     }
-    return false;
+    return !trouble;
 }
 
 // "Generating table NAME from 2 statements, edges wrap, rounding nearest, seed 1"
@@ -251,7 +245,7 @@ std::optional<outcome> output_refusal(const char* name, bool overwrites) {
     }
     // No name: nothing can be made, whatever the statements.
     if (name[0] == '\0') {
-        print_failed_to_create(name);
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, name));
         return outcome::cannot_use;
     }
     return std::nullopt;
@@ -342,7 +336,7 @@ int run(int argc, char** argv, const char* base_name) {
     const problem refused = read_tablegen_command_line(argc, argv, settings);
     const bool data_on_standard_output = settings.json || settings.standard_output_named;
     if (!arrange_console({data_on_standard_output, settings.quiet}) && data_on_standard_output) {
-        print_failed_to_create("-");
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, "-"));
         return exit_status(RULE_STATUSES, outcome::cannot_use);
     }
     if (refused) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,9 +46,11 @@ void print_usage(const char* base_name) {
     std::fputs((option_help(tablemath_options()) + "Operations:\n" + operation_usage() +
                 wrapped_lines("Options come before the operation, so that negative numbers after it stay numbers. "
                               "A table may be a field of another tool: " + kinds_besides_tables() +
-                                  ", its sources kept exact and rounded once. In place of a table: identity, flip-x, "
-                                  "flip-y, flip-xy (the picture turned over), fold-x, fold-y, fold-xy (one half kept "
-                                  "and mirrored). - is standard input as a table or the mask picture (one of them), "
+                                  ", its sources kept exact and rounded once. In place of a table: " +
+                                  table_words_joined(", ", ", ", table_word_kind::identity) + ", " +
+                                  table_words_joined(", ", ", ", table_word_kind::flip) + " (the picture turned over), " +
+                                  table_words_joined(", ", ", ", table_word_kind::fold) +
+                                  " (one half kept and mirrored). - is standard input as a table or the mask picture (one of them), "
                                   "and standard output as OUTPUT (messages then go to standard error).",
                               0, 79))
                    .c_str(),
@@ -58,30 +61,13 @@ void print_usage(const char* base_name) {
 // thousands of inputs, more than a process may keep open at once.
 std::vector<file_identity> input_files;
 
-// What the input layer's readers say about an input, as problems.
-problem input_problem(whole_table_read read, const std::string& name, size_t bytes) {
-    problem found = file_problem(problem_kind::none, "input file", name);
-    switch (read) {
-        case whole_table_read::ok:
-        case whole_table_read::word: break;
-        case whole_table_read::cannot_open: found.kind = problem_kind::cannot_open; break;
-        case whole_table_read::failed: found.kind = problem_kind::cannot_read; break;
-        case whole_table_read::long_file: found.kind = problem_kind::math_table_too_long; break;
-        case whole_table_read::short_file:
-            found.kind = problem_kind::table_wrong_size;
-            found.number = static_cast<long long>(bytes);
-            break;
-    }
-    return found;
-}
-problem input_problem(whole_file_read read, const std::string& name) {
-    problem found = file_problem(problem_kind::none, "input file", name);
-    switch (read) {
-        case whole_file_read::ok: break;
-        case whole_file_read::cannot_open: found.kind = problem_kind::cannot_open; break;
-        case whole_file_read::too_large: found.kind = problem_kind::format_file_too_large; break;
-        case whole_file_read::failed: found.kind = problem_kind::cannot_read; break;
-    }
+// What the input layer's readers say about an input, as the run's
+// problems: the input by the name it was given.
+problem input_problem(const problem_fields& read, const std::string& name) {
+    problem found = problem_of(read);
+    found.role = "input file";
+    found.file = name;
+    if (found.kind == problem_kind::file_too_large) found.kind = problem_kind::format_file_too_large;
     return found;
 }
 
@@ -96,11 +82,10 @@ problem terminal_input(const char* role, const std::string& name) {
 
 problem read_table_input(const std::string& name, table_entries& table) {
     if (problem found = terminal_input("input file", name)) return found;
-    size_t bytes = 0;
-    file_identity identity{};
-    const whole_table_read read = read_whole_table(file_of(name), table, bytes, identity);
-    if (read == whole_table_read::ok) input_files.push_back(identity);
-    return input_problem(read, name, bytes);
+    std::optional<file_identity> identity;
+    const problem_fields read = read_whole_table(file_of(name), table, identity);
+    if (!read && identity) input_files.push_back(*identity);
+    return input_problem(read, name);
 }
 
 // A field of another tool, read by its format's reader, its sources kept
@@ -116,7 +101,7 @@ problem read_field_input(const std::string& name, const file_format& format, con
     file_identity identity{};
     const bool known = identify_open_file(fileno(file), identity);
     std::fclose(file);
-    if (!known) return input_problem(whole_file_read::failed, name);
+    if (!known) return file_problem(problem_kind::cannot_read, "input file", name);
     input_files.push_back(identity);
     format_choices choices;
     choices.file_order = request.top_down;
@@ -226,19 +211,14 @@ bool create_math_output(const char* output_name) {
             print_would_overwrite(output_name);
             return false;
         }
-        if (create_output(output_place, output_name)) return true;
-        print_failed_to_create(output_name);
-        return false;
+        const problem_fields trouble = open_output(output_place, output_name);
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
     }
-    if (create_standard_output(output_place, input_files.data(), inputs)) return true;
-    if (errno == EEXIST) {
-        print_would_overwrite(output_name);
-        return false;
-    }
-    problem found = file_problem(problem_kind::failed_to_create, nullptr, output_name);
-    if (errno == ENOTTY) found.cause = problem_kind::math_output_terminal;
-    print_problem(found);
-    return false;
+    problem_fields trouble = open_standard_output(output_place, input_files.data(), inputs);
+    if (trouble.cause == problem_kind::standard_output_is_terminal) trouble.cause = problem_kind::math_output_terminal;
+    if (trouble) print_problem_fields(trouble);
+    return !trouble;
 }
 
 // The output checked against the inputs and created, then the table made
@@ -251,8 +231,8 @@ int make_run(const math_request& request, std::vector<math_input>& inputs, const
     std::printf("Making %s by %s, edges %s\n", shown_name(output_name), operation_words(request).c_str(),
                 edge_rule_word(request.edges));
     if (request.operation->as_read == nullptr) made = make_table(request, inputs, grey);
-    if (!write_whole_table(output_place, made.table)) {
-        print_write_error();
+    if (const problem_fields trouble = write_whole_table(output_place, made.table)) {
+        print_problem_fields(trouble);
         return exit_status(RULE_STATUSES, outcome::write_failed);
     }
     print_done_line();
@@ -298,7 +278,7 @@ int run(int argc, char** argv, const char* base_name) {
     // Before anything is said: where data goes, the messages do not.
     const bool data_out = request.json || names_standard_stream(request.output.c_str());
     if (!arrange_console({data_out, request.quiet})) {
-        print_failed_to_create("-");
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, "-"));
         return exit_status(statuses_of(request), outcome::cannot_use);
     }
     if (verdict != argument_verdict::ok) {

@@ -88,10 +88,14 @@ bool open_files(const char* name1, const char* name2, const char* output_name) {
     return true;
 }
 
-// Writes every cell from combine(e1, e2, c, r); false after printing why the
-// loop stopped early. A template, so that each mode gets a loop of its own.
+// How the loop over the cells ended.
+enum class combined { whole, input_short, write_failed };
+
+// Writes every cell from combine(e1, e2, c, r); a short input is said
+// where it is found, a failed write by the output's end. A template, so
+// that each mode gets a loop of its own.
 template <class CombineCell>
-bool combine_tables(const char* mode_word, const char* name1, const char* name2, CombineCell combine) {
+combined combine_tables(const char* mode_word, const char* name1, const char* name2, CombineCell combine) {
     for (int16_t r = 0; r < TABLE_HEIGHT; ++r) {
         print_progress_line(mode_word, r);
         for (int16_t c = 0; c < TABLE_WIDTH; ++c) {
@@ -99,20 +103,17 @@ bool combine_tables(const char* mode_word, const char* name1, const char* name2,
             uint16_t e2 = 0;
             if (!read_table_entry(input1, e1)) {
                 print_premature_end(name1, true);
-                return false;
+                return combined::input_short;
             }
             if (!read_table_entry(input2, e2)) {
                 print_premature_end(name2, true);
-                return false;
+                return combined::input_short;
             }
             const cell_position position = combine(e1, e2, c, r);
-            if (!write_table_entry(output, cell_index(position.x, position.y))) {
-                print_write_error();
-                return false;
-            }
+            if (!write_table_entry(output, cell_index(position.x, position.y))) return combined::write_failed;
         }
     }
-    return true;
+    return combined::whole;
 }
 
 int run(int argc, char** argv, const char* base_name) {
@@ -139,7 +140,7 @@ int run(int argc, char** argv, const char* base_name) {
 
     mixing_counters counters;
     outcome result = outcome::write_failed;  // or a short input: tablemix says 1 for either
-    const bool complete =
+    const combined loop =
         settings.averaging
             ? combine_tables(mode_word, name1, name2,
                              [&](uint16_t e1, uint16_t e2, int16_t c, int16_t r) {
@@ -148,7 +149,7 @@ int run(int argc, char** argv, const char* base_name) {
             : combine_tables(mode_word, name1, name2, [&](uint16_t e1, uint16_t e2, int16_t c, int16_t r) {
                   return mix_cell(map, counters, e1, e2, c, r, settings.leak_1_to_2, settings.leak_2_to_1);
               });
-    if (complete) {
+    if (loop == combined::whole) {
         // The output's last buffer reaches the file only on closing: success
         // is reported once that has worked.
         const bool closed = close_table_stream(output);
@@ -161,7 +162,8 @@ int run(int argc, char** argv, const char* base_name) {
         }
     } else {
         close_table_stream(output);
-        end_output(output_place, false);
+        const problem_fields trouble = end_output(output_place, false);
+        if (loop == combined::write_failed) print_problem_fields(trouble);
     }
     close_table_stream(input1);
     close_table_stream(input2);

@@ -46,7 +46,7 @@ void print_help(const char* base_name) {
     std::fputs(option_help(tablepreview_options()).c_str(), stdout);
     std::fputs(wrapped_lines("OUTPUT's extension chooses what is written, in either case: " + output_endings_words() +
                                  ". - is standard output: a GIF, or what -k says. One of the tables, or the start "
-                                 "picture, may be - for standard input. The words " + std::string(TABLE_WORDS) +
+                                 "picture, may be - for standard input. The words " + table_words_text() +
                                  " stand for tables.",
                              0, 79)
                    .c_str(),
@@ -110,18 +110,16 @@ bool create_preview_output(const char* output_name, const output_kind& kind, con
         return !trouble;
     }
     const std::vector<file_identity> files = input_identities(inputs);
-    problem found = file_problem(problem_kind::failed_to_create, nullptr, output_name);
-    if (create_standard_output(output, files.data(), static_cast<int>(files.size()))) {
+    problem_fields trouble = open_standard_output(output, files.data(), static_cast<int>(files.size()));
+    if (!trouble) {
         if (!kind.seeks || lseek(output.fd, 0, SEEK_CUR) >= 0) return true;
         close(output.fd);
-        found.cause = problem_kind::preview_output_unseekable;
-    } else if (errno == EEXIST) {
-        print_would_overwrite(output_name);
-        return false;
-    } else if (errno == ENOTTY) {
-        found.cause = problem_kind::preview_output_terminal;
+        trouble.kind = problem_kind::failed_to_create;
+        trouble.file = output_name;
+        trouble.cause = problem_kind::preview_output_unseekable;
     }
-    print_problem(found);
+    if (trouble.cause == problem_kind::standard_output_is_terminal) trouble.cause = problem_kind::preview_output_terminal;
+    print_problem_fields(trouble);
     return false;
 }
 
@@ -191,7 +189,7 @@ outcome run_preview(const char* output_name, const std::vector<const char*>& tab
                     preview_inputs& inputs) {
     // No name: nothing can be made, whatever the kind (checked before it).
     if (output_name[0] == '\0') {
-        print_failed_to_create(output_name);
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, output_name));
         return outcome::cannot_use;
     }
     const output_kind* kind = nullptr;
@@ -231,7 +229,7 @@ int run(int argc, char** argv, const char* base_name) {
     const bool to_standard_output = output_name != nullptr && names_standard_stream(output_name);
     // Before anything is said: where data goes, the messages do not.
     if (!arrange_console({to_standard_output || settings.json, settings.quiet})) {
-        print_failed_to_create("-");
+        print_problem(file_problem(problem_kind::failed_to_create, nullptr, "-"));
         return exit_status(TABLEPREVIEW_STATUSES, outcome::cannot_use);
     }
     problem refused = settings.refused;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 
 #include "input_file.hpp"
@@ -25,26 +26,23 @@ problem terminal_input(const char* role, const char* name) {
 
 }  // namespace
 
-problem table_read_problem(whole_table_read read, const char* name) {
-    switch (read) {
-        case whole_table_read::ok:
-        case whole_table_read::long_file:
-        case whole_table_read::word: return no_problem();
-        case whole_table_read::cannot_open: return file_problem(problem_kind::cannot_open, "table file", name);
-        case whole_table_read::failed:
-        case whole_table_read::short_file: break;
+problem table_read_problem(const problem_fields& read, const char* name) {
+    switch (read.kind) {
+        case problem_kind::none:
+        case problem_kind::math_table_too_long: return no_problem();
+        case problem_kind::cannot_open: return file_problem(problem_kind::cannot_open, "table file", name);
+        default: break;
     }
     return file_problem(problem_kind::premature_end, "table file", name);
 }
 
 problem read_sequence_table(const char* name, table_entries& table, preview_inputs& inputs) {
     if (problem found = terminal_input("table file", name)) return found;
-    size_t bytes = 0;
-    file_identity identity{};
-    const whole_table_read read = read_whole_table(file_of(name), table, bytes, identity);
+    std::optional<file_identity> identity;
+    const problem_fields read = read_whole_table(file_of(name), table, identity);
     // A table file that is short is a file all the same: the output must
     // not replace it. A word names no file.
-    if (read != whole_table_read::cannot_open && read != whole_table_read::word) inputs.tables.push_back(identity);
+    if (identity) inputs.tables.push_back(*identity);
     return table_read_problem(read, name);
 }
 

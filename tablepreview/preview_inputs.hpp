@@ -20,9 +20,10 @@ struct preview_inputs {
     std::vector<FILE*> earlier;         // pictures of -i switches that a later one overrides
 };
 
-// What io's reading of a table comes to, as a problem: none for a table
-// (a longer file's first, or a word for one), else why not.
-problem table_read_problem(whole_table_read read, const char* name);
+// What io's reading of a table comes to, as the run's problem: none for a
+// table (a longer file's first, or a word for one), else why not (a file
+// that cannot be opened, or that ends before a table does).
+problem table_read_problem(const problem_fields& read, const char* name);
 
 // Reads the table `name` ("-": standard input) and notes its file.
 problem read_sequence_table(const char* name, table_entries& table, preview_inputs& inputs);

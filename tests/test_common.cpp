@@ -159,7 +159,7 @@ TEST(TableEntry, IdentityTableBytes) {
     output_file file;
     ASSERT_FALSE(create_output_table(out, file, path.c_str()));
     for (uint16_t entry : identity_table()) ASSERT_TRUE(write_table_entry(out, entry));
-    ASSERT_TRUE(finish_output(file, close_table_stream(out)));
+    ASSERT_FALSE(end_output(file, close_table_stream(out)));
     const auto bytes = read_file_bytes(path);
     ASSERT_EQ(bytes.size(), 130560u);
     EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), (std::vector<uint8_t>{0, 0, 1, 0, 2, 0}));
@@ -208,15 +208,15 @@ TEST(TableEntry, WriteFailsOnAFullDevice) {
     bool failed = false;
     for (int32_t i = 0; i < TABLE_CELLS && !failed; ++i) failed = !write_table_entry(out, 1);
     EXPECT_TRUE(failed) << "a full device must fail some write";
-    EXPECT_FALSE(finish_output(file, close_table_stream(out)));
+    EXPECT_EQ(end_output(file, close_table_stream(out)).kind, problem_kind::write_failed);
 }
 
 // A copy over an existing file (its folder takes no new file) secures what
 // it needs before a byte of the old content goes: a new content larger than
 // the file-size limit leaves the old file as it was. A copy that fails part
 // way all the same (here: an old file that may not be cut shorter) has lost
-// the old content, and the write error says so. What goes wrong is set up
-// once the temporary file is whole.
+// the old content, and the write error says so (and only of that output).
+// What goes wrong is set up once the temporary file is whole.
 TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as user nobody";
     const struct {
@@ -256,7 +256,7 @@ TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
             setenv("TMPDIR", temporary.c_str(), 1);
             signal(SIGXFSZ, SIG_IGN);
             output_file file;
-            if (!create_output(file, output.c_str())) _exit(12);
+            if (open_output(file, output.c_str())) _exit(12);
             if (file.way != output_way::copy) _exit(13);
             const std::vector<uint8_t> bytes(100000, 'n');
             if (!write_all(file.fd, bytes.data(), bytes.size()) || close(file.fd) != 0) _exit(14);
@@ -273,8 +273,13 @@ TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
                     _exit(16);
                 }
             }
-            if (finish_output(file, true)) _exit(15);
-            print_write_error();
+            const problem_fields trouble = end_output(file, true);
+            if (!trouble) _exit(15);
+            print_problem_fields(trouble);
+            // A later output's failure is its own: no old content of it was lost.
+            output_file later;
+            if (open_output(later, "/dev/full")) _exit(17);
+            print_problem_fields(end_output(later, false));
             std::fflush(stdout);
             if (c.cannot_shrink) {
                 // What the copy left in the old file, for the parent to see.
@@ -287,7 +292,8 @@ TEST(SafeOutput, ACopyOverTheOldFileSecuresWhatItNeedsFirst) {
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << c.what << ": the step that went otherwise";
         const std::vector<uint8_t> printed = read_file_bytes(console);
-        EXPECT_EQ(std::string(printed.begin(), printed.end()), WRITE_ERROR + replaced(c.said, "OUTPUT", output)) << c.what;
+        EXPECT_EQ(std::string(printed.begin(), printed.end()), WRITE_ERROR + replaced(c.said, "OUTPUT", output) + WRITE_ERROR)
+            << c.what;
         EXPECT_EQ(read_file_bytes(output), std::vector<uint8_t>(100, 'o')) << c.what;
         if (!c.kept) {
             std::vector<uint8_t> left = read_file_bytes(sealed);
@@ -304,7 +310,7 @@ TEST(TableEntry, ShortTableFailsOnlyOnClosing) {
     ASSERT_FALSE(create_output_table(out, file, "/dev/full"));
     EXPECT_TRUE(write_table_entry(out, 1)) << "the entry waits in the buffer";
     EXPECT_FALSE(close_table_stream(out)) << "the flush on closing fails";
-    EXPECT_FALSE(finish_output(file, false));
+    EXPECT_EQ(end_output(file, false).kind, problem_kind::write_failed);
 }
 
 TEST(TableEntry, ReadsFromAPipeUpToAnOddLastByte) {

@@ -81,9 +81,9 @@ int speak(const console_arrangement& arrangement) {
     print_problem(a_problem());
     if (!arrangement.data_on_standard_output) return 0;
     output_file output;
-    if (!create_standard_output(output, nullptr, 0)) return 8;
+    if (open_standard_output(output, nullptr, 0)) return 8;
     const bool written = write_all(output.fd, "DATA", 4);
-    return close_and_finish_output(output, written) ? 0 : 7;
+    return close_and_end_output(output, written) ? 7 : 0;
 }
 
 TEST(ConsoleStreams, DataOnStandardOutputMovesEveryMessageToStandardError) {
@@ -117,8 +117,10 @@ TEST(ConsoleStreams, ProgressShowsOnATerminalAndNoTableGoesToOne) {
         // The standard output is the terminal: a table is refused there.
         if (!arrange_console({true, false})) _exit(9);
         output_file output;
-        const bool created = create_standard_output(output, nullptr, 0);
-        std::fprintf(stderr, "%s\n", !created && errno == ENOTTY ? "refused" : "written");
+        const problem_fields refused = open_standard_output(output, nullptr, 0);
+        const bool as_terminal = refused.kind == problem_kind::failed_to_create &&
+                                 refused.cause == problem_kind::standard_output_is_terminal;
+        std::fprintf(stderr, "%s\n", as_terminal ? "refused" : "written");
         _exit(0);
     }
     std::string text;
@@ -142,7 +144,7 @@ TEST(ConsoleStreams, AnInputOnStandardOutputIsNotWrittenOver) {
         dup2(fd, STDOUT_FILENO);  // as "tablemath invert a.tab - >>a.tab" has it
         if (!arrange_console({true, false})) return 9;
         output_file output;
-        return !create_standard_output(output, &input, 1) && errno == EEXIST ? 0 : 1;
+        return open_standard_output(output, &input, 1).kind == problem_kind::would_overwrite_input ? 0 : 1;
     });
     close(fd);
     unlink(name);
