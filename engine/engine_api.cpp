@@ -355,13 +355,19 @@ EMSCRIPTEN_KEEPALIVE const char* engine_effect_name(const char* table_name) {
     return state.answer.c_str();
 }
 
-// The name of the engine's table as made from statements of this effect
-// file ("" for -e), none of the names in `taken` (one to a line).
-EMSCRIPTEN_KEEPALIVE const char* engine_made_table_name(const char* effect_file, const char* taken) {
+// The name of the engine's table (or of the table whose bytes `table`
+// holds, when not null) as made from statements of this effect file (""
+// for -e), none of the names in `taken` (one to a line).
+EMSCRIPTEN_KEEPALIVE const char* engine_made_table_name(const char* effect_file, const char* taken,
+                                                        const uint8_t* table) {
     engine_state& state = engine();
-    const table_entries& table = running_table(state);
     std::vector<uint8_t> bytes(static_cast<size_t>(TABLE_CELLS) * 2);
-    for (size_t i = 0; i < table.size(); ++i) store_entry_bytes(&bytes[2 * i], table[i]);
+    if (table != nullptr) {
+        std::copy_n(table, bytes.size(), bytes.begin());
+    } else {
+        const table_entries& running = running_table(state);
+        for (size_t i = 0; i < running.size(); ++i) store_entry_bytes(&bytes[2 * i], running[i]);
+    }
     state.answer = made_table_name(effect_file, bytes.data(), bytes.size(), names_of(taken));
     return state.answer.c_str();
 }
