@@ -321,8 +321,12 @@ EMSCRIPTEN_KEEPALIVE const char* engine_period_lines(const char* name) {
     return lines.c_str();
 }
 
+// The most frames tablepreview's -f gives one table.
+constexpr int MOST_PREVIEW_FRAMES = 1000;
+
 // The tablepreview line that makes the animation shown of the table
-// `table`: `frames` frames (0: tablepreview's default), at zoom 1 to 4
+// `table`: `frames` frames (tablepreview's default when it takes no
+// such -f), at zoom 1 to 4
 // and `fps` frames a second, from the start picture `picture` ("": it
 // burns) in its colours or grey, row 0 at the top or the bottom, into
 // `output`.
@@ -330,7 +334,7 @@ EMSCRIPTEN_KEEPALIVE const char* engine_preview_command(const char* table, int f
                                                         const char* picture, int colour, int top_down,
                                                         const char* output) {
     std::vector<std::string> words{"tablepreview"};
-    if (frames > 0) words.push_back("-f" + std::to_string(frames));
+    if (frames > 0 && frames <= MOST_PREVIEW_FRAMES) words.push_back("-f" + std::to_string(frames));
     words.push_back("-z" + std::to_string(std::clamp(zoom, PAGE_MIN_ZOOM, PAGE_MAX_ZOOM)));
     words.push_back("-r" + std::to_string(std::clamp(fps, PAGE_MIN_FPS, PAGE_MAX_FPS)));
     if (picture[0] != '\0') words.push_back(std::string("-i") + picture);

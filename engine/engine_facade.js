@@ -283,6 +283,8 @@ function velumirChainCalls(module, { text, withTexts, setOf }, { cells }) {
       return status === 0 ? { made: true, name: text(module._engine_chain_name()) }
         : { made: false, lines: text(module._engine_chain_text()), control: text(module._engine_chain_control()) };
     },
+    // The name of the chain's table so far.
+    chainName: () => text(module._engine_chain_name()),
     // The script of the chain so far: a line per program, joined by " &&".
     chainScript: () => text(module._engine_chain_script()),
     // The running table's period in tablemath period's lines, as `name`.

@@ -110,6 +110,7 @@ async function start() {
   await engineReady;
   fillControls();
   setSource(originalScene().source);
+  setChain(NO_CHAIN);
   setView(ORIGINAL_VIEW);
   if (DATA.tables) {
     showOriginalTable();
@@ -129,6 +130,7 @@ async function start() {
     return;
   }
   setSource(kept.source);
+  setChain(kept.chain);
   setView(kept.view);
   keep(kept);
   const outcome = await computeSource(kept.source, { moveCursor: true });

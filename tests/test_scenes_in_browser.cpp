@@ -492,7 +492,17 @@ TEST(ScenesInBrowser, AFileThatIsNoSceneIsRefused) {
     } cases[] = {
         {"text.json", "no scene", "Unexpected token"},
         {"list.json", "[1, 2]", "it holds no scene"},
-        {"version.json", "{\"version\": 2, " + smoke + ", " + view + "}", "its version is 2, not 1"},
+        {"version.json", "{\"version\": 3, " + smoke + ", " + view + "}", "its version is 3, not 1 or 2"},
+        {"chain.json", "{\"version\": 2, " + smoke + ", " + view + "}", "it has no chain of operations"},
+        {"step.json", "{\"version\": 2, " + smoke + ", \"chain\": {\"edges\": \"wrap\", \"steps\": [{\"operation\": "
+                      "\"compare\"}]}, " + view + "}",
+         "its step 1 is no operation tablemath makes a table by"},
+        {"words.json", "{\"version\": 2, " + smoke + ", \"chain\": {\"edges\": \"wrap\", \"steps\": [{\"operation\": "
+                       "\"shift\", \"columns\": 5, \"rows\": \"1\"}]}, " + view + "}",
+         "its step 1's columns is no text"},
+        {"other.json", "{\"version\": 2, " + smoke + ", \"chain\": {\"edges\": \"wrap\", \"steps\": [{\"operation\": "
+                       "\"blend\", \"share\": \"5\", \"other\": {\"kind\": \"lens.tab\", \"text\": \"\"}}]}, " + view + "}",
+         "its step 1's second table is none the page makes"},
         {"kind.json", "{\"version\": 1, \"source\": {\"kind\": \"mixer\"}, " + view + "}",
          "its source \"mixer\" is none this page makes"},
         {"speed.json", "{\"version\": 1, \"source\": {\"kind\": \"smokegen\", \"speed\": 60, \"randomness\": \"70\"}, " + view + "}",
