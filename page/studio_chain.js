@@ -87,6 +87,7 @@ function showSteps() {
     const number = `Step ${index + 1}`;
     item.setAttribute("aria-label", `${number}: ${operation}`);
     item.querySelector(".step-number").textContent = number;
+    stepControl(item, "operation").setAttribute("aria-label", `${number}: the operation`);
     const other = choiceOf(stepControl(item, "other"));
     for (const label of item.querySelectorAll("[data-for]")) {
       const kinds = label.dataset.for.split(" ");
@@ -220,6 +221,8 @@ async function runChain(table, base, steps) {
       ? `*** This scene's mask of step ${result.step + 1} is ${missing.name} (FNV-1a ${missing.hash}): choose it again\n`
       : result.lines;
     showChainLines(lines, result.failed ? null : result.step, result.control);
+    // Nothing of the page's own ran yet: the source's table runs meanwhile.
+    if (state.shown.placeholder) showSourceTable(table, base);
     return "refused";
   }
   showChainLines(result.lines, null, null);

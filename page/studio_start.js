@@ -117,7 +117,7 @@ async function start() {
     showLines("Edit the statements to make a table of your own.\n", 0, false);
   } else {
     // The identity runs until the statements' table is made.
-    showTable({ source: "file", name: "the identity table" });
+    showTable({ source: "file", name: "the identity table", placeholder: true });
   }
   const kept = sceneToStart();
   requestAnimationFrame(tick);

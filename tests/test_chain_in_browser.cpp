@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +255,255 @@ TEST(ChainInBrowser, EachOperationThroughItsControls) {
             if (name.find('-') != std::string::npos && name.size() > 4 && name.substr(name.size() - 4) == ".tab") {
                 std::remove(f.dir.file(name).c_str());
             }
+        }
+    }
+}
+
+// Steps are moved and removed with their buttons from the keyboard: the
+// focus stays with the step moved (on its other button once it reaches an
+// end) and goes to the next step when one is removed; the script follows
+// the order shown, and run by the shell it makes the page's table.
+TEST(ChainInBrowser, StepsAreReorderedAndRemovedFromTheKeyboard) {
+    REQUIRE_PAGE(browser);
+    chain_page f;
+    page_session session{browser, ""};
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => 0)");
+    add_step(session, "shift");
+    add_step(session, "mirror");
+    add_step(session, "scale");
+    make_step_changes(session, {{1, "columns", "30"}, {3, "factor", "3"}});
+    const std::string order =
+        "new Promise((r) => setTimeout(r, 450)).then(probe.idle).then(() => [[...document.querySelectorAll('#steps "
+        ".operation')].map((e) => e.value).join(' '), document.activeElement.className + ' ' + "
+        "[...$('steps').children].indexOf(document.activeElement.closest('li')), document.activeElement.getAttribute("
+        "'aria-label') || '', probe.tableHash(), sourceCommand(), state.shown.name].join('|'))";
+    session.eval(order);
+    session.eval("(document.querySelector('" + step_selector(3, "up") + "').focus(), 0)");
+    session.keys({"Enter"});
+    session.eval(order);
+    session.keys({"Space"});
+    session.eval(order);
+    session.eval("(document.querySelector('" + step_selector(2, "remove") + "').focus(), 0)");
+    session.keys({"Enter"});
+    session.eval(order);
+    std::vector<std::string> values = session.run();
+    values.erase(std::remove(values.begin(), values.end(), "0"), values.end());
+    ASSERT_EQ(values.size(), 4u);
+    const std::vector<std::vector<std::string>> wanted = {
+        {"shift mirror scale", "scale 2"},
+        {"shift scale mirror", "up 1", "Move step 2 up"},
+        {"scale shift mirror", "down 0", "Move step 1 down"},
+        {"scale mirror", "operation 1", ""},
+    };
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::vector<std::string> shown = split(values[i]);
+        ASSERT_EQ(shown.size(), 6u) << values[i];
+        EXPECT_EQ(shown[0], wanted[i][0]) << i;
+        if (i > 0) {
+            EXPECT_EQ(shown[1] + "|" + shown[2], wanted[i][1] + "|" + wanted[i][2]) << i;
+        }
+        std::string operations;
+        std::istringstream script(shown[4]);
+        for (std::string line; std::getline(script, line);) {
+            if (line.rfind("tablemath ", 0) == 0) operations += (operations.empty() ? "" : " ") + line.substr(10, line.find(' ', 10) - 10);
+        }
+        EXPECT_EQ(operations, wanted[i][0]) << shown[4];
+        ASSERT_EQ(run_script_in(f.dir.path.string(), shown[4]), 0) << shown[4];
+        EXPECT_EQ(fnv1a(read_file_bytes(f.dir.file(shown[5]))), shown[3]) << shown[4];
+    }
+}
+
+// The tablepreview line shown makes the animation the page saves: run by
+// the shell after the script, its WebP is the page's, byte for byte,
+// burning and from a start picture in its colours with row 0 at the top.
+TEST(ChainInBrowser, TheTablepreviewLineMakesTheAnimationSaved) {
+    REQUIRE_PAGE(browser);
+    chain_page f;
+    const struct {
+        const char* what;
+        bool picture;
+    } cases[] = {{"burning", false}, {"from a picture in colour, row 0 at the top", true}};
+    for (const auto& c : cases) {
+        scratch_directory saved;
+        page_session session{browser, ""};
+        session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+        session.open(file_url(f.page));
+        session.eval("probe.idle().then(() => 0)");
+        add_step(session, "then");
+        if (c.picture) {
+            session.add("{\"files\": [" + json_quoted(f.dir.file("land.png")) + "], \"into\": \"#file\"}");
+            session.eval("probe.settled().then(() => ($('colour').focus(), 0))");
+            session.keys({"Space"});
+            session.eval("($('top').focus(), 0)");
+            session.keys({"Space"});
+        }
+        session.eval("($('save-kind').focus(), 0)");
+        session.keys(std::vector<std::string>(8, "ArrowDown"));
+        session.eval("($('save-frames').focus(), 0)");
+        session.keys({"Ctrl+a", "1", "2", "Tab"});
+        session.eval("new Promise((r) => setTimeout(r, 450)).then(probe.idle).then(() => ($('save-file').focus(), 0))");
+        session.keys({"Enter"});
+        session.eval("probe.until(() => /^Saved /.test(ui.message.textContent)).then(() => new Promise((r) => "
+                     "setTimeout(r, 500))).then(() => [sourceCommand(), $('preview-command').textContent, "
+                     "ui.message.textContent].join('|'))");
+        const std::vector<std::string> values = session.run();
+        ASSERT_FALSE(values.empty()) << c.what;
+        const std::vector<std::string> shown = split(values.back());
+        ASSERT_EQ(shown.size(), 3u) << values.back();
+        const std::string line = shown[1];
+        EXPECT_NE(line.find("tablepreview -f12 -z2 -r25 "), std::string::npos) << line;
+        EXPECT_EQ(line.find("-iland.png -c -t ") != std::string::npos, c.picture) << line;
+        ASSERT_EQ(saved.names().size(), 1u) << c.what << ": " << shown[2];
+        ASSERT_EQ(run_script_in(f.dir.path.string(), shown[0] + " &&\n" + line), 0) << line;
+        const std::string made = line.substr(line.rfind(' ') + 1);
+        EXPECT_EQ(saved.names()[0], made) << c.what;
+        EXPECT_EQ(read_file_bytes(saved.file(saved.names()[0])), read_file_bytes(f.dir.file(made))) << c.what;
+    }
+}
+
+// A chain is part of the scene: a reload brings it back from the storage,
+// the address opens it in a fresh profile, where a mask's picture must be
+// chosen again (the page says which, marks the control and the source's
+// table runs meanwhile); the scene's file carries the mask, and dropped in
+// a fresh profile it makes the same table at once.
+TEST(ChainInBrowser, AChainComesBackFromTheAddressTheStorageAndItsFile) {
+    REQUIRE_PAGE(browser);
+    chain_page f;
+    scratch_directory saved;
+    page_session first{browser, ""};
+    first.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+    first.open(file_url(f.page));
+    first.eval("probe.idle().then(() => 0)");
+    add_step(first, "mask");
+    add_step(first, "blend");
+    make_step_changes(first, {{1, "picture", "", {}, f.dir.file("land.png")}, {1, "other", "", arrows(OTHERS, "fold-x", "flip-y")},
+                              {2, "share", "25"}});
+    first.eval(std::string(SHOWN) + ".then((s) => s + '|' + location.href)");
+    first.eval("($('save-scene').focus(), 0)");
+    first.keys({"Enter"});
+    first.add("{\"reload\": true}");
+    first.inject();
+    first.eval(SHOWN);
+    first.add("{\"wait\": 300}");
+    std::vector<std::string> values = first.run();
+    ASSERT_GE(values.size(), 3u);
+    const std::vector<std::string> made = split(values[values.size() - 3]), reloaded = split(values.back());
+    ASSERT_EQ(made.size(), 9u) << values[values.size() - 3];
+    EXPECT_EQ(made[3], "") << "nothing refused";
+    // After a reload the page asks for the mask's picture again, as for a
+    // start picture: it keeps no picture.
+    ASSERT_EQ(reloaded.size(), 8u);
+    EXPECT_EQ(reloaded[3], "picture") << "after a reload";
+    EXPECT_EQ(reloaded[5].rfind("whirl-", 0), 0u) << "after a reload, the source's table runs meanwhile";
+    ASSERT_EQ(saved.names().size(), 1u);
+    // The address in a fresh profile: the mask's picture is asked for.
+    page_session linked{browser, ""};
+    linked.open(made[8]);
+    linked.eval(SHOWN);
+    linked.add("{\"files\": [" + json_quoted(f.dir.file("land.png")) + "], \"into\": \"" + step_selector(1, "picture") + "\"}");
+    linked.eval(SHOWN);
+    values = linked.run();
+    ASSERT_EQ(values.size(), 2u);
+    const std::vector<std::string> asked = split(values[0]), chosen = split(values[1]);
+    ASSERT_EQ(asked.size(), 8u);
+    EXPECT_EQ(asked[2].rfind("*** Step 1 (mask): This scene's mask of step 1 is land.png (FNV-1a ", 0), 0u) << asked[2];
+    EXPECT_EQ(asked[3], "picture");
+    EXPECT_EQ(asked[5].rfind("whirl-", 0), 0u) << "the source's table runs meanwhile";
+    ASSERT_EQ(chosen.size(), 8u);
+    EXPECT_EQ(chosen[0] + chosen[1], made[0] + made[1]) << "once the picture is chosen";
+    // The scene's file, dropped in another fresh profile.
+    page_session dropped{browser, ""};
+    dropped.open(file_url(f.page));
+    dropped.eval("probe.idle().then(() => 0)");
+    dropped.add("{\"drop\": [" + json_quoted(saved.file(saved.names()[0])) + "], \"on\": \"#screen\"}");
+    dropped.eval(SHOWN);
+    values = dropped.run();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(split(values[1]).at(0), made[0]) << "the scene's file carries its mask";
+    ASSERT_EQ(run_script_in(f.dir.path.string(), made[1]), 0) << made[1];
+    EXPECT_EQ(fnv1a(read_file_bytes(f.dir.file(made[5]))), made[0]) << made[1];
+}
+
+// What assistive technology is told of the chain's controls, from the
+// browser's accessibility tree, with a step of every operation: every
+// control and live region has a name, each step is a group named by its
+// number and operation, and a refusal marks its control invalid.
+TEST(ChainInBrowser, TheChainsControlsHaveNames) {
+    REQUIRE_PAGE(browser);
+    chain_page f;
+    page_session session{browser, ""};
+    session.open(file_url(f.page));
+    session.eval("probe.idle().then(() => 0)");
+    const std::vector<std::string> operations = {"then", "repeat", "invert", "mirror", "shift", "scale", "blend", "mask"};
+    for (const std::string& operation : operations) add_step(session, operation);
+    make_step_changes(session, {{7, "other", "", arrows(OTHERS, "fold-x", "statements")}, {2, "times", "0"}});
+    session.eval("new Promise((r) => setTimeout(r, 450)).then(probe.idle).then(() => 0)");
+    session.add("{\"ax\": true}");
+    const std::vector<std::string> lines = drive_browser(browser, session.steps + "]");
+    ASSERT_FALSE(lines.empty());
+    const std::string& tree = lines.back();
+    for (const char* unnamed : {"[\"textbox\",\"\"", "[\"button\",\"\"", "[\"checkbox\",\"\"", "[\"combobox\",\"\"",
+                                "[\"status\",\"\"", "[\"alert\",\"\"", "[\"spinbutton\",\"\""}) {
+        EXPECT_EQ(tree.find(unnamed), std::string::npos) << unnamed << " in " << tree;
+    }
+    for (const char* name : {"[\"button\",\"Add an operation (tablemath)\",", "[\"combobox\",\"Edges of the operations\",",
+                                    "[\"textbox\",\"Times\",\"true\"]", "[\"textbox\",\"Columns right\",", "[\"textbox\",\"Rows up\",",
+                                    "[\"textbox\",\"Factor\",", "[\"textbox\",\"Its share, %\",", "[\"textbox\",\"Its statements\",",
+                                    "[\"checkbox\",\"Soft, from seed (-s)\",", "[\"button\",\"Move step 8 up\",",
+                                    "[\"button\",\"Remove step 3\",", "[\"combobox\",\"Step 5: the operation\",",
+                                    "[\"alert\",\"The operations' refusals\",", "[\"status\",\"tablemath's lines\","}) {
+        EXPECT_NE(tree.find(name), std::string::npos) << name << " in " << tree;
+    }
+}
+
+// At 800 x 600, where the picture stands above the controls and is kept in
+// view, the focused control is never under it nor below the window, from
+// the first control to the last of three steps by Tab and back by
+// Shift+Tab, at zoom 2 and fitting the window. The screenshots
+// (TABLES_KEEP_SCREENSHOTS=FOLDER keeps them) show it.
+TEST(ChainInBrowser, TheFocusIsNeverUnderThePicture) {
+    REQUIRE_PAGE(browser);
+    chain_page f;
+    const std::string check =
+        "(() => { const e = document.activeElement; if (e === document.body) return ''; "
+        "const r = e.getBoundingClientRect(), covered = coveredHeight(); "
+        "const inView = (ui.viewer.contains(e) || r.top >= covered - 1) && r.bottom <= innerHeight + 1 && r.height > 0 && "
+        "r.left >= -1 && r.right <= innerWidth + 1; "
+        "return inView ? '' : `${e.id || e.className} at ${Math.round(r.top)} under ${covered}`; })()";
+    const char* keep = std::getenv("TABLES_KEEP_SCREENSHOTS");
+    for (const char* zoom : {"2", "'fit'"}) {
+        page_session session{browser, ""};
+        session.open(file_url(f.page), 800, 600);
+        session.eval("probe.idle().then(() => 0)");
+        add_step(session, "mask");
+        add_step(session, "blend");
+        add_step(session, "shift");
+        make_step_changes(session, {{2, "other", "", arrows(OTHERS, "fold-x", "statements")}});
+        session.eval(std::string("probe.idle().then(() => { setZoom(") + zoom +
+                     "); document.activeElement.blur(); window.scrollTo(0, 0); return 0; })");
+        const int controls = 62;
+        for (int i = 0; i < 2 * controls; ++i) {
+            session.keys({i < controls ? "Tab" : "Shift+Tab"});
+            session.eval("[document.activeElement.id || document.activeElement.className, " + check + "].join('|')");
+            const bool shot = i == 36 || i == 44 || i == 50 || i == controls + 20;
+            if (keep != nullptr && shot) {
+                session.add("{\"shot\": " + json_quoted(std::string(keep) + "/chain-focus-" + (zoom[0] == '2' ? "2" : "fit") +
+                                                          "-" + std::to_string(i) + ".png") + "}");
+            }
+        }
+        std::vector<std::string> values = session.run();
+        values.erase(std::remove(values.begin(), values.end(), "0"), values.end());
+        ASSERT_EQ(values.size(), 2u * controls) << zoom;
+        std::set<std::string> reached;
+        for (const std::string& value : values) {
+            const size_t bar = value.find('|');
+            reached.insert(value.substr(0, bar));
+            EXPECT_EQ(value.substr(bar + 1), "") << "zoom " << zoom << ", focus on " << value.substr(0, bar);
+        }
+        for (const char* name : {"add-step", "chain-edges", "operation", "picture", "soft", "share", "other", "other-text",
+                                 "columns", "rows", "up", "down", "remove", "copy-preview"}) {
+            EXPECT_EQ(reached.count(name), 1u) << "zoom " << zoom << ": Tab never reached " << name;
         }
     }
 }
