@@ -99,6 +99,13 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # a control file that is missing, with a warning ("missing file") for each.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/no-maintainer-scripts/postinst
                                        ${CMAKE_BINARY_DIR}/no-maintainer-scripts/postrm)
+# The library (lib/): its soname in a shlibs file, and ld.so's cache made
+# anew by dpkg's trigger, not by a script. The Python module (python/)
+# depends on the interpreter it was built for.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/lib/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TABLES_PYTHON_PACKAGE_DEPENDS}")
 # Debian's manual pages and long documents are compressed, and a package
 # has a changelog: done in the package's files before they are packed.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_files.cmake)

@@ -1,5 +1,6 @@
 #include "completion_scripts.hpp"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +51,8 @@ std::string bash_reply(completion kind, const char* words, const std::string& he
         case completion::table: return helper + " 'tab' '" + table_word_list() + "'";
         case completion::picture:
         case completion::effect: return helper + " '" + extensions_of(kind) + "' ''";
+        case completion::extensions: return helper + " '" + (words ? words : "") + "' ''";
+        case completion::table_extensions: return helper + " '" + (words ? words : "") + "' '" + table_word_list() + "'";
     }
     return "COMPREPLY=()";
 }
@@ -79,6 +82,17 @@ std::string zsh_description(const char* help) {
     return text;
 }
 
+// "tab|npy" of "tab npy", each in either case as bash's helper takes them.
+std::string zsh_patterns(const char* words) {
+    std::string patterns;
+    for (const std::string& word : words_of(words != nullptr ? words : "")) {
+        std::string upper = word;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        patterns += (patterns.empty() ? "" : "|") + word + "|" + upper;
+    }
+    return patterns;
+}
+
 std::string zsh_action(completion kind, const char* words) {
     switch (kind) {
         case completion::nothing: return " ";
@@ -88,6 +102,10 @@ std::string zsh_action(completion kind, const char* words) {
         case completion::table: return "_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" + table_word_list() + ")'";
         case completion::picture: return "_files -g \"*.(png|jpg|jpeg)(-.)\"";
         case completion::effect: return "_files -g \"*.eff(-.)\"";
+        case completion::extensions: return "_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"";
+        case completion::table_extensions:
+            return "_alternative 'files:file:_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"' 'words:word:(" +
+                   table_word_list() + ")'";
     }
     return " ";
 }

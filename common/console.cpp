@@ -160,57 +160,20 @@ namespace {
 
 void put_to(void* stream, const char* text, size_t size) { std::fwrite(text, 1, size, static_cast<FILE*>(stream)); }
 
-// " ($TMPDIR)" after the temporary folder's name when the environment named it.
-const char* named_by(const output_report& report) { return report.from_environment ? " ($TMPDIR)" : nullptr; }
-
 }  // namespace
 
 void print_problem_fields(const problem_fields& fields) {
     FILE* to = problem_stream();
+    // A write fails with a progress line standing: the message starts a line.
+    if (fields.kind == problem_kind::write_failed && progress_shown) std::fputs("\n", to);
     std::fputs("*** ", to);
     compose_problem_text(fields, problem_sink{put_to, to});
     std::fputs("\n", to);
 }
 
-void print_write_error() {
-    if (progress_shown) std::fputs("\n", problem_stream());
-    problem_fields fields;
-    fields.kind = problem_kind::write_failed;
-    // Where the write failed, when it is not the output's own disk.
-    const output_report& report = last_output_report();
-    if (const char* lost = output_with_lost_content()) {
-        fields.cause = problem_kind::old_content_lost;
-        fields.file = lost;
-    } else if (report.trouble == output_trouble::no_room) {
-        fields.cause = report.over_limit ? problem_kind::kept_over_size_limit : problem_kind::kept_without_room;
-        fields.file = report.name;
-    } else if (report.trouble == output_trouble::none && report.copying) {
-        fields.cause = problem_kind::kept_temporary_folder_failed;
-        fields.file = report.name;
-        fields.other = report.folder;
-        fields.detail = named_by(report);
-    }
-    print_problem_fields(fields);
-}
+void print_write_error() { print_problem_fields(last_writing_problem()); }
 
-void print_failed_to_create(const char* name) {
-    problem_fields fields;
-    fields.kind = problem_kind::failed_to_create;
-    fields.file = name;
-    // The reason, where the output itself is not the cause.
-    const output_report& report = last_output_report();
-    if (report.name != nullptr && std::strcmp(report.name, name) == 0) {
-        if (report.trouble == output_trouble::temporary_folder) {
-            fields.cause = problem_kind::temporary_folder_unusable;
-            fields.other = report.folder;
-            fields.detail = named_by(report);
-            fields.error = report.error;
-        } else if (report.trouble == output_trouble::standard_output) {
-            fields.cause = problem_kind::output_is_standard_output;
-        }
-    }
-    print_problem_fields(fields);
-}
+void print_failed_to_create(const char* name) { print_problem_fields(last_creation_problem(name)); }
 
 void print_premature_end(const char* name, bool after_progress_line) {
     if (after_progress_line && progress_shown) std::fputs("\n", problem_stream());

@@ -1,6 +1,7 @@
 // The console of every program: start-up, --help and --version, and each
 // message that more than one program prints, defined once. Every message goes
-// to standard output; nothing goes to the error stream.
+// to standard output, or, when a program of ours sends data there, to
+// standard error (arrange_console).
 #pragma once
 
 #include <cstdint>

@@ -22,22 +22,16 @@ void print_generator_usage(const char* title_lines, const char* usage_format, co
     std::printf("  Randomness should be 0..100 (default %d)\n", DEFAULT_RANDOMNESS);
 }
 
-bool create_output_table(table_stream& stream, output_file& file, const char* name) {
-    if (!create_output(file, name)) return false;
-    start_table_writing(stream, file.fd);
-    return true;
+problem_fields create_output_table(table_stream& stream, output_file& file, const char* name) {
+    const problem_fields trouble = open_output(file, name);
+    if (!trouble) start_table_writing(stream, file.fd);
+    return trouble;
 }
 
-outcome report_table_written(table_written result, const char* output_name) {
-    switch (result) {
-        case table_written::cannot_create:
-            print_failed_to_create(output_name);
-            return outcome::cannot_use;
-        case table_written::write_failed:
-            print_write_error();
-            return outcome::write_failed;
-        case table_written::written:
-            break;
+outcome report_table_written(const problem_fields& result) {
+    if (result) {
+        print_problem_fields(result);
+        return result.kind == problem_kind::failed_to_create ? outcome::cannot_use : outcome::write_failed;
     }
     print_done_line();
     return outcome::written;

@@ -31,37 +31,35 @@ void print_generator_usage(const char* title_lines, const char* usage_format, co
 extern table_stream generator_output;
 extern output_file generator_file;
 
-// Creates the output and starts writing a table into it; false when it
-// cannot be created.
-bool create_output_table(table_stream& stream, output_file& file, const char* name);
-
-enum class table_written { written, cannot_create, write_failed };
+// Creates the output and starts writing a table into it; the problem when
+// it cannot be created.
+problem_fields create_output_table(table_stream& stream, output_file& file, const char* name);
 
 // Creates the output, calls announce() (which prints the announce line),
 // writes every cell from compute_cell(x, y) row by row under the progress
-// lines, and puts the file in place. A failed run leaves no part of a table
-// behind.
+// lines, and puts the file in place; the problem when it could not be
+// created or written (failed_to_create, write_failed). A failed run leaves
+// no part of a table behind.
 template <class Announce, class ComputeCell>
-table_written write_generator_table(const char* output_name, Announce announce, ComputeCell compute_cell) {
+problem_fields write_generator_table(const char* output_name, Announce announce, ComputeCell compute_cell) {
     table_stream& output = generator_output;
-    if (!create_output_table(output, generator_file, output_name)) return table_written::cannot_create;
+    if (const problem_fields trouble = create_output_table(output, generator_file, output_name)) return trouble;
     announce();
     for (int16_t y = 0; y < TABLE_HEIGHT; ++y) {
         print_generating_line(y);
         for (int16_t x = 0; x < TABLE_WIDTH; ++x) {
             if (!write_table_entry(output, compute_cell(x, y))) {
                 close_table_stream(output);
-                finish_output(generator_file, false);
-                return table_written::write_failed;
+                return end_output(generator_file, false);
             }
         }
     }
     // The last buffer is written only on closing: a failure there is a write
     // failure like any other, so it is checked before success is reported.
     const bool closed = close_table_stream(output);
-    return finish_output(generator_file, closed) ? table_written::written : table_written::write_failed;
+    return end_output(generator_file, closed);
 }
 
-// Prints what happened to the table (the create failure, the write error,
-// or the completion line) and gives the run's outcome.
-outcome report_table_written(table_written result, const char* output_name);
+// Prints what happened to the table (its problem, or the completion line)
+// and gives the run's outcome.
+outcome report_table_written(const problem_fields& result);

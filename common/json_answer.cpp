@@ -50,6 +50,11 @@ void json_member(json_answer& answer, const char* key, long long value) {
     answer.text += std::to_string(value);
 }
 
+void json_member(json_answer& answer, const char* key, unsigned long long value) {
+    start_member(answer, key);
+    answer.text += std::to_string(value);
+}
+
 void json_member(json_answer& answer, const char* key, double value) {
     start_member(answer, key);
     if (!std::isfinite(value)) {

@@ -16,6 +16,7 @@ struct json_answer {
 void json_member(json_answer& answer, const char* key, const std::string& value);
 void json_member(json_answer& answer, const char* key, const char* value);
 void json_member(json_answer& answer, const char* key, long long value);
+void json_member(json_answer& answer, const char* key, unsigned long long value);  // a seed, to 2^64 - 1
 void json_member(json_answer& answer, const char* key, double value);
 void json_member(json_answer& answer, const char* key, bool value);
 void json_member(json_answer& answer, const char* key, const json_answer& object);

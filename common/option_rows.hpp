@@ -28,6 +28,11 @@ enum class completion {
     picture,  // a picture (.png, .jpg, .jpeg)
     effect,   // an effect file (.eff)
     folder,   // a folder
+    // A file of one of the extensions in the words (blank-separated, without
+    // their dots), or with table_extensions one of the words that stand for
+    // tables as well.
+    extensions,
+    table_extensions,
 };
 
 struct option_row {

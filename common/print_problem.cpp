@@ -5,4 +5,8 @@
 #include "console.hpp"
 #include "problem.hpp"
 
-void print_problem(const problem& found) { std::fputs(problem_message(found).c_str(), problem_stream()); }
+void print_problem(const problem& found) {
+    // A write fails with a progress line standing: the message starts a line.
+    if (found.kind == problem_kind::write_failed && console_shows_progress()) std::fputs("\n", problem_stream());
+    std::fputs(problem_message(found).c_str(), problem_stream());
+}

@@ -8,7 +8,7 @@ int run_program(int argc, char** argv, const program_frame& frame,
     prepare_console();
     if (answer_standard_option(argc, argv, frame.name, frame.usage)) return exit_status(frame.statuses, outcome::written);
     const char* base_name = program_base_name(argc > 0 ? argv[0] : "");
-    if (argument_count(argc) == 0 || argc - 1 < frame.least_arguments) {
+    if (!frame.counts_its_words && (argument_count(argc) == 0 || argc - 1 < frame.least_arguments)) {
         frame.usage(base_name);
         return exit_status(frame.statuses, outcome::usage);
     }

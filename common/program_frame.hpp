@@ -12,6 +12,11 @@ struct program_frame {
     void (*usage)(const char* base_name);  // the usage text, given the program's word
     int least_arguments;                   // fewer words after the program's own show the usage
     program_statuses statuses;             // the status of a shown usage is statuses.usage
+    // A program whose options are rows (option_rows.hpp) counts its own
+    // words and refuses with a line and the usage line: the frame shows no
+    // usage text for it, whatever the count. The four oldest programs keep
+    // the rule of their 16-bit counts.
+    bool counts_its_words = false;
 };
 
 // prepare_console(); then --help or --version anywhere answers the run

@@ -44,6 +44,7 @@ set(TABLES_CORE_SOURCES
   effect_checks.cpp
   effect.cpp
   motion.cpp
+  grid_fitting.cpp
   preview_model.cpp
   operation_words.cpp
   table_algebra.cpp

@@ -151,27 +151,6 @@ struct start_cells {
     colour_cells colour;  // empty unless asked for
 };
 
-// Scales a picture to the grid row by row as it is decoded, so that no
-// picture is ever held whole.
-struct grid_scaler {
-    int width = 0;
-    int height = 0;
-    std::vector<long> left, right;  // the source columns of each cell column
-    std::vector<long> top, bottom;  // the source rows of each cell row
-    int first_row = 0;              // the first cell row still taking source rows
-    bool colour = false;            // the colour sums are kept too
-    std::vector<uint64_t> grey_sums;    // per cell
-    std::vector<uint64_t> colour_sums;  // per cell and channel, of alpha x value
-    std::vector<uint32_t> row_grey, row_colour;  // one source row's values
-};
-grid_scaler start_scaling(int width, int height, bool colour);
-// Source row `y` (0 at the top; rows in order), RGBA, 8 bits a sample.
-void add_source_row(grid_scaler& scaler, int y, const uint8_t* rgba);
-// The same for a picture that is opaque grey, a byte a pixel: the grey of
-// (g, g, g) is g, so the cells are those of the RGBA row of g, g, g, 255.
-void add_grey_source_row(grid_scaler& scaler, int y, const uint8_t* grey);
-start_cells finish_scaling(const grid_scaler& scaler, row_order order);
-
 // One frame of a colour picture, as move_picture moves brightness: every
 // cell takes the colour of the cell its entry names, black outside the grid.
 void move_colours(const table_entries& table, const colour_cells& from, colour_cells& to);
@@ -179,10 +158,6 @@ void move_colours(const table_entries& table, const colour_cells& from, colour_c
 colour_cells through_palette(const brightness_picture& picture, const palette& colours);
 // Colour cells at zoom, each cell zoom x zoom pixels: RGB rows top to bottom on screen.
 std::vector<uint8_t> zoom_colours(const colour_cells& cells, int zoom, row_order order);
-
-// A grey picture of any size (rows top to bottom) scaled to the grid in
-// the same way.
-brightness_picture scale_to_grid(const std::vector<uint8_t>& grey, int width, int height, row_order order);
 
 struct rgb {
     uint8_t r, g, b;

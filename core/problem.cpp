@@ -35,6 +35,23 @@ problem_fields fields_of(const problem& found) {
     return fields;
 }
 
+problem problem_of(const problem_fields& fields) {
+    problem found;
+    found.kind = fields.kind;
+    found.cause = fields.cause;
+    found.role = fields.role;
+    const auto text = [](const char* from) { return from != nullptr ? std::string(from) : std::string(); };
+    found.file = text(fields.file);
+    found.word = text(fields.word);
+    found.other = text(fields.other);
+    found.detail = text(fields.detail);
+    found.number = fields.number;
+    found.limit = fields.limit;
+    found.letter = fields.letter;
+    found.error = fields.error;
+    return found;
+}
+
 std::string problem_text(const problem& found) {
     std::string text;
     compose_problem_text(fields_of(found), problem_sink{append, &text});

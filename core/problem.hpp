@@ -40,6 +40,9 @@ problem file_problem(problem_kind kind, const char* role, const std::string& fil
 
 // The fields for the composer; valid while the problem is.
 problem_fields fields_of(const problem& found);
+// A problem of the plain fields' (the four oldest programs' layers give
+// those), its texts copied.
+problem problem_of(const problem_fields& fields);
 
 // The text after "*** ", every line but the first after "\n*** ", no final
 // line feed: what the page shows and the library hands out.

@@ -169,9 +169,24 @@ PROBLEM_ROW(preview_frame_counts_word,
             "Switch -f takes frames from {number} to {limit}, one count or one per table joined by colons, not "
             "\"{word}\"")
 PROBLEM_ROW(preview_rate_and_delay, "Switches -r and -d both set the frame rate: give one of them")
-PROBLEM_ROW(preview_measure_word, "Switch -m takes nothing (offsets measured straight across the grid), not \"{word}\"")
 PROBLEM_ROW(preview_colour_word, "Switch -c takes nothing (a dithered palette) or \"flat\", not \"{word}\"")
 PROBLEM_ROW(preview_period_and_frames, "Switches -p and -f both set the frames: -p makes as many as one period has")
+PROBLEM_ROW(preview_fitting_word, "Switch -g takes cover or fit, not \"{word}\"")
+// {detail}: the kinds' words, from their rows.
+PROBLEM_ROW(preview_kind_word, "Switch -k takes {detail}, not \"{word}\"")
+PROBLEM_ROW(preview_kind_disagrees,
+            "Switch -k {word} names the kind of an output \"-\"; output file {file} has the kind its ending says")
+PROBLEM_ROW(preview_operands, "tablepreview takes one or more tables and then an output")
+PROBLEM_ROW(preview_standard_input_twice,
+            "Standard input is read once: only one of the tables and the start picture may be \"-\"")
+PROBLEM_ROW(preview_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(preview_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+// The cause of a failed_to_create "-".
+PROBLEM_ROW(preview_output_terminal, "Standard output is a terminal: send the picture to a file or a pipe")
+PROBLEM_ROW(preview_output_unseekable,
+            "An MP4 is finished by going back to its start, which a pipe cannot do: send it to a file")
 // {detail}: the output kinds' endings, from their rows.
 PROBLEM_ROW(preview_output_ending, "Output file {file} must end in {detail}")
 PROBLEM_ROW(preview_colour_without_picture, "Switch -c keeps the colours of a start picture: give one with -i")
@@ -197,10 +212,29 @@ PROBLEM_ROW(preview_folder_unusable, "Output folder {file} cannot be made or is 
 // --- tablegen --------------------------------------------------------------
 PROBLEM_ROW(effect_file_unreadable, "Failed to read effect file {file}: {reason}")
 PROBLEM_ROW(output_looks_like_effect_file, "Output file {file} looks like an effect file; use -f to read it")
+// The command line: {word} what it names, {detail} the words as given.
+PROBLEM_ROW(tablegen_output_missing, "No output given: name a table (.tab), a page (.html) or - for standard output")
+PROBLEM_ROW(tablegen_outputs_too_many,
+            "One output is written, and {number} are given: {detail} (quote statements that hold blanks)")
+PROBLEM_ROW(tablegen_json_with_standard_output,
+            "--json puts its object on standard output, where the {word} would go: name the output a file")
+PROBLEM_ROW(tablegen_standard_input_twice, "Standard input can be read once, and {word} reads it again")
+PROBLEM_ROW(tablegen_too_many_arguments, "{number} arguments after the program's name are too many: at most 32766 are read")
+PROBLEM_ROW(tablegen_output_is_terminal, "Standard output is a terminal: send the {word} to a file or a pipe")
+PROBLEM_ROW(tablegen_answer_unwritable, "Error while writing the answer to standard output")
 
 
 // --- tableconvert ----------------------------------------------------------
 PROBLEM_ROW(convert_unknown_kind, "Unknown kind \"{word}\" for -k: entries or field")
+// {detail}: the formats' words, from their rows.
+PROBLEM_ROW(convert_unknown_format, "Unknown format \"{word}\" for -{letter}: {detail}")
+PROBLEM_ROW(convert_operands, "tableconvert takes an input and an output")
+PROBLEM_ROW(convert_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(convert_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+// The cause of a failed_to_create "-".
+PROBLEM_ROW(convert_output_terminal, "Standard output is a terminal: send the table or field to a file or a pipe")
 
 
 // --- tablemath -------------------------------------------------------------
@@ -216,6 +250,20 @@ PROBLEM_ROW(math_shift_rows, "Rows \"{word}\" for shift are no whole number from
 PROBLEM_ROW(math_scale_factor, "Factor \"{word}\" for scale is no number from -100 to 100 with at most 6 decimals")
 PROBLEM_ROW(math_blend_share, "Share \"{word}\" for blend is no number from 0 to 100 with at most 6 decimals")
 PROBLEM_ROW(math_table_too_long, "{file} is no table: more than 130560 bytes")
+// {detail}: what the operation's row takes ("a share, two tables and an output").
+PROBLEM_ROW(math_operands, "{word} takes {detail}")
+PROBLEM_ROW(math_no_operation, "tablemath takes an operation and its words: {detail}")
+// {detail}: the formats' words, from their rows.
+PROBLEM_ROW(math_unknown_format, "Unknown format \"{word}\" for -F: {detail}")
+PROBLEM_ROW(math_fitting_word, "Unknown fitting \"{word}\" for -g: cover or fit")
+PROBLEM_ROW(math_standard_input_twice,
+            "Standard input is read once: only one of the tables and the mask picture may be \"-\"")
+PROBLEM_ROW(math_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(math_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+// The cause of a failed_to_create "-".
+PROBLEM_ROW(math_output_terminal, "Standard output is a terminal: send the table to a file or a pipe")
 
 
 // --- tableflow -------------------------------------------------------------
@@ -229,6 +277,18 @@ PROBLEM_ROW(flow_frame_unreadable,
             "Frame \"{word}\" for -{letter} is neither a frame number (0, 1, ...) nor a time in seconds (1.5s)")
 PROBLEM_ROW(flow_pair_and_range, "-o names one pair of frames, -f and -l a range: give one or the other")
 PROBLEM_ROW(flow_output_extension, "{file} must end in {detail}")
+PROBLEM_ROW(flow_operands, "tableflow takes a video and an output, or two pictures and an output")
+PROBLEM_ROW(flow_standard_input_twice, "Standard input is read once: only one of the two pictures may be \"-\"")
+PROBLEM_ROW(flow_json_and_standard_output,
+            "Option --json and the output \"-\" both write to standard output: give one of them")
+PROBLEM_ROW(flow_kind_disagrees, "-k {word} names the kind of an output \"-\"; {file} has the kind its extension says")
+// The cause of a failed_to_create "-", and standard input that cannot be read as a clip.
+PROBLEM_ROW(flow_output_terminal, "Standard output is a terminal: send the table or field to a file or a pipe")
+PROBLEM_ROW(flow_input_terminal,
+            "{Role} {file} is read from standard input, which is a terminal: send it through a pipe or from a file")
+PROBLEM_ROW(flow_standard_input_unkept,
+            "{Role} {file} comes down a pipe and is read twice, but no copy of it can be kept in the temporary folder "
+            "{other}{detail}: {reason}")
 // The clip ({Role} "Video"): what FFmpeg's libraries find in it.
 PROBLEM_ROW(flow_clip_not_regular, "{Role} {file} is not a regular file")
 PROBLEM_ROW(flow_clip_empty, "{Role} {file} is empty")
@@ -270,3 +330,20 @@ PROBLEM_ROW(flow_compose_too_long,
 PROBLEM_ROW(flow_picture_not_read, "{Role} {file} cannot be read")
 PROBLEM_ROW(flow_pictures_differ, "Pictures {file} ({detail}) and {other} ({word}) differ in size")
 
+
+
+// --- the library (lib/) ----------------------------------------------------
+PROBLEM_ROW(table_file_short, "{file} is no table: {number} bytes, not 130560")
+PROBLEM_ROW(table_file_long, "{file} is no table: more than 130560 bytes")
+PROBLEM_ROW(table_bytes_wrong_size, "{number} bytes are no table: a table is 130560 bytes")
+PROBLEM_ROW(table_entries_wrong_count, "{number} entries are no table: a table has 65280")
+PROBLEM_ROW(table_array_unusable, "A table is an array of uint16 of shape (204, 320), not {detail}")
+PROBLEM_ROW(table_names_no_cell, "{number} entries name no cell (65280 or more), the first that of cell {limit}")
+PROBLEM_ROW(no_table_word, "{word} stands for no table: the words are {detail}")
+PROBLEM_ROW(nothing_given, "No {detail} given")
+PROBLEM_ROW(unknown_slowing, "Unknown slowing {word}: the slowings are {detail}")
+PROBLEM_ROW(unknown_row_order, "Unknown row order {word}: the orders are {detail}")
+PROBLEM_ROW(flow_unknown_keyword, "Unknown option {word}: tableflow's options are {detail}")
+PROBLEM_ROW(words_refused, "{detail}")  // a line a reader every program shares words itself
+PROBLEM_ROW(name_holds_nul, "The name {word}... holds a NUL byte, which no file's name can")
+PROBLEM_ROW(no_memory, "Not enough memory")

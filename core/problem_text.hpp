@@ -35,6 +35,8 @@ struct problem_fields {
     long long limit = 0;
     char letter = 0;
     int error = 0;
+
+    explicit operator bool() const { return kind != problem_kind::none; }
 };
 
 // Where the composed text goes, a piece at a time.

@@ -391,6 +391,7 @@ EMSCRIPTEN_KEEPALIVE int engine_read_picture() {
     FILE* file = fopencookie(&source, "rb", cookie_io_functions_t{read_picture_bytes, nullptr, seek_picture_bytes, nullptr});
     start_picture picture;
     picture.colour = true;
+    picture.fitting = frame_fitting::cover;  // as tablepreview meets the grid by default
     problem found;
     if (file != nullptr) {
         found = read_start_picture_file(file, row_order::top_down, picture);

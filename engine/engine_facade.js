@@ -16,7 +16,8 @@ function openVelumirEngine(compiled) {
   const io = velumirEngineMemory(module);
   const limits = JSON.parse(io.text(module._engine_limits()));
   return { limits, ...velumirTableCalls(module, io, limits), ...velumirPictureCalls(module, io, limits),
-           ...velumirSourceCalls(module, io), ...velumirSaveCalls(module, io), ...velumirChainCalls(module, io, limits) };
+           ...velumirSourceCalls(module, io), ...velumirSaveCalls(module, io), ...velumirChainCalls(module, io, limits),
+           ...velumirGeneratorCalls(module, io, limits) };
 }
 
 // Texts and buffers across the engine's memory.
@@ -295,6 +296,21 @@ function velumirChainCalls(module, { text, withTexts, setOf }, { cells }) {
     previewCommand: ({ table, frames, zoom, fps, picture, colour, topDown, output }) =>
       withTexts([table, picture || "", output], (t, p, o) =>
         text(module._engine_preview_command(t, frames, zoom, fps, p, colour ? 1 : 0, topDown ? 1 : 0, o))),
+  };
+}
+// The generators' tables of numbers (engine_generators.cpp), the programs'
+// bytes for the same numbers (speed clamped into 30..300, randomness into
+// 0..100), as table files' bytes, for scripts that use the engine as a
+// package.
+function velumirGeneratorCalls(module, { bytesAt }, { tableBytes }) {
+  const tableBytesAt = (pointer) => bytesAt(pointer, tableBytes);
+  const slowingOf = (slow) => (slow.includes("x") ? 1 : 0) | (slow.includes("y") ? 2 : 0);
+  return {
+    spaceTable: ({ speed = 100, randomness = 70, reverse = false } = {}) =>
+      tableBytesAt(module._engine_space_table(speed, randomness, reverse ? 1 : 0)),
+    smokeTable: ({ speed = 100, randomness = 70 } = {}) => tableBytesAt(module._engine_smoke_table(speed, randomness)),
+    hurricaneTable: ({ speed = 100, randomness = 70, slow = "y", center = [106, 92], reverse = false } = {}) =>
+      tableBytesAt(module._engine_hurricane_table(speed, randomness, slowingOf(slow), center[0], center[1], reverse ? 1 : 0)),
   };
 }
 if (typeof module === "object" && module.exports) module.exports = openVelumirEngine;

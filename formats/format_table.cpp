@@ -119,6 +119,22 @@ std::string extension_list() {
     return joined(extensions);
 }
 
+std::string extension_words() {
+    std::string words;
+    for (const auto& rows : rows_by_extension(true)) words += (words.empty() ? "" : " ") + std::string(rows.front()->extension + 1);
+    return words;
+}
+
+const file_format* format_of_extension_word(const char* word, bool displacement) {
+    const file_format* found = nullptr;
+    for (const file_format& format : file_formats()) {
+        if (std::string(format.extension + 1) != word) continue;
+        if (format.displacement == displacement) return &format;
+        if (found == nullptr && !format.displacement) found = &format;
+    }
+    return found;
+}
+
 std::string kinds_of_file() {
     // One entry per extension, its rows' words joined in the table's order.
     std::vector<std::string> kinds;

@@ -111,6 +111,12 @@ const file_format& displacement_format();
 
 // ".tab, .npy, .flo or .png": the extensions of every row, for messages.
 std::string extension_list();
+// "tab npy flo png": each extension once, without its dot, as the options
+// that name the format of a standard stream take them ("-" has no
+// extension); and the row such a word names (with -d, `displacement`, a png
+// is a displacement map), or null.
+std::string extension_words();
+const file_format* format_of_extension_word(const char* word, bool displacement);
 
 // The usage text's sentence on the kinds of file, from every row: ".tab (a
 // table), ..., or .png (16-bit ST map, or with -d a displacement map)".

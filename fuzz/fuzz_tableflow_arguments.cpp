@@ -1,5 +1,6 @@
-// Any command line at all: tableflow's switches are read or refused with
-// one line, and a frame mark names a frame of the clip or none.
+// Any command line at all: tableflow's options are read, or refused with
+// one line (missing operands too), and a frame mark names a frame of the
+// clip or none.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flow_request request;
     problem refusal;
     const flow_verdict verdict = read_flow_arguments(static_cast<int>(words.size()), argv.data(), request, refusal);
-    if ((verdict == flow_verdict::refused) != static_cast<bool>(refusal)) std::abort();
+    if ((verdict == flow_verdict::run) == static_cast<bool>(refusal)) std::abort();
     // One line, whatever the words (each shown escaped).
     const std::string message = problem_message(refusal);
-    if (verdict == flow_verdict::refused && (message.rfind("*** ", 0) != 0 || message.find('\n') + 1 != message.size())) {
+    if (verdict != flow_verdict::run && (message.rfind("*** ", 0) != 0 || message.find('\n') + 1 != message.size())) {
         std::abort();
     }
     if (verdict == flow_verdict::run && (request.inputs.empty() || request.inputs.size() > 2)) std::abort();

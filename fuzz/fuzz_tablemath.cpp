@@ -172,7 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     math_refusal refusal;
     const argument_verdict verdict = read_math_arguments(static_cast<int>(words.size()), argv.data(), request, refusal);
     const std::string refused = refusal_text(refusal);
-    if (verdict == argument_verdict::refused) require(refused.rfind("*** ", 0) == 0 && refused.back() == '\n');
+    // Every refusal, words that do not fit included, is a line of its own.
+    if (verdict != argument_verdict::ok) {
+        require(refused.rfind("*** ", 0) == 0 && refused.back() == '\n' &&
+                refused.find('\n') == refused.size() - 1);
+    }
     if (verdict != argument_verdict::ok) return 0;
 
     const uint8_t* rest = data + (line_end < size ? line_end + 1 : size);

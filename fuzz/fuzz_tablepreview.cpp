@@ -1,6 +1,8 @@
 // tablepreview on arbitrary input: the first byte chooses between a start
-// picture (the rest read as a PNG or a JPEG, by its first bytes) and a table (the rest as entries, repeated
-// to fill the grid), which is summarised, animated and drawn as a flow map.
+// picture (the rest read as a PNG or a JPEG, by its first bytes, covering,
+// fitting or stretched onto the grid) and a table (the rest as entries,
+// repeated to fill the grid), which is summarised, animated and drawn as a
+// flow map.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const row_order order = (data[0] & 2) ? row_order::top_down : row_order::bottom_up;
         start_picture picture;
         picture.colour = (data[0] & 4) != 0;
+        if (data[0] & 0x20) picture.fitting = (data[0] & 0x40) ? frame_fitting::fit : frame_fitting::cover;
         if (!read_start_picture_bytes(data + 1, size - 1, order, picture)) {
             if (picture.cells.grey.size() != static_cast<size_t>(TABLE_CELLS)) std::abort();
             if (picture.cells.colour.size() != (picture.colour ? static_cast<size_t>(TABLE_CELLS) * 3 : 0)) std::abort();

@@ -51,10 +51,10 @@ int run(int argc, char** argv, const char* base_name) {
                     settings.speed, settings.randomness, switches.center_x, switches.center_y);
     };
     // The slowing is chosen once, not tested at every cell.
-    const table_written result = with_hurricane_formula(settings, [&](auto compute_cell) {
+    const problem_fields result = with_hurricane_formula(settings, [&](auto compute_cell) {
         return write_generator_table(frame.output_name, announce, compute_cell);
     });
-    return exit_status(RULE_STATUSES, report_table_written(result, frame.output_name));
+    return exit_status(RULE_STATUSES, report_table_written(result));
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <strings.h>
 
+std::string_view last_part(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
 std::string_view extension_of(std::string_view name) {
     const size_t slash = name.rfind('/');
     const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);

@@ -1,7 +1,13 @@
-// The extension of a file name, by one rule for every program.
+// The parts of a file name, by one rule for every program: its last part
+// and its extension.
 #pragma once
 
 #include <string_view>
+
+// The name's last part, after its last "/" (the whole name when it has
+// none): how a page names the files it was made from, which may be sent to
+// someone whose folders are not the maker's.
+std::string_view last_part(std::string_view name);
 
 // The extension of the name's last part, dot included ("map.PNG" gives
 // ".PNG"), or an empty view if it has none. A leading dot of the last part

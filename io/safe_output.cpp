@@ -441,3 +441,68 @@ bool close_and_finish_output(output_file& output, bool complete) {
     const bool closed = output.fd >= 0 && close(output.fd) == 0;
     return finish_output(output, complete && closed);
 }
+
+namespace {
+
+// " ($TMPDIR)" after the temporary folder's name when the environment named it.
+const char* named_by(const output_report& noted) { return noted.from_environment ? " ($TMPDIR)" : nullptr; }
+
+// Why the output of this name could not be created.
+problem_fields creation_problem(const char* name) {
+    problem_fields fields;
+    fields.kind = problem_kind::failed_to_create;
+    fields.file = name;
+    fields.error = errno;
+    // The reason, where the output itself is not the cause.
+    if (report.name == nullptr || std::strcmp(report.name, name) != 0) return fields;
+    if (report.trouble == output_trouble::temporary_folder) {
+        fields.cause = problem_kind::temporary_folder_unusable;
+        fields.other = report.folder;
+        fields.detail = named_by(report);
+        fields.error = report.error;
+    } else if (report.trouble == output_trouble::standard_output) {
+        fields.cause = problem_kind::output_is_standard_output;
+    }
+    return fields;
+}
+
+// Why the last output was not put in place: where, when it was not the
+// output's own disk.
+problem_fields writing_problem() {
+    problem_fields fields;
+    fields.kind = problem_kind::write_failed;
+    if (lost_content_name != nullptr) {
+        fields.cause = problem_kind::old_content_lost;
+        fields.file = lost_content_name;
+    } else if (report.trouble == output_trouble::no_room) {
+        fields.cause = report.over_limit ? problem_kind::kept_over_size_limit : problem_kind::kept_without_room;
+        fields.file = report.name;
+    } else if (report.trouble == output_trouble::none && report.copying) {
+        fields.cause = problem_kind::kept_temporary_folder_failed;
+        fields.file = report.name;
+        fields.other = report.folder;
+        fields.detail = named_by(report);
+    }
+    return fields;
+}
+
+}  // namespace
+
+problem_fields open_output(output_file& output, const char* name) {
+    if (create_output(output, name)) return problem_fields{};
+    return creation_problem(name);
+}
+
+problem_fields end_output(output_file& output, bool complete) {
+    if (finish_output(output, complete)) return problem_fields{};
+    return writing_problem();
+}
+
+problem_fields close_and_end_output(output_file& output, bool complete) {
+    const bool closed = output.fd >= 0 && close(output.fd) == 0;
+    return end_output(output, complete && closed);
+}
+
+problem_fields last_creation_problem(const char* name) { return creation_problem(name); }
+
+problem_fields last_writing_problem() { return writing_problem(); }

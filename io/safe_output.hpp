@@ -38,6 +38,8 @@
 
 #include <climits>
 
+#include "problem_text.hpp"
+
 // Ignores SIGPIPE and SIGXFSZ (a console that cannot be written never stops
 // a run, and a write past a file-size limit fails like any other write), and
 // makes SIGINT, SIGTERM and SIGHUP remove the unfinished output before they
@@ -61,8 +63,25 @@ struct output_file {
     int written = -1;                   // copy: the temporary file, read back
 };
 
-// Opens a new output for `name`. False (with errno set) when it cannot be
-// created; nothing is then left behind and nothing has changed.
+// Opens a new output for `name`; when it cannot be created, the problem:
+// failed_to_create, and its cause where the output itself is not it (no
+// file can be made in the temporary folder; the output is the standard
+// output). Nothing is then left behind and nothing has changed. The
+// problem's names live as long as the name given.
+problem_fields open_output(output_file& output, const char* name);
+
+// Ends an output whose descriptor the writer has closed: with complete,
+// puts it in place. When it was not complete or could not be put in place,
+// the output is gone and the problem is write_failed, with where it failed
+// when that was not the output's own disk (the old content lost, the new
+// content too large or without room beside the old file, the temporary
+// folder).
+problem_fields end_output(output_file& output, bool complete);
+// Closes the descriptor first, for writers that leave it open.
+problem_fields close_and_end_output(output_file& output, bool complete);
+
+// The same answers as a yes or a no, errno and last_output_report() saying
+// why: for the callers that have not yet moved to the problems above.
 bool create_output(output_file& output, const char* name);
 
 // Ends an output whose descriptor the writer has closed. With complete true,
@@ -95,6 +114,10 @@ struct output_report {
     int error = 0;                 // the system's reason, when known
 };
 const output_report& last_output_report();
+// The problems of the last output as open_output() and end_output() give
+// them, for the callers of the yes-or-no forms.
+problem_fields last_creation_problem(const char* name);
+problem_fields last_writing_problem();
 
 // Writes all the bytes, however the system splits the write; false when
 // any part cannot be written.

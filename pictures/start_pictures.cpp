@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "grid_fitting.hpp"
 #include "picture_readers.hpp"
 
 namespace {
@@ -159,7 +160,8 @@ namespace {
 problem read_start_picture(picture_source& source, row_order order, start_picture& picture) {
     grid_scaler scaler;
     const picture_rows into_the_grid = [&](int width, int height) -> picture_row_takers {
-        scaler = start_scaling(width, height, picture.colour);
+        scaler = picture.fitting ? start_scaling(plan_grid(width, height, *picture.fitting), picture.colour)
+                                 : start_scaling(width, height, picture.colour);
         return {[&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); },
                 [&scaler](int y, const uint8_t* grey) { add_grey_source_row(scaler, y, grey); }};
     };

@@ -8,13 +8,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "grid_fitting.hpp"
 #include "picture_problems.hpp"
 #include "preview_model.hpp"
 
 struct start_picture {
     bool colour = false;                    // asked for: the colours are kept too
+    // How the picture meets the grid (grid_fitting.hpp): covering it or
+    // fitting inside it, black beside it; unset, each side is scaled to the
+    // grid's own.
+    std::optional<frame_fitting> fitting;
     picture_kind kind = picture_kind::png;  // by the file's first bytes
     start_cells cells;
 };

@@ -15,10 +15,11 @@ set -euo pipefail
 # libraries for tableflow's clips (pkg-config finds them); dpkg-dev for
 # apt-get source, which the page's engine takes muparser and the picture
 # libraries from (scripts/build-wasm-*.sh), and with file for the Debian
-# package (CPack finds the programs' libraries with them).
+# package (CPack finds the programs' libraries with them); pybind11 and
+# Python's headers for the library's Python module (python/).
 build_packages=(g++ cmake make pkg-config libgtest-dev libgif-dev libpng-dev libjpeg-dev libimagequant-dev
                 libmuparser-dev libwebp-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
-                libopencv-dev dpkg-dev file)
+                libopencv-dev dpkg-dev file pybind11-dev python3-dev python3-numpy)
 # The samples, beyond building: emscripten and node for the page's engine
 # in WebAssembly, without which tablegen and tablepreview write no page;
 # ImageMagick for the mask's and the clip's pictures, ffmpeg for the clip.
@@ -27,9 +28,10 @@ sample_packages=(emscripten nodejs imagemagick ffmpeg)
 # ffmpeg: numpy, OpenCV and G'MIC for tableconvert's files, mpmath for the
 # maths, chromium for the pages, groff for the manual, libwebp's tools and
 # Pillow (libwebp's decoder) for the animations, lintian for the Debian
-# package; valgrind and time for the benchmark's pair measurer (bench/).
+# package; valgrind and time for the benchmark's pair measurer (bench/);
+# pytest for the library's Python module.
 test_packages=(python3-numpy python3-opencv python3-mpmath gmic chromium groff-base webp python3-pil lintian valgrind
-               time)
+               time python3-pytest)
 
 case "${1:-}" in
   --build) shift; packages=("${build_packages[@]}") ;;

@@ -24,14 +24,14 @@ int run(int argc, char** argv, const char* base_name) {
     }
     const generator_settings frame = read_generator_settings(count, argv);
     const smoke_settings settings = make_smoke_settings(frame.speed, frame.randomness);
-    const table_written result = write_generator_table(
+    const problem_fields result = write_generator_table(
         frame.output_name,
         [&] {
             std::printf("Generating table %s with speed=%d and randomness=%d\n", shown_name(frame.output_name),
                         frame.speed, frame.randomness);
         },
         [&](int16_t x, int16_t y) { return smoke_cell(settings, x, y); });
-    return exit_status(RULE_STATUSES, report_table_written(result, frame.output_name));
+    return exit_status(RULE_STATUSES, report_table_written(result));
 }
 
 }  // namespace

@@ -1,113 +1,54 @@
-// tableconvert: converts tables to and from the files of other tools.
-#include <getopt.h>
+// tableconvert: converts tables to and from the files of other tools. The
+// options are rows (convert_options.hpp); this is the run: the files, every
+// line printed and the status.
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console.hpp"
+#include "convert_options.hpp"
 #include "exit_status.hpp"
 #include "file_identity.hpp"
 #include "formats.hpp"
-#include "numbers.hpp"
 #include "problem.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
+#include "standard_streams.hpp"
 #include "table_words.hpp"
 #include "whole_file.hpp"
 
 namespace {
 
-// The largest -d: one step of a 16-bit map is then a whole cell.
-
-struct convert_settings {
-    source_rules rules;
-    format_choices choices;
-    bool gave_kind = false;
-    bool gave_order = false;
-    bool displacement = false;
-};
-
 output_file output_place;
+const char* base_name_of_run = "tableconvert";
 
-void print_usage(const char* base_name) {
+void print_help(const char* base_name) {
     std::fputs("Table converter for VELUMIR.\n"
                "Converts between tables and the files of other tools: numpy arrays,\n"
                "optical-flow files, 16-bit ST map pictures and displacement maps.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-r nearest|dither] [-s SEED]\n"
-                "        [-k entries|field] [-t] [-d SCALE] input output\n",
-                base_name);
+    std::fputs(usage_line(tableconvert_options(), base_name).c_str(), stdout);
+    std::fputs(option_help(tableconvert_options()).c_str(), stdout);
     std::fputs(wrapped_lines("The kind of each file comes from its extension: " + kinds_of_file() +
-                                 ". Pictures, flows and fields are upright: their first row is the display's top row.",
-                             2, 72)
+                                 ". Pictures, flows and fields are upright: their first row is the display's top row. "
+                                 "- is standard input as INPUT and standard output as OUTPUT, of the kind -F or -T "
+                                 "names (messages then go to standard error). The words " + std::string(TABLE_WORDS) +
+                                 " stand for tables as INPUT.",
+                             0, 79)
                    .c_str(),
                stdout);
-    std::fputs("  -w    - A source outside the grid or not finite: wrap (default), clamp,\n"
-               "          zero (cell 0) or self (the cell itself)\n"
-               "  -r    - Rounding of fractional sources: nearest (default) or dither\n"
-               "  -s    - Seed of the dithering (default 1)\n",
-               stdout);
-    std::printf("  -k    - A %s output holds the entries (default) or a field of sources\n"
-                "  -t    - Pictures, flows and fields in file order: row 0 first\n"
-                "  -d    - A %s is a displacement map of ImageMagick's -compose Displace\n"
-                "          with -define compose:args=SCALE (above 0, at most 32768)\n",
-                kind_format().extension, displacement_format().extension);
 }
 
-// A problem about a word of the command line.
-problem word_problem(problem_kind kind, const char* word) {
+problem refusal(problem_kind kind) {
     problem found;
     found.kind = kind;
-    found.word = word;
     return found;
-}
-
-bool read_options(int argc, char** argv, convert_settings& settings) {
-    opterr = 0;
-    int option;
-    while ((option = getopt(argc, argv, ":w:r:s:k:td:")) != -1) {
-        switch (option) {
-            case 'w':
-            case 'r':
-            case 's':
-                if (const std::string problem = problem_message(read_source_switch(static_cast<char>(option), optarg, settings.rules));
-                    !problem.empty()) {
-                    std::fputs(problem.c_str(), stdout);
-                    return false;
-                }
-                break;
-            case 'k':
-                settings.gave_kind = true;
-                if (std::strcmp(optarg, "entries") == 0) {
-                    settings.choices.npy = npy_kind::entries;
-                } else if (std::strcmp(optarg, "field") == 0) {
-                    settings.choices.npy = npy_kind::field;
-                } else {
-                    print_problem(word_problem(problem_kind::convert_unknown_kind, optarg));
-                    return false;
-                }
-                break;
-            case 't':
-                settings.gave_order = true;
-                settings.choices.file_order = true;
-                break;
-            case 'd':
-                settings.displacement = true;
-                if (const problem found = read_displacement_scale(optarg, settings.choices.displacement_scale)) {
-                    print_problem(found);
-                    return false;
-                }
-                break;
-            default:
-                std::fputs(option_problem(option, optopt).c_str(), stdout);
-                return false;
-        }
-    }
-    return true;
 }
 
 // What the whole-file reader's outcome says about the input, as a problem.
@@ -122,14 +63,95 @@ problem input_problem(whole_file_read read, const char* name) {
 }
 
 // Reads the whole input into a field and keeps it open (the output is
-// checked against it), or gives the problem.
+// checked against it), or gives the problem. "-" is standard input, which
+// a terminal cannot be: it would wait for bytes typed in.
 problem read_input(const char* name, const file_format& format, const format_choices& choices, FILE*& file,
                    cell_field& field) {
+    const bool standard = names_standard_stream(name);
+    if (standard && isatty(STDIN_FILENO)) return file_problem(problem_kind::convert_input_terminal, "input file", name);
     std::string text;
-    if (problem found = input_problem(read_whole_file(name, MAX_FORMAT_FILE_BYTES, text, &file), name)) return found;
+    const whole_file_read read = read_whole_file(standard ? "/dev/stdin" : name, MAX_FORMAT_FILE_BYTES, text, &file);
+    if (problem found = input_problem(read, name)) return found;
     problem found = format.read(std::vector<uint8_t>(text.begin(), text.end()), choices, field);
     found.file = name;
     return found;
+}
+
+// Creates the output, a file or standard output, which may be neither a
+// terminal nor the input; false after saying why not.
+bool create_convert_output(const char* name, const file_identity* input) {
+    if (!names_standard_stream(name)) {
+        if (input != nullptr && names_one_of_files(name, input, 1)) {
+            print_would_overwrite(name);
+            return false;
+        }
+        if (create_output(output_place, name)) return true;
+        print_failed_to_create(name);
+        return false;
+    }
+    if (create_standard_output(output_place, input, input != nullptr ? 1 : 0)) return true;
+    if (errno == EEXIST) {
+        print_would_overwrite(name);
+        return false;
+    }
+    problem found = file_problem(problem_kind::failed_to_create, nullptr, name);
+    if (errno == ENOTTY) found.cause = problem_kind::convert_output_terminal;
+    print_problem(found);
+    return false;
+}
+
+// The lines of options that do not apply to these files.
+std::vector<std::string> ignored_options(const convert_settings& settings, const char* input_name, const char* output_name,
+                                         const file_format& input, const file_format& output, const cell_field& field,
+                                         const format_choices& choices) {
+    std::vector<std::string> notes;
+    if (settings.gave_kind && !output.chooses_kind) {
+        notes.push_back(std::string("Switch -k applies to a ") + kind_format().extension + " output only and is ignored");
+    }
+    if (settings.displacement && !input.displacement && !output.displacement) {
+        notes.push_back(std::string("Switch -d applies to a ") + displacement_format().extension +
+                        " input or output only and is ignored");
+    }
+    if (settings.gave_order && !field.picture_like && !output.picture_like(choices)) {
+        notes.emplace_back("Switch -t applies to pictures, flows and fields only and is ignored");
+    }
+    if (settings.from != nullptr && !names_standard_stream(input_name)) {
+        notes.emplace_back("Switch -F applies to an input - only and is ignored");
+    }
+    if (settings.to != nullptr && !names_standard_stream(output_name)) {
+        notes.emplace_back("Switch -T applies to an output - only and is ignored");
+    }
+    return notes;
+}
+
+// The input's field and format, read and checked, or the outcome of why not.
+struct read_input_file {
+    cell_field field;
+    const file_format* format = &table_file_format();
+    file_identity identity{};
+    bool is_file = false;  // not a word
+};
+
+outcome read_convert_input(const char* input_name, const format_choices& choices, read_input_file& input) {
+    FILE* file = nullptr;
+    if (const problem unusable = read_input(input_name, *input.format, choices, file, input.field)) {
+        print_problem(unusable);
+        if (file != nullptr) std::fclose(file);
+        return outcome::cannot_use;
+    }
+    input.is_file = identify_open_file(fileno(file), input.identity);
+    std::fclose(file);
+    return outcome::written;
+}
+
+// The summary line after "Done.": the cells the rules decided.
+void print_counts(const source_counts& counts, const convert_settings& settings) {
+    std::printf("Cells rounded: %ld, wrapped: %ld, clamped: %ld, not finite: %ld", counts.rounded, counts.wrapped,
+                counts.clamped, counts.not_finite);
+    // The cells that -w zero or self gave up on, as tablegen names them.
+    if (settings.rules.edges == edge_rule::zero) std::printf(", sent to cell 0: %ld", counts.zeroed);
+    if (settings.rules.edges == edge_rule::self) std::printf(", kept in place: %ld", counts.kept_self);
+    std::putchar('\n');
 }
 
 outcome convert(const char* input_name, const char* output_name, const convert_settings& settings) {
@@ -138,55 +160,38 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
         print_failed_to_create(output_name);
         return outcome::cannot_use;
     }
+    read_input_file input;
     // A word (identity, a flip, a fold) stands for its table and is no file.
-    cell_field field;
-    const bool word = table_of_word(input_name, field.entries);
-    const file_format* input_format = &table_file_format();
+    const bool word = table_of_word(input_name, input.field.entries);
+    input.field.exact = word;
     const file_format* output_format = nullptr;
     problem refused;
-    if (!word) refused = format_or_problem(input_name, settings.displacement, input_format);
-    if (!refused) refused = format_or_problem(output_name, settings.displacement, output_format);
+    if (!word) refused = format_of_file(input_name, settings.from, settings.displacement, input.format);
+    if (!refused) refused = format_of_file(output_name, settings.to, settings.displacement, output_format);
     if (refused) {
-        print_problem(refused);
+        print_refusal(refused, tableconvert_options(), base_name_of_run);
         return outcome::refused;
     }
     format_choices choices = settings.choices;
     choices.rounding = settings.rules.rounding;
-    FILE* input = nullptr;
-    if (const problem unusable = word ? no_problem() : read_input(input_name, *input_format, choices, input, field)) {
-        print_problem(unusable);
-        if (input != nullptr) std::fclose(input);
-        return outcome::cannot_use;
-    }
-    field.exact = field.exact || word;
-    file_identity identity{};
-    const bool known = input != nullptr && identify_open_file(fileno(input), identity);
-    const bool overwrites = known && names_one_of_files(output_name, &identity, 1);
-    if (input != nullptr) std::fclose(input);
-    if (overwrites) {
-        print_would_overwrite(output_name);
-        return outcome::cannot_use;
+    if (!word) {
+        if (const outcome read = read_convert_input(input_name, choices, input); read != outcome::written) return read;
     }
     // Created before any work, so that a place that cannot take the output
     // is known at once.
-    if (!create_output(output_place, output_name)) {
-        print_failed_to_create(output_name);
-        return outcome::cannot_use;
-    }
-    if (settings.gave_kind && !output_format->chooses_kind) {
-        std::printf("Switch -k applies to a %s output only and is ignored\n", kind_format().extension);
-    }
-    if (settings.displacement && !input_format->displacement && !output_format->displacement) {
-        std::printf("Switch -d applies to a %s input or output only and is ignored\n", displacement_format().extension);
-    }
-    if (settings.gave_order && !field.picture_like && !output_format->picture_like(choices)) {
-        std::puts("Switch -t applies to pictures, flows and fields only and is ignored");
-    }
-    std::printf("Converting %s (%s) into %s (%s)\n", shown_name(input_name), input_format->word, shown_name(output_name),
-                output_format->description(choices).c_str());
+    if (!create_convert_output(output_name, input.is_file ? &input.identity : nullptr)) return outcome::cannot_use;
+    conversion_summary summary;
+    summary.input = input_name;
+    summary.input_kind = input.format->word;
+    summary.output = output_name;
+    summary.output_kind = output_format->description(choices);
+    summary.notes = ignored_options(settings, input_name, output_name, *input.format, *output_format, input.field, choices);
+    for (const std::string& note : summary.notes) std::printf("%s\n", note.c_str());
+    std::printf("Converting %s (%s) into %s (%s)\n", shown_name(input_name), input.format->word, shown_name(output_name),
+                summary.output_kind.c_str());
 
     source_placer placer = make_source_placer(settings.rules);
-    const table_entries table = table_from_field(field, placer);
+    const table_entries table = table_from_field(input.field, placer);
     const std::vector<uint8_t> out = output_format->write(table, choices, placer);
     const bool written = !out.empty() && write_all(output_place.fd, out.data(), out.size());
     if (!close_and_finish_output(output_place, written)) {
@@ -194,26 +199,38 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
         return outcome::write_failed;
     }
     print_done_line();
-    const source_counts& counts = placer.counts;
-    std::printf("Cells rounded: %ld, wrapped: %ld, clamped: %ld, not finite: %ld", counts.rounded, counts.wrapped,
-                counts.clamped, counts.not_finite);
-    // The cells that -w zero or self gave up on, as tablegen names them.
-    if (settings.rules.edges == edge_rule::zero) std::printf(", sent to cell 0: %ld", counts.zeroed);
-    if (settings.rules.edges == edge_rule::self) std::printf(", kept in place: %ld", counts.kept_self);
-    std::putchar('\n');
+    print_counts(placer.counts, settings);
+    summary.bytes = out.size();
+    summary.counts = placer.counts;
+    if (settings.json && data_output_stream() != nullptr) {
+        std::fputs(conversion_json(summary, settings).c_str(), data_output_stream());
+        std::fflush(data_output_stream());
+    }
     return outcome::written;
 }
 
 int run(int argc, char** argv, const char* base_name) {
+    base_name_of_run = base_name;
     convert_settings settings;
-    if (!read_options(argc, argv, settings)) return exit_status(RULE_STATUSES, outcome::refused);
-    if (argc - optind != 2) {
-        print_usage(base_name);
-        return exit_status(RULE_STATUSES, outcome::usage);
+    const options_read read = read_convert_options(argc, argv, settings);
+    const int operands = argc - read.first_operand;
+    const char* output_name = operands == 2 ? argv[argc - 1] : nullptr;
+    const bool to_standard_output = output_name != nullptr && names_standard_stream(output_name);
+    // Before anything is said: where data goes, the messages do not.
+    if (!arrange_console({to_standard_output || settings.json, settings.quiet})) {
+        print_failed_to_create("-");
+        return exit_status(RULE_STATUSES, outcome::cannot_use);
     }
-    return exit_status(RULE_STATUSES, convert(argv[optind], argv[optind + 1], settings));
+    problem refused = read.trouble;
+    if (!refused && operands != 2) refused = refusal(problem_kind::convert_operands);
+    if (!refused && settings.json && to_standard_output) refused = refusal(problem_kind::convert_json_and_standard_output);
+    if (refused) {
+        print_refusal(refused, tableconvert_options(), base_name);
+        return exit_status(RULE_STATUSES, !read.trouble && operands != 2 ? outcome::usage : outcome::refused);
+    }
+    return exit_status(RULE_STATUSES, convert(argv[read.first_operand], output_name, settings));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(argc, argv, {"tableconvert", print_usage, 2, RULE_STATUSES}, run); }
+int main(int argc, char** argv) { return run_program(argc, argv, {"tableconvert", print_help, 0, RULE_STATUSES, true}, run); }

@@ -1,11 +1,11 @@
 #include "flow_arguments.hpp"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "file_names.hpp"
 #include "numbers.hpp"
+#include "standard_streams.hpp"
 
 namespace {
 
@@ -16,8 +16,19 @@ struct word_switch {
     std::vector<std::string> words;
 };
 
+// The kinds of output, by the formats' extensions without their dots.
+std::vector<std::string> kind_words() {
+    std::vector<std::string> words;
+    for (const file_format& format : file_formats()) {
+        const std::string word = format.extension + 1;
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    }
+    return words;
+}
+
 const std::vector<word_switch>& word_switches() {
     static const std::vector<word_switch> switches = {
+        {'k', "kind", kind_words()},
         {'m', "method", {"dis", "farneback"}},
         {'p', "preset", {"ultrafast", "fast", "medium"}},
         {'g', "fitting", {"cover", "fit"}},
@@ -112,13 +123,19 @@ problem read_number(char letter, const char* value, double& number) {
 }
 
 // One option's value into the request.
-problem read_option(int option, const char* value, flow_request& request) {
+problem read_option(flow_request& request, const option_row& row, const char* value) {
     flow_settings& settings = request.settings;
-    const char letter = static_cast<char>(option);
+    const char letter = row.letter;
+    const int option = letter;
     int index = 0;
     double number = 0;
     problem refusal;
     switch (option) {
+        case 'q': request.quiet = true; return no_problem();
+        case 0: request.json = true; return no_problem();  // --json, the one row without a letter
+        case 'k':
+            request.kind = value;
+            return read_word(letter, value, index);
         case 'm':
         case 'p':
         case 'g':
@@ -165,14 +182,83 @@ problem read_option(int option, const char* value, flow_request& request) {
             }
             request.gave_seed = true;
             return no_problem();
-        default:
-            refusal.kind = option == ':' ? problem_kind::option_needs_value : problem_kind::unknown_option;
-            refusal.letter = static_cast<char>(optopt);
-            return refusal;
+        default: return value_problem(problem_kind::unknown_option, letter, value);
     }
 }
 
+std::string words_of(char letter) {
+    for (const word_switch& entry : word_switches()) {
+        if (entry.letter != letter) continue;
+        std::string words;
+        for (const std::string& word : entry.words) words += (words.empty() ? "" : " ") + word;
+        return words;
+    }
+    return "";
+}
+
+// The help of each option in lines of at most 53 columns, which --help
+// shows from its 26th; the ranges are the ones the options are read by.
+std::vector<option_row> flow_rows() {
+    static const std::string kinds = words_of('k');
+    static const std::string compose = "one step of the table is N frames, composed along\nthe motion (" +
+                                       number_range_words('n') + ", default 1: the\nmean of the pairs' flows)";
+    static const std::string speed = "the table's step as a multiple of the measured one\n(" +
+                                     number_range_words('s') + ", default 1)";
+    static const std::string disagreement = "forward and backward flows that disagree by more\nthan this many cells "
+                                            "make a cell unreliable\n(" + number_range_words('c') + ", default 1)";
+    static const std::string scale = "a .png output is a displacement map of this scale\n(" +
+                                     number_range_words('d') + ")";
+    return {
+        {'m', "method", option_value::required, "METHOD", "the flow method: dis (default) or farneback",
+         completion::words, "dis farneback"},
+        {'p', "preset", option_value::required, "PRESET", "DIS's preset: ultrafast, fast (default) or medium",
+         completion::words, "ultrafast fast medium"},
+        {'f', "first", option_value::required, "FRAME",
+         "the first frame: a number from 0, or a time such as\n1.5s (default 0)"},
+        {'l', "last", option_value::required, "FRAME", "the last frame, likewise (default the clip's last)"},
+        {'o', "pair", option_value::required, "FRAME", "one pair only: this frame and the next"},
+        {'n', "compose", option_value::required, "N", compose.c_str()},
+        {'s', "speed", option_value::required, "SPEED", speed.c_str()},
+        {'g', "fitting", option_value::required, "HOW",
+         "frames to the grid: cover (default: scaled to fill\n"
+         "it, the rest cropped evenly) or fit (scaled to fit\n"
+         "inside it, the bands by -w)",
+         completion::words, "cover fit"},
+        {'c', "disagreement", option_value::required, "CELLS", disagreement.c_str()},
+        {'u', "unreliable", option_value::required, "RULE",
+         "unreliable cells get their flow (default), the\n"
+         "identity, or the nearest reliable cell's offset\n(nearest)",
+         completion::words, "flow identity nearest"},
+        {'w', "edges", option_value::required, "RULE",
+         "a source outside the grid: clamp to the edge\n(default), wrap, zero (cell 0) or self (the cell)",
+         completion::words, "clamp wrap zero self"},
+        {'r', "rounding", option_value::required, "RULE", "rounding into the table: nearest (default) or dither",
+         completion::words, "nearest dither"},
+        {'S', "seed", option_value::required, "SEED", "the seed of the dithering (default 1)"},
+        {'d', "displacement", option_value::required, "SCALE", scale.c_str()},
+        {'k', "kind", option_value::required, "KIND",
+         "what an output - (standard output) is: tab\n(default), npy, flo or png",
+         completion::words, kinds.c_str()},
+        QUIET_ROW,
+        JSON_ROW,
+    };
+}
+
+problem refusal_of_kind(problem_kind kind) {
+    problem refusal;
+    refusal.kind = kind;
+    return refusal;
+}
+
 }  // namespace
+
+const program_options& tableflow_options() {
+    static const std::vector<option_row> rows = flow_rows();
+    static const completion operand_completions[] = {completion::file};
+    static const program_options options{"tableflow", rows.data(), rows.size(), "(VIDEO | PICTURE PICTURE) OUTPUT",
+                                         false, operand_completions, 1};
+    return options;
+}
 
 std::string number_range_words(char letter) {
     for (const number_switch& entry : NUMBER_SWITCHES) {
@@ -212,22 +298,44 @@ long frame_of_mark(const frame_mark& mark, const std::vector<int64_t>& times, in
 }
 
 flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, problem& refusal) {
-    opterr = 0;
-    optind = 0;  // glibc starts afresh, forgetting where a former reading stopped
-    int option;
-    while ((option = getopt(argc, argv, ":m:p:f:l:o:n:s:g:c:u:w:r:S:d:")) != -1) {
-        refusal = read_option(option, optarg, request);
-        if (refusal) return flow_verdict::refused;
+    const options_read read = read_options(argc, argv, tableflow_options(), request, read_option);
+    const int operands = argc - read.first_operand;
+    if (operands == 2 || operands == 3) {
+        for (int i = read.first_operand; i + 1 < argc; ++i) request.inputs.emplace_back(argv[i]);
+        request.output = argv[argc - 1];
     }
-    const int operands = argc - optind;
-    if (operands != 2 && operands != 3) return flow_verdict::usage;
-    for (int i = optind; i + 1 < argc; ++i) request.inputs.emplace_back(argv[i]);
-    request.output = argv[argc - 1];
+    refusal = read.trouble;
+    if (refusal) return flow_verdict::refused;
+    if (operands != 2 && operands != 3) {
+        refusal = refusal_of_kind(problem_kind::flow_operands);
+        return flow_verdict::usage;
+    }
     if (request.pair.given && (request.first.given || request.last.given)) {
         refusal.kind = problem_kind::flow_pair_and_range;
         return flow_verdict::refused;
     }
-    return flow_verdict::run;
+    const bool both_standard_input = operands == 3 && request.inputs[0] == "-" && request.inputs[1] == "-";
+    if (both_standard_input) refusal = refusal_of_kind(problem_kind::flow_standard_input_twice);
+    if (request.json && request.output == "-") refusal = refusal_of_kind(problem_kind::flow_json_and_standard_output);
+    return refusal ? flow_verdict::refused : flow_verdict::run;
+}
+
+const file_format* flow_output_format(const flow_request& request, problem& refusal) {
+    const bool displacement = request.displacement_scale > 0;
+    if (names_standard_stream(request.output.c_str())) {
+        // By the formats' own rule, as a name with that extension would be.
+        return format_of_name(("standard-output." + (request.kind.empty() ? "tab" : request.kind)).c_str(), displacement);
+    }
+    const file_format* format = format_of_name(request.output.c_str(), displacement);
+    if (format == nullptr) {
+        refusal = file_problem(problem_kind::flow_output_extension, nullptr, request.output);
+        refusal.detail = extension_list();
+    } else if (!request.kind.empty() && format_of_name(("x." + request.kind).c_str(), displacement) != format) {
+        refusal = file_problem(problem_kind::flow_kind_disagrees, nullptr, request.output);
+        refusal.word = request.kind;
+        format = nullptr;
+    }
+    return format;
 }
 
 outcome outcome_of(const problem& found) {
@@ -242,7 +350,16 @@ outcome outcome_of(const problem& found) {
         case problem_kind::flow_pair_and_range:
         case problem_kind::flow_output_extension:
         case problem_kind::flow_frames_out_of_order:
-        case problem_kind::flow_compose_too_long: return outcome::refused;
+        case problem_kind::flow_compose_too_long:
+        case problem_kind::flow_operands:
+        case problem_kind::flow_standard_input_twice:
+        case problem_kind::flow_json_and_standard_output:
+        case problem_kind::flow_kind_disagrees:
+        case problem_kind::unknown_long_option:
+        case problem_kind::long_option_needs_value:
+        case problem_kind::ambiguous_option:
+        case problem_kind::option_takes_no_value:
+        case problem_kind::optional_value_apart: return outcome::refused;
         default: return outcome::cannot_use;
     }
 }

@@ -1,5 +1,5 @@
-// tableflow's command line, read in memory: the switches, strictly, and
-// which frames to use.
+// tableflow's command line, read in memory: the options as rows for
+// getopt_long (common/option_rows.hpp), strictly, and which frames to use.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,9 @@
 
 #include "exit_status.hpp"
 #include "flow_model.hpp"
+#include "formats.hpp"
 #include "frame_grid.hpp"
+#include "option_rows.hpp"
 #include "problem.hpp"
 #include "source_cells.hpp"
 
@@ -33,15 +35,27 @@ struct flow_request {
     bool gave_compose = false;
     bool gave_rounding = false;  // -r
     bool gave_seed = false;      // -S
-    std::vector<std::string> inputs;  // a video, or two pictures
-    std::string output;
+    std::string kind;            // -k: what an output "-" is ("tab", ...); empty when not given
+    bool quiet = false;          // -q
+    bool json = false;           // --json
+    std::vector<std::string> inputs;  // a video, or two pictures; "-" is standard input
+    std::string output;               // "-" is standard output
 };
+
+// tableflow's options, one row each.
+const program_options& tableflow_options();
 
 enum class flow_verdict { run, usage, refused };
 
-// Reads the arguments (argv[0] is the program); for `refused`, `refusal`
-// says why.
+// Reads the arguments (argv[0] is the program; options may stand anywhere
+// among the operands); for `refused`, `refusal` says why, and for `usage`
+// (no video and output, nor two pictures and an output) too.
 flow_verdict read_flow_arguments(int argc, char** argv, flow_request& request, problem& refusal);
+
+// What the output is: by its name's extension, or for "-" by -k (a table
+// when -k is not given); null with the refusal when none, or when -k names
+// another kind than a named output's extension.
+const file_format* flow_output_format(const flow_request& request, problem& refusal);
 
 // The range a number switch takes ("-100 to 100", "above 0, at most
 // 32768"), for the usage text: the same bounds that the reading holds to.

@@ -8,23 +8,6 @@
 
 namespace {
 
-// a * b / c rounded half up, for sides that must keep the grid's shape.
-int scaled_side(long long a, long long b, long long c) {
-    return static_cast<int>(std::max<long long>(1, (2 * a * b + c) / (2 * c)));
-}
-
-// The source range [first, last) of each of `cells` cells along `size`
-// pixels, as tablepreview's scaler has it.
-void source_ranges(long size, int cells, std::vector<long>& first, std::vector<long>& last) {
-    first.clear();
-    last.clear();
-    for (int i = 0; i < cells; ++i) {
-        const long from = static_cast<long>(i) * size / cells;
-        first.push_back(from);
-        last.push_back(std::max(from + 1, static_cast<long>(i + 1) * size / cells));
-    }
-}
-
 // Where a cell outside the fitted rectangle takes its grey from, along one
 // axis; -1 when the rule leaves it black.
 int band_source(int position, int start, int size, edge_rule edges) {
@@ -41,73 +24,9 @@ int band_source(int position, int start, int size, edge_rule edges) {
 
 }  // namespace
 
-grid_plan plan_grid(int width, int height, frame_fitting fitting) {
-    grid_plan plan;
-    plan.frame_width = width;
-    plan.frame_height = height;
-    const long long w = width, h = height;
-    const bool wider = w * TABLE_HEIGHT > h * TABLE_WIDTH;  // than the grid's 320:204
-    if (fitting == frame_fitting::cover) {
-        plan.source_width = wider ? std::min(width, scaled_side(h, TABLE_WIDTH, TABLE_HEIGHT)) : width;
-        plan.source_height = wider ? height : std::min(height, scaled_side(w, TABLE_HEIGHT, TABLE_WIDTH));
-        plan.source_x = (width - plan.source_width) / 2;
-        plan.source_y = (height - plan.source_height) / 2;
-        plan.cells_width = TABLE_WIDTH;
-        plan.cells_height = TABLE_HEIGHT;
-    } else {
-        plan.source_width = width;
-        plan.source_height = height;
-        plan.cells_width = wider ? TABLE_WIDTH : std::min<int>(TABLE_WIDTH, scaled_side(w, TABLE_HEIGHT, h));
-        plan.cells_height = wider ? std::min<int>(TABLE_HEIGHT, scaled_side(h, TABLE_WIDTH, w)) : TABLE_HEIGHT;
-        plan.cells_x = (TABLE_WIDTH - plan.cells_width) / 2;
-        plan.cells_y = (TABLE_HEIGHT - plan.cells_height) / 2;
-    }
-    return plan;
-}
-
-frame_scaler start_frame(const grid_plan& plan) {
-    frame_scaler scaler;
-    scaler.plan = plan;
-    source_ranges(plan.source_width, plan.cells_width, scaler.left, scaler.right);
-    source_ranges(plan.source_height, plan.cells_height, scaler.top, scaler.bottom);
-    scaler.sums.assign(static_cast<size_t>(plan.cells_width) * static_cast<size_t>(plan.cells_height), 0);
-    scaler.row_grey.assign(static_cast<size_t>(plan.source_width), 0);
-    return scaler;
-}
-
-void add_frame_row(frame_scaler& scaler, int y, const uint8_t* pixels, int channels) {
+grey_frame finish_frame(const grid_scaler& scaler, edge_rule edges) {
     const grid_plan& plan = scaler.plan;
-    const long row = static_cast<long>(y) - plan.source_y;
-    if (row < 0 || row >= plan.source_height) return;
-    const uint8_t* p = pixels + static_cast<size_t>(plan.source_x) * static_cast<size_t>(channels);
-    for (size_t x = 0; x < scaler.row_grey.size(); ++x, p += channels) {
-        scaler.row_grey[x] = grey_of(p[0], p[1], p[2], channels == 4 ? p[3] : uint8_t{255});
-    }
-    const size_t cells_width = static_cast<size_t>(plan.cells_width);
-    while (scaler.first_row < plan.cells_height && scaler.bottom[static_cast<size_t>(scaler.first_row)] <= row) {
-        ++scaler.first_row;
-    }
-    for (int r = scaler.first_row; r < plan.cells_height && scaler.top[static_cast<size_t>(r)] <= row; ++r) {
-        uint64_t* sums = &scaler.sums[static_cast<size_t>(r) * cells_width];
-        for (size_t x = 0; x < cells_width; ++x) {
-            uint64_t sum = 0;
-            for (long from = scaler.left[x]; from < scaler.right[x]; ++from) sum += scaler.row_grey[static_cast<size_t>(from)];
-            sums[x] += sum;
-        }
-    }
-}
-
-grey_frame finish_frame(const frame_scaler& scaler, edge_rule edges) {
-    const grid_plan& plan = scaler.plan;
-    std::vector<uint8_t> inside(scaler.sums.size());
-    for (int r = 0; r < plan.cells_height; ++r) {
-        const long rows = scaler.bottom[static_cast<size_t>(r)] - scaler.top[static_cast<size_t>(r)];
-        for (int x = 0; x < plan.cells_width; ++x) {
-            const size_t i = static_cast<size_t>(r) * static_cast<size_t>(plan.cells_width) + static_cast<size_t>(x);
-            const uint64_t count = static_cast<uint64_t>(rows * (scaler.right[static_cast<size_t>(x)] - scaler.left[static_cast<size_t>(x)]));
-            inside[i] = static_cast<uint8_t>((scaler.sums[i] + count / 2) / count);
-        }
-    }
+    const brightness_picture inside = scaled_grey(scaler);
     grey_frame frame(static_cast<size_t>(TABLE_CELLS), 0);
     for (int r = 0; r < TABLE_HEIGHT; ++r) {
         const int from_row = band_source(r, plan.cells_y, plan.cells_height, edges);

@@ -22,12 +22,15 @@
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
 #include "formats.hpp"
-#include "input_file.hpp"
+#include "flow_input.hpp"
 #include "frame_range.hpp"
+#include "json_answer.hpp"
 #include "picture_frames.hpp"
 #include "problem.hpp"
 #include "program_frame.hpp"
+#include "option_rows.hpp"
 #include "safe_output.hpp"
+#include "standard_streams.hpp"
 #include "table.hpp"
 #include "video_clip.hpp"
 
@@ -35,53 +38,20 @@ namespace {
 
 output_file output_place;
 
-void print_usage(const char* base_name) {
+void print_help(const char* base_name) {
     std::fputs("Table from footage for VELUMIR.\n"
                "Measures the motion of a video clip, or between two pictures, with OpenCV's\n"
                "optical flow and makes the table that moves one frame onto the next.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [options] video output\n"
-                "        %s [options] first.png second.png output\n",
-                base_name, base_name);
-    std::fputs("  The output is a table (.tab) or a field of sources: .npy, .flo, .png (a\n"
-               "  16-bit ST map, or with -d a displacement map), upright.\n"
-               "  -m    - Flow method: dis (default) or farneback\n"
-               "  -p    - DIS's preset: ultrafast, fast (default) or medium\n"
-               "  -f    - First frame: a number from 0, or a time such as 1.5s (default 0)\n"
-               "  -l    - Last frame, likewise (default the clip's last)\n"
-               "  -o    - One pair only: this frame and the next\n"
-               "  -n    - One step of the table is N frames, composed along the motion\n",
+    std::fputs(usage_line(tableflow_options(), base_name).c_str(), stdout);
+    std::fputs(option_help(tableflow_options()).c_str(), stdout);
+    std::fputs("OUTPUT is a table (.tab) or a field of sources: .npy, .flo, .png (a 16-bit\n"
+               "ST map, or with -d a displacement map), upright; - is standard output (a\n"
+               "table, or what -k says). The video, or one of the pictures, may be - for\n"
+               "standard input.\n",
                stdout);
-    // The ranges are the ones the switches are read by.
-    std::printf("          (%s, default 1: the mean of the pairs' flows)\n", number_range_words('n').c_str());
-    std::printf("  -s    - Speed: the table's step as a multiple of the measured one\n"
-                "          (%s, default 1)\n",
-                number_range_words('s').c_str());
-    std::fputs("  -g    - Frames to the grid: cover (default: scaled to fill it, the rest\n"
-               "          cropped evenly) or fit (scaled to fit inside it, the bands by -w)\n"
-               "  -c    - Forward and backward flows that disagree by more than this many\n",
-               stdout);
-    std::printf("          cells make a cell unreliable (%s, default 1)\n", number_range_words('c').c_str());
-    std::fputs("  -u    - Unreliable cells get their flow (default), the identity, or the\n"
-               "          nearest reliable cell's offset (nearest)\n"
-               "  -w    - A source outside the grid: clamp to the edge (default), wrap,\n"
-               "          zero (cell 0) or self (the cell itself)\n"
-               "  -r    - Rounding into the table: nearest (default) or dither\n"
-               "  -S    - Seed of the dithering (default 1)\n"
-               "  -d    - A .png output is a displacement map of this scale\n",
-               stdout);
-    std::printf("          (%s)\n", number_range_words('d').c_str());
 }
-
-// An input opened for the run; closed at the end (the output is checked
-// against it, and the clip is read twice).
-struct input_file {
-    int fd = -1;
-    ~input_file() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 const char* preset_name(dis_preset preset) {
     switch (preset) {
@@ -178,8 +148,8 @@ void measure_pair(flow_measurer& measurer, const flow_settings& settings, const 
     add_pair(combination, backward, round_trip_misses(backward, forward, settings.disagreement));
 }
 
-bool write_output(const file_format& format, const format_choices& choices, const source_positions& positions,
-                  source_placer& placer) {
+problem_fields write_output(const file_format& format, const format_choices& choices,
+                            const source_positions& positions, source_placer& placer) {
     std::vector<uint8_t> bytes;
     if (const field_writer write_field = format.write_field) {
         cell_field field;
@@ -191,7 +161,7 @@ bool write_output(const file_format& format, const format_choices& choices, cons
         bytes = format.write(table, choices, placer);
     }
     const bool written = !bytes.empty() && write_all(output_place.fd, bytes.data(), bytes.size());
-    return close_and_finish_output(output_place, written);
+    return close_and_end_output(output_place, written);
 }
 
 void print_summary(const flow_request& request, const flow_settings& settings, const measurement& measured,
@@ -231,28 +201,10 @@ void print_summary(const flow_request& request, const flow_settings& settings, c
     }
 }
 
-// Why an input could not be opened.
-problem input_problem(const char* role, const std::string& name, int error) {
-    return file_problem(error == EISDIR ? problem_kind::cannot_open_folder : problem_kind::cannot_open, role, name, error);
-}
-
-// Opens an input for the run by the suite's one way to reach an input (a
-// path of any length, links as the kernel follows them); FFmpeg and the
-// picture readers read it through the descriptor. Or the problem.
-problem open_input_file(const char* role, const std::string& name, input_file& input) {
-    // Without waiting: a FIFO nobody writes would hold the run at its open.
-    // Reads wait as usual.
-    input.fd = open_input(name.c_str(), O_NONBLOCK);
-    if (input.fd < 0) return input_problem(role, name, errno);
-    const int flags = fcntl(input.fd, F_GETFL);
-    if (flags >= 0) fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
-    return no_problem();
-}
-
 // The clip opened and surveyed, and the frames of the run found in it.
 problem prepare_video(const flow_request& request, flow_inputs& in) {
     const std::string& name = request.inputs[0];
-    if (problem found = open_input_file("video", name, in.files[0])) return found;
+    if (problem found = open_flow_input("video", name, true, in.files[0])) return found;
     if (problem found = survey_clip(in.files[0].fd, in.survey)) return concerning(found, "video", name);
     if (problem found = resolve_frame_range(request, in.survey, in.range)) return concerning(found, "video", name);
     in.plan = plan_grid(in.survey.width, in.survey.height, request.fitting);
@@ -272,7 +224,7 @@ problem prepare_pictures(const flow_request& request, flow_inputs& in) {
     picture_frame frames[2];
     for (size_t i = 0; i < 2; ++i) {
         const std::string& name = request.inputs[i];
-        if (problem found = open_input_file("picture", name, in.files[i])) return found;
+        if (problem found = open_flow_input("picture", name, false, in.files[i])) return found;
         if (problem found = read_picture_frame(in.files[i].fd, request.fitting, request.rules.edges, frames[i])) {
             return concerning(found, "picture", name);
         }
@@ -294,26 +246,48 @@ problem prepare_pictures(const flow_request& request, flow_inputs& in) {
     return no_problem();
 }
 
-// No input is the output, whatever its name.
-problem check_identities(const flow_request& request, const flow_inputs& in, bool& overwrites) {
-    file_identity identities[2] = {};
-    const int count = in.video ? 1 : 2;
+// The inputs' files, or the problem of one that cannot be identified.
+problem identify_inputs(const flow_request& request, const flow_inputs& in, file_identity* identities, int& count) {
+    count = in.video ? 1 : 2;
     for (int i = 0; i < count; ++i) {
         if (!identify_open_file(in.files[i].fd, identities[i])) {
             return file_problem(problem_kind::cannot_read, in.video ? "video" : "picture",
                                 request.inputs[static_cast<size_t>(i)], errno);
         }
     }
-    overwrites = names_one_of_files(request.output.c_str(), identities, count);
     return no_problem();
+}
+
+// Creates the output, which is no input whatever its name: a file, or
+// standard output ("-"), which may be no terminal; false after saying why not.
+bool create_flow_output(const std::string& output, const file_identity* identities, int count) {
+    if (!names_standard_stream(output.c_str())) {
+        if (names_one_of_files(output.c_str(), identities, count)) {
+            print_would_overwrite(output.c_str());
+            return false;
+        }
+        const problem_fields trouble = open_output(output_place, output.c_str());
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
+    }
+    if (create_standard_output(output_place, identities, count)) return true;
+    if (errno == EEXIST) {
+        print_would_overwrite(output.c_str());
+        return false;
+    }
+    problem found = file_problem(problem_kind::failed_to_create, nullptr, output);
+    if (errno == ENOTTY) found.cause = problem_kind::flow_output_terminal;
+    print_problem(found);
+    return false;
 }
 
 // Every input opened and checked, and the output created, before any work;
 // false after saying why not.
 bool prepare_run(const flow_request& request, flow_inputs& in, outcome& result) {
     problem found = in.video ? prepare_video(request, in) : prepare_pictures(request, in);
-    bool overwrites = false;
-    if (!found) found = check_identities(request, in, overwrites);
+    file_identity identities[2] = {};
+    int count = 0;
+    if (!found) found = identify_inputs(request, in, identities, count);
     if (found) {
         print_problem(found);
         result = outcome_of(found);
@@ -321,16 +295,8 @@ bool prepare_run(const flow_request& request, flow_inputs& in, outcome& result) 
     }
     in.measured.plan_words = describe_plan(in.plan, request.fitting, request.rules.edges);
     result = outcome::cannot_use;
-    if (overwrites) {
-        print_would_overwrite(request.output.c_str());
-        return false;
-    }
     // Created before any work, so that a place that cannot take it is known at once.
-    if (!create_output(output_place, request.output.c_str())) {
-        print_failed_to_create(request.output.c_str());
-        return false;
-    }
-    return true;
+    return create_flow_output(request.output, identities, count);
 }
 
 // The flow of every pair of the run, combined; false after saying why not.
@@ -355,12 +321,107 @@ bool measure(const flow_request& request, const flow_settings& settings, flow_in
                                                previous = frame;
                                            });
     if (!found) return true;
-    finish_output(output_place, false);
+    end_output(output_place, false);
     print_problem(concerning(found, "video", request.inputs[0]));
     return false;
 }
 
-outcome run(const flow_request& request) {
+const char* rule_key(unreliable_rule rule) {
+    switch (rule) {
+        case unreliable_rule::flow: return "flow";
+        case unreliable_rule::identity: return "identity";
+        case unreliable_rule::nearest: return "nearest";
+    }
+    return "";
+}
+
+// Where the frames came from, for the JSON object.
+json_answer source_json(const flow_request& request, const flow_inputs& in) {
+    json_answer source;
+    if (in.video) {
+        const clip_survey& survey = in.survey;
+        json_member(source, "video", request.inputs[0]);
+        json_member_integer(source, "width", survey.width);
+        json_member_integer(source, "height", survey.height);
+        json_member(source, "codec", survey.codec);
+        json_member(source, "container", survey.container);
+        json_member(source, "frame_rate", survey.frame_rate);
+        json_member_integer(source, "frames", survey.times.size());
+        json_member_integer(source, "first_frame", in.range.first);
+        json_member_integer(source, "last_frame", in.range.last);
+    } else {
+        json_member(source, "pictures", request.inputs);
+        json_member_integer(source, "width", in.plan.frame_width);
+        json_member_integer(source, "height", in.plan.frame_height);
+    }
+    return source;
+}
+
+// The part of the frames used and the cells it landed in.
+json_answer grid_json(const flow_request& request, const grid_plan& plan) {
+    json_answer grid;
+    json_member(grid, "fitting", request.fitting == frame_fitting::cover ? "cover" : "fit");
+    const std::pair<const char*, int> sides[] = {
+        {"source_x", plan.source_x}, {"source_y", plan.source_y}, {"source_width", plan.source_width},
+        {"source_height", plan.source_height}, {"cells_x", plan.cells_x}, {"cells_y", plan.cells_y},
+        {"cells_width", plan.cells_width}, {"cells_height", plan.cells_height}};
+    for (const auto& [key, value] : sides) json_member_integer(grid, key, value);
+    return grid;
+}
+
+json_answer cells_json(const flow_request& request, const source_counts& counts, bool table) {
+    json_answer cells;
+    if (table) {
+        json_member_integer(cells, "rounded", counts.rounded);
+        json_member_integer(cells, "wrapped", counts.wrapped);
+    }
+    json_member_integer(cells, "clamped", counts.clamped);
+    if (table) {
+        json_member_integer(cells, "not_finite", counts.not_finite);
+        json_member_integer(cells, "sent_to_cell_0", request.rules.edges == edge_rule::zero ? counts.zeroed : 0);
+        json_member_integer(cells, "kept_in_place", request.rules.edges == edge_rule::self ? counts.kept_self : 0);
+    }
+    return cells;
+}
+
+// The run's answer as one JSON object on standard output, where the
+// console kept it for data.
+void print_json_answer(const flow_request& request, const flow_settings& settings, const flow_inputs& in,
+                       const combined_flow& flow, const source_positions& positions, const source_counts& counts,
+                       const file_format& format) {
+    const flow_combination& c = in.measured.combination;
+    const bool table = format.write_field == nullptr;
+    json_answer answer, method, motion;
+    json_member(answer, "output", request.output);
+    json_member(answer, "kind", table ? "table" : "field");
+    json_member(answer, "format", format.extension + 1);
+    json_member(answer, "source", source_json(request, in));
+    json_member_integer(answer, "frames_read", in.measured.frames_read);
+    json_member_integer(answer, "pairs_measured", c.pairs);
+    json_member_integer(answer, "pairs_used", c.pairs_in_runs);
+    json_member_integer(answer, "compose", settings.compose);
+    json_member_integer(answer, "runs", c.runs);
+    json_member(method, "name", settings.method == flow_method::dis ? "dis" : "farneback");
+    if (settings.method == flow_method::dis) {
+        const char* presets[] = {"ultrafast", "fast", "medium"};
+        json_member(method, "preset", presets[static_cast<int>(settings.preset)]);
+    }
+    json_member(answer, "method", method);
+    json_member(answer, "speed", settings.speed);
+    json_member(answer, "grid", grid_json(request, in.plan));
+    json_member(motion, "mean", positions.mean_motion);
+    json_member(motion, "longest", positions.longest_motion);
+    json_member(answer, "motion", motion);
+    json_member_integer(answer, "unreliable_cells", flow.unreliable);
+    json_member(answer, "unreliable_rule", rule_key(settings.unreliable));
+    json_member(answer, "cells", cells_json(request, counts, table));
+    if (FILE* data = data_output_stream()) {
+        std::fputs(json_text(answer).c_str(), data);
+        std::fflush(data);
+    }
+}
+
+outcome run(const flow_request& request, const char* base_name) {
     flow_inputs in;
     in.video = request.inputs.size() == 1;
     for (const std::string& name : request.inputs) in.shown.emplace_back(shown_name(name.c_str()));
@@ -369,12 +430,11 @@ outcome run(const flow_request& request) {
         print_failed_to_create(output_name);
         return outcome::cannot_use;
     }
-    const file_format* format = format_of_name(output_name, request.displacement_scale > 0);
+    problem refusal;
+    const file_format* format = flow_output_format(request, refusal);
     if (format == nullptr) {
-        problem found = file_problem(problem_kind::flow_output_extension, nullptr, request.output);
-        found.detail = extension_list();
-        print_problem(found);
-        return outcome_of(found);
+        print_refusal(refusal, tableflow_options(), base_name);
+        return outcome_of(refusal);
     }
     format_choices choices;
     choices.npy = npy_kind::field;
@@ -392,30 +452,32 @@ outcome run(const flow_request& request) {
     const combined_flow flow = finish_combination(in.measured.combination);
     const source_positions positions = positions_of_flow(flow, settings.speed, settings.unreliable);
     source_placer placer = make_source_placer(request.rules);
-    if (!write_output(*format, choices, positions, placer)) {
-        print_write_error();
+    if (const problem_fields trouble = write_output(*format, choices, positions, placer)) {
+        print_problem_fields(trouble);
         return outcome::write_failed;
     }
     print_done_line();
     print_summary(request, settings, in.measured, flow, positions, placer.counts, writes_table);
+    if (request.json) print_json_answer(request, settings, in, flow, positions, placer.counts, *format);
     return outcome::written;
 }
 
 int run_command(int argc, char** argv, const char* base_name) {
     flow_request request;
     problem refusal;
-    switch (read_flow_arguments(argc, argv, request, refusal)) {
-        case flow_verdict::usage:
-            print_usage(base_name);
-            return exit_status(RULE_STATUSES, outcome::usage);
-        case flow_verdict::refused:
-            print_problem(refusal);
-            return exit_status(RULE_STATUSES, outcome_of(refusal));
-        case flow_verdict::run: break;
+    const flow_verdict verdict = read_flow_arguments(argc, argv, request, refusal);
+    // Before anything is said: where data goes, the messages do not.
+    if (!arrange_console({request.output == "-" || request.json, request.quiet})) {
+        print_failed_to_create("-");
+        return exit_status(RULE_STATUSES, outcome::cannot_use);
     }
-    return exit_status(RULE_STATUSES, run(request));
+    if (verdict != flow_verdict::run) {
+        print_refusal(refusal, tableflow_options(), base_name);
+        return exit_status(RULE_STATUSES, verdict == flow_verdict::usage ? outcome::usage : outcome_of(refusal));
+    }
+    return exit_status(RULE_STATUSES, run(request, base_name));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(argc, argv, {"tableflow", print_usage, 2, RULE_STATUSES}, run_command); }
+int main(int argc, char** argv) { return run_program(argc, argv, {"tableflow", print_help, 0, RULE_STATUSES, true}, run_command); }

@@ -15,13 +15,14 @@ problem read_picture_frame(int fd, frame_fitting fitting, edge_rule edges, pictu
         found.kind = problem_kind::flow_picture_not_read;
         return found;
     }
-    frame_scaler scaler;
-    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_taker {
+    grid_scaler scaler;
+    const picture_rows into_the_grid = [&](int width, int height) -> picture_row_takers {
         frame.width = width;
         frame.height = height;
         frame.plan = plan_grid(width, height, fitting);
-        scaler = start_frame(frame.plan);
-        return [&scaler](int y, const uint8_t* rgba) { add_frame_row(scaler, y, rgba, 4); };
+        scaler = start_scaling(frame.plan, false);
+        return {[&scaler](int y, const uint8_t* rgba) { add_source_row(scaler, y, rgba); },
+                [&scaler](int y, const uint8_t* grey) { add_grey_source_row(scaler, y, grey); }};
     };
     picture_kind kind = picture_kind::png;
     const problem read = read_picture_rows(file, into_the_grid, kind);

@@ -130,10 +130,11 @@ problem frame_to_grid(frame_converter& conversion, const AVFrame* frame, long in
     if (problem found = convert_frame(conversion, frame)) return found;
     const size_t channels = static_cast<size_t>(conversion.channels);
     const size_t row_bytes = static_cast<size_t>(frame->width) * channels;
-    frame_scaler scaler = start_frame(plan);
+    grid_scaler scaler = start_scaling(plan, false);
+    const auto add_row = conversion.channels == 4 ? add_source_row : add_rgb_source_row;
     if (survey.orientation == frame_orientation{}) {
         for (int y = 0; y < frame->height; ++y) {
-            add_frame_row(scaler, y, &conversion.pixels[static_cast<size_t>(y) * row_bytes], conversion.channels);
+            add_row(scaler, y, &conversion.pixels[static_cast<size_t>(y) * row_bytes]);
         }
     } else {
         // The rows of the frame as it is shown, one at a time.
@@ -146,7 +147,7 @@ problem frame_to_grid(frame_converter& conversion, const AVFrame* frame, long in
                             &conversion.pixels[static_cast<size_t>(q) * row_bytes + static_cast<size_t>(p) * channels],
                             channels);
             }
-            add_frame_row(scaler, y, conversion.row.data(), conversion.channels);
+            add_row(scaler, y, conversion.row.data());
         }
     }
     grey = finish_frame(scaler, edges);

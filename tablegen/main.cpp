@@ -1,191 +1,185 @@
 // tablegen: computes a table from statements the user writes.
-#include <getopt.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "arguments.hpp"
 #include "console.hpp"
 #include "effect.hpp"
 #include "exit_status.hpp"
 #include "file_identity.hpp"
 #include "file_names.hpp"
-#include "generator.hpp"
+#include "page_rules.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
 #include "source_cells.hpp"
+#include "standard_streams.hpp"
 #include "start_pictures.hpp"
-#include "statement_names.hpp"
-#include "page_rules.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
+#include "table_stream.hpp"
+#include "tablegen_answer.hpp"
+#include "tablegen_options.hpp"
 #include "whole_file.hpp"
 
 namespace {
 
-// A text of statements as it was given, for the page: one -e, or an
-// effect file by its name.
-struct statement_source {
-    std::string text;
-    const char* file_name = nullptr;  // null: an -e
-};
-
-struct formula_settings {
+// The statements of every -e and -f in their order, and the effect files,
+// kept open until the output is checked against them.
+struct read_statements {
     std::vector<statement_text> statements;
-    std::vector<statement_source> sources;
-    std::vector<FILE*> effect_files;  // kept open until the output is checked against them
-    source_rules rules;
-    const char* output_name = nullptr;
-    // The page's start picture (-i): the last one given; every one is an
-    // input that the output may not replace.
-    const char* start_picture = nullptr;
-    std::vector<const char*> pictures;
+    std::vector<FILE*> effect_files;
 };
 
-void print_usage(const char* base_name) {
-    std::fputs("Formula table generator for VELUMIR.\n"
-               "Computes a table from statements: every cell's source from the motion\n"
-               "parameters or from srcx and srcy.\n"
-               "\n",
-               stdout);
-    std::printf("Usage:  %s [-e STATEMENTS]... [-f EFFECT_FILE]...\n"
-                "        [-w wrap|clamp|zero|self] [-r nearest|dither] [-s SEED] [-i PICTURE]\n"
-                "        output.tab|output.html\n",
-                base_name);
-    std::fputs("  -e    - Statements, separated by ';' or new lines; '#' starts a comment\n"
-               "  -f    - An effect file of statements, at most 64 KiB; as many as you like\n"
-               "  -w    - A source outside the grid or not finite: wrap around (default),\n"
-               "          clamp to the edge, cell 0 (zero) or the cell itself (self)\n"
-               "  -r    - Rounding of the source: nearest (default) or dither\n"
-               "  -s    - Seed of rand() and of the dithering (default 1)\n"
-               "  An output ending in .html is a page that holds the statements and\n"
-               "  switches, computes the table as you edit them and runs it live;\n"
-               "  -i PICTURE (PNG or JPEG) is the page's start picture, in colour.\n",
-               stdout);
-    std::fputs(statement_names_help().c_str(), stdout);
-}
+// "-" reads standard input, by the name the kernel gives it.
+const char* input_path(const char* name) { return names_standard_stream(name) ? "/dev/stdin" : name; }
 
-// Reads an effect file of at most 64 KiB; prints why not, with the
-// system's reason when it cannot be opened or read.
-bool read_effect_file(const char* name, std::string& text, std::vector<FILE*>& kept) {
+// An effect file of at most 64 KiB, kept open; why not, with the system's
+// reason when it cannot be opened or read.
+problem read_effect_file(const char* name, std::string& text, std::vector<FILE*>& kept) {
     FILE* file = nullptr;
-    switch (read_whole_file(name, MAX_EFFECT_FILE, text, &file)) {
+    switch (read_whole_file(input_path(name), MAX_EFFECT_FILE, text, &file)) {
         case whole_file_read::ok:
             kept.push_back(file);
-            return true;
+            return no_problem();
         case whole_file_read::too_large:
-            print_problem(effect_file_too_large(name));
-            break;
+            return effect_file_too_large(name);
         case whole_file_read::cannot_open:
         case whole_file_read::failed:
-            print_problem(file_problem(problem_kind::effect_file_unreadable, nullptr, name, errno));
             break;
     }
-    return false;
+    return file_problem(problem_kind::effect_file_unreadable, nullptr, name, errno);
 }
 
-// False, after saying why, for a text with a NUL byte, a byte-order mark
-// or a line that ends in a carriage return alone.
-bool usable_text(const std::string& text, const std::string& origin, bool by_line) {
-    const problem found = text_problem(text, origin, by_line);
-    if (!found) return true;
-    print_problem(found);
-    return false;
-}
-
-// POSIX options, in the order given; false (after saying why) on a bad one.
-bool read_options(int argc, char** argv, formula_settings& settings) {
-    opterr = 0;  // every message goes to standard output, in our words
+// Every -e and -f in its place, split into statements; the first problem:
+// a file that cannot be read, a text with a NUL byte, a byte-order mark or
+// a line that ends in a carriage return alone.
+problem read_sources(tablegen_settings& settings, read_statements& read) {
     int expressions = 0;
-    int option;
-    while ((option = getopt(argc, argv, ":e:f:w:r:s:i:")) != -1) {
-        switch (option) {
-            case 'e': {
-                ++expressions;
-                const std::string origin = "-e " + std::to_string(expressions);
-                if (!usable_text(optarg, origin, false)) return false;
-                const auto found = split_statements(optarg, origin, false);
-                settings.statements.insert(settings.statements.end(), found.begin(), found.end());
-                settings.sources.push_back({optarg, nullptr});
-                break;
-            }
-            case 'f': {
-                std::string text;
-                if (!read_effect_file(optarg, text, settings.effect_files)) return false;
-                if (!usable_text(text, optarg, true)) return false;
-                const auto found = split_statements(text, optarg, true);
-                settings.statements.insert(settings.statements.end(), found.begin(), found.end());
-                settings.sources.push_back({text, optarg});
-                break;
-            }
-            case 'i':
-                settings.start_picture = optarg;
-                settings.pictures.push_back(optarg);
-                break;
-            case 'w':
-            case 'r':
-            case 's':
-                if (const problem found = read_source_switch(static_cast<char>(option), optarg, settings.rules)) {
-                    print_problem(found);
-                    return false;
-                }
-                break;
-            default:
-                std::fputs(option_problem(option, optopt).c_str(), stdout);
-                return false;
+    for (statement_source& source : settings.sources) {
+        const bool by_line = source.file_name != nullptr;
+        std::string origin;
+        if (by_line) {
+            if (problem unreadable = read_effect_file(source.file_name, source.text, read.effect_files)) return unreadable;
+            origin = source.file_name;
+        } else {
+            origin = "-e " + std::to_string(++expressions);
+        }
+        if (problem unusable = text_problem(source.text, origin, by_line)) return unusable;
+        const std::vector<statement_text> found = split_statements(source.text, origin, by_line);
+        read.statements.insert(read.statements.end(), found.begin(), found.end());
+    }
+    return no_problem();
+}
+
+// What the output may not replace: the effect files and every -i picture
+// (one a table does not use included).
+std::vector<file_identity> input_identities(const tablegen_settings& settings, const read_statements& read) {
+    std::vector<file_identity> inputs;
+    const auto add = [&inputs](int fd) {
+        file_identity identity{};
+        if (identify_open_file(fd, identity)) inputs.push_back(identity);
+    };
+    for (FILE* file : read.effect_files) add(fileno(file));
+    for (const char* picture : settings.pictures) {
+        if (names_standard_stream(picture)) {
+            add(STDIN_FILENO);
+        } else if (FILE* file = std::fopen(picture, "rb"); file != nullptr) {
+            add(fileno(file));
+            std::fclose(file);
         }
     }
-    return true;
+    return inputs;
 }
 
-// The generators' frame writes the table: announce, progress, a checked
-// close, whole or not at all. The cells come a row at a time, so that the
-// dithering runs along each row.
-outcome write_table(effect& compiled, const formula_settings& settings) {
+const char* output_kind(const tablegen_settings& settings) { return writes_page(settings) ? "page" : "table"; }
+
+// The output, a file or the standard output; false after saying why it
+// cannot be.
+bool open_run_output(output_file& output, const tablegen_settings& settings, const std::vector<file_identity>& inputs) {
+    const char* name = settings.output_name;
+    if (!writes_standard_output(settings)) {
+        const problem_fields trouble = open_output(output, name);
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
+    }
+    if (create_standard_output(output, inputs.data(), static_cast<int>(inputs.size()))) return true;
+    if (errno == ENOTTY) {
+        problem terminal;
+        terminal.kind = problem_kind::tablegen_output_is_terminal;
+        terminal.word = output_kind(settings);
+        print_problem(terminal);
+    } else if (errno == EEXIST) {
+        print_would_overwrite(name);
+    } else {
+        print_failed_to_create(name);
+    }
+    return false;
+}
+
+// "Generating table NAME from 2 statements, edges wrap, rounding nearest, seed 1"
+void print_announce(const char* head, const char* joint, const tablegen_settings& settings, size_t statements) {
+    std::printf("%s %s %s %zu statement%s, edges %s, rounding %s, seed %llu\n", head, shown_name(settings.output_name),
+                joint, statements, statements == 1 ? "" : "s", edge_rule_word(settings.rules.edges),
+                rounding_rule_word(settings.rules.rounding), static_cast<unsigned long long>(settings.rules.seed));
+}
+
+// The table, created before any work, a row at a time (so that the
+// dithering runs along each row) under the progress lines, whole or not at
+// all; then the summary line.
+outcome write_table(effect& compiled, const tablegen_settings& settings, const std::vector<file_identity>& inputs,
+                    generation_report& report) {
+    output_file output;
+    if (!open_run_output(output, settings, inputs)) return outcome::cannot_use;
+    static table_stream stream;
+    start_table_writing(stream, output.fd);
+    print_announce("Generating table", "from", settings, report.statements);
     source_placer placer = make_source_placer(settings.rules);
-    motion_figures figures;
     uint16_t row[TABLE_WIDTH];
-    const auto announce = [&] {
-        std::printf("Generating table %s from %zu statement%s, edges %s, rounding %s, seed %llu\n",
-                    shown_name(settings.output_name), settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
-                    edge_rule_word(settings.rules.edges), rounding_rule_word(settings.rules.rounding),
-                    static_cast<unsigned long long>(settings.rules.seed));
-    };
-    const auto compute_cell = [&](int16_t x, int16_t y) {
-        if (x == 0) compute_effect_row(compiled, placer, y, row, figures);
-        return row[x];
-    };
-    const outcome result = report_table_written(write_generator_table(settings.output_name, announce, compute_cell),
-                                                settings.output_name);
-    if (result == outcome::written) std::fputs(summary_line(placer.counts, settings.rules.edges, figures).c_str(), stdout);
-    return result;
-}
-
-const char* base_name_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+    bool written = true;
+    for (int16_t y = 0; y < TABLE_HEIGHT && written; ++y) {
+        print_generating_line(y);
+        compute_effect_row(compiled, placer, y, row, report.figures);
+        for (int x = 0; x < TABLE_WIDTH && written; ++x) written = write_table_entry(stream, row[x]);
+    }
+    // The last buffer is written only on closing: checked before success.
+    written = close_table_stream(stream) && written;
+    if (const problem_fields trouble = end_output(output, written)) {
+        print_problem_fields(trouble);
+        return outcome::write_failed;
+    }
+    print_done_line();
+    report.counts = placer.counts;
+    std::fputs(summary_line(report.counts, settings.rules.edges, report.figures).c_str(), stdout);
+    return outcome::written;
 }
 
 // The statements as the page holds them: an effect file given alone stays
-// a file, read by lines under its name; anything else becomes one text,
-// the pieces one line after another, computed as one -e. Either way the
-// page computes the same statements, so the same table.
-page_effect effect_for_page(const formula_settings& settings) {
+// a file, read by lines under its name; anything else (standard input
+// included, which has no name to keep) becomes one text, the pieces one
+// line after another, computed as one -e. Either way the page computes the
+// same statements, so the same table.
+page_effect effect_for_page(const tablegen_settings& settings) {
     page_effect effect;
-    if (settings.sources.size() == 1 && settings.sources[0].file_name != nullptr) {
-        effect.text = settings.sources[0].text;
-        effect.origin = base_name_of(settings.sources[0].file_name);
+    const std::vector<statement_source>& sources = settings.sources;
+    if (sources.size() == 1 && sources[0].file_name != nullptr && !names_standard_stream(sources[0].file_name)) {
+        effect.text = sources[0].text;
+        effect.origin = std::string(last_part(sources[0].file_name));
         effect.by_line = true;
+        // A page on standard output may land in any folder: the command
+        // names the effect file by its whole path, as for a page named so.
         char folder[4096];
-        effect.path = effect_path_from_page(settings.sources[0].file_name, settings.output_name,
+        effect.path = effect_path_from_page(sources[0].file_name,
+                                            writes_standard_output(settings) ? "/dev/stdout" : settings.output_name,
                                             getcwd(folder, sizeof folder) != nullptr ? folder : "");
     } else {
-        for (const statement_source& source : settings.sources) {
+        for (const statement_source& source : sources) {
             if (!effect.text.empty()) effect.text += "\n";
             effect.text += source.text;
         }
@@ -196,37 +190,26 @@ page_effect effect_for_page(const formula_settings& settings) {
     return effect;
 }
 
-// The table's name in the page, for its title and downloads: from the
-// effect file given alone (whirl.eff gives whirl.tab), else effect.tab.
-// Never from the page's own name, so that a page is the same whatever it
-// is called.
-std::string table_name_for_page(const page_effect& effect) {
-    return table_name_for_effect(effect.by_line ? effect.origin : "");
-}
-
 // The page that holds the statements and switches, created before any
 // work; the table's summary line is computed here too, so that the run
-// says what the page will.
-outcome write_page(effect& compiled, const formula_settings& settings, const start_cells* start) {
+// says what the page will. Its name in the page, for its title and
+// downloads, comes from an effect file given alone (whirl.eff gives
+// whirl.tab), else it is effect.tab: never from the page's own name, so
+// that a page is the same whatever it is called.
+outcome write_page(effect& compiled, const tablegen_settings& settings, const std::vector<file_identity>& inputs,
+                   const start_cells* start, generation_report& report) {
     output_file output;
-    if (!create_output(output, settings.output_name)) {
-        print_failed_to_create(settings.output_name);
-        return outcome::cannot_use;
-    }
-    std::printf("Writing the page %s with %zu statement%s, edges %s, rounding %s, seed %llu\n",
-                shown_name(settings.output_name),
-                settings.statements.size(), settings.statements.size() == 1 ? "" : "s",
-                edge_rule_word(settings.rules.edges), rounding_rule_word(settings.rules.rounding),
-                static_cast<unsigned long long>(settings.rules.seed));
+    if (!open_run_output(output, settings, inputs)) return outcome::cannot_use;
+    print_announce("Writing the page", "with", settings, report.statements);
     source_placer placer = make_source_placer(settings.rules);
-    motion_figures figures;
     uint16_t row[TABLE_WIDTH];
-    for (int y = 0; y < TABLE_HEIGHT; ++y) compute_effect_row(compiled, placer, y, row, figures);
-    std::fputs(summary_line(placer.counts, settings.rules.edges, figures).c_str(), stdout);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) compute_effect_row(compiled, placer, y, row, report.figures);
+    report.counts = placer.counts;
+    std::fputs(summary_line(report.counts, settings.rules.edges, report.figures).c_str(), stdout);
 
     const page_effect effect = effect_for_page(settings);
     page_settings page;
-    page.name = table_name_for_page(effect);
+    page.name = table_name_for_effect(effect.by_line ? effect.origin : "");
     page.effect = &effect;
     if (start != nullptr) {
         page.start = &start->grey;
@@ -234,13 +217,13 @@ outcome write_page(effect& compiled, const formula_settings& settings, const sta
     }
     std::string text;
     if (const problem too_large = studio_page(page, text)) {
-        close_and_finish_output(output, false);
+        close_and_end_output(output, false);
         print_problem(too_large);
         return outcome::refused;
     }
     const bool written = write_all(output.fd, text.data(), text.size());
-    if (!close_and_finish_output(output, written)) {
-        print_write_error();
+    if (const problem_fields trouble = close_and_end_output(output, written)) {
+        print_problem_fields(trouble);
         return outcome::write_failed;
     }
     print_done_line();
@@ -249,7 +232,7 @@ outcome write_page(effect& compiled, const formula_settings& settings, const sta
 
 // Why the output cannot be the one named (an extension alone, an effect
 // file's name, an input, no name at all), after saying so; nothing when it
-// can be.
+// can be. The standard output is checked as it is opened.
 std::optional<outcome> output_refusal(const char* name, bool overwrites) {
     // ".html" is a name without an extension, as the shared rule has it.
     for (const char* extension : {".html", ".tab", ".eff"}) {
@@ -277,7 +260,7 @@ std::optional<outcome> output_refusal(const char* name, bool overwrites) {
 // The page's start picture (-i), read as tablepreview reads one, in
 // colour; false after saying why it cannot be.
 bool read_page_start(const char* name, start_picture& start) {
-    FILE* file = std::fopen(name, "rb");
+    FILE* file = std::fopen(input_path(name), "rb");
     if (file == nullptr) {
         print_problem(file_problem(problem_kind::cannot_open, "start picture", name));
         return false;
@@ -291,58 +274,96 @@ bool read_page_start(const char* name, start_picture& start) {
     return false;
 }
 
-// The run once the console is ready and the command line has words.
-outcome generate(int argc, char** argv, const char* base_name) {
-    formula_settings settings;
-    const bool read = read_options(argc, argv, settings);
-    if (read && argc - optind != 1) print_usage(base_name);
-    const bool one_output = read && argc - optind == 1;
-    settings.output_name = one_output ? argv[optind] : nullptr;
-    // The table must never replace an effect file it was made from, nor a
-    // start picture named with -i (one a page does not use included).
-    std::vector<file_identity> inputs;
-    std::vector<FILE*> pictures;
-    for (const char* picture : settings.pictures) {
-        if (FILE* file = std::fopen(picture, "rb"); file != nullptr) pictures.push_back(file);
+// --json: the answer on the standard output the console kept for it.
+outcome print_answer(const tablegen_settings& settings, const generation_report& report) {
+    const std::string text = tablegen_answer(settings, report);
+    FILE* data = data_output_stream();
+    if (data != nullptr && std::fwrite(text.data(), 1, text.size(), data) == text.size() && std::fflush(data) == 0) {
+        return outcome::written;
     }
-    for (std::vector<FILE*>* files : {&settings.effect_files, &pictures}) {
-        for (FILE* file : *files) {
-            file_identity identity{};
-            if (identify_open_file(fileno(file), identity)) inputs.push_back(identity);
-        }
-    }
-    for (FILE* file : pictures) std::fclose(file);
-    const bool overwrites = one_output && names_one_of_files(settings.output_name, inputs.data(), static_cast<int>(inputs.size()));
-    for (FILE* file : settings.effect_files) std::fclose(file);
-    if (!read) return outcome::refused;
-    if (!one_output) return outcome::usage;
+    problem unwritten;
+    unwritten.kind = problem_kind::tablegen_answer_unwritable;
+    print_problem(unwritten);
+    return outcome::write_failed;
+}
+
+// The statements compiled, checked against the output, and written as a
+// table or a page.
+outcome compute_and_write(tablegen_settings& settings) {
+    read_statements read;
+    const problem unreadable = read_sources(settings, read);
+    const std::vector<file_identity> inputs = input_identities(settings, read);
     const char* name = settings.output_name;
-    if (const std::optional<outcome> refused = output_refusal(name, overwrites)) return *refused;
-    const bool page = has_extension(name, ".html");
+    const bool to_standard_output = writes_standard_output(settings);
+    const bool overwrites = !to_standard_output && names_one_of_files(name, inputs.data(), static_cast<int>(inputs.size()));
+    for (FILE* file : read.effect_files) std::fclose(file);
+    if (unreadable) {
+        print_problem(unreadable);
+        return outcome::refused;
+    }
+    if (!to_standard_output) {
+        if (const std::optional<outcome> refused = output_refusal(name, overwrites)) return *refused;
+    }
+    const bool page = writes_page(settings);
     if (page && !page_is_built()) {
         print_problem(page_not_built("tablegen"));
         return outcome::refused;
     }
-
     problem refusal;
-    const effect_handle compiled = compile_effect(settings.statements, settings.rules.seed, refusal);
+    const effect_handle compiled = compile_effect(read.statements, settings.rules.seed, refusal);
     if (compiled == nullptr) {
         print_problem(refusal);
         return outcome::refused;
     }
-    for (const effect_warning& warning : effect_warnings(*compiled)) std::printf("%s\n", warning_text(warning).c_str());
+    generation_report report;
+    report.statements = read.statements.size();
+    report.warnings = effect_warnings(*compiled);
+    for (const effect_warning& warning : report.warnings) std::printf("%s\n", warning_text(warning).c_str());
+    outcome result;
     if (!page) {
         if (settings.start_picture != nullptr) std::printf("Switch -i does not apply to a table and is ignored\n");
-        return write_table(*compiled, settings);
+        result = write_table(*compiled, settings, inputs, report);
+    } else {
+        start_picture start;
+        start.colour = true;
+        start.fitting = frame_fitting::cover;  // as tablepreview meets the grid by default
+        if (settings.start_picture != nullptr && !read_page_start(settings.start_picture, start)) return outcome::cannot_use;
+        result = write_page(*compiled, settings, inputs, settings.start_picture != nullptr ? &start.cells : nullptr, report);
     }
-    start_picture start;
-    start.colour = true;
-    if (settings.start_picture != nullptr && !read_page_start(settings.start_picture, start)) return outcome::cannot_use;
-    return write_page(*compiled, settings, settings.start_picture != nullptr ? &start.cells : nullptr);
+    if (result == outcome::written && settings.json) result = print_answer(settings, report);
+    return result;
 }
 
-int run(int argc, char** argv, const char* base_name) { return exit_status(RULE_STATUSES, generate(argc, argv, base_name)); }
+// The run once the console is ready: the command line read, the console
+// arranged for it (data on standard output moves every message to
+// standard error), then the work.
+int run(int argc, char** argv, const char* base_name) {
+    tablegen_settings settings;
+    const problem refused = read_tablegen_command_line(argc, argv, settings);
+    const bool data_on_standard_output = settings.json || settings.standard_output_named;
+    if (!arrange_console({data_on_standard_output, settings.quiet}) && data_on_standard_output) {
+        print_failed_to_create("-");
+        return exit_status(RULE_STATUSES, outcome::cannot_use);
+    }
+    if (refused) {
+        print_refusal(refused, tablegen_options(), base_name);
+        return exit_status(RULE_STATUSES, outcome::refused);
+    }
+    return exit_status(RULE_STATUSES, compute_and_write(settings));
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(argc, argv, {"tablegen", print_usage, 1, RULE_STATUSES}, run); }
+int main(int argc, char** argv) {
+    // More words than the count holds are refused as any other command
+    // line that cannot be a run (the frame would show the whole help).
+    if (argc > INT16_MAX && find_standard_option(argc, argv) == standard_option::none) {
+        prepare_console();
+        problem crowded;
+        crowded.kind = problem_kind::tablegen_too_many_arguments;
+        crowded.number = argc - 1;
+        print_refusal(crowded, tablegen_options(), program_base_name(argv[0]));
+        return exit_status(RULE_STATUSES, outcome::refused);
+    }
+    return run_program(argc, argv, {"tablegen", print_tablegen_help, 0, RULE_STATUSES}, run);
+}

@@ -4,6 +4,8 @@
 // whole (tables, and the fields of other tools through tableconvert's
 // formats), checking the output against them, writing the result whole or
 // not at all.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "problem.hpp"
 #include "program_frame.hpp"
 #include "safe_output.hpp"
+#include "standard_streams.hpp"
 #include "start_pictures.hpp"
 #include "table.hpp"
 #include "table_algebra.hpp"
@@ -38,25 +41,17 @@ void print_usage(const char* base_name) {
                "compares tables, exactly, cell by cell, and finds their period.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-w wrap|clamp|zero|self] [-s SEED] [-t] [-d SCALE]\n"
-                "        [-o output.tab] OPERATION ARGUMENTS... [output.tab]\n",
-                base_name);
-    std::fputs((question_synopsis(base_name) + operation_usage() +
-                wrapped_lines("A table may be a field of another tool: " + kinds_besides_tables() +
-                                  ", its sources kept exact and rounded once.",
-                              2, 74))
+    std::fputs(usage_line(tablemath_options(), base_name).c_str(), stdout);
+    std::fputs((option_help(tablemath_options()) + "Operations:\n" + operation_usage() +
+                wrapped_lines("Options come before the operation, so that negative numbers after it stay numbers. "
+                              "A table may be a field of another tool: " + kinds_besides_tables() +
+                                  ", its sources kept exact and rounded once. In place of a table: identity, flip-x, "
+                                  "flip-y, flip-xy (the picture turned over), fold-x, fold-y, fold-xy (one half kept "
+                                  "and mirrored). - is standard input as a table or the mask picture (one of them), "
+                                  "and standard output as OUTPUT (messages then go to standard error).",
+                              0, 79))
                    .c_str(),
                stdout);
-    std::printf("  In place of a table: identity, flip-x, flip-y, flip-xy (the picture\n"
-                "  turned over), fold-x, fold-y, fold-xy (one half kept and mirrored)\n"
-                "  -o    - The output (then takes it only so); otherwise the last word\n"
-                "  -w    - A position outside the grid: wrap around (default), clamp to the\n"
-                "          edge, cell 0 (zero) or the cell itself (self)\n"
-                "  -s    - mask: a soft mask from this seed, grey g gives A with chance g/255\n"
-                "  -t    - The mask picture, flows and fields in file order: row 0 first\n"
-                "  -d    - A %s table is a displacement map of ImageMagick's Displace with\n"
-                "          -define compose:args=SCALE (above 0, at most 32768)\n",
-                displacement_format().extension);
 }
 
 // Every input's device and inode, taken while it was open: then may have
@@ -90,10 +85,20 @@ problem input_problem(whole_file_read read, const std::string& name) {
     return found;
 }
 
+// The file a name opens: "-" is standard input.
+const char* file_of(const std::string& name) { return names_standard_stream(name.c_str()) ? "/dev/stdin" : name.c_str(); }
+
+// Standard input on a terminal would wait for bytes typed in: refused.
+problem terminal_input(const char* role, const std::string& name) {
+    if (!names_standard_stream(name.c_str()) || isatty(STDIN_FILENO) == 0) return no_problem();
+    return file_problem(problem_kind::math_input_terminal, role, name);
+}
+
 problem read_table_input(const std::string& name, table_entries& table) {
+    if (problem found = terminal_input("input file", name)) return found;
     size_t bytes = 0;
     file_identity identity{};
-    const whole_table_read read = read_whole_table(name.c_str(), table, bytes, identity);
+    const whole_table_read read = read_whole_table(file_of(name), table, bytes, identity);
     if (read == whole_table_read::ok) input_files.push_back(identity);
     return input_problem(read, name, bytes);
 }
@@ -102,9 +107,10 @@ problem read_table_input(const std::string& name, table_entries& table) {
 // exact.
 problem read_field_input(const std::string& name, const file_format& format, const math_request& request,
                          math_input& input) {
+    if (problem found = terminal_input("input file", name)) return found;
     std::string bytes;
     FILE* file = nullptr;
-    if (problem found = input_problem(read_whole_file(name.c_str(), MAX_FORMAT_FILE_BYTES, bytes, &file), name)) {
+    if (problem found = input_problem(read_whole_file(file_of(name), MAX_FORMAT_FILE_BYTES, bytes, &file), name)) {
         return found;
     }
     file_identity identity{};
@@ -134,23 +140,25 @@ problem read_field_input(const std::string& name, const file_format& format, con
 // A table file, a word or a name of no format is read as a table; every
 // other format through its reader. False after saying why it cannot be.
 bool read_input(const std::string& name, const math_request& request, math_input& input) {
-    const file_format* format = format_of_name(name.c_str(), request.displacement_scale > 0);
+    const file_format* format = input_format(name, request);
     const bool table = format == nullptr || format == &table_file_format();
     const problem found = table ? read_table_input(name, input.table) : read_field_input(name, *format, request, input);
     if (found) print_problem(found);
     return !found;
 }
 
-// The mask picture as grey per cell in file order, scaled as tablepreview
-// scales start pictures.
+// The mask picture as grey per cell, brought to the grid by -g as
+// tablepreview brings start pictures (and tableflow a clip's frames).
 problem read_mask_picture(const math_request& request, std::vector<uint8_t>& grey) {
-    FILE* file = open_input_stream(request.picture.c_str());
+    if (problem found = terminal_input("mask picture", request.picture)) return found;
+    FILE* file = open_input_stream(file_of(request.picture));
     if (file == nullptr) {
         const problem_kind kind = errno == EISDIR ? problem_kind::cannot_open_folder : problem_kind::cannot_open;
         return file_problem(kind, "mask picture", request.picture);
     }
     // tablepreview's reader: the same grey, bounded memory, PNG or JPEG.
     start_picture picture;
+    picture.fitting = request.fitting;
     problem read = read_start_picture_file(file, request.top_down ? row_order::top_down : row_order::bottom_up, picture);
     file_identity identity{};
     const bool known = identify_open_file(fileno(file), identity);
@@ -191,28 +199,55 @@ std::string operation_words(const math_request& request) {
     return words;
 }
 
+const char* base_name_of_run = "tablemath";
+
+// The run's object on standard output, where the console kept it (--json).
+void print_json(const math_request& request, const std::string& object) {
+    FILE* data = data_output_stream();
+    if (!request.json || data == nullptr) return;
+    std::fputs(object.c_str(), data);
+    std::fflush(data);
+}
+
 // A question answered: its lines, and compare's status when the tables differ.
 int answer_run(const math_request& request, std::vector<math_input>& inputs) {
     const math_answer answer = answer_question(request, inputs);
     std::fputs(answer.lines.c_str(), stdout);
+    print_json(request, answer_json(request, answer));
     return answer.differ ? COMPARE_DIFFERENT : exit_status(statuses_of(request), outcome::written);
+}
+
+// Creates the output, a file or standard output, which may be neither a
+// terminal nor one of the inputs; false after saying why not.
+bool create_math_output(const char* output_name) {
+    const int inputs = static_cast<int>(input_files.size());
+    if (!names_standard_stream(output_name)) {
+        if (names_one_of_files(output_name, input_files.data(), inputs)) {
+            print_would_overwrite(output_name);
+            return false;
+        }
+        if (create_output(output_place, output_name)) return true;
+        print_failed_to_create(output_name);
+        return false;
+    }
+    if (create_standard_output(output_place, input_files.data(), inputs)) return true;
+    if (errno == EEXIST) {
+        print_would_overwrite(output_name);
+        return false;
+    }
+    problem found = file_problem(problem_kind::failed_to_create, nullptr, output_name);
+    if (errno == ENOTTY) found.cause = problem_kind::math_output_terminal;
+    print_problem(found);
+    return false;
 }
 
 // The output checked against the inputs and created, then the table made
 // and written, and what was made said.
 int make_run(const math_request& request, std::vector<math_input>& inputs, const std::vector<uint8_t>& grey,
              made_table& made) {
-    const int cannot_use = exit_status(statuses_of(request), outcome::cannot_use);
     const char* output_name = request.output.c_str();
-    if (names_one_of_files(output_name, input_files.data(), static_cast<int>(input_files.size()))) {
-        print_would_overwrite(output_name);
-        return cannot_use;
-    }
     // An output that cannot be created is said before any work is done.
-    if (!create_output(output_place, output_name)) {
-        print_failed_to_create(output_name);
-        return cannot_use;
-    }
+    if (!create_math_output(output_name)) return exit_status(statuses_of(request), outcome::cannot_use);
     std::printf("Making %s by %s, edges %s\n", shown_name(output_name), operation_words(request).c_str(),
                 edge_rule_word(request.edges));
     if (request.operation->as_read == nullptr) made = make_table(request, inputs, grey);
@@ -224,6 +259,7 @@ int make_run(const math_request& request, std::vector<math_input>& inputs, const
     const std::string rounded_words = made.from_fields ? plural(made.rounded, "cell", "cells") + " rounded, " : "";
     std::printf("%s; %s%s\n", request.operation->made_words(request, made.figures).c_str(), rounded_words.c_str(),
                 outside_words(made.decided, request.edges).c_str());
+    print_json(request, made_json(request, made));
     return exit_status(RULE_STATUSES, outcome::written);
 }
 
@@ -255,21 +291,23 @@ int run_request(const math_request& request) {
 }
 
 int run(int argc, char** argv, const char* base_name) {
+    base_name_of_run = base_name;
     math_request request;
     math_refusal refusal;
     const argument_verdict verdict = read_math_arguments(argc, argv, request, refusal);
-    if (verdict == argument_verdict::usage) {
-        print_usage(base_name);
-        return exit_status(statuses_of(request), outcome::usage);
+    // Before anything is said: where data goes, the messages do not.
+    const bool data_out = request.json || names_standard_stream(request.output.c_str());
+    if (!arrange_console({data_out, request.quiet})) {
+        print_failed_to_create("-");
+        return exit_status(statuses_of(request), outcome::cannot_use);
     }
-    if (verdict == argument_verdict::refused) {
-        if (refusal.found) print_problem(refusal.found);
-        std::fputs(refusal.shared_line.c_str(), stdout);
-        return exit_status(statuses_of(request), outcome::refused);
+    if (verdict != argument_verdict::ok) {
+        print_refusal(refusal.found, tablemath_options(), base_name);
+        return exit_status(statuses_of(request), verdict == argument_verdict::usage ? outcome::usage : outcome::refused);
     }
     return run_request(request);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(argc, argv, {"tablemath", print_usage, 0, RULE_STATUSES}, run); }
+int main(int argc, char** argv) { return run_program(argc, argv, {"tablemath", print_usage, 0, RULE_STATUSES, true}, run); }

@@ -145,8 +145,14 @@ math_answer compare_answer(const math_request& request, const std::vector<table_
     math_answer answer;
     answer.lines = "Comparing " + a + " with " + b + "\n";
     answer.lines += "Cells that differ: " + std::to_string(comparison.differing) + " of " + std::to_string(TABLE_CELLS) + "\n";
+    json_member(answer.json, "equal", comparison.differing == 0);
+    json_member_integer(answer.json, "cells", TABLE_CELLS);
+    json_member_integer(answer.json, "differing", comparison.differing);
     if (comparison.differing == 0) {
         answer.lines += "The tables are equal.\n";
+        json_member(answer.json, "mean_distance", nullptr);
+        json_member(answer.json, "longest_distance", nullptr);
+        json_member(answer.json, "first", nullptr);
         return answer;
     }
     answer.differ = true;
@@ -157,6 +163,15 @@ math_answer compare_answer(const math_request& request, const std::vector<table_
                     std::to_string(comparison.first % TABLE_WIDTH) + ", row " +
                     std::to_string(comparison.first / TABLE_WIDTH) + "), naming " + std::to_string(tables[0][first]) +
                     " in " + a + " and " + std::to_string(tables[1][first]) + " in " + b + "\n";
+    json_member(answer.json, "mean_distance", comparison.mean_distance);
+    json_member(answer.json, "longest_distance", comparison.longest_distance);
+    json_answer cell;
+    json_member_integer(cell, "cell", comparison.first);
+    json_member_integer(cell, "column", comparison.first % TABLE_WIDTH);
+    json_member_integer(cell, "row", comparison.first / TABLE_WIDTH);
+    json_member_integer(cell, "in_first", tables[0][first]);
+    json_member_integer(cell, "in_second", tables[1][first]);
+    json_member(answer.json, "first", cell);
     return answer;
 }
 
@@ -171,6 +186,12 @@ math_answer period_answer(const math_request& request, const std::vector<table_e
     answer.lines += "Cycles of the cells: " + std::to_string(period.cycles) + ", holding " +
                     std::to_string(period.cells_on_cycles) + " of " + std::to_string(TABLE_CELLS) + " cells, the longest " +
                     plural(period.longest_cycle, "cell", "cells") + " long\n";
+    // The lead-in and the cycle as text: they may have hundreds of digits.
+    json_member(answer.json, "lead_in", period.lead_in);
+    json_member(answer.json, "cycle", period.cycle);
+    json_member_integer(answer.json, "cycles", period.cycles);
+    json_member_integer(answer.json, "cells_on_cycles", period.cells_on_cycles);
+    json_member_integer(answer.json, "longest_cycle", period.longest_cycle);
     return answer;
 }
 
@@ -211,50 +232,93 @@ std::string masked_words(const math_request& request, const operation_figures& f
            " from the first table, " + std::to_string(TABLE_CELLS - figures.from_a) + " from the second";
 }
 
+// --- what was made, as members of the JSON object ----------------------------
+
+void composed_json(const math_request& request, const operation_figures&, json_answer& answer) {
+    json_member_integer(answer, "tables", request.tables.size());
+}
+
+void repeated_json(const math_request& request, const operation_figures& figures, json_answer& answer) {
+    json_member_integer(answer, "times", request.times);
+    json_member_integer(answer, "compositions", figures.compositions);
+}
+
+void inverted_json(const math_request&, const operation_figures& figures, json_answer& answer) {
+    json_member_integer(answer, "named", figures.inversion.named);
+    json_member_integer(answer, "borrowed", figures.inversion.borrowed);
+}
+
+void mirrored_json(const math_request& request, const operation_figures&, json_answer& answer) {
+    json_member(answer, "axis", mirror_axis_word(request.axis));
+}
+
+void shifted_json(const math_request& request, const operation_figures&, json_answer& answer) {
+    json_member_integer(answer, "columns", request.dx);
+    json_member_integer(answer, "rows", request.dy);
+}
+
+double value_of(decimal_number number) {
+    return static_cast<double>(number.numerator) / static_cast<double>(number.denominator);
+}
+
+void scaled_json(const math_request& request, const operation_figures&, json_answer& answer) {
+    json_member(answer, "factor", value_of(request.factor));
+}
+
+void blended_json(const math_request& request, const operation_figures&, json_answer& answer) {
+    json_member(answer, "share", value_of(request.share));
+}
+
+void masked_json(const math_request& request, const operation_figures& figures, json_answer& answer) {
+    json_member(answer, "soft", request.soft);
+    json_member_integer(answer, "from_first", figures.from_a);
+    json_member_integer(answer, "from_second", TABLE_CELLS - figures.from_a);
+}
+
 }  // namespace
 
 const std::vector<math_operation>& math_operations() {
     using out = operation_output;
     static const std::vector<math_operation> operations = {
         {.word = "then", .arguments = "A B [C ...]", .summary = "A's frame, then B's, ... in one table (output by -o)",
-         .tables = -1, .words_before = 0, .output = out::by_option, .reads_picture = false, .read_words = nullptr,
+         .tables = -1, .words_before = 0, .takes = nullptr, .output = out::by_option, .reads_picture = false, .read_words = nullptr,
          .as_read = compose_as_read, .on_tables = nullptr, .on_fields = nullptr, .answer = nullptr,
-         .made_words = composed_words, .statuses = &RULE_STATUSES},
+         .made_words = composed_words, .made_json = composed_json, .statuses = &RULE_STATUSES},
         {.word = "repeat", .arguments = "N A", .summary = "N frames of A in one table, N = 1..10000", .tables = 1,
-         .words_before = 1, .output = out::last_word, .reads_picture = false, .read_words = read_count,
+         .words_before = 1, .takes = "a count", .output = out::last_word, .reads_picture = false, .read_words = read_count,
          .as_read = nullptr, .on_tables = repeat_tables, .on_fields = nullptr, .answer = nullptr,
-         .made_words = repeated_words, .statuses = &RULE_STATUSES},
-        {.word = "invert", .arguments = "A", .summary = "undoes A where it can", .tables = 1, .words_before = 0,
+         .made_words = repeated_words, .made_json = repeated_json, .statuses = &RULE_STATUSES},
+        {.word = "invert", .arguments = "A", .summary = "undoes A where it can", .tables = 1, .words_before = 0, .takes = nullptr,
          .output = out::last_word, .reads_picture = false, .read_words = nullptr, .as_read = nullptr,
-         .on_tables = invert_tables, .on_fields = nullptr, .answer = nullptr, .made_words = inverted_words,
+         .on_tables = invert_tables, .on_fields = nullptr, .answer = nullptr, .made_words = inverted_words, .made_json = inverted_json,
          .statuses = &RULE_STATUSES},
         {.word = "mirror", .arguments = "x|y|xy A", .summary = "A in a mirror: columns (x), rows (y) or both flipped",
-         .tables = 1, .words_before = 1, .output = out::last_word, .reads_picture = false, .read_words = read_axis,
+         .tables = 1, .words_before = 1, .takes = "an axis (x, y or xy)", .output = out::last_word, .reads_picture = false, .read_words = read_axis,
          .as_read = nullptr, .on_tables = mirror_tables, .on_fields = mirror_fields, .answer = nullptr,
-         .made_words = mirrored_words, .statuses = &RULE_STATUSES},
+         .made_words = mirrored_words, .made_json = mirrored_json, .statuses = &RULE_STATUSES},
         {.word = "shift", .arguments = "DX DY A", .summary = "A moved DX columns right and DY rows up the screen",
-         .tables = 1, .words_before = 2, .output = out::last_word, .reads_picture = false, .read_words = read_shift,
+         .tables = 1, .words_before = 2, .takes = "columns, rows", .output = out::last_word, .reads_picture = false, .read_words = read_shift,
          .as_read = nullptr, .on_tables = shift_tables, .on_fields = shift_fields, .answer = nullptr,
-         .made_words = shifted_words, .statuses = &RULE_STATUSES},
+         .made_words = shifted_words, .made_json = shifted_json, .statuses = &RULE_STATUSES},
         {.word = "scale", .arguments = "K A", .summary = "every motion K times as long, K = -100..100", .tables = 1,
-         .words_before = 1, .output = out::last_word, .reads_picture = false, .read_words = read_factor,
+         .words_before = 1, .takes = "a factor", .output = out::last_word, .reads_picture = false, .read_words = read_factor,
          .as_read = nullptr, .on_tables = scale_tables, .on_fields = scale_fields, .answer = nullptr,
-         .made_words = scaled_words, .statuses = &RULE_STATUSES},
+         .made_words = scaled_words, .made_json = scaled_json, .statuses = &RULE_STATUSES},
         {.word = "blend", .arguments = "P A B", .summary = "P% of A's motion and (100 - P)% of B's, P = 0..100",
-         .tables = 2, .words_before = 1, .output = out::last_word, .reads_picture = false, .read_words = read_share,
+         .tables = 2, .words_before = 1, .takes = "a share", .output = out::last_word, .reads_picture = false, .read_words = read_share,
          .as_read = nullptr, .on_tables = blend_two_tables, .on_fields = blend_two_fields, .answer = nullptr,
-         .made_words = blended_words, .statuses = &RULE_STATUSES},
+         .made_words = blended_words, .made_json = blended_json, .statuses = &RULE_STATUSES},
         {.word = "mask", .arguments = "PICTURE.png A B", .summary = "A where the picture is light, B elsewhere",
-         .tables = 2, .words_before = 1, .output = out::last_word, .reads_picture = true, .read_words = read_picture,
+         .tables = 2, .words_before = 1, .takes = "a picture", .output = out::last_word, .reads_picture = true, .read_words = read_picture,
          .as_read = nullptr, .on_tables = mask_two_tables, .on_fields = mask_two_fields, .answer = nullptr,
-         .made_words = masked_words, .statuses = &RULE_STATUSES},
+         .made_words = masked_words, .made_json = masked_json, .statuses = &RULE_STATUSES},
         {.word = "compare", .arguments = "A B", .summary = "how two tables differ: status 0 equal, 1 not, 2 trouble",
-         .tables = 2, .words_before = 0, .output = out::none, .reads_picture = false, .read_words = nullptr,
+         .tables = 2, .words_before = 0, .takes = nullptr, .output = out::none, .reads_picture = false, .read_words = nullptr,
          .as_read = nullptr, .on_tables = nullptr, .on_fields = nullptr, .answer = compare_answer,
-         .made_words = nullptr, .statuses = &COMPARE_STATUSES},
+         .made_words = nullptr, .made_json = nullptr, .statuses = &COMPARE_STATUSES},
         {.word = "period", .arguments = "A", .summary = "after how many frames A's animation repeats", .tables = 1,
-         .words_before = 0, .output = out::none, .reads_picture = false, .read_words = nullptr, .as_read = nullptr,
-         .on_tables = nullptr, .on_fields = nullptr, .answer = period_answer, .made_words = nullptr,
+         .words_before = 0, .takes = nullptr, .output = out::none, .reads_picture = false, .read_words = nullptr, .as_read = nullptr,
+         .on_tables = nullptr, .on_fields = nullptr, .answer = period_answer, .made_words = nullptr, .made_json = nullptr,
          .statuses = &RULE_STATUSES},
     };
     return operations;
@@ -277,21 +341,24 @@ std::string operation_list() {
     return text;
 }
 
+std::string operands_wanted(const math_operation& operation, bool gave_output) {
+    std::vector<std::string> wanted;
+    if (operation.takes != nullptr) wanted.emplace_back(operation.takes);
+    wanted.emplace_back(operation.tables < 0 ? "two tables or more" : operation.tables == 1 ? "one table" : "two tables");
+    const bool output_word = operation.output == operation_output::last_word && !gave_output;
+    if (output_word) wanted.emplace_back("an output");
+    std::string text;
+    for (size_t i = 0; i < wanted.size(); ++i) text += (i == 0 ? "" : i + 1 == wanted.size() ? " and " : ", ") + wanted[i];
+    if (operation.output != operation_output::none && !output_word) text += " (the output by -o)";
+    return text;
+}
+
 std::string operation_usage() {
     std::string text;
     for (const math_operation& operation : math_operations()) {
         std::string words = std::string(operation.word) + " " + operation.arguments;
         if (words.size() < 20) words.resize(20, ' ');
         text += "  " + words + " - " + operation.summary + "\n";
-    }
-    return text;
-}
-
-std::string question_synopsis(const char* base_name) {
-    std::string text;
-    for (const math_operation& operation : math_operations()) {
-        if (operation.output != operation_output::none) continue;
-        text += std::string("        ") + base_name + " " + operation.word + " " + operation.arguments + "\n";
     }
     return text;
 }
@@ -372,4 +439,45 @@ math_answer answer_question(const math_request& request, std::vector<math_input>
         tables.push_back(std::move(input.table));
     }
     return request.operation->answer(request, tables);
+}
+
+namespace {
+
+// What every object says: the operation, its words, its inputs.
+json_answer asked_json(const math_request& request) {
+    json_answer answer;
+    json_member(answer, "program", "tablemath");
+    json_member(answer, "operation", request.operation->word);
+    json_member(answer, "words", request.words);
+    json_member(answer, "tables", request.tables);
+    if (request.operation->reads_picture) {
+        json_member(answer, "picture", request.picture);
+        json_member(answer, "fitting", request.fitting == frame_fitting::cover ? "cover" : "fit");
+    }
+    json_member(answer, "edges", edge_rule_word(request.edges));
+    return answer;
+}
+
+}  // namespace
+
+std::string made_json(const math_request& request, const made_table& made) {
+    const math_operation& operation = *request.operation;
+    json_answer answer = asked_json(request);
+    json_member(answer, "output", request.output);
+    json_member(answer, "made", operation.made_words(request, made.figures));
+    json_answer figures;
+    if (operation.made_json != nullptr) operation.made_json(request, made.figures, figures);
+    json_member(answer, "figures", figures);
+    json_answer cells;
+    json_member_integer(cells, "decided", made.decided);
+    json_member_integer(cells, "rounded", made.rounded);
+    json_member(cells, "from_fields", made.from_fields);
+    json_member(answer, "cells", cells);
+    return json_text(answer);
+}
+
+std::string answer_json(const math_request& request, const math_answer& answer) {
+    json_answer object = asked_json(request);
+    json_member(object, "answer", answer.json);
+    return json_text(object);
 }

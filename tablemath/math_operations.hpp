@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exit_status.hpp"
+#include "json_answer.hpp"
 #include "math_arguments.hpp"
 #include "problem.hpp"
 #include "table_algebra.hpp"
@@ -37,10 +38,11 @@ struct made_table {
     operation_figures figures;
 };
 
-// A question's answer: the lines that say it, and whether the tables
-// differ (compare's status).
+// A question's answer: the lines that say it, its members in JSON, and
+// whether the tables differ (compare's status).
 struct math_answer {
     std::string lines;
+    json_answer json;
     bool differ = false;
 };
 
@@ -59,6 +61,7 @@ struct math_operation {
     const char* summary;    // what it does, in the usage text
     int tables;             // the tables it takes; -1: two or more
     int words_before;       // words before the tables (a number, an axis, a picture)
+    const char* takes;      // those words in a sentence ("a share"), or null: what words that do not fit lack
     operation_output output;
     bool reads_picture;     // its first word names a mask picture, which -s and -t concern
     // Its words before the tables into the request, or the problem.
@@ -75,8 +78,10 @@ struct math_operation {
     source_field (*on_fields)(const math_request& request, const std::vector<source_field>& fields,
                               const std::vector<uint8_t>& grey, operation_figures& figures);
     math_answer (*answer)(const math_request& request, const std::vector<table_entries>& tables);
-    // What was made, in words: the line after "Done.", before the counts.
+    // What was made, in words: the line after "Done.", before the counts;
+    // and its figures as members of the run's JSON object (or null).
     std::string (*made_words)(const math_request& request, const operation_figures& figures);
+    void (*made_json)(const math_request& request, const operation_figures& figures, json_answer& answer);
     const program_statuses* statuses;  // compare answers as cmp does
 };
 
@@ -86,10 +91,12 @@ const math_operation* operation_of_word(const char* word);
 
 // "then, repeat, ... or period".
 std::string operation_list();
-// The usage text's lines of the operations, and the synopsis lines of
-// those that write no output ("        NAME compare A B").
+// What the operation takes, for the refusal of words that do not fit: "a
+// share, two tables and an output", or with -o "a share and two tables
+// (the output by -o)".
+std::string operands_wanted(const math_operation& operation, bool gave_output);
+// The help's lines of the operations.
 std::string operation_usage();
-std::string question_synopsis(const char* base_name);
 
 // The statuses of the request's operation (the rule's until it is known).
 const program_statuses& statuses_of(const math_request& request);
@@ -101,3 +108,10 @@ const program_statuses& statuses_of(const math_request& request);
 made_table make_table(const math_request& request, std::vector<math_input>& inputs, const std::vector<uint8_t>& grey);
 // A question about the inputs as they are, a field rounded once first.
 math_answer answer_question(const math_request& request, std::vector<math_input>& inputs);
+
+// The run's object for --json: what was asked (the operation, its words,
+// the inputs, the edge rule) and, for a table made, the output, what was
+// made in words and in its figures and the cells an edge rule decided and
+// rounded; for a question, its answer.
+std::string made_json(const math_request& request, const made_table& made);
+std::string answer_json(const math_request& request, const math_answer& answer);

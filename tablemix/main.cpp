@@ -52,13 +52,22 @@ bool output_names_an_input(const char* output_name) {
 }
 
 // Opens the three files in order; on a failure closes what was opened.
+// "*** Failed to open 1st input file NAME".
+void print_cannot_open(const char* role, const char* name) {
+    problem_fields fields;
+    fields.kind = problem_kind::cannot_open;
+    fields.role = role;
+    fields.file = name;
+    print_problem_fields(fields);
+}
+
 bool open_files(const char* name1, const char* name2, const char* output_name) {
     if (!open_table_for_reading(input1, name1)) {
-        std::printf("*** Failed to open 1st input file %s\n", shown_name(name1));
+        print_cannot_open("1st input file", name1);
         return false;
     }
     if (!open_table_for_reading(input2, name2)) {
-        std::printf("*** Failed to open 2nd input file %s\n", shown_name(name2));
+        print_cannot_open("2nd input file", name2);
         close_table_stream(input1);
         return false;
     }
@@ -69,8 +78,8 @@ bool open_files(const char* name1, const char* name2, const char* output_name) {
         close_table_stream(input2);
         return false;
     }
-    if (!create_output(output_place, output_name)) {
-        print_failed_to_create(output_name);
+    if (const problem_fields trouble = open_output(output_place, output_name)) {
+        print_problem_fields(trouble);
         close_table_stream(input1);
         close_table_stream(input2);
         return false;
@@ -143,16 +152,16 @@ int run(int argc, char** argv, const char* base_name) {
         // The output's last buffer reaches the file only on closing: success
         // is reported once that has worked.
         const bool closed = close_table_stream(output);
-        if (finish_output(output_place, closed)) {
+        if (const problem_fields trouble = end_output(output_place, closed)) {
+            print_problem_fields(trouble);
+        } else {
             print_done_line();
             if (!settings.averaging) std::fputs(mixing_report(counters).text, stdout);
             result = outcome::written;
-        } else {
-            print_write_error();
         }
     } else {
         close_table_stream(output);
-        finish_output(output_place, false);
+        end_output(output_place, false);
     }
     close_table_stream(input1);
     close_table_stream(input2);

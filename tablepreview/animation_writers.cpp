@@ -112,7 +112,7 @@ preview_end write_video(const preview_run& run, output_file& output, const frame
     video_file* video = open_video(output.fd, video_settings_of(run.kind, settings), why);
     if (video == nullptr && !why) return finish_preview(output, false);
     if (video == nullptr) {
-        finish_output(output, false);
+        end_output(output, false);
         return ended(outcome::write_failed, why);
     }
     bool written = true;
@@ -156,14 +156,13 @@ preview_end write_frames(const preview_run& run, output_file& output, const fram
             end = ended(outcome::cannot_use, found);
             return false;
         }
-        if (!create_output(output, name.c_str())) {
-            end = ended(outcome::cannot_use, file_problem(problem_kind::failed_to_create, nullptr, name), true);
+        if (const problem_fields trouble = open_output(output, name.c_str())) {
+            end = ended(outcome::cannot_use, problem_of(trouble), true);
             return false;
         }
         const bool written = write_all(output.fd, encoded.data(), encoded.size());
-        if (!close_and_finish_output(output, written)) {
-            end.result = outcome::write_failed;
-            end.write_error = true;
+        if (const problem_fields trouble = close_and_end_output(output, written)) {
+            end = ended(outcome::write_failed, problem_of(trouble));
             return false;
         }
         return true;

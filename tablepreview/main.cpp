@@ -3,10 +3,14 @@
 // frames), a still picture, a PNG flow map of every cell's movement, or a
 // page that runs it live. The frame: the arguments, the files, every line
 // printed and the status; what is made is in the parts (output_kinds.hpp).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "arguments.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
 #include "output_kinds.hpp"
@@ -14,12 +18,23 @@
 #include "preview_run.hpp"
 #include "preview_settings.hpp"
 #include "program_frame.hpp"
+#include "option_rows.hpp"
 #include "safe_output.hpp"
+#include "standard_streams.hpp"
 #include "table.hpp"
+#include "table_words.hpp"
 
 namespace {
 
-void print_usage(const char* base_name) {
+const char* base_name_of_run = "tablepreview";  // the program's word, for the usage line
+
+problem refusal(problem_kind kind) {
+    problem found;
+    found.kind = kind;
+    return found;
+}
+
+void print_help(const char* base_name) {
     std::fputs("Table previewer for VELUMIR.\n"
                "Shows what a table does: an animation of the table at work (GIF, WebP,\n"
                "WebM or MP4 video, or PNG frames into a folder), the picture after some\n"
@@ -27,55 +42,38 @@ void print_usage(const char* base_name) {
                "it live. Several tables make a sequence: each runs for its frames in turn.\n"
                "\n",
                stdout);
-    std::printf("Usage:  %s [-f#[:#...]|-p] [-z#] [-r#|-d#] [-iPICTURE] [-c[flat]] [-s] [-l] [-n#] [-a#] [-m] [-t] "
-                "table.tab [table.tab ...] %s\n",
-                base_name, output_usage_word().c_str());
-    std::fputs("  -f#   - Frames of the animation, 1..1000 (default -f64); with several\n"
-               "          tables one count for all, or one for each: -f40:24\n"
-               "  -p    - Exactly one period of the table's animation of a start picture,\n"
-               "          a seamless loop (at most 1000 frames)\n"
-               "  -z#   - Zoom: each cell drawn as # x # pixels, 1..4 (default -z2)\n"
-               "  -r#   - Frames per second of an animation, 1..120 (default 25): the\n"
-               "          display's own rate shows the effect at its speed\n"
-               "  -d#   - Or the delay between frames in 1/100 s, 1..100 (default -d4)\n"
-               "  -iPICTURE - Start the animation from this PNG or JPEG picture, in grey,\n"
-               "          instead of the burning wave form\n"
-               "  -c    - Keep the start picture's colours; a GIF's palette (at most 256,\n"
-               "          made once) is dithered, with -cflat flat\n"
-               "  -s    - A .png output is the still picture after -f frames, not the\n"
-               "          flow map\n"
-               "  -l    - A lossless video (.webm, .mp4) in RGB, instead of 4:2:0\n"
-               "  -n#   - Offset in cells that the flow map shows at full colour,\n"
-               "          1..400 (default: the offset that 95 % of the cells do not\n"
-               "          exceed, at least 1)\n"
-               "  -a#   - Arrows on the flow map, one every # cells, 4..64 (default none)\n"
-               "  -m    - Measure offsets straight across the grid, as the entries say\n"
-               "          them, instead of the short way round the edges: the flow map's\n"
-               "          colours, arrows and default full colour, and the figures\n"
-               "  -t    - Row 0 at the top (file order) instead of at the bottom, where\n"
-               "          the display shows it\n"
-               "  The output's extension chooses what is written; a name that ends in /\n"
-               "  is a folder for PNG frames.\n",
+    std::fputs(usage_line(tablepreview_options(), base_name).c_str(), stdout);
+    std::fputs(option_help(tablepreview_options()).c_str(), stdout);
+    std::fputs(wrapped_lines("OUTPUT's extension chooses what is written, in either case: " + output_endings_words() +
+                                 ". - is standard output: a GIF, or what -k says. One of the tables, or the start "
+                                 "picture, may be - for standard input. The words " + std::string(TABLE_WORDS) +
+                                 " stand for tables.",
+                             0, 79)
+                   .c_str(),
                stdout);
 }
 
-void print_frame_line(long frame, long frames) { std::printf("Drawing frame %ld of %ld...\r", frame, frames); }
+void print_frame_line(long frame, long frames) {
+    if (console_shows_progress()) std::printf("Drawing frame %ld of %ld...\r", frame, frames);
+}
 
 // Says how a writer ended; the run's outcome.
 outcome said_end(const preview_end& end) {
     if (end.result == outcome::written) {
         print_done_line();
-    } else if (end.write_error) {
-        print_write_error();
     } else if (end.found) {
-        if (end.line_feed) std::fputs("\n", stdout);
-        if (end.found.kind == problem_kind::failed_to_create) {
-            print_failed_to_create(end.found.file.c_str());  // with the reason the output gives
-        } else {
-            print_problem(end.found);
-        }
+        if (end.line_feed && console_shows_progress()) std::fputs("\n", stdout);
+        print_problem(end.found);
     }
     return end.result;
+}
+
+// The run's JSON object on standard output, where the console kept it.
+void print_json_answer(const preview_run& run) {
+    if (FILE* data = data_output_stream()) {
+        std::fputs(json_summary(run).c_str(), data);
+        std::fflush(data);
+    }
 }
 
 // Every table of the sequence, read whole, with the frames it runs for.
@@ -101,6 +99,39 @@ struct run_parts {
     quantised_picture quantised;
 };
 
+// Creates the output: a file by its name, or standard output ("-"), which
+// may be no terminal, none of the inputs, and for a kind that seeks no
+// pipe; false after saying why not.
+bool create_preview_output(const char* output_name, const output_kind& kind, const preview_inputs& inputs,
+                           output_file& output) {
+    if (!names_standard_stream(output_name)) {
+        const problem_fields trouble = open_output(output, output_name);
+        if (trouble) print_problem_fields(trouble);
+        return !trouble;
+    }
+    const std::vector<file_identity> files = input_identities(inputs);
+    problem found = file_problem(problem_kind::failed_to_create, nullptr, output_name);
+    if (create_standard_output(output, files.data(), static_cast<int>(files.size()))) {
+        if (!kind.seeks || lseek(output.fd, 0, SEEK_CUR) >= 0) return true;
+        close(output.fd);
+        found.cause = problem_kind::preview_output_unseekable;
+    } else if (errno == EEXIST) {
+        print_would_overwrite(output_name);
+        return false;
+    } else if (errno == ENOTTY) {
+        found.cause = problem_kind::preview_output_terminal;
+    }
+    print_problem(found);
+    return false;
+}
+
+// Whether the output would replace an input: a folder's frames, or a file
+// (standard output is checked as it is created).
+problem output_clash(const char* output_name, const output_kind& kind, long frames, const preview_inputs& inputs) {
+    if (kind.is_folder()) return frames_replace_input(output_name, frames, inputs);
+    return names_standard_stream(output_name) ? no_problem() : output_replaces_input(output_name, inputs);
+}
+
 // Opens and reads everything the output is made from, checks the output
 // against it and creates the output: outcome::written when all of that
 // went well, else after saying why not.
@@ -120,8 +151,7 @@ outcome prepare(const char* output_name, const preview_settings& settings, const
         print_problem(found);
         return outcome::refused;
     }
-    if ((found = kind.is_folder() ? frames_replace_input(output_name, parts.sequence.total, inputs)
-                                  : output_replaces_input(output_name, inputs))) {
+    if ((found = output_clash(output_name, kind, parts.sequence.total, inputs))) {
         print_problem(found);
         return outcome::cannot_use;
     }
@@ -137,57 +167,85 @@ outcome prepare(const char* output_name, const preview_settings& settings, const
         return outcome::cannot_use;
     }
     if (!kind.is_folder()) {
-        if (!create_output(output, output_name)) {
-            print_failed_to_create(output_name);
-            return outcome::cannot_use;
-        }
+        if (!create_preview_output(output_name, kind, inputs, output)) return outcome::cannot_use;
         close_inputs(inputs);
     }
     return outcome::written;
 }
 
-outcome run_preview(int count, char** argv, const preview_settings& settings, preview_inputs& inputs) {
-    const char* output_name = argv[count - 1];
+// What the command line asks that cannot be made, before anything is
+// opened: the kind of output and the run's own rules.
+problem refusal_of_run(const char* output_name, const preview_settings& settings,
+                       const std::vector<const char*>& tables, const output_kind*& kind) {
+    if (problem found = kind_of_output(output_name, settings, kind)) return found;
+    size_t from_standard_input = static_cast<size_t>(
+        std::count_if(tables.begin(), tables.end(), [](const char* name) { return names_standard_stream(name); }));
+    if (kind->start_picture && settings.start_picture != nullptr && names_standard_stream(settings.start_picture)) {
+        ++from_standard_input;
+    }
+    if (from_standard_input > 1) return refusal(problem_kind::preview_standard_input_twice);
+    return refusal_of(settings, *kind, tables.size());
+}
+
+outcome run_preview(const char* output_name, const std::vector<const char*>& tables, const preview_settings& settings,
+                    preview_inputs& inputs) {
     // No name: nothing can be made, whatever the kind (checked before it).
     if (output_name[0] == '\0') {
         print_failed_to_create(output_name);
         return outcome::cannot_use;
     }
-    const output_kind* kind = output_kind_of(output_name, settings.still);
-    if (kind == nullptr) {
-        print_problem(unknown_output_problem(output_name));
+    const output_kind* kind = nullptr;
+    if (const problem refused = refusal_of_run(output_name, settings, tables, kind)) {
+        print_refusal(refused, tablepreview_options(), base_name_of_run);
+        return outcome::refused;
+    }
+    // A kind the build cannot make is no mistake of the command line.
+    if (const problem unbuilt = unbuilt_kind_problem(*kind, settings)) {
+        print_problem(unbuilt);
         return outcome::refused;
     }
     run_parts parts;
-    for (int index = 1; index < count - 1; ++index) parts.sequence.names.push_back(argv[index]);
-    if (const problem refused = refusal_of(settings, *kind, parts.sequence.names.size())) {
-        print_problem(refused);
-        return outcome::refused;
-    }
+    parts.sequence.names = tables;
     output_file output;
     if (const outcome prepared = prepare(output_name, settings, *kind, parts, inputs, output);
         prepared != outcome::written) {
         return prepared;
     }
-    std::fputs(ignored_switch_lines(*kind, settings, parts.sequence.names.size()).c_str(), stdout);
+    std::fputs(ignored_switch_lines(*kind, settings, tables.size()).c_str(), stdout);
     if (settings.one_period && kind->one_period) std::fputs(one_period_line(parts.sequence).c_str(), stdout);
     const preview_run run{parts.sequence, output_name,     settings,         *kind,
                           inputs,         parts.has_start, parts.start,      parts.quantised,
                           parts.in_colour, TABLE_WIDTH * settings.zoom, TABLE_HEIGHT * settings.zoom};
     std::fputs(kind->announce(run).c_str(), stdout);
     std::fputs(summaries_text(run).c_str(), stdout);
-    return said_end(kind->write(run, output, print_frame_line));
+    const outcome result = said_end(kind->write(run, output, print_frame_line));
+    if (result == outcome::written && settings.json) print_json_answer(run);
+    return result;
 }
 
 int run(int argc, char** argv, const char* base_name) {
-    int16_t count = argument_count(argc);
-    const preview_settings settings = read_preview_switches(count, argv);
-    if (count < 3) {
-        print_usage(base_name);
-        return exit_status(TABLEPREVIEW_STATUSES, outcome::usage);
+    base_name_of_run = base_name;
+    int first = 1;
+    const preview_settings settings = read_preview_options(argc, argv, first);
+    const char* output_name = argc - first >= 2 ? argv[argc - 1] : nullptr;
+    const bool to_standard_output = output_name != nullptr && names_standard_stream(output_name);
+    // Before anything is said: where data goes, the messages do not.
+    if (!arrange_console({to_standard_output || settings.json, settings.quiet})) {
+        print_failed_to_create("-");
+        return exit_status(TABLEPREVIEW_STATUSES, outcome::cannot_use);
+    }
+    problem refused = settings.refused;
+    if (!refused && output_name == nullptr) refused = refusal(problem_kind::preview_operands);
+    if (!refused && settings.json && to_standard_output) {
+        refused = refusal(problem_kind::preview_json_and_standard_output);
+    }
+    if (refused) {
+        print_refusal(refused, tablepreview_options(), base_name);
+        return exit_status(TABLEPREVIEW_STATUSES, output_name == nullptr ? outcome::usage : outcome::refused);
     }
     preview_inputs inputs;
-    const outcome result = run_preview(count, argv, settings, inputs);
+    const std::vector<const char*> tables(argv + first, argv + argc - 1);
+    const outcome result = run_preview(output_name, tables, settings, inputs);
     close_inputs(inputs);
     return exit_status(TABLEPREVIEW_STATUSES, result);
 }
@@ -195,5 +253,5 @@ int run(int argc, char** argv, const char* base_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return run_program(argc, argv, {"tablepreview", print_usage, 0, TABLEPREVIEW_STATUSES}, run);
+    return run_program(argc, argv, {"tablepreview", print_help, 0, TABLEPREVIEW_STATUSES, true}, run);
 }

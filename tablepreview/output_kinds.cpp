@@ -5,6 +5,7 @@
 
 #include "file_names.hpp"
 #include "preview_writers.hpp"
+#include "standard_streams.hpp"
 #include "studio_page.hpp"
 #include "table.hpp"
 #include "webp_animation.hpp"
@@ -20,27 +21,30 @@ constexpr const char* FULL_COLOUR = "an animation in full colour";
 // ignores the flow map's switches and -s.
 const output_kind KINDS[] = {
     {.ending = ".gif", .usage_word = ".gif", .word = "an animation", .manual_tag = ".B .gif", .start_picture = true,
-     .sequence = true, .one_period = true, .palette = true,
+     .sequence = true, .one_period = true, .palette = true, .animates = true,
      .ignored = {{sw::full_length}, {sw::arrows}, {sw::still}, {sw::lossless, NO_VIDEO}},
      .announce = announce_gif, .write = write_gif},
     {.ending = ".webp", .usage_word = ".webp", .word = "an animation", .manual_tag = ".B .webp", .start_picture = true,
-     .sequence = true, .one_period = true, .needs = kind_need::libwebp,
+     .sequence = true, .one_period = true, .animates = true, .needs = kind_need::libwebp,
      .ignored = {{sw::full_length}, {sw::arrows}, {sw::still}, {sw::lossless, NO_VIDEO}, {sw::flat, FULL_COLOUR}},
      .announce = announce_webp, .write = write_webp},
     {.ending = ".webm", .usage_word = ".webm", .word = "an animation", .manual_tag = ".B .webm", .start_picture = true,
-     .sequence = true, .one_period = true, .needs = kind_need::video, .container = video_container::webm,
+     .sequence = true, .one_period = true, .animates = true, .needs = kind_need::video,
+     .container = video_container::webm,
      .ignored = {{sw::full_length}, {sw::arrows}, {sw::still}, {sw::flat, FULL_COLOUR}},
      .announce = announce_video, .write = write_video},
     {.ending = ".mp4", .usage_word = ".mp4", .word = "an animation", .manual_tag = ".B .mp4", .start_picture = true,
-     .sequence = true, .one_period = true, .needs = kind_need::video, .container = video_container::mp4,
+     .sequence = true, .one_period = true, .animates = true, .seeks = true, .needs = kind_need::video,
+     .container = video_container::mp4,
      .ignored = {{sw::full_length}, {sw::arrows}, {sw::still}, {sw::flat, FULL_COLOUR}},
      .announce = announce_video, .write = write_video},
     {.ending = ".png", .still = false, .usage_word = ".png", .word = "a flow map", .manual_tag = ".B .png",
      .full_colour = true,
-     .ignored = {{sw::frames}, {sw::timing}, {sw::picture}, {sw::colour}, {sw::lossless}, {sw::period}},
+     .ignored = {{sw::frames}, {sw::timing}, {sw::picture}, {sw::fitting}, {sw::colour}, {sw::lossless}, {sw::period}},
      .announce = announce_flow_map, .write = write_flow_map},
     {.ending = ".png", .still = true, .usage_word = ".png", .word = "a still picture",
      .manual_tag = ".BR .png \" with \" \\-s", .start_picture = true, .sequence = true, .one_period = true,
+     .animates = true,
      .ignored = {{sw::timing}, {sw::full_length}, {sw::arrows}, {sw::lossless}},
      .announce = announce_still, .write = write_still},
     {.ending = ".html", .usage_word = ".html", .word = "a viewer page", .manual_tag = ".B .html", .start_picture = true,
@@ -48,7 +52,7 @@ const output_kind KINDS[] = {
      .ignored = {{sw::frames_alone}, {sw::arrows}, {sw::still}, {sw::lossless}, {sw::period}},
      .announce = announce_page, .write = write_page},
     {.ending = "/", .usage_word = "folder/", .word = "a folder of PNG frames", .manual_tag = ".IB folder /",
-     .start_picture = true, .sequence = true, .one_period = true,
+     .start_picture = true, .sequence = true, .one_period = true, .animates = true,
      .ignored = {{sw::full_length, "an animation"}, {sw::arrows, "an animation"}, {sw::still, "an animation"},
                  {sw::timing}, {sw::lossless, NO_VIDEO}, {sw::flat, FULL_COLOUR}},
      .announce = announce_frames, .write = write_frames},
@@ -78,6 +82,7 @@ bool given(sw which, const preview_settings& settings, size_t tables) {
         case sw::lossless: return settings.lossless;
         case sw::period: return settings.one_period;
         case sw::flat: return settings.flat;
+        case sw::fitting: return settings.gave_fitting;
     }
     return false;
 }
@@ -96,6 +101,7 @@ const char* switch_name(sw which, const preview_settings& settings) {
         case sw::lossless: return "-l";
         case sw::period: return "-p";
         case sw::flat: return "-cflat";
+        case sw::fitting: return "-g";
     }
     return "";
 }
@@ -119,11 +125,50 @@ const std::vector<output_kind>& output_kinds() {
     return kinds;
 }
 
+const output_kind* output_kind_of_word(const char* word, bool still) {
+    for (const output_kind& kind : output_kinds()) {
+        if (kind.is_folder() || std::strcmp(kind.ending + 1, word) != 0) continue;
+        if (std::strcmp(kind.ending, ".png") != 0 || kind.still == still) return &kind;
+    }
+    return nullptr;
+}
+
+bool is_kind_word(const char* word) { return output_kind_of_word(word, false) != nullptr; }
+
+std::string kind_words() {
+    std::string words;
+    for (const char* word : extension_words()) words += std::string(words.empty() ? "" : " ") + (word + 1);
+    return words;
+}
+
+std::string kind_words_listed() {
+    const std::vector<const char*> words = extension_words();
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        text += std::string(i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + (words[i] + 1);
+    }
+    return text;
+}
+
 const output_kind* output_kind_of(const char* name, bool still) {
     for (const output_kind& kind : output_kinds()) {
         if (ends_in(name, kind) && (std::strcmp(kind.ending, ".png") != 0 || kind.still == still)) return &kind;
     }
     return nullptr;
+}
+
+problem kind_of_output(const char* name, const preview_settings& settings, const output_kind*& kind) {
+    const char* named = settings.kind != nullptr && is_kind_word(settings.kind) ? settings.kind : nullptr;
+    if (names_standard_stream(name)) {
+        kind = output_kind_of_word(named != nullptr ? named : "gif", settings.still);
+        return no_problem();
+    }
+    kind = output_kind_of(name, settings.still);
+    if (kind == nullptr) return unknown_output_problem(name);
+    if (named == nullptr || output_kind_of_word(named, settings.still) == kind) return no_problem();
+    problem found = file_problem(problem_kind::preview_kind_disagrees, "output file", name);
+    found.word = named;
+    return found;
 }
 
 problem unknown_output_problem(const char* name) {

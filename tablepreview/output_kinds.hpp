@@ -37,6 +37,7 @@ enum class preview_switch : uint8_t {
     lossless,      // -l
     period,        // -p
     flat,          // -cflat
+    fitting,       // -g
 };
 
 struct ignored_switch {
@@ -47,7 +48,7 @@ struct ignored_switch {
 // What a kind needs of the build beyond the programs' own libraries.
 enum class kind_need : uint8_t { nothing, page, libwebp, video };
 
-inline constexpr size_t MOST_IGNORED_SWITCHES = 6;
+inline constexpr size_t MOST_IGNORED_SWITCHES = 7;
 
 struct output_kind {
     const char* ending = "";          // ".gif", in either case; "/" for a folder
@@ -61,6 +62,8 @@ struct output_kind {
     bool palette = false;             // in colour, one palette made from the start picture
     bool full_colour = false;         // the figures give the flow map's full colour
     bool upright_start = false;       // keeps the start picture upright itself (read in file order)
+    bool animates = false;            // moves the picture frame by frame (an animation, a still)
+    bool seeks = false;               // written by seeking back (an MP4's index): no pipe can take it
     kind_need needs = kind_need::nothing;
     video_container container = video_container::webm;  // for a video
     ignored_switch ignored[MOST_IGNORED_SWITCHES] = {};
@@ -76,6 +79,20 @@ const std::vector<output_kind>& output_kinds();
 // The kind an output name asks for, by its ending in either case (a .png
 // by -s), or null.
 const output_kind* output_kind_of(const char* name, bool still);
+
+// The kind an output "-" (standard output) is by -k's word ("gif": a
+// row's ending without its dot; a .png by -s as a name's), or null. A
+// folder has no word: its frames are files of their own.
+const output_kind* output_kind_of_word(const char* word, bool still);
+bool is_kind_word(const char* word);
+// "gif webp webm mp4 png html", the words -k takes, and "gif, webp, ... or html".
+std::string kind_words();
+std::string kind_words_listed();
+
+// The kind an output asks for: by its name's ending, or for "-" by -k
+// (a GIF when -k is not given); else the refusal that says why none, or
+// why not the kind -k names.
+problem kind_of_output(const char* name, const preview_settings& settings, const output_kind*& kind);
 
 // Why a name asks for no kind: it ends in none of the kinds' endings, or
 // in one only as a name that starts with a dot, which is no extension.

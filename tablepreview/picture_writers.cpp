@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_names.hpp"
 #include "page_rules.hpp"
 #include "png_writing.hpp"
 #include "preview_writers.hpp"
@@ -17,12 +18,6 @@ std::string pixels_words(const preview_run& run) {
     return std::to_string(run.width) + "x" + std::to_string(run.height) + " pixels";
 }
 
-// The page names a table by its file name alone: it may be sent to
-// someone, and the folders it came from are nobody's business.
-std::string page_name_of(const char* table_name) {
-    const char* slash = std::strrchr(table_name, '/');
-    return slash != nullptr ? slash + 1 : table_name;
-}
 
 int page_frames_per_second(const preview_settings& settings) {
     return settings.rate > 0 ? settings.rate : page_fps_for_delay(settings.delay);
@@ -77,7 +72,7 @@ preview_end write_page(const preview_run& run, output_file& output, const frame_
     const table_sequence& sequence = run.sequence;
     page_settings viewer;
     for (size_t step = 0; step < sequence.tables.size(); ++step) {
-        viewer.tables.push_back({page_name_of(sequence.names[step]), &sequence.tables[step],
+        viewer.tables.push_back({std::string(last_part(sequence.names[step])), &sequence.tables[step],
                                  sequence.tables.size() > 1 ? sequence.frames[step] : 0});
         viewer.name += (step == 0 ? "" : " then ") + viewer.tables.back().name;
     }
@@ -90,7 +85,7 @@ preview_end write_page(const preview_run& run, output_file& output, const frame_
     viewer.start_colour = run.in_colour ? &run.start.colour : nullptr;  // -c: the page starts in colour
     std::string page;
     if (problem too_large = studio_page(viewer, page)) {
-        close_and_finish_output(output, false);
+        close_and_end_output(output, false);
         preview_end end;
         end.result = outcome::refused;
         end.found = std::move(too_large);

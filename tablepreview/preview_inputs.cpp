@@ -9,7 +9,21 @@
 
 #include "input_file.hpp"
 #include "path_walk.hpp"
+#include "standard_streams.hpp"
 #include "start_pictures.hpp"
+
+namespace {
+
+// The file a name opens: "-" is standard input.
+const char* file_of(const char* name) { return names_standard_stream(name) ? "/dev/stdin" : name; }
+
+// Standard input on a terminal would wait for bytes typed in: refused.
+problem terminal_input(const char* role, const char* name) {
+    if (!names_standard_stream(name) || isatty(STDIN_FILENO) == 0) return no_problem();
+    return file_problem(problem_kind::preview_input_terminal, role, name);
+}
+
+}  // namespace
 
 problem table_read_problem(whole_table_read read, const char* name) {
     switch (read) {
@@ -24,9 +38,10 @@ problem table_read_problem(whole_table_read read, const char* name) {
 }
 
 problem read_sequence_table(const char* name, table_entries& table, preview_inputs& inputs) {
+    if (problem found = terminal_input("table file", name)) return found;
     size_t bytes = 0;
     file_identity identity{};
-    const whole_table_read read = read_whole_table(name, table, bytes, identity);
+    const whole_table_read read = read_whole_table(file_of(name), table, bytes, identity);
     // A table file that is short is a file all the same: the output must
     // not replace it. A word names no file.
     if (read != whole_table_read::cannot_open && read != whole_table_read::word) inputs.tables.push_back(identity);
@@ -35,13 +50,16 @@ problem read_sequence_table(const char* name, table_entries& table, preview_inpu
 
 problem open_start_pictures(const preview_settings& settings, bool used, preview_inputs& inputs) {
     if (settings.start_picture != nullptr) {
-        inputs.start = open_input_stream(settings.start_picture);
+        if (problem found = terminal_input("start picture", settings.start_picture); found && used) return found;
+        inputs.start = open_input_stream(file_of(settings.start_picture));
         if (inputs.start == nullptr && used) {
             const problem_kind kind = errno == EISDIR ? problem_kind::cannot_open_folder : problem_kind::cannot_open;
             return file_problem(kind, "start picture", settings.start_picture);
         }
     }
+    // An overridden "-" is not read: standard input may be the run's table.
     for (const char* name : settings.earlier_pictures) {
+        if (names_standard_stream(name)) continue;
         if (FILE* file = open_input_stream(name); file != nullptr) inputs.earlier.push_back(file);
     }
     return no_problem();
@@ -51,6 +69,7 @@ problem read_start_cells(const preview_settings& settings, const preview_inputs&
                          start_cells& cells) {
     start_picture picture;
     picture.colour = colour;
+    picture.fitting = settings.fitting;
     problem found = read_start_picture_file(inputs.start, order, picture);
     if (found) {
         found.role = "start picture";
@@ -61,7 +80,7 @@ problem read_start_cells(const preview_settings& settings, const preview_inputs&
     return no_problem();
 }
 
-problem output_replaces_input(const char* name, const preview_inputs& inputs) {
+std::vector<file_identity> input_identities(const preview_inputs& inputs) {
     std::vector<file_identity> files = inputs.tables;
     std::vector<FILE*> pictures = inputs.earlier;
     if (inputs.start != nullptr) pictures.push_back(inputs.start);
@@ -69,6 +88,11 @@ problem output_replaces_input(const char* name, const preview_inputs& inputs) {
         file_identity identity{};
         if (identify_open_file(fileno(file), identity)) files.push_back(identity);
     }
+    return files;
+}
+
+problem output_replaces_input(const char* name, const preview_inputs& inputs) {
+    const std::vector<file_identity> files = input_identities(inputs);
     if (!names_one_of_files(name, files.data(), static_cast<int>(files.size()))) return no_problem();
     return file_problem(problem_kind::would_overwrite_input, nullptr, name);
 }

@@ -24,17 +24,21 @@ struct preview_inputs {
 // (a longer file's first, or a word for one), else why not.
 problem table_read_problem(whole_table_read read, const char* name);
 
-// Reads the table `name` and notes its file.
+// Reads the table `name` ("-": standard input) and notes its file.
 problem read_sequence_table(const char* name, table_entries& table, preview_inputs& inputs);
 
-// Opens the start picture, and every picture of an earlier -i that can be
-// opened; a start picture that cannot be opened is a problem only when it
-// is used.
+// Opens the start picture ("-": standard input), and every picture of an
+// earlier -i that can be opened (but "-"); a start picture that cannot be
+// opened is a problem only when it is used. Standard input on a terminal
+// is refused rather than waited for.
 problem open_start_pictures(const preview_settings& settings, bool used, preview_inputs& inputs);
 
 // Reads the opened start picture into the grid, in the given order.
 problem read_start_cells(const preview_settings& settings, const preview_inputs& inputs, row_order order, bool colour,
                          start_cells& cells);
+
+// The files of every table and picture opened.
+std::vector<file_identity> input_identities(const preview_inputs& inputs);
 
 // Whether the output `name` would replace a table or a picture of the
 // run, whatever name or link it goes by: the problem that says so.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "json_answer.hpp"
 #include "page_rules.hpp"
 #include "safe_output.hpp"
 #include "shown_text.hpp"
@@ -18,9 +19,9 @@ const table_entries& table_sequence::table_of_frame(long frame) const {
 
 preview_end finish_preview(output_file& output, bool written) {
     preview_end end;
-    if (!finish_output(output, written)) {
+    if (const problem_fields trouble = end_output(output, written)) {
         end.result = outcome::write_failed;
-        end.write_error = true;
+        end.found = problem_of(trouble);
     }
     return end;
 }
@@ -69,8 +70,7 @@ problem refusal_of(const preview_settings& settings, const output_kind& kind, si
     if (settings.one_period && kind.one_period && settings.start_picture == nullptr) {
         return refusal(problem_kind::preview_period_without_picture);
     }
-    if (problem found = frame_count_refusal(settings, tables)) return found;
-    return unbuilt_kind_problem(kind, settings);
+    return frame_count_refusal(settings, tables);
 }
 
 problem one_period_of(table_sequence& sequence) {
@@ -139,15 +139,43 @@ std::string summary_text(const table_summary& summary) {
     return text;
 }
 
+// Why the full colour is where it is: its words, and its word in JSON.
+struct full_colour_reason {
+    const char* words;
+    const char* key;
+};
+
+full_colour_reason reason_of_full_colour(const preview_settings& settings, const table_summary& summary) {
+    if (settings.full_length > 0) return {"as -n gives it", "option"};
+    if (summary.outside_entries == TABLE_CELLS) return {"the least: no entry names a cell inside the grid", "none_inside"};
+    if (summary.percentile_offset >= LEAST_FULL_LENGTH) {
+        return {"the offset that 95 % of the cells inside the grid do not exceed", "percentile"};
+    }
+    return {"the least: 95 % of the cells inside the grid move less", "least"};
+}
+
 std::string full_colour_text(const preview_settings& settings, const table_summary& summary) {
-    const char* why = settings.full_length > 0 ? "as -n gives it"
-                      : summary.outside_entries == TABLE_CELLS ? "the least: no entry names a cell inside the grid"
-                      : summary.percentile_offset >= LEAST_FULL_LENGTH
-                          ? "the offset that 95 % of the cells inside the grid do not exceed"
-                          : "the least: 95 % of the cells inside the grid move less";
     char text[200];
-    std::snprintf(text, sizeof text, "Full colour at: %7.2f cells, %s\n", full_colour_length(settings, summary), why);
+    std::snprintf(text, sizeof text, "Full colour at: %7.2f cells, %s\n", full_colour_length(settings, summary),
+                  reason_of_full_colour(settings, summary).words);
     return text;
+}
+
+json_answer table_json(const preview_run& run, size_t step, long first) {
+    const table_summary& summary = run.sequence.summaries[step];
+    json_answer table;
+    json_member(table, "name", run.sequence.names[step]);
+    json_member_integer(table, "first_frame", first);
+    json_member_integer(table, "last_frame", first + run.sequence.frames[step] - 1);
+    json_member_integer(table, "cells_naming_themselves", summary.self_cells);
+    json_member_integer(table, "cells_naming_cell_0", summary.zero_cells);
+    json_member_integer(table, "entries_outside_the_grid", summary.outside_entries);
+    json_member(table, "mean_offset", summary.mean_offset);
+    json_member(table, "median_offset", summary.median_offset);
+    json_member(table, "longest_offset", summary.longest_offset);
+    json_member(table, "full_colour", full_colour_length(run.settings, summary));
+    json_member(table, "full_colour_reason", reason_of_full_colour(run.settings, summary).key);
+    return table;
 }
 
 }  // namespace
@@ -170,6 +198,35 @@ std::string summaries_text(const preview_run& run) {
         first = last + 1;
     }
     return text;
+}
+
+std::string json_summary(const preview_run& run) {
+    const output_kind& kind = run.kind;
+    json_answer answer;
+    json_member(answer, "output", run.output_name);
+    json_member(answer, "kind", kind.is_folder() ? "folder" : kind.ending + 1);
+    json_member(answer, "what", kind.word);
+    json_member_integer(answer, "frames", kind.animates ? run.sequence.total : 0L);
+    json_member_integer(answer, "width", run.width);
+    json_member_integer(answer, "height", run.height);
+    if (run.has_start) {
+        json_answer start;
+        json_member(start, "picture", run.settings.start_picture);
+        json_member(start, "fitting", run.settings.fitting == frame_fitting::cover ? "cover" : "fit");
+        json_member(start, "colour", run.in_colour);
+        json_member(answer, "start", start);
+    } else {
+        json_member(answer, "start", static_cast<const char*>(nullptr));
+    }
+    json_member(answer, "measure", run.settings.measure == offset_measure::straight ? "straight" : "short_way");
+    std::vector<json_answer> tables;
+    long first = 1;
+    for (size_t step = 0; step < run.sequence.tables.size(); ++step) {
+        tables.push_back(table_json(run, step, first));
+        first += run.sequence.frames[step];
+    }
+    json_member(answer, "tables", tables);
+    return json_text(answer);
 }
 
 moving_picture first_frame(const preview_run& run) {

@@ -43,20 +43,20 @@ struct preview_run {
     int height;
 };
 
-// How a writer ended, for the frame to say: written ("Done."), or the
-// write error of the console, or a problem.
+// How a writer ended, for the frame to say: written ("Done."), or a
+// problem (a write error says where it failed).
 struct preview_end {
     outcome result = outcome::written;
-    bool write_error = false;  // print_write_error() says what failed
-    problem found;             // else this, when there is one
-    bool line_feed = false;    // a progress line stands before the problem
+    problem found;           // when there is one
+    bool line_feed = false;  // a progress line stands before the problem
 };
 // Puts the output in place when it was written whole (written), else
-// removes it (the write error).
+// removes it (the write error, and where it failed).
 preview_end finish_preview(output_file& output, bool written);
 
 // What a run asks that cannot be made, found before anything is opened;
-// no problem when all of it can be.
+// no problem when all of it can be. (What this build cannot make is
+// unbuilt_kind_problem's.)
 problem refusal_of(const preview_settings& settings, const output_kind& kind, size_t tables);
 
 // -p: the sequence's one table runs for exactly one period, when the start
@@ -76,6 +76,10 @@ problem make_palette(const preview_settings& settings, const start_cells& start,
 std::string summaries_text(const preview_run& run);
 // The flow map's full-colour length: -n, or else the default.
 double full_colour_length(const preview_settings& settings, const table_summary& summary);
+
+// The run as one JSON object (--json): the output and its kind, the frames
+// drawn, the start, and every table's figures with its full colour and why.
+std::string json_summary(const preview_run& run);
 
 // The picture of an animation as it moves: palette indices (the wave form,
 // a grey start picture, a GIF's colours) or the start picture's own colours.

@@ -4,16 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "arguments.hpp"
 #include "numbers.hpp"
+#include "output_kinds.hpp"
 
 namespace {
 
-void refuse(preview_settings& settings, problem found) {
-    if (!settings.refused) settings.refused = std::move(found);
-}
-
-problem switch_problem(problem_kind kind, const char* word) {
+problem option_refusal(problem_kind kind, const char* word) {
     problem found;
     found.kind = kind;
     found.word = word;
@@ -22,7 +18,7 @@ problem switch_problem(problem_kind kind, const char* word) {
 
 // "Switch -z takes a zoom from 1 to 4, not "5"".
 problem number_refusal(char letter, const char* what, long long low, long long high, const char* word) {
-    problem found = switch_problem(problem_kind::preview_switch_number, word);
+    problem found = option_refusal(problem_kind::preview_switch_number, word);
     found.letter = letter;
     found.detail = what;
     found.number = low;
@@ -30,14 +26,14 @@ problem number_refusal(char letter, const char* what, long long low, long long h
     return found;
 }
 
-// A switch's number, or the first refusal.
-void read_switch_number(preview_settings& settings, char letter, const char* text, int low, int high,
-                        const char* what, int& value) {
-    if (!read_whole_number_into(text, low, high, value)) refuse(settings, number_refusal(letter, what, low, high, text));
+// An option's number, or its refusal.
+problem read_option_number(char letter, const char* text, int low, int high, const char* what, int& value) {
+    if (read_whole_number_into(text, low, high, value)) return no_problem();
+    return number_refusal(letter, what, low, high, text);
 }
 
 // -f40:24:64: one count per table, or one for all.
-void read_frame_counts(preview_settings& settings, const char* text) {
+problem read_frame_counts(const char* text, std::vector<long>& step_frames) {
     std::vector<long> counts;
     const std::string whole = text;
     for (size_t start = 0;;) {
@@ -45,98 +41,167 @@ void read_frame_counts(preview_settings& settings, const char* text) {
         const std::string word = whole.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         long count = 0;
         if (!read_whole_number_into(word.c_str(), 1, MAX_STEP_FRAMES, count)) {
-            problem found = switch_problem(problem_kind::preview_frame_counts_word, text);
+            problem found = option_refusal(problem_kind::preview_frame_counts_word, text);
             found.number = 1;
             found.limit = MAX_STEP_FRAMES;
-            refuse(settings, std::move(found));
-            return;
+            return found;
         }
         counts.push_back(count);
         if (colon == std::string::npos) break;
         start = colon + 1;
     }
-    settings.step_frames = counts;
+    step_frames = counts;
+    return no_problem();
 }
 
-// -f, -z, -d and -r: how many frames, how large, how fast.
-void read_frames_and_timing(int16_t& count, char** arguments, preview_settings& settings) {
-    const char* text = nullptr;
-    extract_switch(count, arguments, 'f', text);
-    settings.gave_frames = text != nullptr;
-    if (text != nullptr) read_frame_counts(settings, text);
-    extract_switch(count, arguments, 'z', text);
-    if (text != nullptr) read_switch_number(settings, 'z', text, 1, MAX_ZOOM, "a zoom", settings.zoom);
-    extract_switch(count, arguments, 'd', text);
-    settings.gave_delay = text != nullptr;
-    if (text != nullptr) {
-        read_switch_number(settings, 'd', text, 1, MAX_DELAY, "a delay in hundredths of a second", settings.delay);
+// -n and -a: the flow map's full colour and arrows.
+problem read_flow_option(preview_settings& settings, char letter, const char* value) {
+    if (letter == 'a') {
+        return read_option_number('a', value, MIN_ARROW_SPACING, MAX_ARROW_SPACING, "an arrow spacing in cells",
+                                  settings.arrow_spacing);
     }
-    extract_switch(count, arguments, 'r', text);
-    if (text != nullptr) {
-        read_switch_number(settings, 'r', text, 1, MAX_RATE, "frames per second", settings.rate);
-        if (settings.gave_delay) refuse(settings, switch_problem(problem_kind::preview_rate_and_delay, ""));
+    settings.gave_full_length = true;
+    if (read_full_length(value, settings.full_length)) return no_problem();
+    return number_refusal('n', "a whole number of cells", MIN_FULL_LENGTH, MAX_FULL_LENGTH, value);
+}
+
+// -g, -c and -k: the options that take words.
+problem read_word_option(preview_settings& settings, char letter, const char* value) {
+    switch (letter) {
+        case 'g':
+            settings.gave_fitting = true;
+            if (std::strcmp(value, "cover") == 0 || std::strcmp(value, "fit") == 0) {
+                settings.fitting = value[0] == 'c' ? frame_fitting::cover : frame_fitting::fit;
+                return no_problem();
+            }
+            return option_refusal(problem_kind::preview_fitting_word, value);
+        case 'c':
+            settings.colour = true;
+            settings.flat = value != nullptr && std::strcmp(value, "flat") == 0;
+            if (value == nullptr || settings.flat) return no_problem();
+            return option_refusal(problem_kind::preview_colour_word, value);
+        default:
+            settings.kind = value;
+            if (is_kind_word(value)) return no_problem();
+            problem found = option_refusal(problem_kind::preview_kind_word, value);
+            found.detail = kind_words_listed();
+            return found;
     }
 }
 
-// -i: the last one is the start picture; the earlier ones name files too.
-void read_start_pictures(int16_t& count, char** arguments, preview_settings& settings) {
-    for (int16_t index = 1; index < count; ++index) {
-        if (arguments[index][0] == '-' && arguments[index][1] == 'i') settings.earlier_pictures.push_back(arguments[index] + 2);
+// One option's value into the settings; its refusal, if any.
+problem take_option(preview_settings& settings, const option_row& row, const char* value) {
+    switch (row.letter) {
+        case 'f':
+            settings.gave_frames = true;
+            return read_frame_counts(value, settings.step_frames);
+        case 'z': return read_option_number('z', value, 1, MAX_ZOOM, "a zoom", settings.zoom);
+        case 'd':
+            settings.gave_delay = true;
+            return read_option_number('d', value, 1, MAX_DELAY, "a delay in hundredths of a second", settings.delay);
+        case 'r': return read_option_number('r', value, 1, MAX_RATE, "frames per second", settings.rate);
+        case 'i':
+            // The last one is the start picture; the earlier ones name files too.
+            if (settings.start_picture != nullptr) settings.earlier_pictures.push_back(settings.start_picture);
+            settings.start_picture = value;
+            return no_problem();
+        case 'n':
+        case 'a': return read_flow_option(settings, row.letter, value);
+        case 'g':
+        case 'c':
+        case 'k': return read_word_option(settings, row.letter, value);
+        case 'p': settings.one_period = true; break;
+        case 's': settings.still = true; break;
+        case 'l': settings.lossless = true; break;
+        case 'm': settings.measure = offset_measure::straight; break;
+        case 't': settings.order = row_order::top_down; break;
+        case 'q': settings.quiet = true; break;
+        default: settings.json = true; break;  // --json, the one row without a letter
     }
-    if (!settings.earlier_pictures.empty()) settings.earlier_pictures.pop_back();
-    extract_switch(count, arguments, 'i', settings.start_picture);
+    return no_problem();
 }
 
-// -n, -a, -m and -t: the flow map and the rows' order.
-void read_flow_switches(int16_t& count, char** arguments, preview_settings& settings) {
-    const char* text = nullptr;
-    extract_switch(count, arguments, 'n', text);
-    settings.gave_full_length = text != nullptr;
-    if (text != nullptr && !read_full_length(text, settings.full_length)) {
-        refuse(settings, number_refusal('n', "a whole number of cells", MIN_FULL_LENGTH, MAX_FULL_LENGTH, text));
-    }
-    extract_switch(count, arguments, 'a', text);
-    if (text != nullptr) {
-        read_switch_number(settings, 'a', text, MIN_ARROW_SPACING, MAX_ARROW_SPACING, "an arrow spacing in cells",
-                           settings.arrow_spacing);
-    }
-    extract_switch(count, arguments, 'm', text);
-    if (text != nullptr) {
-        settings.measure = offset_measure::straight;
-        if (*text != '\0') refuse(settings, switch_problem(problem_kind::preview_measure_word, text));
-    }
-    extract_switch(count, arguments, 't', text);
-    if (text != nullptr) settings.order = row_order::top_down;
-}
-
-// -c, -s, -l and -p: colours, a still, a lossless video, one period.
-void read_picture_switches(int16_t& count, char** arguments, preview_settings& settings) {
-    const char* text = nullptr;
-    extract_switch(count, arguments, 'c', text);
-    settings.colour = text != nullptr;
-    if (text != nullptr) {
-        settings.flat = std::strcmp(text, "flat") == 0;
-        if (!settings.flat && *text != '\0') refuse(settings, switch_problem(problem_kind::preview_colour_word, text));
-    }
-    extract_switch(count, arguments, 's', text);
-    settings.still = text != nullptr;
-    extract_switch(count, arguments, 'l', text);
-    settings.lossless = text != nullptr;
-    extract_switch(count, arguments, 'p', text);
-    settings.one_period = text != nullptr;
+// The options that cannot be given together.
+problem clashing_options(const preview_settings& settings) {
+    if (settings.rate > 0 && settings.gave_delay) return option_refusal(problem_kind::preview_rate_and_delay, "");
     if (settings.one_period && settings.gave_frames) {
-        refuse(settings, switch_problem(problem_kind::preview_period_and_frames, ""));
+        return option_refusal(problem_kind::preview_period_and_frames, "");
     }
+    return no_problem();
+}
+
+// The help of each option in lines of at most 53 columns, which --help
+// shows from its 26th.
+std::vector<option_row> preview_rows() {
+    static const std::string kinds = kind_words();
+    return {
+        {'f', "frames", option_value::required, "COUNT[:COUNT...]",
+         "frames of the animation, 1 to 1000 (default 64);\n"
+         "with several tables one count for all, or one for\n"
+         "each: -f 40:24"},
+        {'p', "period", option_value::none, nullptr,
+         "exactly one period of the table's animation of a\n"
+         "start picture, a seamless loop (at most 1000 frames)"},
+        {'z', "zoom", option_value::required, "ZOOM", "each cell drawn as ZOOM x ZOOM pixels, 1 to 4\n(default 2)"},
+        {'r', "rate", option_value::required, "FPS",
+         "frames per second, 1 to 120 (default 25): the\n"
+         "display's own rate shows the effect at its speed"},
+        {'d', "delay", option_value::required, "HUNDREDTHS",
+         "or the delay between frames in 1/100 s, 1 to 100\n(default 4)"},
+        {'i', "picture", option_value::required, "PICTURE",
+         "start from this PNG or JPEG picture, in grey,\n"
+         "instead of the burning wave form (- reads it from\n"
+         "standard input)",
+         completion::picture},
+        {'g', "fitting", option_value::required, "HOW",
+         "the start picture to the grid: cover (default:\n"
+         "scaled to fill it, the rest cropped evenly, as\n"
+         "tableflow takes a clip's frames) or fit (the whole\n"
+         "picture, black beside it)",
+         completion::words, "cover fit"},
+        {'c', "colour", option_value::optional, "flat",
+         "keep the start picture's colours; a GIF's palette\n"
+         "(at most 256, made once) is dithered, with -cflat\n"
+         "flat (glued on: a word apart is an operand)",
+         completion::words, "flat"},
+        {'s', "still", option_value::none, nullptr,
+         "a .png output is the still picture after -f\nframes, not the flow map"},
+        {'l', "lossless", option_value::none, nullptr, "a lossless video (.webm, .mp4) in RGB, not 4:2:0"},
+        {'n', "full-colour", option_value::required, "CELLS",
+         "the offset in cells that the flow map shows at\n"
+         "full colour, 1 to 400 (default: the offset that\n"
+         "95 % of the cells do not exceed, at least 1)"},
+        {'a', "arrows", option_value::required, "SPACING",
+         "arrows on the flow map, one every SPACING cells,\n4 to 64 (default none)"},
+        {'m', "straight", option_value::none, nullptr,
+         "measure offsets straight across the grid, as the\n"
+         "entries say them, not the short way round the edges"},
+        {'t', "top", option_value::none, nullptr, "row 0 at the top (file order), not at the bottom"},
+        {'k', "kind", option_value::required, "KIND",
+         "what an output - (standard output) is: gif\n"
+         "(default), webp, webm, mp4, png (a still with -s)\n"
+         "or html",
+         completion::words, kinds.c_str()},
+        QUIET_ROW,
+        JSON_ROW,
+    };
 }
 
 }  // namespace
 
-preview_settings read_preview_switches(int16_t& count, char** arguments) {
+const program_options& tablepreview_options() {
+    static const std::vector<option_row> rows = preview_rows();
+    static const completion operand_completions[] = {completion::table};
+    static const program_options options{"tablepreview", rows.data(), rows.size(), "TABLE... OUTPUT", false,
+                                         operand_completions, 1};
+    return options;
+}
+
+preview_settings read_preview_options(int argc, char** argv, int& first_operand) {
     preview_settings settings;
-    read_frames_and_timing(count, arguments, settings);
-    read_start_pictures(count, arguments, settings);
-    read_flow_switches(count, arguments, settings);
-    read_picture_switches(count, arguments, settings);
+    const options_read read = read_options(argc, argv, tablepreview_options(), settings, take_option);
+    first_operand = read.first_operand;
+    settings.refused = read.trouble ? read.trouble : clashing_options(settings);
     return settings;
 }
 

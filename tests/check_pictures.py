@@ -1,8 +1,9 @@
 """Start pictures against the real tools. A picture's cells, as tablepreview
 draws them in a still of the identity table at zoom 1, are the mean that
-numpy computes of the pixels ImageMagick decodes: for each cell the whole
-pixels floor(i s / n) up to floor((i + 1) s / n) of a side of s pixels and
-n cells (at least one), composed onto black by their alpha, rounded; the
+numpy computes of the pixels ImageMagick decodes, in the part of the
+picture that covers the grid (its longer side cropped evenly, tablepreview's
+default): for each cell the whole pixels floor(i s / n) up to
+floor((i + 1) s / n) of a side of s pixels and n cells (at least one), composed onto black by their alpha, rounded; the
 grey is the rounded mean of each pixel's rounded Rec. 709 grey. A CMYK JPEG
 is Adobe's inverted CMYK, as ImageMagick reads it (which truncates where
 tablepreview rounds). A progressive JPEG is held whole while it is decoded,
@@ -62,6 +63,16 @@ def rounded(x):
     return (whole + (x - whole >= 0.5)).astype(np.int64)
 
 
+def covered(rgba):
+    """The part of the picture that covers the grid: the longer side cut to the grid's shape, centred."""
+    height, width = rgba.shape[:2]
+    if width * HEIGHT > height * WIDTH:
+        used = min(width, (2 * height * WIDTH + HEIGHT) // (2 * HEIGHT))
+        return rgba[:, (width - used) // 2:(width - used) // 2 + used]
+    used = min(height, (2 * width * HEIGHT + WIDTH) // (2 * WIDTH))
+    return rgba[(height - used) // 2:(height - used) // 2 + used]
+
+
 def expected_cells(rgba):
     """The colour (composed onto black) and the grey of every cell, top row first."""
     alpha = rgba[..., 3:4]
@@ -84,7 +95,7 @@ def still(folder, picture, colour):
 
 
 def check_cells(folder, picture, rgba, what):
-    colour, grey = expected_cells(rgba)
+    colour, grey = expected_cells(covered(rgba))
     got = still(folder, picture, True)
     check(np.array_equal(got, colour), f"{what}: colour cells, {np.count_nonzero(got != colour)} samples differ")
     got_grey = still(folder, picture, False)

@@ -157,6 +157,15 @@ for case in CASES:
             differ = np.count_nonzero(table != expected_table(loaded))
             if differ:
                 problems.append(f"{differ} entries differ from what numpy loaded")
+            # An entry array's value outside 0 to 65535 names no cell, and
+            # there is nothing to wrap or clamp: under wrap and clamp too it
+            # is the cell itself.
+            for rule in ("wrap", "clamp") if loaded.shape == (204, 320) else ():
+                subprocess.run([TABLECONVERT, "-w", rule, "case.npy", "case.tab"], capture_output=True, check=True)
+                table = np.fromfile("case.tab", "<u2").reshape(204, 320)
+                differ = np.count_nonzero(table != expected_table(loaded))
+                if differ:
+                    problems.append(f"-w {rule}: {differ} entries differ from the cells themselves")
     else:
         expected_line = f"*** case.npy {refusal}\n"
         if done.returncode != 2 or done.stdout != expected_line:

@@ -1,11 +1,16 @@
 """tableflow against the real tools: footage of a known motion made here
 with OpenCV and ffmpeg, Python's OpenCV on the same frames, and
-tablepreview's still of a start picture for the way the table stands.
+tablepreview's still of a start picture for the way the table stands and
+lines up with the clip's frames; its --json read by Python's json, and
+clips and tables through the standard streams, pipes and terminals.
 
 Run by CTest with Debian's python3 (which sees python3-opencv) as:
 check_tableflow.py BUILD_DIRECTORY
 """
+import json
 import os
+import pty
+import re
 import subprocess
 import tempfile
 
@@ -291,11 +296,179 @@ def check_upright(work):
     check(difference.max() <= 1, f"the display's picture after one frame is not the clip's second frame ({difference.max()})")
 
 
+def psnr(a, b):
+    return 10 * np.log10(255.0 ** 2 / np.mean((a.astype(np.float64) - b.astype(np.float64)) ** 2))
+
+
+def check_the_table_lines_up_with_the_clip(work):
+    """A table of an 854 x 480 clip, played on the clip's first frame, moves
+    it onto the clip's next frame, as ffmpeg brings that frame to the grid
+    (scaled to its height, cropped to its width): better with tablepreview's
+    default, which covers the grid as tableflow does, than fitted inside it
+    or stretched onto it."""
+    big = photo(1100, 600, 11)
+    frames = [big[20 + 2 * k:500 + 2 * k, 40 + 4 * k:894 + 4 * k] for k in range(3)]  # right and down
+    clip = os.path.join(work, "wide.mkv")
+    write_clip(clip, frames)
+    table = os.path.join(work, "wide.tab")
+    run(program("tableflow"), "-q", "-o", "0", clip, table)
+    first, second = os.path.join(work, "wide-0.png"), os.path.join(work, "wide-1.png")
+    cv2.imwrite(first, frames[0])
+    cv2.imwrite(second, frames[1])
+    reference = subprocess.run(["ffmpeg", "-v", "error", "-i", second, "-vf", "scale=-1:204:flags=area,crop=320:204",
+                                "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    reference = grey(np.frombuffer(reference, np.uint8).reshape(H, W, 3))
+    stretched = os.path.join(work, "wide-0-stretched.png")
+    cv2.imwrite(stretched, cv2.resize(frames[0], (W, H), interpolation=cv2.INTER_AREA))
+    scores = {}
+    for name, words in (("cover", ["-i", first]), ("fit", ["-g", "fit", "-i", first]), ("stretched", ["-i", stretched])):
+        still = os.path.join(work, f"wide-{name}.png")
+        run(program("tablepreview"), "-q", "-s", "-f", "1", "-z", "1", *words, table, still)
+        scores[name] = psnr(cv2.imread(still, cv2.IMREAD_GRAYSCALE), reference)
+    print("the table played on its clip's first frame against the next frame: " +
+          ", ".join(f"{name} {score:.1f} dB" for name, score in scores.items()))
+    check(scores["cover"] > scores["stretched"] + 2 and scores["cover"] > scores["fit"] + 2,
+          f"the default lines the table up with the clip: {scores}")
+
+
+def summary_of(said):
+    """The numbers of tableflow's summary lines."""
+    numbers = {}
+    for key, pattern in (("frames_read", r"Read (\d+) frames?"), ("pairs_used", r"; (\d+) pairs? used"),
+                         ("mean", r"Motion: mean ([\d.]+) cells"), ("longest", r"longest ([\d.]+) cells"),
+                         ("unreliable", r"Unreliable cells: (\d+)"), ("rounded", r"Cells rounded: (\d+)"),
+                         ("wrapped", r"wrapped: (\d+)"), ("clamped", r"clamped\)?: (\d+)")):
+        found = re.search(pattern, said)
+        numbers[key] = float(found[1]) if found else None
+    return numbers
+
+
+def check_the_json_answer(work):
+    """--json: one object on standard output, the messages on standard
+    error, and its figures are the summary's."""
+    frames = [moved("shift", k) for k in range(4)]
+    clip = os.path.join(work, "json.mkv")
+    write_clip(clip, frames)
+    for words, kind in ((["-f", "1", clip, "j.tab"], "table"), (["-n", "2", "-w", "zero", clip, "j.tab"], "table"),
+                        (["-g", "fit", clip, "j.npy"], "field")):
+        words = [os.path.join(work, w) if w.startswith("j.") else w for w in words]
+        done = subprocess.run([program("tableflow"), "--json", *words], capture_output=True, text=True)
+        check(done.returncode == 0 and done.stdout.count("\n") == 1, f"{words}: one line: {done.stdout}{done.stderr}")
+        answer = json.loads(done.stdout)
+        said = run(program("tableflow"), *words)
+        check(done.stderr == said, f"{words}: the messages are the same, on standard error")
+        printed = summary_of(said)
+        check(list(answer) == ["output", "kind", "format", "source", "frames_read", "pairs_measured", "pairs_used",
+                               "compose", "runs", "method", "speed", "grid", "motion", "unreliable_cells",
+                               "unreliable_rule", "cells"], f"{words}: the members in order: {list(answer)}")
+        check(answer["kind"] == kind and answer["format"] == words[-1][-3:], f"{words}: the kind and format")
+        check(answer["frames_read"] == printed["frames_read"] and answer["pairs_used"] == printed["pairs_used"],
+              f"{words}: frames and pairs as the summary says")
+        check(abs(answer["motion"]["mean"] - printed["mean"]) <= 0.005 and
+              abs(answer["motion"]["longest"] - printed["longest"]) <= 0.005, f"{words}: the motion")
+        check(answer["unreliable_cells"] == printed["unreliable"], f"{words}: the unreliable cells")
+        check(answer["cells"]["clamped"] == printed["clamped"], f"{words}: the cells clamped")
+        if kind == "table":
+            check(answer["cells"]["wrapped"] == printed["wrapped"] and answer["cells"]["rounded"] == printed["rounded"],
+                  f"{words}: the cells rounded and wrapped")
+        source = answer["source"]
+        check(source["video"] == clip and (source["width"], source["height"]) == (W, H) and source["frames"] == 4,
+              f"{words}: the source: {source}")
+        check(answer["grid"]["fitting"] == ("fit" if "fit" in words else "cover"), f"{words}: the fitting")
+    check(answer["compose"] == 1 and answer["method"] == {"name": "dis", "preset": "fast"}, "the method and its preset")
+    pictures = [os.path.join(work, f"json-{k}.png") for k in range(2)]
+    for k, name in enumerate(pictures):
+        cv2.imwrite(name, frames[k])
+    answer = json.loads(run(program("tableflow"), "--json", "-q", "-m", "farneback", *pictures,
+                            os.path.join(work, "j.flo")))
+    check(answer["source"] == {"pictures": pictures, "width": W, "height": H} and answer["method"] == {"name": "farneback"},
+          f"two pictures: {answer['source']}, {answer['method']}")
+    check(answer["cells"] == {"clamped": 0}, "a field counts the sources it cannot hold")
+
+
+def shell(command, work):
+    """Runs the command in bash, its pipes failing as their first failing
+    command: the status, standard output (bytes) and standard error."""
+    done = subprocess.run(["/bin/bash", "-o", "pipefail", "-c", command], capture_output=True, cwd=work)
+    return done.returncode, done.stdout, done.stderr.decode()
+
+
+def at_a_terminal(words):
+    """What the program prints with a terminal for its standard streams, and its status."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.execv(words[0], words)
+    said = b""
+    while True:
+        try:
+            got = os.read(terminal, 4096)
+        except OSError:
+            break
+        if not got:
+            break
+        said += got
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), said.decode()
+
+
+def check_the_standard_streams(work):
+    """"-": a clip down a pipe (kept whole for its second reading) or from a
+    file gives the table the file gives; a picture from a pipe; the output
+    and a field on standard output; a pipe of three programs; terminals
+    refused; a temporary folder that cannot keep the clip named."""
+    frames = [moved("pan", k) for k in range(4)]
+    clip = os.path.join(work, "streams.mp4")  # an MP4's index at its end, as ffmpeg writes one by default
+    write_clip(clip, frames, ("-c:v", "libx264", "-threads", "1", "-pix_fmt", "yuv420p"))
+    flow = program("tableflow")
+    table = os.path.join(work, "streams.tab")
+    run(flow, "-q", clip, table)
+    expected = open(table, "rb").read()
+    for command in (f"cat '{clip}' | '{flow}' -q - -", f"'{flow}' -q - - < '{clip}'", f"'{flow}' --kind=tab '{clip}' -"):
+        status, out, errors = shell(command, work)
+        check(status == 0 and out == expected, f"{command}: the file's table ({status}, {errors})")
+    status, out, errors = shell(f"'{flow}' -k npy '{clip}' -", work)
+    npy = os.path.join(work, "streams.npy")
+    run(flow, "-q", clip, npy)
+    check(status == 0 and out == open(npy, "rb").read(), "a field on standard output")
+    check(errors.startswith(f"Measuring the flow of {clip} into - (") and "Done." in errors,
+          f"the messages on standard error: {errors}")
+    pictures = [os.path.join(work, f"streams-{k}.png") for k in range(2)]
+    for k, name in enumerate(pictures):
+        cv2.imwrite(name, frames[k])
+    run(flow, "-q", *pictures, table)
+    status, out, errors = shell(f"cat '{pictures[1]}' | '{flow}' -q '{pictures[0]}' - -", work)
+    check(status == 0 and out == open(table, "rb").read(), f"a picture from a pipe ({status}, {errors})")
+    # Footage to an animation, as the README writes it.
+    gif = os.path.join(work, "streams.gif")
+    mkv = os.path.join(work, "streams.mkv")
+    write_clip(mkv, frames)
+    run(flow, "-q", mkv, table)
+    run(program("tablepreview"), "-q", "-f", "3", table, gif)
+    status, out, errors = shell(f"ffmpeg -v error -i '{mkv}' -c copy -f matroska - | '{flow}' -q - - | "
+                                f"'{program('tablepreview')}' -q -f 3 - -", work)
+    check(status == 0 and errors == "" and out == open(gif, "rb").read(), f"a pipe of three programs ({errors})")
+    # Terminals: no table goes to one, no clip comes from one.
+    status, said = at_a_terminal([flow, "-q", clip, "-"])
+    check(status == 2 and said == "*** Failed to create output file -\r\n*** Standard output is a terminal: send the "
+          "table or field to a file or a pipe\r\n", f"a terminal for the table: {said!r}")
+    status, said = at_a_terminal([flow, "-q", "-", table])
+    check(status == 2 and said == "*** Video - is read from standard input, which is a terminal: send it through a "
+          "pipe or from a file\r\n", f"a terminal for the clip: {said!r}")
+    kept = os.path.join(work, "kept.tab")
+    status, out, errors = shell(f"cat '{clip}' | TMPDIR=/nonexistent '{flow}' -q - '{kept}'", work)
+    check(status == 2 and out == b"*** Video - comes down a pipe and is read twice, but no copy of it can be kept in "
+          b"the temporary folder /nonexistent ($TMPDIR): No such file or directory\n" and
+          not os.path.exists(kept), f"no temporary folder: {out}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         check_known_motions(work)
         check_the_field_is_pythons(work)
         check_upright(work)
+        check_the_table_lines_up_with_the_clip(work)
+        check_the_json_answer(work)
+        check_the_standard_streams(work)
     print(f"tableflow against OpenCV, ffmpeg and tablepreview: {checks_made()} checks passed")
 
 

@@ -177,18 +177,48 @@ def write_grey_png(name, picture):
                   chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def grid_of_picture(picture, top_down):
-    """The picture scaled to 320 x 204: the rounded mean of the pixels that
-    fall into each cell, or the one it falls in when enlarging; its top row
-    is row 203 unless top_down."""
-    height, width = picture.shape
-    if height % H == 0 and width % W == 0:
-        fy, fx = height // H, width // W
-        blocks = picture.astype(np.int64).reshape(H, fy, W, fx).sum(axis=(1, 3))
-        grid = (blocks + fy * fx // 2) // (fy * fx)
-    else:
-        assert height < H and width < W
-        grid = picture.astype(np.int64)[(np.arange(H) * height) // H][:, (np.arange(W) * width) // W]
+def rounded_ratio(a, b, c):
+    """a * b / c rounded half up, at least 1: a side that keeps the grid's shape."""
+    return max(1, (2 * a * b + c) // (2 * c))
+
+
+def grid_plan(height, width, fitting):
+    """The part of the picture used and the cells it lands in, (x, y, width,
+    height) each: covering the grid, the longer side cropped evenly; fitting
+    it, the whole picture centred between bands."""
+    wider = width * H > height * W
+    if fitting == "cover":
+        used_w = min(width, rounded_ratio(height, W, H)) if wider else width
+        used_h = height if wider else min(height, rounded_ratio(width, H, W))
+        return ((width - used_w) // 2, (height - used_h) // 2, used_w, used_h), (0, 0, W, H)
+    cells_w = W if wider else min(W, rounded_ratio(width, H, height))
+    cells_h = min(H, rounded_ratio(height, W, width)) if wider else H
+    return (0, 0, width, height), ((W - cells_w) // 2, (H - cells_h) // 2, cells_w, cells_h)
+
+
+def cell_bounds(size, cells):
+    """The pixels of each of `cells` along a side of `size`: from floor(i size / cells)
+    up to floor((i + 1) size / cells), at least one."""
+    i = np.arange(cells)
+    low = (i * size) // cells
+    return low, np.maximum(((i + 1) * size) // cells, low + 1)
+
+
+def grid_of_picture(picture, top_down, fitting="cover"):
+    """The picture brought to 320 x 204 as -g says: each cell the rounded
+    mean of the pixels that fall into it (the one it falls in when
+    enlarging), the cells beside a fitted picture black; its top row is row
+    203 unless top_down."""
+    (sx, sy, sw, sh), (cx, cy, cw, ch) = grid_plan(*picture.shape, fitting)
+    part = picture.astype(np.int64)[sy:sy + sh, sx:sx + sw]
+    sums = np.zeros((sh + 1, sw + 1), np.int64)
+    sums[1:, 1:] = part.cumsum(0).cumsum(1)
+    top, bottom = cell_bounds(sh, ch)
+    left, right = cell_bounds(sw, cw)
+    block = sums[bottom][:, right] - sums[top][:, right] - sums[bottom][:, left] + sums[top][:, left]
+    counts = (bottom - top)[:, None] * (right - left)[None, :]
+    grid = np.zeros((H, W), np.int64)
+    grid[cy:cy + ch, cx:cx + cw] = (block + counts // 2) // counts
     return (grid if top_down else grid[::-1]).ravel()
 
 
@@ -296,20 +326,25 @@ for _ in range(9999):
     expected = expected[storm]
 same(["repeat", "10000", "storm.tab"], expected)
 
-# Masks: pictures of the grid's size, twice it and smaller, in both orders.
+# Masks: pictures of the grid's size, twice it, smaller, wider and taller
+# than the grid's shape, in both orders, covering the grid (the default)
+# and fitted inside it.
 pictures = {
     "disc": np.where((np.arange(H)[:, None] - 60) ** 2 + (np.arange(W)[None, :] - 100) ** 2 < 50 ** 2, 255, 0),
     "ramp": np.tile(np.arange(W) * 255 // (W - 1), (H, 1)),
     "large": rng.integers(0, 256, (2 * H, 2 * W)),
     "small": rng.integers(0, 256, (17, 29)),
+    "wide": rng.integers(0, 256, (480, 854)),
+    "tall": rng.integers(0, 256, (300, 150)),
 }
 for name, picture in pictures.items():
     write_grey_png(name + ".png", picture)
     for top_down in [False, True]:
-        flags = ["-t"] if top_down else []
-        grey = grid_of_picture(picture, top_down)
-        same(flags + ["mask", name + ".png", "storm.tab", "smoke.tab"], masked(storm, tables["smoke"], grey))
-        same(flags + ["-s", "7", "mask", name + ".png", "storm.tab", "identity"], masked(storm, CELLS, grey, 7))
+        for fitting in ["cover", "fit"]:
+            flags = (["-t"] if top_down else []) + ([] if fitting == "cover" else ["-g", fitting])
+            grey = grid_of_picture(picture, top_down, fitting)
+            same(flags + ["mask", name + ".png", "storm.tab", "smoke.tab"], masked(storm, tables["smoke"], grey))
+            same(flags + ["-s", "7", "mask", name + ".png", "storm.tab", "identity"], masked(storm, CELLS, grey, 7))
 # The soft mask takes the first table with the chance grey / 255.
 write_grey_png("grey64.png", np.full((H, W), 64))
 from_storm = np.count_nonzero(made("-s", "12345", "mask", "grey64.png", "storm.tab", "identity") == storm) - \

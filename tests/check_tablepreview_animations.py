@@ -16,6 +16,7 @@ import json
 import os
 import subprocess
 import tempfile
+from fractions import Fraction
 
 import numpy as np
 from PIL import Image
@@ -252,5 +253,29 @@ for table, frames in (("storm.tab", 3), ("smoke.tab", 4), ("space.tab", 2)):
     os.replace(f"alone-{frames}.png", "step-start.png")
     start = "step-start.png"
     at += frames
+
+# Frame times: an MP4 keeps the rate exactly (its time base is the rate's),
+# a WebM in whole milliseconds (Matroska's), each frame's time the nearest:
+# at 120 frames a second 0, 8, 17, 25 ms, at 7 a second 143 ms apart but
+# one of 142.
+def frame_times(path):
+    """Each frame's time, exactly: its timestamp in the stream's time base."""
+    def entries(what):
+        return subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", what, "-of",
+                               "csv=p=0", path], capture_output=True, text=True, check=True).stdout.split()
+    base = Fraction(entries("stream=time_base")[0].strip(","))
+    return [int(pts.strip(",")) * base for pts in entries("frame=best_effort_timestamp")]
+
+
+for rate in (120, 7):
+    for ending in ("mp4", "webm"):
+        run(PREVIEW, "-f8", "-z1", f"-r{rate}", "storm.tab", f"rate.{ending}")
+        times = frame_times(f"rate.{ending}")
+        check(len(times) == 8, f"{rate} a second, {ending}: {len(times)} frames")
+        if ending == "mp4":
+            wanted = [Fraction(n, rate) for n in range(8)]
+        else:
+            wanted = [Fraction(round(Fraction(n * 1000, rate)), 1000) for n in range(8)]
+        check(times == wanted, f"{rate} a second, {ending}: {[str(t) for t in times]}")
 
 print(f"{checks_made()} checks of tablepreview's animations against libwebp, ffmpeg, ffprobe, ImageMagick and chromium")

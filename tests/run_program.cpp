@@ -182,8 +182,10 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
     waitpid(child, &wait_status, 0);
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
-    // Every message goes to standard output.
-    EXPECT_EQ(run.errors, "") << path << " wrote to standard error";
+    // Every message goes to standard output, unless data does.
+    if (!options.messages_on_standard_error) {
+        EXPECT_EQ(run.errors, "") << path << " wrote to standard error";
+    }
     return run;
 }
 

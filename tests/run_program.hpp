@@ -15,7 +15,7 @@ struct program_run {
     int status = -1;  // exit status, or -1 when the child did not exit normally
     int signal = 0;   // the signal that ended the child, if one did
     std::string output;
-    std::string errors;  // standard error: every program must leave it empty
+    std::string errors;  // standard error: empty unless the run put data on standard output
 };
 
 enum class stdout_kind {
@@ -36,6 +36,9 @@ struct run_options {
     bool as_nobody = false;           // when the tests run as root: the child runs as user nobody
     std::vector<gid_t> groups;        // as_nobody: its supplementary groups (none by default)
     std::string temporary_directory;  // TMPDIR for the child; empty: the test's own
+    // The run puts data on standard output ("-", --json), so its messages
+    // go to standard error; otherwise standard error must stay empty.
+    bool messages_on_standard_error = false;
     // Called in the parent once the child runs, before its output is read;
     // for example to feed a FIFO or to send a signal.
     std::function<void(pid_t)> while_running;

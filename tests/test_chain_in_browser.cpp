@@ -294,7 +294,7 @@ TEST(ChainInBrowser, StepsAreReorderedAndRemovedFromTheKeyboard) {
         {"shift mirror scale", "scale 2"},
         {"shift scale mirror", "up 1", "Move step 2 up"},
         {"scale shift mirror", "down 0", "Move step 1 down"},
-        {"scale mirror", "operation 1", ""},
+        {"scale mirror", "operation 1", "Step 2: the operation"},
     };
     for (size_t i = 0; i < values.size(); ++i) {
         const std::vector<std::string> shown = split(values[i]);

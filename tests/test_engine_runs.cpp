@@ -55,8 +55,11 @@ program_run run_engine(const std::vector<std::string>& arguments) {
 }
 
 // What the page shows of a tablegen run: its output without the announce
-// line, the progress and "Done." that belong to writing a file.
+// line, the progress and "Done." that belong to writing a file, and
+// without the usage line after a refused switch (the page has no command
+// line to refuse).
 std::string page_lines(const std::string& output) {
+    if (const size_t usage = output.find("\nUsage:  "); usage != std::string::npos) return output.substr(0, usage + 1);
     const size_t start = output.find("Generating table ");
     if (start == std::string::npos) return output;
     const size_t done = output.find(done_line(), start);
@@ -484,7 +487,8 @@ TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
     for (const std::string word : {"1", "20", "400", "007", "0", "401", "4.59", "4x", "+4", " 4", "4 ", "-4", "1e2",
                                    "0x10", "", "0400", "ï¼", "[31m"}) {
         std::remove(png.c_str());
-        const program_run program = run_program(TABLEPREVIEW_PATH, {"-n" + word, "-z1", "identity", png});
+        // Glued to its long name, an empty word is a value too.
+        const program_run program = run_program(TABLEPREVIEW_PATH, {"--full-colour=" + word, "-z1", "identity", png});
         const program_run engine = run_engine({"full", word});
         ASSERT_EQ(engine.status, 0) << word << engine.errors;
         if (program.status == 0) {
@@ -493,7 +497,7 @@ TEST(EngineInNode, FullColourLengthsAreTablepreviews) {
             EXPECT_EQ(engine.output, "length " + std::to_string(std::stoi(program.output.substr(at + 16))) + "\n") << word;
         } else {
             EXPECT_EQ(program.status, 1) << word;
-            EXPECT_EQ("*** " + engine.output, program.output) << word;
+            EXPECT_EQ("*** " + engine.output, program.output.substr(0, program.output.find('\n') + 1)) << word;
             EXPECT_FALSE(std::filesystem::exists(png)) << word;
         }
     }
@@ -676,7 +680,7 @@ TEST(EngineInNode, FieldsAreTableconvertsByteForByte) {
         if (*c.control != '\0') {
             EXPECT_NE(expected.status, 0) << what;
             EXPECT_EQ(got.status, 1) << what;
-            EXPECT_EQ(got.output, expected.output + "control: " + c.control + "\n") << what;
+            EXPECT_EQ(got.output, page_lines(expected.output) + "control: " + c.control + "\n") << what;
             continue;
         }
         ASSERT_EQ(expected.status, 0) << what << expected.output;
@@ -756,7 +760,7 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
             EXPECT_EQ(saved.errors, "") << what;
             if (program.status != 0) {
                 EXPECT_EQ(saved.status, 1) << what;
-                EXPECT_EQ(saved.output, program.output) << what;
+                EXPECT_EQ(saved.output, page_lines(program.output)) << what;
                 continue;
             }
             ASSERT_EQ(saved.status, 0) << what << saved.output;

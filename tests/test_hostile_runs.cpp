@@ -910,11 +910,31 @@ TEST(HostileRuns, EchoedNamesNeverReachTheTerminalRaw) {
     }
 }
 
+// A program whose options are rows refuses a command line that cannot be
+// a run in one line, then the usage line of its help; the others show the
+// whole help. (Their help lists --help among the rows' options.)
+// The expected answer to a command line that cannot be a run: the help
+// (the four oldest programs), or, for a program whose options are rows,
+// one "*** " line and the help's usage line.
+void expect_usage_answer(const program_run& run, const std::string& help, bool option_rows, const std::string& what) {
+    if (!option_rows) {
+        EXPECT_EQ(run.output, help) << what << ": the usage text";
+        return;
+    }
+    const size_t usage = help.find("Usage:  ");
+    const std::string usage_line = help.substr(usage, help.find("\n  -", usage) + 1 - usage);
+    const size_t line_end = run.output.find('\n');
+    EXPECT_EQ(run.output.rfind("*** ", 0), 0u) << what << ": " << run.output;
+    EXPECT_EQ(line_end == std::string::npos ? "" : run.output.substr(line_end + 1), usage_line) << what;
+}
+
 // Every program of the list, without a row of its own: --help anywhere
-// shows the usage text (a title line "... for VELUMIR." first), the same
-// text as no arguments at all; --version says the program and the suite's
-// version; 32767 arguments after the program's name (an argument count of
-// 32768) are too many to count and show the usage, and so are more.
+// shows the usage text (a title line "... for VELUMIR." first), which no
+// arguments at all show too (a program of option rows refuses them in a
+// line and its usage line instead); --version says the program and the
+// suite's version; 32767 arguments after the program's name (an argument
+// count of 32768) are too many to count and are answered so as well, and
+// so are more.
 TEST(HostileRuns, HelpVersionAndTooManyArguments) {
     for (const listed_program& program : PROGRAM_LIST) {
         scratch_directory dir;
@@ -925,7 +945,7 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
         const std::string title = help.output.substr(0, help.output.find('\n') + 1);
         EXPECT_TRUE(title.ends_with(" for VELUMIR.\n")) << program.name << ": " << title;
         const program_run no_arguments = run_program(program.path, {}, options);
-        EXPECT_EQ(help.output, no_arguments.output) << program.name << ": --help shows the usage text";
+        expect_usage_answer(no_arguments, help.output, program.option_rows, program.name + ", no arguments");
         EXPECT_EQ(no_arguments.status, 1) << program.name;
 
         const program_run version = run_program(program.path, {"--version"}, options);
@@ -939,7 +959,8 @@ TEST(HostileRuns, HelpVersionAndTooManyArguments) {
             for (const char* word : {"a.tab", "b.tab", "m.tab"}) many.push_back(word);
             const program_run crowded = run_program(program.path, many, options);
             EXPECT_EQ(crowded.status, 1) << program.name << ", " << count << " arguments";
-            EXPECT_EQ(crowded.output, no_arguments.output) << program.name << ", " << count << " arguments";
+            expect_usage_answer(crowded, help.output, program.option_rows,
+                                program.name + ", " + std::to_string(count) + " arguments");
             EXPECT_EQ(dir.names(), std::vector<std::string>{}) << program.name << ": nothing created";
         }
     }

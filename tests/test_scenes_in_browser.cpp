@@ -281,9 +281,11 @@ TEST(SourcesInBrowser, AFieldFileAsTableconvertReadsIt) {
         std::vector<std::string> arguments = c.switches;
         arguments.insert(arguments.end(), {c.file, "program.tab"});
         std::remove(files.dir.file("program.tab").c_str());
-        const program_run expected = run_program(TABLECONVERT_PATH, arguments, beside);
+        program_run expected = run_program(TABLECONVERT_PATH, arguments, beside);
         if (*c.refused != '\0') {
             EXPECT_NE(expected.status, 0) << what;
+            // The refusal's line, without the usage line of a command line the page has none of.
+            expected.output.resize(expected.output.find('\n') + 1);
             EXPECT_EQ(shown[1], expected.output) << what;
             EXPECT_EQ(shown[3], c.refused) << what << ": the control marked";
             EXPECT_EQ(shown[4], "Refused: " + expected.output.substr(4, expected.output.size() - 5)) << what;

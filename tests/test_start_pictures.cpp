@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "grid_fitting.hpp"
 #include "start_pictures.hpp"
 
 namespace {

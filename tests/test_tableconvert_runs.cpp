@@ -88,6 +88,15 @@ TEST(TableconvertRuns, SwitchesThatApplyOnlyToSomeFormsSaySo) {
     EXPECT_EQ(read_file_bytes(dir.file("d.tab")), read_file_bytes(table));
 }
 
+// The usage line, as every refusal ends: what one operand prints after
+// its line.
+std::string usage_text() {
+    const std::string refused = run_program(TABLECONVERT, {"a.tab"}).output;
+    return refused.substr(refused.find('\n') + 1);
+}
+
+// A file that cannot be read is its line; a word of the command line that
+// cannot be used is its line and the usage line.
 TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
     scratch_directory dir;
     const std::string good = dir.file("good.tab"), out = dir.file("out.npy");
@@ -135,12 +144,13 @@ TEST(TableconvertRuns, UnreadableInputsAndUsageErrors) {
         write_file_bytes(out, {'o', 'l', 'd'});
         const program_run run = run_program(TABLECONVERT, c.arguments);
         EXPECT_EQ(run.status, c.status) << c.output;
-        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.output, c.output + (c.status == 1 ? usage_text() : ""));
         EXPECT_EQ(read_file_bytes(out), (std::vector<uint8_t>{'o', 'l', 'd'})) << "untouched: " << c.output;
     }
     const program_run usage = run_program(TABLECONVERT, {good});
     EXPECT_EQ(usage.status, 1);
-    EXPECT_EQ(usage.output.rfind("Table converter for VELUMIR.\n", 0), 0u);
+    EXPECT_EQ(usage.output, "*** tableconvert takes an input and an output\n" + usage_text());
+    EXPECT_EQ(usage_text().rfind("Usage:  ", 0), 0u) << usage_text();
 }
 
 // A PNG chunk: length, type, data and the CRC, or only the length and type

@@ -16,6 +16,7 @@
 #include "flow_arguments.hpp"
 #include "flow_model.hpp"
 #include "frame_range.hpp"
+#include "grid_fitting.hpp"
 #include "formats.hpp"
 #include "frame_grid.hpp"
 #include "picture_frames.hpp"
@@ -53,8 +54,8 @@ std::vector<uint8_t> rgb_frame(int width, int height, double shift_x, double shi
 }
 
 grey_frame to_grid(const std::vector<uint8_t>& rgb, int width, int height, frame_fitting fitting, edge_rule edges) {
-    frame_scaler scaler = start_frame(plan_grid(width, height, fitting));
-    for (int y = 0; y < height; ++y) add_frame_row(scaler, y, &rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3], 3);
+    grid_scaler scaler = start_scaling(plan_grid(width, height, fitting), false);
+    for (int y = 0; y < height; ++y) add_rgb_source_row(scaler, y, &rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3]);
     return finish_frame(scaler, edges);
 }
 
@@ -240,8 +241,9 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         flow_verdict verdict;
         std::string message;
     } cases[] = {
-        {{"clip.mp4"}, flow_verdict::usage, ""},
-        {{"a.png", "b.png", "c.png", "o.tab"}, flow_verdict::usage, ""},
+        {{"clip.mp4"}, flow_verdict::usage, "*** tableflow takes a video and an output, or two pictures and an output\n"},
+        {{"a.png", "b.png", "c.png", "o.tab"}, flow_verdict::usage,
+         "*** tableflow takes a video and an output, or two pictures and an output\n"},
         {{"-m", "lk", "c", "o.tab"}, flow_verdict::refused, "*** Unknown method \"lk\" for -m: dis or farneback\n"},
         {{"-p", "slow", "c", "o.tab"}, flow_verdict::refused, "*** Unknown preset \"slow\" for -p: ultrafast, fast or medium\n"},
         {{"-p", "FAST", "c", "o.tab"}, flow_verdict::refused, "*** Unknown preset \"FAST\" for -p: ultrafast, fast or medium\n"},
@@ -283,6 +285,19 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         {{"c", "o.tab", "-s"}, flow_verdict::refused, "*** Option -s needs a value\n"},
         {{"-s", "-0.5", "-n", "3", "-p", "medium", "-g", "fit", "-u", "nearest", "-c", "0.25", "-S", "9", "c", "o.tab"},
          flow_verdict::run, ""},
+        // Long names, cut short while they name one option; "--" ends the options.
+        {{"--s", "2", "c", "o.tab"}, flow_verdict::refused, "*** Option --s is ambiguous: it could be --speed, --seed\n"},
+        {{"--spe=200", "c", "o.tab"}, flow_verdict::refused, "*** Speed \"200\" for -s is no number from -100 to 100\n"},
+        {{"--fitting", "stretch", "c", "o.tab"}, flow_verdict::refused, "*** Unknown fitting \"stretch\" for -g: cover or fit\n"},
+        {{"--quiet=yes", "c", "o.tab"}, flow_verdict::refused, "*** Option --quiet takes no value\n"},
+        {{"--", "-x.mp4", "o.tab"}, flow_verdict::run, ""},
+        // Standard input once, standard output for the output or the JSON object.
+        {{"-k", "gif", "c", "-"}, flow_verdict::refused, "*** Unknown kind \"gif\" for -k: tab, npy, flo or png\n"},
+        {{"-", "-", "o.tab"}, flow_verdict::refused,
+         "*** Standard input is read once: only one of the two pictures may be \"-\"\n"},
+        {{"-", "b.png", "-"}, flow_verdict::run, ""},
+        {{"--json", "c", "-"}, flow_verdict::refused,
+         "*** Option --json and the output \"-\" both write to standard output: give one of them\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words{"tableflow"};
@@ -313,6 +328,29 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
     EXPECT_EQ(request.rules.edges, edge_rule::clamp);  // footage's default
     EXPECT_EQ(request.inputs, (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(request.output, "o.flo");
+    // The same values glued, as long names with "=" and apart, and among the operands.
+    for (const std::vector<std::string>& forms :
+         {std::vector<std::string>{"a.png", "-s-0.5", "-n3", "b.png", "-pmedium", "-gfit", "-unearest", "-c0.25", "-S9",
+                                   "o.flo"},
+          std::vector<std::string>{"--speed=-0.5", "--compose", "3", "a.png", "--preset=medium", "--fitting", "fit",
+                                   "b.png", "--unreliable=nearest", "--disagreement", "0.25", "--seed=9", "o.flo"}}) {
+        std::vector<std::string> all{"tableflow"};
+        all.insert(all.end(), forms.begin(), forms.end());
+        std::vector<char*> glued = words_of(all);
+        flow_request same;
+        problem none;
+        ASSERT_EQ(read_flow_arguments(static_cast<int>(all.size()), glued.data(), same, none), flow_verdict::run)
+            << all[1] << problem_message(none);
+        EXPECT_EQ(same.settings.speed, -0.5);
+        EXPECT_EQ(same.settings.compose, 3);
+        EXPECT_EQ(same.settings.preset, dis_preset::medium);
+        EXPECT_EQ(same.fitting, frame_fitting::fit);
+        EXPECT_EQ(same.settings.unreliable, unreliable_rule::nearest);
+        EXPECT_EQ(same.settings.disagreement, 0.25);
+        EXPECT_EQ(same.rules.seed, 9u);
+        EXPECT_EQ(same.inputs, (std::vector<std::string>{"a.png", "b.png"}));
+        EXPECT_EQ(same.output, "o.flo");
+    }
 }
 
 // The manual gives each number switch the range it is read by.
@@ -324,7 +362,7 @@ TEST(FlowArguments, TheManualGivesEachNumberSwitchItsRange) {
     for (const char letter : {'n', 's', 'c', 'd'}) {
         const std::string range = number_range_words(letter);
         ASSERT_FALSE(range.empty()) << letter;
-        const size_t start = manual.find(std::string(".BI -") + letter + " ", manual.find(".SH OPTIONS"));
+        const size_t start = manual.find(std::string(".BR -") + letter + " \", \" --", manual.find(".SH OPTIONS"));
         ASSERT_NE(start, std::string::npos) << letter;
         const std::string paragraph = manual.substr(start, manual.find(".TP", start) - start);
         EXPECT_NE(paragraph.find(range), std::string::npos) << "-" << letter << " takes " << range << "; the manual says\n"

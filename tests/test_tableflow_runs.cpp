@@ -238,7 +238,7 @@ TEST(TableflowRuns, TheHelpsRangesAreTheOnesTheSwitchesTake) {
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = help.substr(start, end - start);
-        if (line.size() > 10 && line.compare(0, 3, "  -") == 0 && line.compare(4, 6, "    - ") == 0) letter = line[3];
+        if (line.size() > 10 && line.compare(0, 3, "  -") == 0 && line.compare(4, 4, ", --") == 0) letter = line[3];
         range found{};
         if (letter != 0 && range_in(line, found.above, found.low, found.high)) ranges[letter] = found;
     }
@@ -301,6 +301,10 @@ void add_inputs_that_cannot_be_used(const flow_files& files) {
 }
 
 TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
+    // A refusal of the command line is followed by the usage line, what no
+    // arguments show after their line.
+    const std::string bare = run_program(TABLEFLOW, {}).output;
+    const std::string usage = bare.substr(bare.find('\n') + 1);
     const struct {
         std::vector<std::string> words;
         int status;
@@ -343,7 +347,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
         {{"a.png", "clip.mkv", "out.tab"}, 2, "*** Picture D/clip.mkv is no readable PNG (Not a PNG file)\n", ""},
         {{"a.png", "missing.png", "out.tab"}, 2, "*** Failed to open picture D/missing.png\n", ""},
         {{"a.png", "folder.mp4", "out.tab"}, 2, "*** Failed to open picture D/folder.mp4: it is a folder\n", ""},
-        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in " + extension_list() + "\n", ""},
+        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in " + extension_list() + "\n" + usage, ""},
         {{"clip.mkv", "clip.tab"}, 2, "*** Output file D/clip.tab would overwrite an input file\n", ""},
         {{"a.png", "b.png", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n", ""},
         {{"clip.mkv", "none/out.tab"}, 2, "*** Failed to create output file D/none/out.tab\n", ""},

@@ -2,6 +2,7 @@
 // the rules for sources outside the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -113,6 +114,50 @@ TEST(EffectTables, RotationTurnsCounterclockwiseAndZoomHalvesTheDistance) {
         EXPECT_EQ(entry_at(effect_table(c.statements), c.x, c.y),
                   cell_index(static_cast<int16_t>(c.source_x), static_cast<int16_t>(c.source_y)))
             << c.statements << " at " << c.x << "," << c.y;
+    }
+}
+
+// warp = 3 alone: a cell's offset along x comes from its row alone and
+// repeats every 48 rows, and no fewer; its offset along y comes from its
+// column alone and repeats every 64 columns; both reach 3 cells either way
+// and no more. (The exact sources, before any rounding.)
+TEST(EffectTables, TheWarpsPeriodsAndAmplitude) {
+    problem refusal;
+    const effect_handle compiled = compile_effect(split_statements("warp = 3", "-e 1", false), 1, refusal);
+    ASSERT_NE(compiled, nullptr) << problem_text(refusal);
+    std::vector<double> along_x(TABLE_CELLS), along_y(TABLE_CELLS);
+    for (int y = 0; y < TABLE_HEIGHT; ++y) {
+        for (int x = 0; x < TABLE_WIDTH; ++x) {
+            const source_position source = evaluate_cell(*compiled, x, y);
+            along_x[static_cast<size_t>(y * TABLE_WIDTH + x)] = source.x - x;
+            along_y[static_cast<size_t>(y * TABLE_WIDTH + x)] = source.y - y;
+        }
+    }
+    // The least shift, across (columns) or up (rows), under which every
+    // cell's offset comes back; 0 for none within the grid.
+    const auto period = [](const std::vector<double>& offsets, bool up) {
+        const int size = up ? TABLE_HEIGHT : TABLE_WIDTH;
+        for (int shift = 1; shift < size; ++shift) {
+            bool same = true;
+            for (int y = 0; y + (up ? shift : 0) < TABLE_HEIGHT && same; ++y) {
+                for (int x = 0; x + (up ? 0 : shift) < TABLE_WIDTH && same; ++x) {
+                    const size_t at = static_cast<size_t>(y * TABLE_WIDTH + x);
+                    const size_t shifted = at + static_cast<size_t>(up ? shift * TABLE_WIDTH : shift);
+                    same = std::fabs(offsets[at] - offsets[shifted]) < 1e-9;
+                }
+            }
+            if (same) return shift;
+        }
+        return 0;
+    };
+    EXPECT_EQ(period(along_x, true), 48);
+    EXPECT_EQ(period(along_x, false), 1) << "the offset along x is the same along a row";
+    EXPECT_EQ(period(along_y, false), 64);
+    EXPECT_EQ(period(along_y, true), 1) << "the offset along y is the same up a column";
+    for (const std::vector<double>* offsets : {&along_x, &along_y}) {
+        const auto [least, most] = std::minmax_element(offsets->begin(), offsets->end());
+        EXPECT_NEAR(*most, 3, 1e-9);
+        EXPECT_NEAR(*least, -3, 1e-9);
     }
 }
 

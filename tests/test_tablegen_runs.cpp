@@ -16,13 +16,14 @@ namespace {
 const std::string TABLEGEN = TABLEGEN_PATH;
 const std::string EFFECTS = EFFECTS_DIRECTORY;
 
-TEST(TablegenRuns, AnnounceProgressDoneAndSummary) {
+// The progress lines show only on a terminal (test_tablegen_options_runs.cpp).
+TEST(TablegenRuns, AnnounceDoneAndSummary) {
     scratch_directory dir;
     const std::string out = dir.file("out.tab");
     const program_run run = run_program(TABLEGEN, {"-edx = 1", "-w", "clamp", out, "-e", "dy = 0.5; # half"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "Generating table " + out + " from 2 statements, edges clamp, rounding nearest, seed 1\n" +
-                              generating_lines_and_done() +
+                              done_line() +
                               "Cells wrapped: 0, clamped: 523, not finite: 0; mean motion 1.12 cells, longest "
                               "1.12 cells\n");
     const auto table = decode_table_bytes(read_file_bytes(out));
@@ -70,6 +71,14 @@ TEST(TablegenRuns, StatementsFromOptionsAndFilesInTheirOrder) {
     EXPECT_EQ(entry_at(decode_table_bytes(read_file_bytes(out)), 10, 10), cell_index(7, 10));
 }
 
+// The usage line as --help shows it, and every refusal of the command line
+// after its one line: from "Usage:  " to the first option's line.
+std::string usage_text(const std::string& program) {
+    const std::string help = run_program(program, {"--help"}).output;
+    const size_t start = help.find("Usage:  ");
+    return help.substr(start, help.find("\n  -", start) + 1 - start);
+}
+
 // The problem line, and a caret under the place in the statement.
 std::string with_caret(const std::string& head, const std::string& statement, int position) {
     return head + statement + "\n" + std::string(head.size() + static_cast<size_t>(position), ' ') + "^\n";
@@ -98,6 +107,7 @@ TEST(TablegenRuns, BadInputIsRefusedAndNothingIsWritten) {
     std::filesystem::create_directories(deep);
     const std::string far = (deep / "x.eff").string();
     write_file_bytes(far, {'r', 'o', 't', ' ', '=', ' ', 'b', 'a', 'r', '\n'});
+    const std::string usage = usage_text(TABLEGEN);
     const struct {
         std::vector<std::string> arguments;
         std::string output;
@@ -140,22 +150,18 @@ TEST(TablegenRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"-f", missing, out}, "*** Failed to read effect file " + missing + ": No such file or directory\n"},
         {{"-f", dir.path.string(), out}, "*** Failed to read effect file " + dir.path.string() + ": Is a directory\n"},
         {{"-f", big, out}, "*** Effect file " + big + " is larger than 64 KiB\n"},
-        {{"-w", "round", out}, "*** Unknown edge rule \"round\" for -w: wrap, clamp, zero or self\n"},
-        {{"-r", "floor", out}, "*** Unknown rounding \"floor\" for -r: nearest or dither\n"},
-        {{"-s", "1x", out}, "*** Seed \"1x\" for -s is no whole number from 0 to 18446744073709551615\n"},
-        {{out, "-e"}, "*** Option -e needs a value\n"},
-        {{"-q", out}, "*** Unknown option -q\n"},
+        // The command line's refusals are followed by the usage line.
+        {{"-w", "round", out}, "*** Unknown edge rule \"round\" for -w: wrap, clamp, zero or self\n" + usage},
+        {{"-r", "floor", out}, "*** Unknown rounding \"floor\" for -r: nearest or dither\n" + usage},
+        {{"-s", "1x", out}, "*** Seed \"1x\" for -s is no whole number from 0 to 18446744073709551615\n" + usage},
+        {{out, "-e"}, "*** Option -e needs a value\n" + usage},
+        {{"-x", out}, "*** Unknown option -x\n" + usage},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEGEN, c.arguments);
         EXPECT_EQ(run.status, 1) << c.output;
         EXPECT_EQ(run.output, c.output);
         EXPECT_FALSE(std::filesystem::exists(out)) << c.output;
-    }
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{}, {"a.tab", "b.tab"}}) {
-        const program_run usage = run_program(TABLEGEN, arguments);
-        EXPECT_EQ(usage.status, 1);
-        EXPECT_EQ(usage.output.rfind("Formula table generator for VELUMIR.\n", 0), 0u) << usage.output;
     }
 }
 
@@ -164,18 +170,13 @@ TEST(TablegenRuns, BadInputIsRefusedAndNothingIsWritten) {
 // The usage text's synopsis is the README's: both say that -e and -f may
 // be given again.
 TEST(TablegenRuns, TheUsageSynopsisIsTheReadmes) {
-    const program_run help = run_program(TABLEGEN, {"--help"});
-    ASSERT_EQ(help.status, 0);
+    // Its lines as one, the blanks that continue them as one blank.
     std::string synopsis;
-    const size_t usage = help.output.find("Usage:  ");
-    ASSERT_NE(usage, std::string::npos) << help.output;
-    for (size_t at = usage + 8; at < help.output.size();) {
-        const size_t end = help.output.find('\n', at);
-        if (!synopsis.empty()) synopsis += ' ';
-        synopsis += help.output.substr(at, end - at);
-        if (help.output.compare(end + 1, 8, std::string(8, ' ')) != 0) break;
-        at = end + 9;
+    for (const char c : usage_text(TABLEGEN).substr(8)) {
+        const char shown = c == '\n' ? ' ' : c;
+        if (shown != ' ' || (!synopsis.empty() && synopsis.back() != ' ')) synopsis += shown;
     }
+    while (!synopsis.empty() && synopsis.back() == ' ') synopsis.pop_back();
     synopsis = replaced(synopsis, TABLEGEN, "tablegen");
     const std::vector<uint8_t> bytes = read_file_bytes(EFFECTS + "/../README.md");
     const std::string readme(bytes.begin(), bytes.end());
@@ -185,6 +186,31 @@ TEST(TablegenRuns, TheUsageSynopsisIsTheReadmes) {
     const size_t line = section + heading.size();
     EXPECT_EQ(synopsis, readme.substr(line, readme.find('\n', line) - line));
     EXPECT_NE(synopsis.find("[-f EFFECT_FILE]..."), std::string::npos) << synopsis;
+}
+
+// round() takes every half away from zero, a negative one too, and keeps
+// what is whole: through tablegen's tables, each case moves the cells by
+// round(value), read off a cell in the middle.
+TEST(TablegenRuns, RoundTakesEveryHalfAwayFromZero) {
+    const struct {
+        const char* expression;
+        int whole;
+    } cases[] = {
+        {"round(-2.5)", -3}, {"round(2.5)", 3}, {"round(-0.5)", -1}, {"round(0.5)", 1}, {"round(-1.5)", -2},
+        {"round(-2.4999999999999996)", -2},
+        // Below a half by the last bit: floor(value + 0.5) would give 1.
+        {"round(0.49999999999999994)", 0}, {"round(-0.49999999999999994)", 0},
+        // Whole already, where value + 0.5 is no double.
+        {"round(4503599627370497) - 4503599627370497", 0},
+    };
+    for (const auto& c : cases) {
+        scratch_directory dir;
+        const std::string statement = std::string("srcx = x + ") + c.expression;
+        ASSERT_EQ(run_program(TABLEGEN, {"-e", statement, dir.file("r.tab")}).status, 0) << statement;
+        EXPECT_EQ(entry_at(decode_table_bytes(read_file_bytes(dir.file("r.tab"))), 160, 100),
+                  cell_index(static_cast<int16_t>(160 + c.whole), 100))
+            << statement;
+    }
 }
 
 // What a run prints when it goes on: warnings, and the summary of what

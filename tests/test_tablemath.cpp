@@ -629,7 +629,12 @@ TEST(MathArguments, NumbersAreReadStrictly) {
         {{"-w", "torus", "-o", "o", "then", "a", "b"}, "*** Unknown edge rule \"torus\" for -w: wrap, clamp, zero or self\n"},
         {{"-s", "-1", "mask", "p", "a", "b", "o"},
          "*** Seed \"-1\" for -s is no whole number from 0 to 18446744073709551615\n"},
-        {{"-q", "-o", "o", "then", "a", "b"}, "*** Unknown option -q\n"},
+        {{"-x", "-o", "o", "then", "a", "b"}, "*** Unknown option -x\n"},
+        {{"--seed=x", "mask", "p", "a", "b", "o"},
+         "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\n"},
+        {{"-F", "gif", "invert", "-", "o"}, "*** Unknown format \"gif\" for -F: tab (default), npy, flo or png\n"},
+        {{"--from=npy", "invert", "-", "o"}, ""},
+        {{"--output"}, "*** Option --output needs a value\n"},
         {{"-w"}, "*** Option -w needs a value\n"},
         {{"rotate", "a", "o"},
          "*** Unknown operation \"rotate\": " + operation_list() + "\n"},
@@ -648,26 +653,80 @@ TEST(MathArguments, NumbersAreReadStrictly) {
     EXPECT_EQ(read_words({"blend", "0", "a", "b", "o"}).request.rest_text, "100");
 }
 
-TEST(MathArguments, WordsThatDoNotFitShowTheUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"-w", "clamp"},
-        {"-o", "o", "then", "a"},
-        {"-o", "o", "invert", "a", "b"},
-        {"-o", "o", "blend", "50", "a", "b", "c"},
-        {"repeat", "2", "a"},
-        {"invert", "a", "b", "o"},
-        {"shift", "1", "a", "o"},
-        {"blend", "50", "a", "o"},
-        {"mask", "p.png", "a", "o"},
-        {"compare", "a"},
-        {"compare", "a", "b", "o"},
-        {"period"},
-        {"period", "a", "o"},
+// Words that do not fit the operation say what it takes, from its row:
+// its words before the tables, the tables and the output, or without the
+// output when -o names it.
+TEST(MathArguments, WordsThatDoNotFitSayWhatTheOperationTakes) {
+    const struct {
+        std::vector<std::string> words;
+        std::string problem;
+    } cases[] = {
+        {{"-w", "clamp"}, "tablemath takes an operation and its words: " + operation_list()},
+        {{"-o", "o", "then", "a"}, "then takes two tables or more (the output by -o)"},
+        {{"-o", "o", "invert", "a", "b"}, "invert takes one table (the output by -o)"},
+        {{"-o", "o", "blend", "50", "a", "b", "c"}, "blend takes a share and two tables (the output by -o)"},
+        {{"repeat", "2", "a"}, "repeat takes a count, one table and an output"},
+        {{"invert", "a", "b", "o"}, "invert takes one table and an output"},
+        {{"shift", "1", "a", "o"}, "shift takes columns, rows, one table and an output"},
+        {{"blend", "50", "a", "b"}, "blend takes a share, two tables and an output"},
+        {{"scale", "0.5", "a"}, "scale takes a factor, one table and an output"},
+        {{"mirror", "x"}, "mirror takes an axis (x, y or xy), one table and an output"},
+        {{"mask", "p.png", "a", "o"}, "mask takes a picture, two tables and an output"},
+        {{"compare", "a"}, "compare takes two tables"},
+        {{"compare", "a", "b", "o"}, "compare takes two tables"},
+        {{"period"}, "period takes one table"},
+        {{"period", "a", "o"}, "period takes one table"},
     };
-    for (const auto& words : cases) {
-        EXPECT_EQ(read_words(words).verdict, argument_verdict::usage) << (words.empty() ? "" : words[0]);
+    for (const auto& c : cases) {
+        const read_result result = read_words(c.words);
+        EXPECT_EQ(result.verdict, argument_verdict::usage) << c.problem;
+        EXPECT_EQ(result.problem, "*** " + c.problem + "\n");
     }
+    // Every operation's row says what it takes (then, without -o, first
+    // that its output comes so).
+    for (const math_operation& operation : math_operations()) {
+        const bool by_option = operation.output == operation_output::by_option;
+        const std::vector<std::string> words = by_option ? std::vector<std::string>{"-o", "o", operation.word}
+                                                         : std::vector<std::string>{operation.word};
+        EXPECT_EQ(read_words(words).problem, "*** " + std::string(operation.word) + " takes " +
+                                                 operands_wanted(operation, by_option) + "\n")
+            << operation.word;
+    }
+}
+
+// One standard input, and one answer on standard output.
+TEST(MathArguments, StandardStreamsAreTakenOnce) {
+    const struct {
+        std::vector<std::string> words;
+        std::string problem;  // empty: taken
+    } cases[] = {
+        {{"-o", "-", "then", "-", "fold-x"}, ""},
+        {{"invert", "-", "-"}, ""},
+        {{"mask", "-", "a", "b", "o"}, ""},
+        {{"-o", "o", "then", "-", "a", "-"},
+         "*** Standard input is read once: only one of the tables and the mask picture may be \"-\"\n"},
+        {{"mask", "-", "-", "b", "o"},
+         "*** Standard input is read once: only one of the tables and the mask picture may be \"-\"\n"},
+        {{"--json", "invert", "a", "-"},
+         "*** Option --json and the output \"-\" both write to standard output: give one of them\n"},
+        {{"--json", "-o", "-", "invert", "a"},
+         "*** Option --json and the output \"-\" both write to standard output: give one of them\n"},
+        {{"--json", "compare", "-", "a"}, ""},
+    };
+    for (const auto& c : cases) {
+        const read_result result = read_words(c.words);
+        EXPECT_EQ(result.problem, c.problem) << c.words[0];
+        EXPECT_EQ(result.verdict, c.problem.empty() ? argument_verdict::ok : argument_verdict::refused);
+    }
+    // The output is known for the console even when the words do not fit.
+    EXPECT_EQ(read_words({"blend", "50", "a", "-"}).request.output, "-");
+    EXPECT_TRUE(read_words({"-q", "--json", "period"}).request.quiet);
+    EXPECT_TRUE(read_words({"-x", "--json", "period", "a"}).request.json) << "read on after a refusal";
+    // -F applies to a table "-" only.
+    EXPECT_EQ(read_words({"-F", "npy", "invert", "a", "o"}).request.ignored,
+              std::vector<std::string>{"Option -F applies to a table - only and is ignored"});
+    EXPECT_TRUE(read_words({"-F", "flo", "-w", "zero", "compare", "-", "a"}).request.ignored.empty())
+        << "a field from standard input is read by the edge rule";
 }
 
 TEST(MathArguments, OptionsComeFirstAndNumbersMayBeNegative) {

@@ -47,6 +47,13 @@ struct math_files {
     }
 };
 
+// The usage line, as every refusal ends: what an operation alone prints
+// after its line.
+std::string usage_text() {
+    const std::string refused = run_program(TABLEMATH, {"invert"}).output;
+    return refused.substr(refused.find('\n') + 1);
+}
+
 TEST(TablemathRuns, EveryOperationSaysWhatItMade) {
     const struct {
         std::vector<std::string> words;  // OUT for the output; without OUT out.tab comes last
@@ -140,12 +147,55 @@ TEST(TablemathRuns, AMaskPictureStandsAsTheDisplayShowsIt) {
     }
 }
 
+// A mask picture of another shape than the grid meets it as tablepreview's
+// start picture does, by -g (cover by default, the way tableflow takes a
+// clip's frames): masking the identity with a half turn, one frame keeps
+// the picture's light cells where tablepreview shows them on the picture
+// itself. Fitted, the bands beside the picture are dark: the second table.
+TEST(TablemathRuns, AMaskPictureMeetsTheGridAsAStartPictureDoes) {
+    math_files f;
+    const std::string picture = f.dir.file("wide.png");
+    ASSERT_EQ(std::system(("convert -size 854x480 xc:black -fill white -draw 'circle 300,240 300,100' "
+                           "-draw 'rectangle 0,0 40,479' -draw 'rectangle 700,0 853,60' -depth 8 '" + picture + "'")
+                              .c_str()),
+              0);
+    for (const std::vector<std::string>& fitting : {std::vector<std::string>{}, {"-g", "cover"}, {"--fitting=fit"}}) {
+        const bool fit = !fitting.empty() && fitting[0] == "--fitting=fit";
+        std::vector<std::string> words = fitting;
+        words.insert(words.end(), {"mask", picture, "identity", "flip-xy", f.dir.file("m.tab")});
+        ASSERT_EQ(run_program(TABLEMATH, words).status, 0);
+        const std::string still = f.dir.file("still.png");
+        ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {"-q", "-s", "-f1", "-z1", "-g", fit ? "fit" : "cover", "-i", picture,
+                                                  "identity", still})
+                      .status,
+                  0);
+        const decoded_png shown = decode_png(still);
+        ASSERT_TRUE(shown.ok && shown.width == TABLE_WIDTH && shown.height == TABLE_HEIGHT);
+        const auto masked = f.table("m.tab");
+        long light = 0, apart = 0;
+        for (int y = 0; y < TABLE_HEIGHT; ++y) {
+            for (int x = 0; x < TABLE_WIDTH; ++x) {
+                const uint8_t grey = shown.rgb[3 * (static_cast<size_t>(TABLE_HEIGHT - 1 - y) * TABLE_WIDTH + x)];
+                const bool kept = entry_at(masked, x, y) == cell_index(static_cast<int16_t>(x), static_cast<int16_t>(y));
+                light += kept ? 1 : 0;
+                apart += kept != (grey >= 128) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(apart, 0) << (fit ? "fit" : "cover");
+        // Covered, the strip at the picture's left edge is cropped away;
+        // fitted, it stays, and the bands take the half turn.
+        const bool left_strip_kept = entry_at(masked, fit ? 2 : 0, 100) == cell_index(fit ? 2 : 0, 100);
+        EXPECT_EQ(left_strip_kept, fit) << (fit ? "fit" : "cover");
+        EXPECT_GT(light, 10000);
+    }
+}
+
 TEST(TablemathRuns, CompareAnswersLikeCmp) {
     math_files f;
     const struct {
         std::vector<std::string> words;
         int status;
-        std::string output;  // {A} and {M} stand for the paths; USAGE for the usage text
+        std::string output;  // {A} and {M} stand for the paths; USAGE for the usage line
     } cases[] = {
         {{"compare", "a.tab", "a.tab"}, 0, "Comparing {A} with {A}\nCells that differ: 0 of 65280\nThe tables are equal.\n"},
         {{"compare", "identity", "identity"}, 0,
@@ -155,21 +205,22 @@ TEST(TablemathRuns, CompareAnswersLikeCmp) {
          "Distance between the cells they name: mean 1.00 cells, longest 1.00 cells\n"
          "First differing cell: 0 (column 0, row 0), naming 1 in {A} and 0 in identity\n"},
         {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file {M}\n"},
-        {{"compare", "a.tab"}, 2, "USAGE"},
-        {{"-w", "clamp", "compare", "a.tab", "b.tab", "c.tab"}, 2, "USAGE"},
+        {{"compare", "a.tab"}, 2, "*** compare takes two tables\nUSAGE"},
+        {{"-w", "clamp", "compare", "a.tab", "b.tab", "c.tab"}, 2, "*** compare takes two tables\nUSAGE"},
         {{"-w", "torus", "compare", "a.tab", "a.tab"}, 2,
-         "*** Unknown edge rule \"torus\" for -w: wrap, clamp, zero or self\n"},
-        {{"-q", "-t", "compare", "a.tab", "identity"}, 2, "*** Unknown option -q\n"},
+         "*** Unknown edge rule \"torus\" for -w: wrap, clamp, zero or self\nUSAGE"},
+        {{"-x", "-t", "compare", "a.tab", "identity"}, 2, "*** Unknown option -x\nUSAGE"},
+        // Quiet, the status alone answers, as cmp -s does.
+        {{"-q", "-t", "compare", "a.tab", "identity"}, 1, ""},
+        {{"--quiet", "compare", "a.tab", "a.tab"}, 0, ""},
+        {{"-q", "compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file {M}\n"},
         {{"compare", "a.tab", "missing.tab"}, 2, "*** Failed to open input file {M}\n"},
     };
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEMATH, f.words(c.words));
         EXPECT_EQ(run.status, c.status) << c.output;
-        if (c.output == "USAGE") {
-            EXPECT_EQ(run.output.rfind("Table algebra for VELUMIR.\n", 0), 0u) << run.output;
-        } else {
-            EXPECT_EQ(run.output, replaced(replaced(c.output, "{A}", f.dir.file("a.tab")), "{M}", f.dir.file("missing.tab")));
-        }
+        EXPECT_EQ(run.output, replaced(replaced(replaced(c.output, "{A}", f.dir.file("a.tab")), "{M}", f.dir.file("missing.tab")),
+                                       "USAGE", usage_text()));
     }
 }
 
@@ -427,34 +478,41 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
     std::filesystem::create_directory(f.dir.file("folder.tab"));
     write_file_bytes(f.dir.file("out.tab"), {'o', 'l', 'd'});
     const std::vector<std::string> before = f.dir.names();
-    const std::string usage_start = "Table algebra for VELUMIR.\n";
+    const std::string help_start = "Table algebra for VELUMIR.\n";
     const struct {
         std::vector<std::string> words;
         int status;
-        std::string output;  // "USAGE": the usage text; {D}/ stands for the folder
+        std::string output;  // "HELP": the whole help; USAGE the usage line; {D}/ stands for the folder
     } cases[] = {
-        {{}, 1, "USAGE"},
-        {{"-o", "out.tab", "then", "a.tab"}, 1, "USAGE"},
+        {{}, 1, "*** tablemath takes an operation and its words: " + operation_list() + "\nUSAGE"},
+        {{"--help"}, 0, "HELP"},
+        {{"-o", "out.tab", "then", "a.tab"}, 1, "*** then takes two tables or more (the output by -o)\nUSAGE"},
         // Its number of tables is open: a last word is one more table.
         {{"then", "a.tab", "b.tab", "out.tab"}, 1,
-         "*** then names its output by -o, before the operation: tablemath -o OUTPUT then A B [C ...]\n"},
-        {{"-o", "out.tab", "invert", "a.tab", "b.tab"}, 1, "USAGE"},
-        {{"repeat", "a.tab", "out.tab"}, 1, "USAGE"},
+         "*** then names its output by -o, before the operation: tablemath -o OUTPUT then A B [C ...]\nUSAGE"},
+        {{"-o", "out.tab", "invert", "a.tab", "b.tab"}, 1, "*** invert takes one table (the output by -o)\nUSAGE"},
+        {{"repeat", "a.tab", "out.tab"}, 1, "*** repeat takes a count, one table and an output\nUSAGE"},
         {{"rotate", "90", "a.tab", "out.tab"}, 1,
-         "*** Unknown operation \"rotate\": " + operation_list() + "\n"},
-        {{"period", "a.tab", "out.tab"}, 1, "USAGE"},
+         "*** Unknown operation \"rotate\": " + operation_list() + "\nUSAGE"},
+        {{"period", "a.tab", "out.tab"}, 1, "*** period takes one table\nUSAGE"},
+        {{"blend", "50", "a.tab", "b.tab"}, 1, "*** blend takes a share, two tables and an output\nUSAGE"},
+        {{"scale", "0.5", "a.tab"}, 1, "*** scale takes a factor, one table and an output\nUSAGE"},
         {{"period", "missing.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
         {{"period", "short.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},
-        {{"repeat", "abc", "a.tab", "out.tab"}, 1, "*** Count \"abc\" for repeat is no whole number from 1 to 10000\n"},
+        {{"repeat", "abc", "a.tab", "out.tab"}, 1, "*** Count \"abc\" for repeat is no whole number from 1 to 10000\nUSAGE"},
         {{"scale", "1.5x", "a.tab", "out.tab"}, 1,
-         "*** Factor \"1.5x\" for scale is no number from -100 to 100 with at most 6 decimals\n"},
-        {{"mirror", "z", "a.tab", "out.tab"}, 1, "*** Unknown axis \"z\" for mirror: x, y or xy\n"},
+         "*** Factor \"1.5x\" for scale is no number from -100 to 100 with at most 6 decimals\nUSAGE"},
+        {{"mirror", "z", "a.tab", "out.tab"}, 1, "*** Unknown axis \"z\" for mirror: x, y or xy\nUSAGE"},
         {{"-w", "edge", "invert", "a.tab", "out.tab"}, 1,
-         "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
-        {{"-w", "edge", "-q", "invert", "a.tab", "out.tab"}, 1,
-         "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\n"},
+         "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\nUSAGE"},
+        {{"-w", "edge", "-x", "invert", "a.tab", "out.tab"}, 1,
+         "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\nUSAGE"},
+        // Quiet: the refusal all the same.
+        {{"-q", "-w", "edge", "invert", "a.tab", "out.tab"}, 1,
+         "*** Unknown edge rule \"edge\" for -w: wrap, clamp, zero or self\nUSAGE"},
         {{"-s", "x", "mask", "p.png", "a.tab", "b.tab", "out.tab"}, 1,
-         "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\n"},
+         "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\nUSAGE"},
+        {{"-q", "invert", "missing.tab", "out.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
         {{"invert", "missing.tab", "out.tab"}, 2, "*** Failed to open input file {D}/missing.tab\n"},
         {{"invert", "folder.tab", "out.tab"}, 2, "*** Failed to open input file {D}/folder.tab\n"},
         {{"-o", "out.tab", "then", "a.tab", "short.tab"}, 2, "*** {D}/short.tab is no table: 130559 bytes, not 130560\n"},
@@ -475,10 +533,10 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
     for (const auto& c : cases) {
         const program_run run = run_program(TABLEMATH, f.words(c.words));
         EXPECT_EQ(run.status, c.status) << c.output;
-        if (c.output == "USAGE") {
-            EXPECT_EQ(run.output.rfind(usage_start, 0), 0u) << run.output;
+        if (c.output == "HELP") {
+            EXPECT_EQ(run.output.rfind(help_start, 0), 0u) << run.output;
         } else {
-            EXPECT_EQ(run.output, replaced(c.output, "{D}/", f.dir.path.string() + "/"));
+            EXPECT_EQ(run.output, replaced(replaced(c.output, "{D}/", f.dir.path.string() + "/"), "USAGE", usage_text()));
         }
         EXPECT_EQ(f.dir.names(), before) << c.output;
         EXPECT_EQ(read_file_bytes(f.dir.file("out.tab")), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.output;
@@ -505,8 +563,9 @@ TEST(TablemathRuns, AFailedWriteLeavesNoFile) {
     math_files f;
     const program_run full = run_program(TABLEMATH, f.words({"-o", "/dev/full", "then", "a.tab", "b.tab"}));
     EXPECT_EQ(full.status, 3);
+    // No progress line stands off a terminal: the problem follows at once.
     EXPECT_EQ(full.output, "Making /dev/full by then " + f.dir.file("a.tab") + " " + f.dir.file("b.tab") +
-                               ", edges wrap\n" + WRITE_ERROR);
+                               ", edges wrap\n" + WRITE_ERROR.substr(1));
     write_file_bytes(f.dir.file("out.tab"), {'o', 'l', 'd'});
     run_options options;
     options.file_size_limit = 100000;

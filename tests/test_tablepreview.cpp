@@ -11,6 +11,7 @@
 
 #include "frame_pipeline.hpp"
 #include "gif_writing.hpp"
+#include "grid_fitting.hpp"
 #include "preview_model.hpp"
 #include "table_support.hpp"
 
@@ -223,6 +224,64 @@ TEST(PreviewPicture, ScalingAveragesAndEnlarges) {
     // 1 x 1 enlarges to the whole grid.
     const brightness_picture one = scale_to_grid({123}, 1, 1, row_order::bottom_up);
     EXPECT_EQ(one, brightness_picture(TABLE_CELLS, 123));
+}
+
+// A picture of another shape than the grid covers it (the longer side
+// cropped evenly from both ends) or fits inside it (black beside it, in
+// colour too), upright either way. The picture's pixels tell where they came
+// from: red is the column, green the row, in steps of 2 (a 2 x 2 block a cell).
+TEST(PreviewPicture, APictureCoversOrFitsTheGridUpright) {
+    const auto rgba_of = [](int width, int height) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+                p[0] = static_cast<uint8_t>(x / 2 % 256);
+                p[1] = static_cast<uint8_t>(y / 2 % 256);
+                p[2] = 7;
+                p[3] = 255;
+            }
+        }
+        return rgba;
+    };
+    const struct {
+        int width, height;
+        frame_fitting fitting;
+        int first_column, first_row;  // the picture's first cell in the grid, top row first
+        int columns, rows;            // the picture's cells
+        int source_column, source_row;  // the block the first cell shows
+    } cases[] = {
+        {800, 408, frame_fitting::cover, 0, 0, 320, 204, 40, 0},   // 80 of 800 columns cropped on each side
+        {640, 500, frame_fitting::cover, 0, 0, 320, 204, 0, 23},   // 46 rows cropped above, 46 below
+        {800, 408, frame_fitting::fit, 0, 20, 320, 163, 0, 0},     // 163 rows of 204, 20 black above, 21 below
+        {400, 408, frame_fitting::fit, 60, 0, 200, 204, 0, 0},     // 200 columns of 320, 60 black on each side
+        {640, 408, frame_fitting::fit, 0, 0, 320, 204, 0, 0},      // the grid's shape: the whole grid
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> rgba = rgba_of(c.width, c.height);
+        grid_scaler scaler = start_scaling(plan_grid(c.width, c.height, c.fitting), true);
+        for (int y = 0; y < c.height; ++y) add_source_row(scaler, y, &rgba[static_cast<size_t>(y) * static_cast<size_t>(c.width) * 4]);
+        const start_cells cells = finish_scaling(scaler, row_order::bottom_up);
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 (c.fitting == frame_fitting::cover ? " covering" : " fitting");
+        long lit = 0;
+        for (int top_row = 0; top_row < TABLE_HEIGHT; ++top_row) {
+            for (int x = 0; x < TABLE_WIDTH; ++x) {
+                const size_t cell = static_cast<size_t>((TABLE_HEIGHT - 1 - top_row) * TABLE_WIDTH + x);  // upright
+                const uint8_t* colour = &cells.colour[cell * 3];
+                const bool inside = x >= c.first_column && x < c.first_column + c.columns && top_row >= c.first_row &&
+                                    top_row < c.first_row + c.rows;
+                lit += colour[2] != 0;
+                if (!inside) {
+                    EXPECT_TRUE(colour[0] == 0 && colour[1] == 0 && colour[2] == 0 && cells.grey[cell] == 0) << what;
+                } else if (x == c.first_column && top_row == c.first_row) {
+                    EXPECT_EQ(colour[0], c.source_column) << what;
+                    EXPECT_EQ(colour[1], c.source_row) << what;
+                }
+            }
+        }
+        EXPECT_EQ(lit, static_cast<long>(c.columns) * c.rows) << what;
+    }
 }
 
 TEST(FlowColour, DirectionsOfTheWheel) {

@@ -3,20 +3,26 @@
 // run, before anything is opened.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "completion_scripts.hpp"
+#include "flow_arguments.hpp"
 #include "output_kinds.hpp"
 #include "preview_run.hpp"
 #include "preview_settings.hpp"
 
 namespace {
 
-// The words after the program's name, as extract_switch takes them out.
+// The words after the program's name, as getopt reads them.
 struct command_line {
     std::vector<std::string> words;
     std::vector<char*> pointers;
@@ -27,8 +33,8 @@ struct command_line {
         pointers.push_back(nullptr);
     }
     preview_settings read() {
-        int16_t count = static_cast<int16_t>(words.size());
-        return read_preview_switches(count, pointers.data());
+        int first = 0;
+        return read_preview_options(static_cast<int>(words.size()), pointers.data(), first);
     }
 };
 
@@ -134,9 +140,9 @@ std::string file_text(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The README's usage and the manual's synopsis list the outputs as the
-// program's usage does, and their exit statuses every ending: a row added
-// or taken away shows in the documents too.
+// The README's usage is the program's, and it and the manual's synopsis
+// list the outputs from the rows, and their exit statuses every ending: a
+// row added or taken away shows in the documents too.
 TEST(PreviewOutputs, TheDocumentsListTheOutputsOfTheRows) {
     std::string synopsis = ".IR output", endings;
     std::vector<std::string> words;
@@ -147,9 +153,16 @@ TEST(PreviewOutputs, TheDocumentsListTheOutputsOfTheRows) {
         endings += std::string(words.size() == 1 ? "" : ", ") + kind.ending;
     }
     const std::string readme = file_text("README.md"), manual = file_text("man/tablepreview.1");
-    EXPECT_NE(readme.find(" table.tab [table.tab ...] " + output_usage_word() + "\n"), std::string::npos);
+    // The README's synopsis is the usage line of the rows, without its "Usage:  ".
+    std::string usage = usage_line(tablepreview_options(), "tablepreview").substr(8);
+    for (size_t at = usage.find("\n        "); at != std::string::npos; at = usage.find("\n        ", at + 1)) {
+        usage.erase(at + 1, 8);
+    }
+    EXPECT_NE(readme.find("```\n" + usage + "OUTPUT: " + output_usage_word() + ", or - (standard output)\n```"),
+              std::string::npos)
+        << usage;
     EXPECT_NE(readme.find("the output name ends in none of " + endings + " ("), std::string::npos) << endings;
-    EXPECT_NE(manual.find("\n" + synopsis + "\n"), std::string::npos) << synopsis;
+    EXPECT_NE(manual.find("\n" + synopsis + " | \\-\n"), std::string::npos) << synopsis;
     const size_t last = endings.rfind(", ");
     const std::string manual_endings = endings.substr(0, last) + " and" + endings.substr(last + 1);
     EXPECT_NE(manual.find("ends in none of\n\\&" + manual_endings + " ("), std::string::npos) << manual_endings;
@@ -202,7 +215,8 @@ TEST(PreviewOutputs, TheSwitchesAKindIgnoresAreSaidFromItsRow) {
     EXPECT_EQ(lines_of("a.gif", settings_of({}), 1), "");
 }
 
-// The switches: their numbers strict, the first refusal the one said.
+// The options: their numbers strict, the first refusal in the order given
+// the one said, and the options that clash after every option is read.
 TEST(PreviewSettings, SwitchesAndTheFirstThatCannotBeUsed) {
     const struct {
         std::vector<std::string> words;
@@ -213,16 +227,25 @@ TEST(PreviewSettings, SwitchesAndTheFirstThatCannotBeUsed) {
         {{"-f0"}, "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not \"0\"\n"},
         {{"-f5::6"},
          "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not \"5::6\"\n"},
-        {{"-f", "-z9"}, "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not \"\"\n"},
+        // A value apart is the next word, whatever it looks like.
+        {{"-f", "-z9"}, "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not \"-z9\"\n"},
+        {{"--frames="}, "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not \"\"\n"},
         {{"-z5", "-d0"}, "*** Switch -z takes a zoom from 1 to 4, not \"5\"\n"},
-        {{"-d0", "-z5"}, "*** Switch -z takes a zoom from 1 to 4, not \"5\"\n"},  // in the order of the switches' letters
+        {{"-d0", "-z5"}, "*** Switch -d takes a delay in hundredths of a second from 1 to 100, not \"0\"\n"},
+        {{"-d2", "-r50", "-z5"}, "*** Switch -z takes a zoom from 1 to 4, not \"5\"\n"},  // clashes after every option
         {{"-d101"}, "*** Switch -d takes a delay in hundredths of a second from 1 to 100, not \"101\"\n"},
         {{"-r0"}, "*** Switch -r takes frames per second from 1 to 120, not \"0\"\n"},
         {{"-r50", "-d2"}, "*** Switches -r and -d both set the frame rate: give one of them\n"},
         {{"-n+4"}, "*** Switch -n takes a whole number of cells from 1 to 400, not \"+4\"\n"},
         {{"-a\x1b"}, "*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"\\x1b\"\n"},
-        {{"-mx"}, "*** Switch -m takes nothing (offsets measured straight across the grid), not \"x\"\n"},
+        {{"-mx"}, "*** Unknown option -x\n"},  // -m, then -x
+        {{"--straight=x"}, "*** Option --straight takes no value\n"},
         {{"-cdither"}, "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n"},
+        {{"--colour=dither"}, "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n"},
+        {{"-c", "flat"}, "*** Option -c takes its value glued on, -cflat or --colour=flat: a word apart is an operand\n"},
+        {{"-g", "fill"}, "*** Switch -g takes cover or fit, not \"fill\"\n"},
+        {{"--kind=jpg"}, "*** Switch -k takes gif, webp, webm, mp4, png or html, not \"jpg\"\n"},
+        {{"-k", "folder/"}, "*** Switch -k takes gif, webp, webm, mp4, png or html, not \"folder/\"\n"},
         {{"-p", "-f5"}, "*** Switches -p and -f both set the frames: -p makes as many as one period has\n"},
     };
     for (const auto& c : cases) {
@@ -272,6 +295,65 @@ TEST(PreviewSettings, WhatARunAsksThatCannotBeMade) {
         const output_kind* kind = output_kind_of(c.output, settings.still);
         ASSERT_NE(kind, nullptr) << c.output;
         EXPECT_EQ(problem_message(refusal_of(settings, *kind, c.tables)), c.refused) << c.output << " " << c.tables;
+    }
+}
+
+// What bash's completion function for the program offers for the words
+// (the last one being completed), in a folder of a few files.
+std::string completed(const program_options& options, const std::vector<std::string>& words) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("preview-completion-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.tab", "b.png", "c.JPG", "d.mp4", "e.txt"}) std::ofstream(folder / name) << "x";
+    const std::filesystem::path script = folder.string() + ".bash";
+    std::ofstream(script) << bash_completion(options);
+    std::string array;
+    for (const std::string& word : words) array += " '" + word + "'";
+    const std::string command = "cd '" + folder.string() + "' && bash --norc -c 'source " + script.string() + "; COMP_WORDS=(" + array +
+                                "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; _" + options.program +
+                                "; printf \"%s \" \"${COMPREPLY[@]}\"' 2>/dev/null";
+    std::string offered;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) offered += buffer;
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(script);
+    std::vector<std::string> sorted;
+    for (size_t at = 0, space; (space = offered.find(' ', at)) != std::string::npos; at = space + 1) {
+        sorted.push_back(offered.substr(at, space - at));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (const std::string& word : sorted) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The completions of both programs, from their rows: the words of -k, -g
+// and tableflow's methods, pictures for -i, tables and their words for
+// tablepreview's operands and any file for tableflow's.
+TEST(PreviewOutputs, TheCompletionsOfferKindsFittingsPicturesAndTables) {
+    const std::string tables = "a.tab flip-x flip-xy flip-y fold-x fold-xy fold-y identity";
+    const struct {
+        const program_options& options;
+        std::vector<std::string> words;
+        std::string offered;
+    } cases[] = {
+        {tablepreview_options(), {"tablepreview", "-k", ""}, "gif html mp4 png webm webp"},
+        {tablepreview_options(), {"tablepreview", "--kind=w"}, "webm webp"},
+        {tablepreview_options(), {"tablepreview", "-g", ""}, "cover fit"},
+        {tablepreview_options(), {"tablepreview", "--picture", ""}, "b.png c.JPG"},
+        {tablepreview_options(), {"tablepreview", "-f", "3", ""}, tables},
+        {tablepreview_options(), {"tablepreview", "--fi"}, "--fitting="},
+        {tableflow_options(), {"tableflow", "--kind", ""}, "flo npy png tab"},
+        {tableflow_options(), {"tableflow", "-m", ""}, "dis farneback"},
+        {tableflow_options(), {"tableflow", "-s", "-2", ""}, "a.tab b.png c.JPG d.mp4 e.txt"},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& word : c.words) what += "[" + word + "]";
+        EXPECT_EQ(completed(c.options, c.words), c.offered) << what;
     }
 }
 

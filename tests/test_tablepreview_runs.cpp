@@ -43,9 +43,11 @@ TEST(TablepreviewRuns, AnimationFramesSizeLoopAndDelay) {
     EXPECT_EQ(decoded.height, 612);
     EXPECT_EQ(decoded.loop_count, 0) << "the NETSCAPE2.0 extension loops forever";
     EXPECT_EQ(decoded.delays, std::vector<int>(5, 7));
-    const std::string ending = "Drawing frame 5 of 5...\r" + done_line();
+    // Into a pipe, no progress lines: the summary, then "Done.".
+    const std::string ending = "Longest offset:    1.00 cells\n" + done_line();
     ASSERT_GE(run.output.size(), ending.size());
     EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending);
+    EXPECT_EQ(run.output.find("Drawing frame"), std::string::npos);
 }
 
 // The defaults, and the largest zoom and shortest delay taken as they are.
@@ -579,6 +581,10 @@ TEST(TablepreviewRuns, Failures) {
     for (size_t i = 0; i < next_cell.size(); ++i) next_cell[i] = static_cast<uint16_t>((i + 1) % TABLE_CELLS);
     const std::string round_the_grid = f.dir.file("round.tab");
     write_file_bytes(round_the_grid, table_bytes(next_cell));
+    // A refusal is its line, then the usage line (what no arguments show after their line).
+    const program_run bare = run_program(TABLEPREVIEW, {});
+    const std::string usage = bare.output.substr(bare.output.find('\n') + 1);
+    const auto refused = [&](const std::string& line) { return line + usage; };
     const std::string FRAMES_REFUSED = "*** Switch -f takes frames from 1 to 1000, one count or one per table joined by colons, not ";
     const struct {
         std::vector<std::string> arguments;
@@ -586,75 +592,74 @@ TEST(TablepreviewRuns, Failures) {
         std::string output;  // the start of what is printed, or all of it
         bool whole;
     } cases[] = {
-        {{f.table, f.dir.file("out.jpg")}, 1, "*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
-        {{missing, f.dir.file("gif")}, 1, "*** Output file " + f.dir.file("gif") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
-        {{f.table, ".gif"}, 1, "*** Output file .gif is a name without an extension (a leading dot starts none)\n", true},
+        {{f.table, f.dir.file("out.jpg")}, 1, refused("*** Output file " + f.dir.file("out.jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n"), true},
+        {{missing, f.dir.file("gif")}, 1, refused("*** Output file " + f.dir.file("gif") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n"), true},
+        {{f.table, ".gif"}, 1, refused("*** Output file .gif is a name without an extension (a leading dot starts none)\n"), true},
         {{f.table, f.dir.file(".HTML")}, 1,
-         "*** Output file " + f.dir.file(".HTML") + " is a name without an extension (a leading dot starts none)\n", true},
-        {{f.table, f.dir.file(".jpg")}, 1, "*** Output file " + f.dir.file(".jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n", true},
+         refused("*** Output file " + f.dir.file(".HTML") + " is a name without an extension (a leading dot starts none)\n"), true},
+        {{f.table, f.dir.file(".jpg")}, 1, refused("*** Output file " + f.dir.file(".jpg") + " must end in .gif, .webp, .webm, .mp4, .png or .html, or in / for a folder of PNG frames\n"), true},
         {{missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
         {{f.dir.path.string(), out_gif}, 2, "*** Failed to open table file " + f.dir.path.string() + "\n", true},
         {{short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
         {{"-i" + missing, f.table, out_gif}, 2, "*** Failed to open start picture " + missing + "\n", true},
-        {{"-c", f.table, out_gif}, 1, "*** Switch -c keeps the colours of a start picture: give one with -i\n", true},
-        {{"-c", "-s", missing, out_gif}, 1, "*** Switch -c keeps the colours of a start picture: give one with -i\n", true},
+        {{"-c", f.table, out_gif}, 1, refused("*** Switch -c keeps the colours of a start picture: give one with -i\n"), true},
+        {{"-c", "-s", missing, out_gif}, 1, refused("*** Switch -c keeps the colours of a start picture: give one with -i\n"), true},
         {{"-i" + not_png, f.table, out_gif}, 2, "*** Start picture " + not_png + " is no readable PNG (", false},
         {{"-i" + short_jpeg, f.table, out_gif}, 2, "*** Start picture " + short_jpeg + " is no readable JPEG (Premature end of JPEG file)\n", true},
         {{"-i" + f.dir.path.string(), f.table, out_gif}, 2,
          "*** Failed to open start picture " + f.dir.path.string() + ": it is a folder\n", true},
         {{f.table, f.dir.file("no/dir/out.png")}, 2, "*** Failed to create output file " + f.dir.file("no/dir/out.png") + "\n", false},
         {{f.table, f.dir.file(".webm")}, 1,
-         "*** Output file " + f.dir.file(".webm") + " is a name without an extension (a leading dot starts none)\n", true},
+         refused("*** Output file " + f.dir.file(".webm") + " is a name without an extension (a leading dot starts none)\n"), true},
         // Numbers are strict: the whole word, within its range, or one line and nothing made.
-        {{"-f0", f.table, out_gif}, 1, FRAMES_REFUSED + "\"0\"\n", true},
-        {{"-fabc", f.table, out_gif}, 1, FRAMES_REFUSED + "\"abc\"\n", true},
-        {{"-f-5", f.table, out_gif}, 1, FRAMES_REFUSED + "\"-5\"\n", true},
-        {{"-f12x", f.table, out_gif}, 1, FRAMES_REFUSED + "\"12x\"\n", true},
-        {{"-f1001", f.table, out_gif}, 1, FRAMES_REFUSED + "\"1001\"\n", true},
-        {{"-f 5", f.table, out_gif}, 1, FRAMES_REFUSED + "\" 5\"\n", true},
-        {{"-f5:", f.table, f.table, out_gif}, 1, FRAMES_REFUSED + "\"5:\"\n", true},
-        {{"-z5", f.table, out_gif}, 1, "*** Switch -z takes a zoom from 1 to 4, not \"5\"\n", true},
-        {{"-z0", f.table, out_gif}, 1, "*** Switch -z takes a zoom from 1 to 4, not \"0\"\n", true},
-        {{"-a65", f.table, out_gif}, 1, "*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"65\"\n", true},
-        {{"-a3", f.table, out_gif}, 1, "*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"3\"\n", true},
-        {{"-n4.59", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"4.59\"\n", true},
-        {{"-n4x", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"4x\"\n", true},
-        {{"-n401", f.table, out_gif}, 1, "*** Switch -n takes a whole number of cells from 1 to 400, not \"401\"\n", true},
-        {{"-d0", f.table, out_gif}, 1, "*** Switch -d takes a delay in hundredths of a second from 1 to 100, not \"0\"\n", true},
-        {{"-r121", f.table, out_gif}, 1, "*** Switch -r takes frames per second from 1 to 120, not \"121\"\n", true},
-        {{"-r0", f.table, out_gif}, 1, "*** Switch -r takes frames per second from 1 to 120, not \"0\"\n", true},
-        {{"-r50", "-d2", f.table, out_gif}, 1, "*** Switches -r and -d both set the frame rate: give one of them\n", true},
+        {{"-f0", f.table, out_gif}, 1, refused(FRAMES_REFUSED + "\"0\"\n"), true},
+        {{"-fabc", f.table, out_gif}, 1, refused(FRAMES_REFUSED + "\"abc\"\n"), true},
+        {{"-f-5", f.table, out_gif}, 1, refused(FRAMES_REFUSED + "\"-5\"\n"), true},
+        {{"-f12x", f.table, out_gif}, 1, refused(FRAMES_REFUSED + "\"12x\"\n"), true},
+        {{"-f1001", f.table, out_gif}, 1, refused(FRAMES_REFUSED + "\"1001\"\n"), true},
+        {{"-f 5", f.table, out_gif}, 1, refused(FRAMES_REFUSED + "\" 5\"\n"), true},
+        {{"-f5:", f.table, f.table, out_gif}, 1, refused(FRAMES_REFUSED + "\"5:\"\n"), true},
+        {{"-z5", f.table, out_gif}, 1, refused("*** Switch -z takes a zoom from 1 to 4, not \"5\"\n"), true},
+        {{"-z0", f.table, out_gif}, 1, refused("*** Switch -z takes a zoom from 1 to 4, not \"0\"\n"), true},
+        {{"-a65", f.table, out_gif}, 1, refused("*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"65\"\n"), true},
+        {{"-a3", f.table, out_gif}, 1, refused("*** Switch -a takes an arrow spacing in cells from 4 to 64, not \"3\"\n"), true},
+        {{"-n4.59", f.table, out_gif}, 1, refused("*** Switch -n takes a whole number of cells from 1 to 400, not \"4.59\"\n"), true},
+        {{"-n4x", f.table, out_gif}, 1, refused("*** Switch -n takes a whole number of cells from 1 to 400, not \"4x\"\n"), true},
+        {{"-n401", f.table, out_gif}, 1, refused("*** Switch -n takes a whole number of cells from 1 to 400, not \"401\"\n"), true},
+        {{"-d0", f.table, out_gif}, 1, refused("*** Switch -d takes a delay in hundredths of a second from 1 to 100, not \"0\"\n"), true},
+        {{"-r121", f.table, out_gif}, 1, refused("*** Switch -r takes frames per second from 1 to 120, not \"121\"\n"), true},
+        {{"-r0", f.table, out_gif}, 1, refused("*** Switch -r takes frames per second from 1 to 120, not \"0\"\n"), true},
+        {{"-r50", "-d2", f.table, out_gif}, 1, refused("*** Switches -r and -d both set the frame rate: give one of them\n"), true},
         {{"-cdither", "-i" + not_png, f.table, out_gif}, 1,
-         "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n", true},
-        {{"-mx", f.table, out_gif}, 1,
-         "*** Switch -m takes nothing (offsets measured straight across the grid), not \"x\"\n", true},
+         refused("*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n"), true},
+        {{"-mx", f.table, out_gif}, 1, refused("*** Unknown option -x\n"), true},  // -m, then -x
         // Sequences: every table is read, one count or one per table, and
         // the kinds that show one table refuse several.
         {{f.table, missing, out_gif}, 2, "*** Failed to open table file " + missing + "\n", true},
         {{f.table, short_table, out_gif}, 1, "*** Premature end of file on " + short_table + "\n", true},
         {{"-f3:4:5", f.table, f.table, out_gif}, 1,
-         "*** Switch -f gives 3 frame counts for 2 tables: give one count, or one per table\n", true},
-        {{"-f3:4", f.table, out_gif}, 1, "*** Switch -f gives 2 frame counts for 1 table: give one count, or one per table\n", true},
-        {{f.table, f.table, f.dir.file("flow.png")}, 1, "*** A flow map shows one table, not a sequence of them\n", true},
+         refused("*** Switch -f gives 3 frame counts for 2 tables: give one count, or one per table\n"), true},
+        {{"-f3:4", f.table, out_gif}, 1, refused("*** Switch -f gives 2 frame counts for 1 table: give one count, or one per table\n"), true},
+        {{f.table, f.table, f.dir.file("flow.png")}, 1, refused("*** A flow map shows one table, not a sequence of them\n"), true},
         // A viewer page holds as many tables as a page under 1.5 MB can take.
         {{f.table, f.table, f.table, f.table, out_page}, 1,
-         "*** A viewer page runs at most 3 tables, not 4: each table takes 174080 bytes of the page, which stays under "
-         "1.5 MB\n", true},
+         refused("*** A viewer page runs at most 3 tables, not 4: each table takes 174080 bytes of the page, which stays under "
+         "1.5 MB\n"), true},
         {{"-i" + not_png, f.table, f.table, f.table, out_page}, 1,
-         "*** A viewer page with a start picture runs at most 2 tables, not 3: each table takes 174080 bytes of the page, "
-         "the picture 87040, which stays under 1.5 MB\n", true},
+         refused("*** A viewer page with a start picture runs at most 2 tables, not 3: each table takes 174080 bytes of the page, "
+         "the picture 87040, which stays under 1.5 MB\n"), true},
         {{"-c", "-i" + not_png, f.table, f.table, out_page}, 1,
-         "*** A viewer page with a start picture in colour runs at most 1 table, not 2: each table takes 174080 bytes of "
-         "the page, the picture 348160, which stays under 1.5 MB\n", true},
+         refused("*** A viewer page with a start picture in colour runs at most 1 table, not 2: each table takes 174080 bytes of "
+         "the page, the picture 348160, which stays under 1.5 MB\n"), true},
         {{"-f1000", f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, f.table, out_gif},
-         1, "*** The sequence runs for 11000 frames; at most 10000 are made\n", true},
+         1, refused("*** The sequence runs for 11000 frames; at most 10000 are made\n"), true},
         // One period: of a start picture, of one table, that comes back to it within 1000 frames.
         {{"-p", f.table, out_gif}, 1,
-         "*** Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form never repeats)\n",
+         refused("*** Switch -p makes one period of a start picture's animation: give one with -i (the burning wave form never repeats)\n"),
          true},
         {{"-p", "-f5", "-i" + not_png, f.table, out_gif}, 1,
-         "*** Switches -p and -f both set the frames: -p makes as many as one period has\n", true},
-        {{"-p", "-i" + not_png, f.table, f.table, out_gif}, 1, "*** Switch -p makes one period of one table, not of a sequence\n", true},
+         refused("*** Switches -p and -f both set the frames: -p makes as many as one period has\n"), true},
+        {{"-p", "-i" + not_png, f.table, f.table, out_gif}, 1, refused("*** Switch -p makes one period of one table, not of a sequence\n"), true},
         {{"-p", "-i" + not_png, all_zero, out_gif}, 1,
          "*** Table " + all_zero + " comes back to no start picture: after a lead-in of 1 frames it repeats every 1, so no loop of it is seamless\n",
          true},
@@ -681,9 +686,10 @@ TEST(TablepreviewRuns, Failures) {
         EXPECT_EQ(run.output.substr(run.output.size() - WRITE_ERROR.size()), WRITE_ERROR) << run.output;
         EXPECT_EQ(run.output.find("Done."), std::string::npos);
     }
-    const program_run usage = run_program(TABLEPREVIEW, {f.table});
-    EXPECT_EQ(usage.status, 1);
-    EXPECT_EQ(usage.output.rfind("Table previewer for VELUMIR.\n", 0), 0u);
+    // A table without an output: the line that says so, and the usage line, not the whole help.
+    const program_run alone = run_program(TABLEPREVIEW, {f.table});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.output, refused("*** tablepreview takes one or more tables and then an output\n"));
 }
 
 // The screen rows of the pixels in a frame that pass `keep`.
