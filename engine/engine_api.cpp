@@ -384,14 +384,16 @@ EMSCRIPTEN_KEEPALIVE const char* engine_free_table_name(const char* wanted, cons
 // limits and their grey and colours), from the bytes the script's
 // Module.readPictureSlice(offset, pointer, length) gives: 0 when it became
 // the start picture (its colours kept), else 1 and engine_text() says why
-// as tablepreview does: "no readable PNG (...)".
-EMSCRIPTEN_KEEPALIVE int engine_read_picture() {
+// as tablepreview does: "no readable PNG (...)". It covers the grid, as
+// tablepreview's and tablemath's -g cover, or with `fit` nonzero fits
+// inside it (-g fit).
+EMSCRIPTEN_KEEPALIVE int engine_read_picture(int fit) {
     engine_state& state = engine();
     picture_source source;
     FILE* file = fopencookie(&source, "rb", cookie_io_functions_t{read_picture_bytes, nullptr, seek_picture_bytes, nullptr});
     start_picture picture;
     picture.colour = true;
-    picture.fitting = frame_fitting::cover;  // as tablepreview meets the grid by default
+    picture.fitting = fit != 0 ? frame_fitting::fit : frame_fitting::cover;
     problem found;
     if (file != nullptr) {
         found = read_start_picture_file(file, row_order::top_down, picture);

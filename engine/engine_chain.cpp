@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine_state.hpp"
+#include "grid_fitting.hpp"
 #include "operation_words.hpp"
 #include "page_rules.hpp"
 #include "problem.hpp"
@@ -97,6 +98,7 @@ struct step_request {
     source_rules rules;
     bool soft = false;
     bool file_order = false;
+    frame_fitting fitting = frame_fitting::cover;  // how the page read the mask's picture
     int times = 1;
     mirror_axis axis = mirror_axis::x;
     int dx = 0, dy = 0;
@@ -126,8 +128,20 @@ bool read_step_words(step_request& request, const char* first, const char* secon
 
 bool takes_operand(const std::string& word) { return word == "then" || word == "blend" || word == "mask"; }
 
+// The fitting of a mask's picture, as tablemath's -g reads it.
+bool read_fitting(step_request& request, const char* fitting) {
+    if (std::strcmp(fitting, "cover") == 0 || std::strcmp(fitting, "fit") == 0) {
+        request.fitting = fitting[0] == 'c' ? frame_fitting::cover : frame_fitting::fit;
+        return true;
+    }
+    problem found;
+    found.kind = problem_kind::math_fitting_word;
+    found.word = fitting;
+    return refuse("fitting", found);
+}
+
 bool read_step(step_request& request, const char* word, const char* first, const char* second, const char* edges,
-               const char* seed, int file_order) {
+               const char* seed, int file_order, const char* fitting) {
     chain().text.clear();
     chain().control.clear();
     request.word = word;
@@ -147,6 +161,7 @@ bool read_step(step_request& request, const char* word, const char* first, const
             return refuse("seed", found);
         }
         request.file_order = file_order != 0;
+        if (!read_fitting(request, fitting)) return false;
         request.picture = first;
         if (request.picture.empty()) {
             problem found;
@@ -218,6 +233,7 @@ std::string step_line(const step_request& request, const char* first, const char
     if (request.rules.edges != edge_rule::wrap) words.insert(words.end(), {"-w", edge_rule_word(request.rules.edges)});
     if (request.soft) words.insert(words.end(), {"-s", seed});
     if (request.file_order) words.emplace_back("-t");
+    if (request.word == "mask" && request.fitting == frame_fitting::fit) words.insert(words.end(), {"-g", "fit"});
     const bool then = request.word == "then";
     if (then) words.insert(words.end(), {"-o", file_word(output)});
     words.push_back(request.word);
@@ -275,15 +291,16 @@ EMSCRIPTEN_KEEPALIVE uint8_t* engine_chain_mask_buffer() { return chain().mask.d
 // blend and mask), with its words as tablemath takes them: repeat's
 // count, mirror's axis, shift's columns and rows, scale's factor or
 // blend's share (first, second); mask's picture's name (first), its seed
-// ("" for a hard mask, -s) and the picture's rows in file order (-t);
+// ("" for a hard mask, -s), the picture's rows in file order (-t) and how
+// the page brought it to the grid (`fitting`, -g: cover or fit);
 // the edge rule of -w. 0 when made: the engine runs its table from now
 // on and the script has its line; else 1, engine_chain_text() says why as
 // tablemath would, and engine_chain_control() names the word at fault
-// ("operation", "first", "second", "edges", "seed").
+// ("operation", "first", "second", "edges", "seed", "fitting", "picture").
 EMSCRIPTEN_KEEPALIVE int engine_chain_step(const char* word, const char* first, const char* second,
-                                           const char* edges, const char* seed, int file_order) {
+                                           const char* edges, const char* seed, int file_order, const char* fitting) {
     step_request request;
-    if (!read_step(request, word, first, second, edges, seed, file_order)) return 1;
+    if (!read_step(request, word, first, second, edges, seed, file_order, fitting)) return 1;
     table_entries made = step_table(request);
     const std::string output = step_output_name(word, made);
     add_line(step_line(request, first, second, seed, output));

@@ -115,16 +115,17 @@ function velumirPictureCalls(module, { text, bytesAt, setOf }, { cells }) {
   return {
     // A start picture read by the programs' own readers (PNG or JPEG, with
     // their limits): readSlice(offset, length) gives the file's bytes from
-    // offset, fewer at its end. Null when it became the start picture,
-    // else why not ("no readable JPEG (...)").
-    readPicture(readSlice) {
+    // offset, fewer at its end; it covers the grid, or with fitting "fit"
+    // fits inside it. Null when it became the start picture, else why not
+    // ("no readable JPEG (...)").
+    readPicture(readSlice, fitting = "cover") {
       module.readPictureSlice = (offset, pointer, length) => {
         const bytes = readSlice(offset, length);
         module.HEAPU8.set(bytes, pointer);
         return bytes.length;
       };
       try {
-        return module._engine_read_picture() === 0 ? null : text(module._engine_text());
+        return module._engine_read_picture(fitting === "fit" ? 1 : 0) === 0 ? null : text(module._engine_text());
       } finally {
         module.readPictureSlice = null;
       }
@@ -272,15 +273,17 @@ function velumirChainCalls(module, { text, withTexts, setOf }, { cells }) {
     chainOperand: (name, command) => withTexts([name, command], (n, c) => module._engine_chain_operand(n, c)),
     takesSecondTable: (operation) => TWO_TABLES.includes(operation),
     // A step: { operation, first, second (its words as tablemath takes
-    // them), edges, seed ("" for a hard mask), fileOrder, mask (a mask
-    // picture's grey, cells bytes, rows top first) }. { made: true, name }
+    // them), edges, seed ("" for a hard mask), fileOrder, fitting (how the
+    // mask picture met the grid: cover or fit), mask (its grey, cells
+    // bytes, rows top first) }. { made: true, name }
     // and the engine runs its table; else { made: false, lines (tablemath's
     // words for it), control ("operation", "first", "second", "edges",
-    // "seed", "picture") }.
-    chainStep({ operation, first = "", second = "", edges = "wrap", seed = "", fileOrder = false, mask = null }) {
+    // "seed", "fitting", "picture") }.
+    chainStep({ operation, first = "", second = "", edges = "wrap", seed = "", fileOrder = false, fitting = "cover",
+                mask = null }) {
       if (mask) setOf(module._engine_chain_mask_buffer(), mask.subarray(0, cells));
-      const status = withTexts([operation, first, second, edges, seed], (o, f, s, e, d) =>
-        module._engine_chain_step(o, f, s, e, d, fileOrder ? 1 : 0));
+      const status = withTexts([operation, first, second, edges, seed, fitting], (o, f, s, e, d, g) =>
+        module._engine_chain_step(o, f, s, e, d, fileOrder ? 1 : 0, g));
       return status === 0 ? { made: true, name: text(module._engine_chain_name()) }
         : { made: false, lines: text(module._engine_chain_text()), control: text(module._engine_chain_control()) };
     },

@@ -177,8 +177,8 @@ export interface VelumirEngine {
   madeTableName(effectFile: string | undefined, taken: string[]): string;
   /** `wanted`, or the first free NAME-N.tab, none of the names taken. */
   freeTableName(wanted: string, taken: string[]): string;
-  /** A start picture (PNG or JPEG) read by the programs' readers; null when taken, else why not. */
-  readPicture(readSlice: (offset: number, length: number) => Uint8Array): string | null;
+  /** A start picture (PNG or JPEG) read by the programs' readers, covering the grid or fitting inside it; null when taken, else why not. */
+  readPicture(readSlice: (offset: number, length: number) => Uint8Array, fitting?: "cover" | "fit"): string | null;
   /** The start picture in the grid: grey bytes, then RGB triples, rows top to bottom; null for none. */
   startCells(): Uint8Array | null;
   /** A start picture already in the grid, as startCells() gives it; colour false takes the grey alone. */

@@ -5,7 +5,7 @@
 //   { operation: "then" | "blend" | "mask", ..., other: { kind, text } }
 // with repeat's times, mirror's axis, shift's columns and rows, scale's
 // factor, blend's share, mask's picture ({ name, hash } or null), soft,
-// seed and fileOrder; `other` is the second table: a word (identity,
+// seed, fileOrder and fitting (how its picture meets the grid); `other` is the second table: a word (identity,
 // flip-x, ..., fold-xy), statements (tablegen -e, its text) or a generator
 // at its defaults. The steps run in the worker on the source's table, one
 // after another, by tablemath's own C++ (engine_chain.cpp).
@@ -17,10 +17,12 @@ const STEP_WORDS = { then: [], repeat: ["times"], invert: [], mirror: ["axis"], 
                      scale: ["factor"], blend: ["share"], mask: [] };
 const TAKES_OTHER = ["then", "blend", "mask"];
 const STEP_DEFAULTS = { times: "2", axis: "x", columns: "10", rows: "0", factor: "2", share: "50", picture: null,
-                        soft: false, seed: "1", fileOrder: false, other: { kind: "fold-x", text: "" } };
+                        soft: false, seed: "1", fileOrder: false, fitting: "cover", other: { kind: "fold-x", text: "" } };
 
 // The mask pictures the page holds, by the FNV-1a hash of their grey:
-// { name, grey } (the grid's cells, rows top first).
+// { name, grey (the grid's cells, rows top first), fitting (the way it
+// met the grid) }. A step keeps the file it was chosen from, so that it
+// is read again when its fitting changes.
 const chosenMasks = new Map();
 const stepTemplate = $("step-template");
 const ui_chain = { steps: $("steps"), add: $("add-step"), edges: $("chain-edges"), note: $("chain-note"),
@@ -32,7 +34,8 @@ function stepOf(values) {
   const step = { operation: values.operation };
   for (const key of STEP_WORDS[values.operation]) step[key] = values[key];
   if (values.operation === "mask") {
-    Object.assign(step, { picture: values.picture, soft: values.soft, seed: values.seed, fileOrder: values.fileOrder });
+    Object.assign(step, { picture: values.picture, soft: values.soft, seed: values.seed, fileOrder: values.fileOrder,
+                          fitting: values.fitting });
   }
   if (TAKES_OTHER.includes(values.operation)) {
     step.other = { kind: values.other.kind, text: values.other.kind === "statements" ? values.other.text : "" };
@@ -48,6 +51,7 @@ function addStepItem(values) {
   setChoice(stepControl(item, "operation"), all.operation);
   for (const key of ["times", "columns", "rows", "factor", "share", "seed"]) stepControl(item, key).value = all[key];
   setChoice(stepControl(item, "axis"), all.axis);
+  setChoice(stepControl(item, "fitting"), all.fitting);
   stepControl(item, "soft").checked = all.soft;
   stepControl(item, "file-order").checked = all.fileOrder;
   setChoice(stepControl(item, "other"), all.other.kind);
@@ -72,7 +76,7 @@ function stepValues(item) {
   return stepOf({ operation: choiceOf(stepControl(item, "operation")), times: value("times"),
     axis: choiceOf(stepControl(item, "axis")), columns: value("columns"), rows: value("rows"), factor: value("factor"),
     share: value("share"), picture: item.picture, soft: stepControl(item, "soft").checked, seed: value("seed"),
-    fileOrder: stepControl(item, "file-order").checked,
+    fileOrder: stepControl(item, "file-order").checked, fitting: choiceOf(stepControl(item, "fitting")),
     other: { kind: choiceOf(stepControl(item, "other")), text: value("other-text") } });
 }
 const stepItems = () => [...ui_chain.steps.children];
@@ -131,6 +135,8 @@ ui_chain.steps.addEventListener("change", (event) => {
   const target = event.target, item = target.closest(".step");
   if (target.matches(".picture")) { if (target.files.length > 0) useMaskFile(item, target.files[0]); return; }
   if (target.matches("select")) delete target.dataset.word;
+  // The picture meets the grid otherwise: read again from its file.
+  if (target.matches(".fitting") && item.maskFile) { useMaskFile(item, item.maskFile); return; }
   if (target.matches("select, .soft, .file-order")) { showSteps(); edited(0); }
 });
 ui_chain.steps.addEventListener("click", (event) => {
@@ -161,7 +167,8 @@ ui_chain.steps.addEventListener("click", (event) => {
 async function useMaskFile(item, file) {
   await engineReady;
   say(`Reading ${file.name}…`);
-  const answer = await pictureWorker.run({ kind: "picture", file });
+  const fitting = choiceOf(stepControl(item, "fitting")) === "fit" ? "fit" : "cover";
+  const answer = await pictureWorker.run({ kind: "picture", file, fitting });
   if (answer === null) return false;
   if (answer.failed || answer.problem) {
     stepControl(item, "picture").setAttribute("aria-invalid", "true");
@@ -169,9 +176,10 @@ async function useMaskFile(item, file) {
     return false;
   }
   const grey = answer.cells.slice(0, engine.limits.cells), hash = fnv1a(grey);
-  chosenMasks.set(hash, { name: file.name, grey });
+  chosenMasks.set(hash, { name: file.name, grey, fitting });
   if (!state.taken.includes(file.name)) state.taken.push(file.name);
   item.picture = { name: file.name, hash };
+  item.maskFile = file;
   stepControl(item, "picture").setAttribute("aria-invalid", "false");
   showSteps();
   say(`The mask of step ${stepItems().indexOf(item) + 1} is ${file.name}`);
@@ -197,16 +205,27 @@ async function showMade(table, base, key) {
 }
 
 // The steps as the worker takes them: each step's words and, for a mask,
-// its picture's grey; a mask whose picture the page does not hold is
-// refused here.
+// its picture's grey; a mask whose picture the page does not hold, or
+// holds as it met the grid by another fitting, is refused here.
+function heldMask(step) {
+  const held = step.picture && chosenMasks.get(step.picture.hash);
+  return held && (held.fitting === step.fitting || !["cover", "fit"].includes(step.fitting)) ? held : null;
+}
 function stepsForWorker(steps) {
   return steps.map((step) => {
     const words = STEP_WORDS[step.operation].map((key) => step[key]);
-    const held = step.picture && chosenMasks.get(step.picture.hash);
+    const held = heldMask(step);
     return { operation: step.operation, first: step.operation === "mask" ? (held ? step.picture.name : "") : words[0] || "",
              second: words[1] || "", seed: step.operation === "mask" && step.soft ? step.seed : "",
-             fileOrder: Boolean(step.fileOrder), mask: held ? held.grey : null, other: step.other };
+             fileOrder: Boolean(step.fileOrder), fitting: step.fitting || "cover", mask: held ? held.grey : null,
+             other: step.other };
   });
+}
+
+function missingMaskLine(step, index) {
+  const { name, hash } = step.picture, held = chosenMasks.get(hash);
+  return held ? `*** The mask of step ${index + 1}, ${name}, was brought to the grid by ${held.fitting}: choose it again to ${step.fitting} it\n`
+    : `*** This scene's mask of step ${index + 1} is ${name} (FNV-1a ${hash}): choose it again\n`;
 }
 
 async function runChain(table, base, steps) {
@@ -217,8 +236,7 @@ async function runChain(table, base, steps) {
   endBusy();
   if (result.failed || !result.made) {
     const missing = !result.failed && result.control === "picture" && steps[result.step].picture;
-    const lines = result.failed ? `The engine failed: ${result.failed}\n` : missing
-      ? `*** This scene's mask of step ${result.step + 1} is ${missing.name} (FNV-1a ${missing.hash}): choose it again\n`
+    const lines = result.failed ? `The engine failed: ${result.failed}\n` : missing ? missingMaskLine(steps[result.step], result.step)
       : result.lines;
     showChainLines(lines, result.failed ? null : result.step, result.control);
     // Nothing of the page's own ran yet: the source's table runs meanwhile.

@@ -221,7 +221,7 @@ function masksOfFile(value, scene) {
     if (grey.length !== engine.limits.cells || fnv1a(grey) !== step.picture.hash) {
       throw new Error(`the mask of its step ${index + 1} is not the picture of hash ${step.picture.hash}`);
     }
-    masks.push([step.picture.hash, { name: step.picture.name, grey }]);
+    masks.push([step.picture.hash, { name: step.picture.name, grey, fitting: step.fitting }]);
   });
   return masks;
 }

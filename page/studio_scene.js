@@ -59,6 +59,9 @@ function chainOf(chain, fail) {
       if (typeof step[key] !== "string") fail(`${what}'s ${key} is no text`);
     }
     const picture = step.picture;
+    if (step.operation === "mask" && step.fitting !== undefined && typeof step.fitting !== "string") {
+      fail(`${what}'s fitting is no text`);
+    }
     if (step.operation === "mask" && picture !== null && !(picture && typeof picture.name === "string" && /^[0-9a-f]{8}$/.test(picture.hash))) {
       fail(`${what}'s mask picture is none the page knows`);
     }
@@ -66,7 +69,7 @@ function chainOf(chain, fail) {
     if (TAKES_OTHER.includes(step.operation) && !(other && OTHER_KINDS.includes(other.kind) && typeof other.text === "string")) {
       fail(`${what}'s second table is none the page makes`);
     }
-    return stepOf({ ...step, soft: step.soft === true, fileOrder: step.fileOrder === true,
+    return stepOf({ ...step, soft: step.soft === true, fileOrder: step.fileOrder === true, fitting: step.fitting ?? "cover",
                     picture: picture ? { name: picture.name, hash: picture.hash } : null,
                     other: other ? { kind: other.kind, text: other.text } : null });
   }) };

@@ -21,7 +21,7 @@ onmessage = async ({ data }) => {
     const answer = data.kind === "webm" ? await encodeWebm(data) : encodeAnimation(data);
     postMessage(answer, answer.bytes ? [answer.bytes.buffer] : []);
   } else if (data.kind === "picture") {
-    postMessage(await readPicture(data.file));
+    postMessage(await readPicture(data.file, data.fitting));
   }
 };
 // The chain of operations on the source's table (the page's steps, see
@@ -67,12 +67,12 @@ function makeSecondTable(other, taken) {
 // The picture in the grid, by the programs' own readers (their limits,
 // their grey and colours), its bytes read from the file as they are
 // needed.
-function readPicture(file) {
+function readPicture(file, fitting = "cover") {
   const reader = new FileReaderSync();
   let problem;
   try {
     problem = engine.readPicture((offset, length) =>
-      new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + length))));
+      new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + length))), fitting);
   } catch (error) {
     return { problem: `cannot be read (${error.name})` };
   }

@@ -48,8 +48,8 @@
 //   node engine_cli.js ENGINE.js chain TABLE.tab STEPS.json OUT.tab
 //     runs the chain of operations of STEPS.json (a list of steps as the
 //     facade's chainStep takes them, each with "second table": a word, or
-//     a table file, and "mask picture": a PNG or JPEG, files beside
-//     STEPS.json) on the table, writes
+//     a table file, and "mask picture": a PNG or JPEG read by the step's
+//     fitting, files beside STEPS.json) on the table, writes
 //     the table it makes and prints the chain's script and the table's
 //     period lines; or a refused step's lines and "control: CONTROL",
 //     status 1.
@@ -63,9 +63,9 @@ function loadTable(path) {
   if (!engine.setTable(fs.readFileSync(path))) throw new Error(`${path} is not a table`);
 }
 
-function readPicture(picture) {
+function readPicture(picture, fitting) {
   const bytes = fs.readFileSync(picture);
-  const refused = engine.readPicture((offset, length) => bytes.subarray(offset, offset + length));
+  const refused = engine.readPicture((offset, length) => bytes.subarray(offset, offset + length), fitting);
   if (refused !== null) throw new Error(`the engine refused the picture: ${refused}`);
 }
 
@@ -197,7 +197,7 @@ if (command === "table") {
     }
     let mask = null;
     if (step["mask picture"]) {
-      readPicture(beside(step["mask picture"]));
+      readPicture(beside(step["mask picture"]), step.fitting === "fit" ? "fit" : "cover");
       mask = engine.startCells();
       engine.useStart(false);
     }

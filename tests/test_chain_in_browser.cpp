@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "browser_support.hpp"
+#include "image_decoding.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -33,7 +34,9 @@ bool asked_to_skip(const char* variable) {
     const std::string browser = find_chromium();                                                          \
     if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
 
-// An effect page made from an effect file, and a mask picture, in a folder.
+// An effect page made from an effect file, and mask pictures, in a folder:
+// one of the grid's shape, one wider, of odd sizes so that the bands of a
+// picture fitted inside the grid are uneven.
 struct chain_page {
     scratch_directory dir;
     std::string page = dir.file("whirl.html");
@@ -43,6 +46,13 @@ struct chain_page {
         const std::string write = "cd '" + dir.path.string() + "' && " + TABLEGEN_PATH + " -f whirl.eff whirl.html >/dev/null";
         EXPECT_EQ(std::system(write.c_str()), 0);
         std::filesystem::copy_file(std::string(EFFECTS_DIRECTORY) + "/../docs/landscape.png", dir.file("land.png"));
+        const int width = 411, height = 97;
+        std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (size_t at = 0; at < grey.size(); ++at) {
+            const int x = static_cast<int>(at % static_cast<size_t>(width)), y = static_cast<int>(at / static_cast<size_t>(width));
+            grey[at] = x < width / 6 && y < height / 3 ? 255 : static_cast<uint8_t>(x * 180 / width + y * 60 / height);
+        }
+        EXPECT_TRUE(write_grey_png(dir.file("wide.png"), width, height, grey));
     }
 };
 
@@ -166,7 +176,7 @@ std::string words_of_line(const std::string& line) {
 TEST(ChainInBrowser, EachOperationThroughItsControls) {
     REQUIRE_PAGE(browser);
     chain_page f;
-    const std::string land = f.dir.file("land.png");
+    const std::string land = f.dir.file("land.png"), wide = f.dir.file("wide.png");
     const chain_case cases[] = {
         {"mirror", {"mirror"}, {{1, "axis", "", {"ArrowDown", "ArrowDown"}}}, {"tablemath mirror xy"}, ""},
         {"then a fold", {"then"}, {}, {"tablemath -o then fold-x"}, ""},
@@ -186,6 +196,14 @@ TEST(ChainInBrowser, EachOperationThroughItsControls) {
         {"mask, soft, in file order", {"mask"},
          {{1, "picture", "", {}, land}, {1, "soft", "", {"Space"}}, {1, "seed", "4242"}, {1, "file-order", "", {"Space"}}},
          {"tablemath -s 4242 -t mask land.png fold-x"}, ""},
+        // A picture of another shape: covering the grid by default, or
+        // fitting inside it, chosen before the picture or after (read again).
+        {"mask of a wide picture", {"mask"}, {{1, "picture", "", {}, wide}}, {"tablemath mask wide.png fold-x"}, ""},
+        {"mask of a wide picture, fitted first", {"mask"},
+         {{1, "fitting", "", {"ArrowDown"}}, {1, "picture", "", {}, wide}}, {"tablemath -g fit mask wide.png fold-x"}, ""},
+        {"mask of a wide picture, then fitted, in file order", {"mask"},
+         {{1, "picture", "", {}, wide}, {1, "file-order", "", {"Space"}}, {1, "fitting", "", {"ArrowDown"}}},
+         {"tablemath -t -g fit mask wide.png fold-x"}, ""},
         {"three steps", {"shift", "then", "scale"},
          {{1, "columns", "40"}, {2, "other", "", arrows(OTHERS, "fold-x", "fold-xy")}, {3, "factor", "0.5"}},
          {"tablemath shift 40 0", "tablemath -o then fold-xy", "tablemath scale 0.5"}, ""},

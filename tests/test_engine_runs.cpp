@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "browser_support.hpp"
@@ -784,6 +785,19 @@ TEST(EngineInNode, ChainStepsAreTablemathsByteForByte) {
     make_table(SMOKEGEN_PATH, dir.file("smoke.tab"));
     make_table(CRAFTED, dir.file("crafted.tab"));
     std::filesystem::copy_file(std::string(EFFECTS_DIRECTORY) + "/../docs/landscape.png", dir.file("land.png"));
+    // Grey ramps across and down, with a bright corner, so that a crop, a
+    // band or a flip moves what the mask keeps.
+    for (const auto& [name, width, height] : {std::tuple{"wide.png", 421, 101}, std::tuple{"tall.png", 97, 233}}) {
+        std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool corner = x < width / 5 && y < height / 4;
+                grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    corner ? 255 : static_cast<uint8_t>((x * 200 / width + y * 55 / height) % 256);
+            }
+        }
+        ASSERT_TRUE(write_grey_png(dir.file(name), width, height, grey));
+    }
     const struct {
         const char* what;
         const char* step;                 // the step, its "second table" and "mask picture" files in the folder
@@ -820,6 +834,21 @@ TEST(EngineInNode, ChainStepsAreTablemathsByteForByte) {
          "*** Share \"100.5\" for blend is no number from 0 to 100 with at most 6 decimals\ncontrol: first"},
         {"an edge rule", R"({"operation": "invert", "edges": "bounce"})", {},
          "*** Unknown edge rule \"bounce\" for -w: wrap, clamp, zero or self\ncontrol: edges"},
+        // Pictures of other shapes than the grid's: wide (bands above and
+        // below when it fits, its sides cropped when it covers) and tall,
+        // of odd sizes so that the bands are uneven, upright or in file order.
+        {"mask of a wide picture, covering", R"({"operation": "mask", "first": "wide.png", "mask picture": "wide.png",
+           "second table": "smoke.tab"})", {"mask", "wide.png", "A", "smoke.tab", "OUT"}, ""},
+        {"mask of a wide picture, fitting", R"({"operation": "mask", "first": "wide.png", "mask picture": "wide.png",
+           "fitting": "fit", "second table": "smoke.tab"})", {"-g", "fit", "mask", "wide.png", "A", "smoke.tab", "OUT"}, ""},
+        {"mask of a tall picture, fitting in file order", R"({"operation": "mask", "first": "tall.png",
+           "mask picture": "tall.png", "fitting": "fit", "fileOrder": true, "second table": "fold-y"})",
+         {"-t", "-g", "fit", "mask", "tall.png", "A", "fold-y", "OUT"}, ""},
+        {"mask of a tall picture, covering in file order", R"({"operation": "mask", "first": "tall.png",
+           "mask picture": "tall.png", "fileOrder": true, "second table": "fold-y"})",
+         {"-t", "mask", "tall.png", "A", "fold-y", "OUT"}, ""},
+        {"a fitting", R"({"operation": "mask", "first": "land.png", "mask picture": "land.png", "fitting": "stretch",
+           "second table": "identity"})", {}, "*** Unknown fitting \"stretch\" for -g: cover or fit\ncontrol: fitting"},
         {"a seed", R"({"operation": "mask", "first": "land.png", "mask picture": "land.png", "seed": "-1", "second table": "identity"})",
          {}, "*** Seed \"-1\" for -s is no whole number from 0 to 18446744073709551615\ncontrol: seed"},
         {"a mask without its picture", R"({"operation": "mask", "second table": "identity"})", {},
