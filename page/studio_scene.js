@@ -13,9 +13,11 @@ const SCENE_VERSION = 2;
 const NO_CHAIN = { edges: "wrap", steps: [] };
 const ORDERS = ["bottom", "top"], MEASURES = ["short", "straight"];
 
-// One place per page: its path and what it was written with, so that a
-// page written again with other statements starts from those.
-const STORAGE_KEY = `velumir-studio ${location.pathname} ${fnv1a(new TextEncoder().encode(JSON.stringify(DATA.effect || DATA.name)))}`;
+// One place per page: its path and what it was written with (its
+// statements, or its tables' bytes: a table written again under its name
+// is another table), so that a page written again from other statements
+// or tables starts from those.
+const STORAGE_KEY = `velumir-studio ${location.pathname} ${fnv1a(new TextEncoder().encode(JSON.stringify(DATA.effect || DATA.tables || DATA.name)))}`;
 const EARLIER_KEY = `${STORAGE_KEY} earlier`;
 function fnv1a(bytes) {
   let hash = 0x811c9dc5;

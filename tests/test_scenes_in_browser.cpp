@@ -775,4 +775,74 @@ TEST(SavesInBrowser, AnAnimationSavedAsWebMIsTheStillsWithinTheCodecsLoss) {
     EXPECT_TRUE(saved.names().empty());
 }
 
+
+// A page written again at the same path from other statements or another
+// table (of the same name) is another page: it starts from what it was
+// written with, and an edit kept for the page before does not come back in
+// it; written again as it was, the edit comes back.
+TEST(ScenesInBrowser, APageWrittenAgainStartsFromItsOwnContents) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {dir.file("storm.tab")}).status, 0);
+    ASSERT_EQ(run_program(SMOKEGEN_PATH, {dir.file("smoke.tab")}).status, 0);
+    // Each page is written from t.tab (a copy of the named table) or its statements.
+    const auto write_page = [&](const std::string& made_of, const std::string& page) {
+        if (made_of.size() > 4 && made_of.substr(made_of.size() - 4) == ".tab") {
+            std::filesystem::copy_file(dir.file(made_of), dir.file("t.tab"), std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {dir.file("t.tab"), page}).status, 0);
+        } else {
+            ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", made_of, page}).status, 0);
+        }
+    };
+    const auto table_of = [&](const std::string& made_of) {
+        if (made_of.size() > 4 && made_of.substr(made_of.size() - 4) == ".tab") return fnv1a(read_file_bytes(dir.file(made_of)));
+        EXPECT_EQ(run_program(TABLEGEN_PATH, {"-e", made_of, dir.file("made.tab")}).status, 0);
+        return fnv1a(read_file_bytes(dir.file("made.tab")));
+    };
+    const struct {
+        const char* what;
+        std::string first, second;  // statements or a table the page is written from, before and after
+        bool statements;            // the edit: statements typed (else a step of the chain added)
+        bool kept;                  // the edit comes back in the page written again
+    } cases[] = {
+        {"other statements", "dx = 1", "dy = 2", true, false},
+        {"another table of the same name", "storm.tab", "smoke.tab", false, false},
+        {"the same statements", "dx = 1", "dx = 1", true, true},
+        {"the same table", "storm.tab", "storm.tab", false, true},
+    };
+    const std::string page = dir.file("studio.html");
+    const std::string shown = "new Promise((r) => setTimeout(r, 500)).then(probe.idle).then(() => [probe.tableHash(), "
+                              "ui.statements.value.trim(), $('steps').children.length].join('|'))";
+    for (const auto& c : cases) {
+        write_page(c.first, dir.file("first.html"));
+        write_page(c.second, dir.file("second.html"));
+        page_session session{browser, ""};
+        session.add("{\"copy\": [" + json_quoted(dir.file("first.html")) + ", " + json_quoted(page) + "]}");
+        session.open(file_url(page));
+        session.eval("probe.idle().then(() => 0)");
+        // One value either way: the focus given.
+        session.eval(c.statements ? "(ui.statements.focus(), ui.statements.select(), 0)" : "($('add-step').focus(), 0)");
+        if (c.statements) session.type("rot = 0.03", 0);
+        else session.keys({"Enter"});
+        session.eval(shown);
+        session.add("{\"copy\": [" + json_quoted(dir.file("second.html")) + ", " + json_quoted(page) + "]}");
+        session.add("{\"open\": " + json_quoted(file_url(page)) + "}");
+        session.inject();
+        session.eval(shown);
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 4u) << c.what;
+        const std::vector<std::string> edited = split(values[2]), again = split(values[3]);
+        ASSERT_EQ(edited.size(), 3u) << c.what;
+        ASSERT_EQ(again.size(), 3u) << c.what;
+        EXPECT_NE(edited[0], table_of(c.first)) << c.what << ": the edit made another table";
+        if (c.kept) {
+            EXPECT_EQ(again, edited) << c.what;
+        } else {
+            EXPECT_EQ(again[0], table_of(c.second)) << c.what;
+            EXPECT_EQ(again[1], c.statements ? c.second : "") << c.what;
+            EXPECT_EQ(again[2], "0") << c.what;
+        }
+    }
+}
+
 }  // namespace
