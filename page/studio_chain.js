@@ -99,7 +99,9 @@ function showSteps() {
                                                   : !kinds.includes(operation);
     }
     stepControl(item, "seed").disabled = !stepControl(item, "soft").checked;
-    item.querySelector(".picture-name").textContent = item.picture ? item.picture.name : "No picture yet.";
+    // The file input names a picture chosen in it; one a scene brought is named here.
+    item.querySelector(".picture-name").textContent = !item.picture ? "No picture yet."
+      : item.maskFile ? "" : `${item.picture.name}, as the scene holds it`;
     for (const [name, words] of [["up", "up"], ["down", "down"], ["remove", ""]]) {
       stepControl(item, name).setAttribute("aria-label", name === "remove" ? `Remove step ${index + 1}` : `Move step ${index + 1} ${words}`);
     }

@@ -150,7 +150,9 @@ ui.saveFile.addEventListener("click", saveChosenFile);
 // lossless WebP, by its encoders in the engine (a GIF in grey or burning:
 // in colour it takes a palette this engine does not make), or as WebM through the browser's own
 // video encoder (VP9, a loss its checks measure). A progress bar shows how
-// far it is, and Stop saving ends it, nothing saved.
+// far it is, and Stop saving ends it, nothing saved. Save again while it
+// saves starts again: the save it replaced leaves Stop to the new one.
+let savesStarted = 0;
 async function saveAnimation(kind) {
   const read = engine.readSavedFrames(ui.saveFrames.value);
   ui.saveFrames.setAttribute("aria-invalid", read.problem ? "true" : "false");
@@ -167,10 +169,12 @@ async function saveAnimation(kind) {
   const name = engine.namedFile(runningName(), `.${kind}`);
   ui.saveProgress.value = 0;
   ui.saveStop.setAttribute("aria-disabled", "false");
+  const save = ++savesStarted;
   say(`Saving ${name}…`);
   const answer = await saveWorker.run({ kind, steps, start, colour: ui.colour.checked, topDown: topDown(),
                                         zoom: drawZoom(), frames: read.frames, fps: state.fps }, [],
                                       (progress) => { ui.saveProgress.value = progress; });
+  if (save !== savesStarted) return;  // replaced by a save started since
   ui.saveStop.setAttribute("aria-disabled", "true");
   if (answer === null) return;  // stopped
   if (answer.failed || answer.problem) { refuse(`${name} cannot be made: ${answer.problem || answer.failed}`); return; }

@@ -757,22 +757,29 @@ TEST(SavesInBrowser, AnAnimationSavedAsWebMIsTheStillsWithinTheCodecsLoss) {
         EXPECT_GE(least_luma, 40) << c.what << ": the least PSNR of the frames' luma, dB";
         EXPECT_GE(least, c.least) << c.what << ": the least PSNR of the frames' colours, dB";
     }
-    // Stopped while it saves: the bar has moved, nothing is saved.
-    scratch_directory saved;
-    page_session session{browser, ""};
-    session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
-    session.open(file_url(dir.file("view.html")));
-    session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
-    session.keys({"End"});
-    make_changes(session, {{"save-frames", "5000"}, {"save-file", "", {"Enter"}}});
-    session.eval("probe.until(() => ui.saveProgress.value > 0.01).then(() => ($('save-stop').focus(), 0))");
-    session.keys({"Space"});
-    session.add("{\"wait\": 500}");
-    session.eval("[ui.message.textContent, saveWorker.busy(), document.activeElement.id].join('|')");
-    const std::vector<std::string> stopped = session.run();
-    ASSERT_FALSE(stopped.empty());
-    EXPECT_EQ(stopped.back(), "Saving stopped; nothing saved|false|save-stop");
-    EXPECT_TRUE(saved.names().empty());
+    // Stopped while it saves: the bar has moved, nothing is saved; Save
+    // pressed again while it saves starts again, and Stop ends that.
+    for (const int saves : {1, 2}) {
+        scratch_directory saved;
+        page_session session{browser, ""};
+        session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+        session.open(file_url(dir.file("view.html")));
+        session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
+        session.keys({"End"});
+        make_changes(session, {{"save-frames", "5000"}, {"save-file", "", {"Enter"}}});
+        for (int again = 1; again < saves; ++again) {
+            session.eval("probe.until(() => ui.saveProgress.value > 0.01).then(() => 0)");
+            session.keys({"Enter"});
+        }
+        session.eval("probe.until(() => ui.saveProgress.value > 0.01).then(() => ($('save-stop').focus(), 0))");
+        session.keys({"Space"});
+        session.add("{\"wait\": 500}");
+        session.eval("[ui.message.textContent, saveWorker.busy(), document.activeElement.id].join('|')");
+        const std::vector<std::string> stopped = session.run();
+        ASSERT_FALSE(stopped.empty());
+        EXPECT_EQ(stopped.back(), "Saving stopped; nothing saved|false|save-stop") << saves << " saves";
+        EXPECT_TRUE(saved.names().empty()) << saves << " saves";
+    }
 }
 
 
