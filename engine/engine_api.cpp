@@ -17,6 +17,7 @@
 #include "effect.hpp"
 #include "engine_state.hpp"
 #include "page_rules.hpp"
+#include "palette.hpp"
 #include "preview_model.hpp"
 #include "problem.hpp"
 #include "shown_text.hpp"
@@ -60,6 +61,8 @@ struct engine_state {
     std::vector<uint8_t> indices;
     std::vector<uint8_t> pixels;
     palette palette_colours{};
+    brightness_picture kept_grey;  // the start's grey while a colour GIF moves palette indices instead
+    bool kept_in_colour = false;
 };
 
 engine_state& engine() {
@@ -236,6 +239,31 @@ const table_entries& engine_running_table() { return running_table(engine()); }
 const brightness_picture& engine_picture() { return engine().picture; }
 bool engine_burning() { return !engine().has_start; }
 const std::vector<table_entries>& engine_tables() { return engine().tables; }
+
+// tablepreview's palette of the start picture's colours for a colour GIF,
+// made from its cells in the frames' order (row 0 first, or the top row
+// with top_down) as tablepreview reads them: the start becomes its palette
+// indices, which the animation moves as it moves grey, until
+// end_colour_indices(). False, and nothing changed, for a start picture
+// without colours or one that gives no palette.
+bool start_colour_indices(bool top_down, bool keep_black, palette& colours) {
+    engine_state& state = engine();
+    if (!state.has_start || state.start.colour.empty()) return false;
+    quantised_picture quantised;
+    const colour_cells cells = top_down ? state.start.colour : flipped_rows(state.start.colour, 3);
+    if (quantise_colours(cells, keep_black, palette_choice{}, quantised)) return false;
+    colours = quantised.colours;
+    state.kept_grey = std::move(state.start.grey);
+    state.kept_in_colour = state.in_colour;
+    state.start.grey = top_down ? quantised.indices : flipped_rows(quantised.indices, 1);
+    state.in_colour = false;
+    return true;
+}
+void end_colour_indices() {
+    engine_state& state = engine();
+    state.start.grey = std::move(state.kept_grey);
+    state.in_colour = state.kept_in_colour;
+}
 
 extern "C" {
 

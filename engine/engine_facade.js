@@ -243,10 +243,11 @@ function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
       answer(module._engine_save_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0)),
     saveFrame: (zoom, topDown) => answer(module._engine_save_frame(zoom, topDown ? 1 : 0)),
     // The animation from its start as tablepreview's GIF of `frames`
-    // frames, `delay` hundredths of a second apart; onProgress(0..1) as
-    // it goes.
-    saveGif: (frames, zoom, topDown, delay, onProgress = null) =>
-      withProgress(onProgress, () => answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay))),
+    // frames, `delay` hundredths of a second apart, in grey, burning or
+    // (colour, -c) in tablepreview's palette of the start picture's
+    // colours; onProgress(0..1) as it goes.
+    saveGif: (frames, zoom, topDown, delay, onProgress = null, colour = false) =>
+      withProgress(onProgress, () => answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay, colour ? 1 : 0))),
     // The same as tablepreview's lossless WebP, each frame shown `delay`
     // hundredths of a second, in the start picture's colours when shown.
     saveWebp: (frames, zoom, topDown, delay, onProgress = null) =>

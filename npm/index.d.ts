@@ -226,7 +226,7 @@ export interface VelumirEngine {
   /** The frame the engine is at as tablepreview's still picture. */
   saveFrame(zoom: number, topDown: boolean): SavedAnswer;
   /** The animation from its start as tablepreview's GIF; onProgress(0..1) as it goes. */
-  saveGif(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null): SavedAnswer;
+  saveGif(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null, colour?: boolean): SavedAnswer;
   /** The same as tablepreview's lossless WebP. */
   saveWebp(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null): SavedAnswer;
   /** The frames of an animation to save, as the page reads them: { frames } (1 to 10000) or { problem }. */

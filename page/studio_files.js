@@ -147,8 +147,8 @@ ui.saveFile.addEventListener("click", saveChosenFile);
 
 // The animation from the first frame of the table shown, as many frames as
 // asked at the rate shown, made in a worker: as tablepreview's GIF or
-// lossless WebP, by its encoders in the engine (a GIF in grey or burning:
-// in colour it takes a palette this engine does not make), or as WebM through the browser's own
+// lossless WebP, by its encoders in the engine (a GIF in colour in
+// tablepreview's palette of the start picture), or as WebM through the browser's own
 // video encoder (VP9, a loss its checks measure). A progress bar shows how
 // far it is, and Stop saving ends it, nothing saved. Save again while it
 // saves starts again: the save it replaced leaves Stop to the new one.
@@ -157,11 +157,6 @@ async function saveAnimation(kind) {
   const read = engine.readSavedFrames(ui.saveFrames.value);
   ui.saveFrames.setAttribute("aria-invalid", read.problem ? "true" : "false");
   if (read.problem) { refuse(`${read.problem.replace(/^\*\*\* /, "").trim()}; nothing saved`); return; }
-  if (kind === "gif" && ui.colour.checked) {
-    refuse("A GIF in colour takes a palette of its own, which this page's engine does not make: untick In colour for "
-           + "the GIF in grey; nothing saved");
-    return;
-  }
   const steps = state.shown.sequence
     ? SEQUENCE.map((step) => ({ bytes: decodeBase64(step.table), frames: step.frames }))
     : [{ bytes: engine.table(), frames: 0 }];

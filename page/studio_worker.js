@@ -79,13 +79,15 @@ function readPicture(file, fitting = "cover") {
   return problem === null ? { cells: engine.startCells() } : { problem: `is ${problem}` };
 }
 
-// The animation from its start as tablepreview writes its GIF (in grey
-// or burning) or its lossless WebP, by its own encoders in the engine.
+// The animation from its start as tablepreview writes its GIF (in grey,
+// burning, or in its palette of the start picture's colours) or its
+// lossless WebP, by its own encoders in the engine.
 function encodeAnimation({ kind, steps, start, colour, topDown, zoom, frames, fps }) {
-  startAnimation(steps, start, kind === "webp" && colour, topDown);
+  const inColour = colour && start !== null;
+  startAnimation(steps, start, inColour, topDown);
   const delay = Math.max(1, Math.round(100 / fps));
   const save = kind === "gif" ? engine.saveGif : engine.saveWebp;
-  const saved = save(frames, zoom, topDown, delay, (progress) => postMessage({ progress }));
+  const saved = save(frames, zoom, topDown, delay, (progress) => postMessage({ progress }), inColour);
   return saved.bytes ? { bytes: saved.bytes } : { problem: saved.problem };
 }
 function startAnimation(steps, start, colour, topDown) {

@@ -145,7 +145,7 @@ if (command === "table") {
     if (picture) readPicture(picture);
     engine.showColour(colour === "1");
     const save = command === "save-gif" ? engine.saveGif : engine.saveWebp;
-    saved = save(Number(frames), Number(zoom), topDown === "1", Number(delay));
+    saved = save(Number(frames), Number(zoom), topDown === "1", Number(delay), null, colour === "1");
   } else {
     const [frames, zoom, topDown, picture, colour] = given;
     if (picture) readPicture(picture);

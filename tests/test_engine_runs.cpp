@@ -709,6 +709,7 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
     REQUIRE_ENGINE();
     scratch_directory dir;
     const std::string storm = dir.file("storm.tab"), crafted = dir.file("crafted.tab"), photo = dir.file("photo.png");
+    const std::string landscape = std::string(EFFECTS_DIRECTORY) + "/../docs/landscape.png";
     make_table(HURRICANEGEN_PATH, storm);
     make_table(CRAFTED, crafted);
     ASSERT_EQ(std::system(("convert -size 120x80 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
@@ -741,6 +742,15 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
         {"GIF of a start picture at zoom 1, top, slower", {"save-gif", "25", "1", "1", "9", photo}, TABLEPREVIEW_PATH,
          {"-f25", "-z1", "-t", "-d9", "-i" + photo}, "out.gif"},
         {"GIF of one frame at zoom 4", {"save-gif", "1", "4", "0", "4"}, TABLEPREVIEW_PATH, {"-f1", "-z4"}, "out.gif"},
+        // In colour: tablepreview's palette of the picture, made as it is
+        // made for the order of the rows; a landscape's equally popular
+        // colours come in the order of the programs' C library's sort.
+        {"GIF of a start picture in colour", {"save-gif", "20", "2", "0", "4", photo, "1"}, TABLEPREVIEW_PATH,
+         {"-f20", "-z2", "-c", "-i" + photo}, "out.gif"},
+        {"GIF of a landscape in colour, top", {"save-gif", "12", "1", "1", "6", landscape, "1"}, TABLEPREVIEW_PATH,
+         {"-f12", "-z1", "-t", "-d6", "-c", "-i" + landscape}, "out.gif"},
+        {"GIF of a landscape in colour", {"save-gif", "12", "1", "0", "4", landscape, "1"}, TABLEPREVIEW_PATH,
+         {"-f12", "-z1", "-c", "-i" + landscape}, "out.gif"},
         {"WebP burning", {"save-webp", "12", "2", "0", "4"}, TABLEPREVIEW_PATH, {"-f12", "-z2"}, "out.webp"},
         {"WebP of a start picture in colour, top, slower", {"save-webp", "9", "1", "1", "7", photo, "1"},
          TABLEPREVIEW_PATH, {"-f9", "-z1", "-t", "-d7", "-c", "-i" + photo}, "out.webp"},

@@ -605,13 +605,13 @@ TEST(SavesInBrowser, EachFileSavedIsTheProgramsBytes) {
 
 // The animation saved as GIF or lossless WebP, chosen and set from the
 // keyboard, is tablepreview's file of as many frames at the page's zoom,
-// order and rate, byte for byte, burning and from a start picture (the
-// WebP in its colours); a GIF in colour is refused (the page makes no
-// palette of its own) and nothing is saved.
+// order and rate, byte for byte, burning and from a start picture, in grey
+// or in its colours (a GIF's in tablepreview's palette of them).
 TEST(SavesInBrowser, AnAnimationSavedAsGifOrWebpIsTablepreviews) {
     REQUIRE_PAGE(browser);
     scratch_directory dir;
     const std::string storm = dir.file("storm.tab"), photo = dir.file("photo.png");
+    const std::string landscape = std::string(EFFECTS_DIRECTORY) + "/../docs/landscape.png";
     ASSERT_EQ(run_program(HURRICANEGEN_PATH, {storm}).status, 0);
     ASSERT_EQ(std::system(("convert -size 160x100 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
     const struct {
@@ -619,13 +619,16 @@ TEST(SavesInBrowser, AnAnimationSavedAsGifOrWebpIsTablepreviews) {
         const char* kind;               // gif or webp
         std::vector<std::string> page;  // tablepreview's switches for the page
         std::vector<control_change> changes;
-        std::vector<std::string> saved; // its switches for the same file; empty for a refusal
+        std::vector<std::string> saved; // its switches for the same file
         const char* said;               // what the page says of it
     } cases[] = {
         {"burning", "gif", {}, {{"save-frames", "40"}}, {"-f40", "-z2", "-d4"}, "Saved storm.gif: 40 frames at 25 a second"},
         {"a start picture, row 0 at the top, zoom 1, 10 frames a second", "gif", {"-i" + photo, "-t", "-z1", "-d10"},
          {{"save-frames", "25"}}, {"-f25", "-z1", "-t", "-d10", "-i" + photo}, "Saved storm.gif: 25 frames at 10 a second"},
-        {"a GIF in colour", "gif", {"-c", "-i" + photo}, {{"save-frames", "5"}}, {}, ""},
+        {"in colour", "gif", {"-c", "-i" + photo}, {{"save-frames", "5"}}, {"-f5", "-z2", "-d4", "-c", "-i" + photo},
+         "Saved storm.gif: 5 frames at 25 a second"},
+        {"a landscape in colour, row 0 at the top", "gif", {"-c", "-i" + landscape, "-t"}, {{"save-frames", "8"}},
+         {"-f8", "-z2", "-t", "-d4", "-c", "-i" + landscape}, "Saved storm.gif: 8 frames at 25 a second"},
         {"burning", "webp", {}, {{"save-frames", "15"}}, {"-f15", "-z2", "-d4"}, "Saved storm.webp: 15 frames at 25 a second"},
         {"a start picture in colour, row 0 at the top", "webp", {"-c", "-i" + photo, "-t"}, {{"save-frames", "12"}},
          {"-f12", "-z2", "-t", "-d4", "-c", "-i" + photo}, "Saved storm.webp: 12 frames at 25 a second"},
@@ -650,11 +653,6 @@ TEST(SavesInBrowser, AnAnimationSavedAsGifOrWebpIsTablepreviews) {
         const std::vector<std::string> values = session.run();
         ASSERT_FALSE(values.empty()) << c.what;
         const std::string name = std::string("storm.") + c.kind;
-        if (c.saved.empty()) {
-            EXPECT_NE(values.back().find("A GIF in colour takes a palette of its own"), std::string::npos) << values.back();
-            EXPECT_TRUE(saved.names().empty()) << c.what;
-            continue;
-        }
         EXPECT_EQ(values.back(), std::string(c.said) + "|1") << c.what;
         ASSERT_EQ(saved.names(), std::vector<std::string>{name}) << c.what;
         std::vector<std::string> arguments_saved = c.saved;
