@@ -8,7 +8,8 @@
 # its summary), the animation and flow model (preview_model) and the algebra
 # of tables (table_algebra.hpp: the grid, composing and comparing in
 # table_algebra, then one file an idea: inverse, moves, motions, masks,
-# source fields, period). None of it
+# source fields, period) and the words its operations take (operation_words,
+# for tablemath and the page). None of it
 # opens a file, writes to the console or handles a signal, and it includes
 # nothing of ours from outside this folder (the build checks), so it
 # compiles natively for the programs (the static library tables_core) and
@@ -45,6 +46,7 @@ set(TABLES_CORE_SOURCES
   motion.cpp
   grid_fitting.cpp
   preview_model.cpp
+  operation_words.cpp
   table_algebra.cpp
   table_inverse.cpp
   table_moves.cpp

@@ -160,6 +160,8 @@ PROBLEM_ROW(page_too_large,
 PROBLEM_ROW(page_number_refused, "{Role} \"{word}\" is no whole number from {number} to {limit}")
 // A file dropped as a field, larger than tableconvert reads.
 PROBLEM_ROW(field_file_too_large, "{file} is larger than any file a table can come from")
+// A mask of the page's chain of operations with no picture chosen.
+PROBLEM_ROW(page_mask_without_picture, "A mask takes a picture: choose a PNG or JPEG for it, light where the first table is kept")
 
 
 // --- tablepreview ----------------------------------------------------------

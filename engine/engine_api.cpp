@@ -17,6 +17,7 @@
 #include "effect.hpp"
 #include "engine_state.hpp"
 #include "page_rules.hpp"
+#include "palette.hpp"
 #include "preview_model.hpp"
 #include "problem.hpp"
 #include "shown_text.hpp"
@@ -60,6 +61,8 @@ struct engine_state {
     std::vector<uint8_t> indices;
     std::vector<uint8_t> pixels;
     palette palette_colours{};
+    brightness_picture kept_grey;  // the start's grey while a colour GIF moves palette indices instead
+    bool kept_in_colour = false;
 };
 
 engine_state& engine() {
@@ -237,6 +240,31 @@ const brightness_picture& engine_picture() { return engine().picture; }
 bool engine_burning() { return !engine().has_start; }
 const std::vector<table_entries>& engine_tables() { return engine().tables; }
 
+// tablepreview's palette of the start picture's colours for a colour GIF,
+// made from its cells in the frames' order (row 0 first, or the top row
+// with top_down) as tablepreview reads them: the start becomes its palette
+// indices, which the animation moves as it moves grey, until
+// end_colour_indices(). False, and nothing changed, for a start picture
+// without colours or one that gives no palette.
+bool start_colour_indices(bool top_down, bool keep_black, palette& colours) {
+    engine_state& state = engine();
+    if (!state.has_start || state.start.colour.empty()) return false;
+    quantised_picture quantised;
+    const colour_cells cells = top_down ? state.start.colour : flipped_rows(state.start.colour, 3);
+    if (quantise_colours(cells, keep_black, palette_choice{}, quantised)) return false;
+    colours = quantised.colours;
+    state.kept_grey = std::move(state.start.grey);
+    state.kept_in_colour = state.in_colour;
+    state.start.grey = top_down ? quantised.indices : flipped_rows(quantised.indices, 1);
+    state.in_colour = false;
+    return true;
+}
+void end_colour_indices() {
+    engine_state& state = engine();
+    state.start.grey = std::move(state.kept_grey);
+    state.in_colour = state.kept_in_colour;
+}
+
 extern "C" {
 
 // The sizes and limits the page shows and keeps, as one JSON object.
@@ -355,13 +383,19 @@ EMSCRIPTEN_KEEPALIVE const char* engine_effect_name(const char* table_name) {
     return state.answer.c_str();
 }
 
-// The name of the engine's table as made from statements of this effect
-// file ("" for -e), none of the names in `taken` (one to a line).
-EMSCRIPTEN_KEEPALIVE const char* engine_made_table_name(const char* effect_file, const char* taken) {
+// The name of the engine's table (or of the table whose bytes `table`
+// holds, when not null) as made from statements of this effect file (""
+// for -e), none of the names in `taken` (one to a line).
+EMSCRIPTEN_KEEPALIVE const char* engine_made_table_name(const char* effect_file, const char* taken,
+                                                        const uint8_t* table) {
     engine_state& state = engine();
-    const table_entries& table = running_table(state);
     std::vector<uint8_t> bytes(static_cast<size_t>(TABLE_CELLS) * 2);
-    for (size_t i = 0; i < table.size(); ++i) store_entry_bytes(&bytes[2 * i], table[i]);
+    if (table != nullptr) {
+        std::copy_n(table, bytes.size(), bytes.begin());
+    } else {
+        const table_entries& running = running_table(state);
+        for (size_t i = 0; i < running.size(); ++i) store_entry_bytes(&bytes[2 * i], running[i]);
+    }
     state.answer = made_table_name(effect_file, bytes.data(), bytes.size(), names_of(taken));
     return state.answer.c_str();
 }
@@ -378,14 +412,16 @@ EMSCRIPTEN_KEEPALIVE const char* engine_free_table_name(const char* wanted, cons
 // limits and their grey and colours), from the bytes the script's
 // Module.readPictureSlice(offset, pointer, length) gives: 0 when it became
 // the start picture (its colours kept), else 1 and engine_text() says why
-// as tablepreview does: "no readable PNG (...)".
-EMSCRIPTEN_KEEPALIVE int engine_read_picture() {
+// as tablepreview does: "no readable PNG (...)". It covers the grid, as
+// tablepreview's and tablemath's -g cover, or with `fit` nonzero fits
+// inside it (-g fit).
+EMSCRIPTEN_KEEPALIVE int engine_read_picture(int fit) {
     engine_state& state = engine();
     picture_source source;
     FILE* file = fopencookie(&source, "rb", cookie_io_functions_t{read_picture_bytes, nullptr, seek_picture_bytes, nullptr});
     start_picture picture;
     picture.colour = true;
-    picture.fitting = frame_fitting::cover;  // as tablepreview meets the grid by default
+    picture.fitting = fit != 0 ? frame_fitting::fit : frame_fitting::cover;
     problem found;
     if (file != nullptr) {
         found = read_start_picture_file(file, row_order::top_down, picture);

@@ -69,11 +69,20 @@ const uint8_t* engine_palette();
 // The animation from its start as tablepreview writes its GIF of `frames`
 // frames (-f), at zoom 1 to 4 (-z), `delay` hundredths of a second apart
 // (-d), row 0 at the top or the bottom (-t): frames 1 to `frames` of the
-// tables the engine runs, from its start picture in grey or burning. 0
-// when made; the animation is at its last frame then.
-EMSCRIPTEN_KEEPALIVE int engine_save_gif(int frames, int zoom, int top_down, int delay) {
+// tables the engine runs, from its start picture in grey, in its colours
+// (`colour`, -c: in tablepreview's palette of them) or burning. 0 when
+// made; the animation is at its last frame then.
+EMSCRIPTEN_KEEPALIVE int engine_save_gif(int frames, int zoom, int top_down, int delay, int colour) {
     saved().bytes.clear();
     saved().text.clear();
+    bool outside = false;
+    for (const table_entries& table : engine_tables()) outside = outside || summarise_table(table).outside_entries > 0;
+    palette colours = {};
+    const bool in_colour = colour != 0 && start_colour_indices(top_down != 0, outside, colours);
+    if (colour != 0 && !in_colour) {
+        saved().text = "*** The start picture gives no palette of colours\n";
+        return 1;
+    }
     engine_restart(top_down);
     gif_animation_settings gif;
     gif.columns = TABLE_WIDTH;
@@ -81,10 +90,11 @@ EMSCRIPTEN_KEEPALIVE int engine_save_gif(int frames, int zoom, int top_down, int
     gif.zoom = std::clamp(zoom, 1, 4);
     gif.bottom_up = top_down == 0;
     gif.delay_hundredths = delay;
-    const uint8_t* colours = engine_palette();
-    for (size_t i = 0; i < gif.colours.size(); ++i) std::copy(colours + 3 * i, colours + 3 * i + 3, gif.colours[i].begin());
-    bool outside = false;
-    for (const table_entries& table : engine_tables()) outside = outside || summarise_table(table).outside_entries > 0;
+    const uint8_t* grey_or_fire = engine_palette();
+    for (size_t i = 0; i < gif.colours.size(); ++i) {
+        if (in_colour) std::copy(colours[i].begin(), colours[i].end(), gif.colours[i].begin());
+        else std::copy(grey_or_fire + 3 * i, grey_or_fire + 3 * i + 3, gif.colours[i].begin());
+    }
     gif.indices = values_frames_may_show(engine_picture(), engine_burning(), outside, frames);
     const auto next = [frames](std::vector<uint8_t>& cells) {
         const int done = engine_step(1);
@@ -95,7 +105,9 @@ EMSCRIPTEN_KEEPALIVE int engine_save_gif(int frames, int zoom, int top_down, int
         saved().bytes.insert(saved().bytes.end(), bytes, bytes + size);
         return true;
     };
-    if (write_gif_animation(gif, frames, 1, next, write)) return 0;
+    const bool made = write_gif_animation(gif, frames, 1, next, write);
+    if (in_colour) end_colour_indices();
+    if (made) return 0;
     saved().text = "*** The GIF could not be made\n";
     return 1;
 }

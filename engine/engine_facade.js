@@ -16,7 +16,8 @@ function openVelumirEngine(compiled) {
   const io = velumirEngineMemory(module);
   const limits = JSON.parse(io.text(module._engine_limits()));
   return { limits, ...velumirTableCalls(module, io, limits), ...velumirPictureCalls(module, io, limits),
-           ...velumirSourceCalls(module, io), ...velumirSaveCalls(module, io), ...velumirGeneratorCalls(module, io, limits) };
+           ...velumirSourceCalls(module, io), ...velumirSaveCalls(module, io), ...velumirChainCalls(module, io, limits),
+           ...velumirGeneratorCalls(module, io, limits) };
 }
 
 // Texts and buffers across the engine's memory.
@@ -33,6 +34,13 @@ function velumirEngineMemory(module) {
       });
       try { return use(...pointers); } finally { pointers.forEach((at) => module._free(at)); }
     },
+    // Bytes in the engine's memory for one call (null stays null), freed afterwards.
+    withBytes(bytes, use) {
+      if (!bytes) return use(0);
+      const at = module._malloc(bytes.length);
+      module.HEAPU8.set(bytes, at);
+      try { return use(at); } finally { module._free(at); }
+    },
     // A copy, as the heap's views are renewed when its memory grows.
     bytesAt: (pointer, size) => module.HEAPU8.slice(pointer, pointer + size),
     setOf: (pointer, bytes) => { module.HEAPU8.set(bytes, pointer); },
@@ -40,7 +48,7 @@ function velumirEngineMemory(module) {
 }
 
 // The statements, the tables that run, the names and the command line.
-function velumirTableCalls(module, { text, withTexts, bytesAt, setOf }, { tableBytes }) {
+function velumirTableCalls(module, { text, withTexts, withBytes, bytesAt, setOf }, { tableBytes }) {
   // Tables that run in turn, each for its frames (1 to 1000), and from the
   // first again after the last: [{ bytes, frames }, ...]. False, and the
   // tables kept, for a step that is no table or more steps than a page runs.
@@ -93,9 +101,10 @@ function velumirTableCalls(module, { text, withTexts, bytesAt, setOf }, { tableB
         (...pointers) => text(module._engine_command(...pointers))),
     tableName: (effectFile) => withTexts([effectFile || ""], (name) => text(module._engine_table_name(name))),
     effectName: (tableName) => withTexts([tableName], (name) => text(module._engine_effect_name(name))),
-    // The engine's table's name as made from statements of the effect file.
-    madeTableName: (effectFile, taken) =>
-      withTexts([effectFile || "", taken.join("\n")], (e, t) => text(module._engine_made_table_name(e, t))),
+    // The engine's table's name (or that of the table of `bytes`) as made
+    // from statements of the effect file.
+    madeTableName: (effectFile, taken, bytes = null) => withBytes(bytes, (b) =>
+      withTexts([effectFile || "", taken.join("\n")], (e, t) => text(module._engine_made_table_name(e, t, b)))),
     freeTableName: (wanted, taken) =>
       withTexts([wanted, taken.join("\n")], (w, t) => text(module._engine_free_table_name(w, t))),
   };
@@ -106,16 +115,17 @@ function velumirPictureCalls(module, { text, bytesAt, setOf }, { cells }) {
   return {
     // A start picture read by the programs' own readers (PNG or JPEG, with
     // their limits): readSlice(offset, length) gives the file's bytes from
-    // offset, fewer at its end. Null when it became the start picture,
-    // else why not ("no readable JPEG (...)").
-    readPicture(readSlice) {
+    // offset, fewer at its end; it covers the grid, or with fitting "fit"
+    // fits inside it. Null when it became the start picture, else why not
+    // ("no readable JPEG (...)").
+    readPicture(readSlice, fitting = "cover") {
       module.readPictureSlice = (offset, pointer, length) => {
         const bytes = readSlice(offset, length);
         module.HEAPU8.set(bytes, pointer);
         return bytes.length;
       };
       try {
-        return module._engine_read_picture() === 0 ? null : text(module._engine_text());
+        return module._engine_read_picture(fitting === "fit" ? 1 : 0) === 0 ? null : text(module._engine_text());
       } finally {
         module.readPictureSlice = null;
       }
@@ -156,7 +166,7 @@ function velumirPictureCalls(module, { text, bytesAt, setOf }, { cells }) {
 
 // The sources beside the statements (engine_sources.cpp): the generators
 // and the fields of other tools.
-function velumirSourceCalls(module, { text, withTexts }) {
+function velumirSourceCalls(module, { text, withTexts, withBytes }) {
   // The sources' texts in the order their C functions take them.
   const GENERATOR_KINDS = { spacegen: "s", smokegen: "m", hurricanegen: "h" };
   const generatorKind = (run) => (GENERATOR_KINDS[run.kind] || "?").charCodeAt(0);
@@ -205,9 +215,10 @@ function velumirSourceCalls(module, { text, withTexts }) {
     // gives NAME and the extension.
     namedFile: (tableName, extension) =>
       withTexts([tableName, extension], (n, e) => text(module._engine_named_file(n, e))),
-    // The running table's name after a file or a program and its hash.
-    namedTable: (file, taken) =>
-      withTexts([file, taken.join("\n")], (f, t) => text(module._engine_named_table(f, t))),
+    // The running table's name (or that of the table of `bytes`) after a
+    // file or a program and its hash.
+    namedTable: (file, taken, bytes = null) => withBytes(bytes, (b) =>
+      withTexts([file, taken.join("\n")], (f, t) => text(module._engine_named_table(f, t, b)))),
   };
 }
 // What the page saves (engine_exports.cpp), each the bytes its program
@@ -232,10 +243,11 @@ function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
       answer(module._engine_save_flow_map(zoom, fullLength, topDown ? 1 : 0, spacing, straight ? 1 : 0)),
     saveFrame: (zoom, topDown) => answer(module._engine_save_frame(zoom, topDown ? 1 : 0)),
     // The animation from its start as tablepreview's GIF of `frames`
-    // frames, `delay` hundredths of a second apart; onProgress(0..1) as
-    // it goes.
-    saveGif: (frames, zoom, topDown, delay, onProgress = null) =>
-      withProgress(onProgress, () => answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay))),
+    // frames, `delay` hundredths of a second apart, in grey, burning or
+    // (colour, -c) in tablepreview's palette of the start picture's
+    // colours; onProgress(0..1) as it goes.
+    saveGif: (frames, zoom, topDown, delay, onProgress = null, colour = false) =>
+      withProgress(onProgress, () => answer(module._engine_save_gif(frames, zoom, topDown ? 1 : 0, delay, colour ? 1 : 0))),
     // The same as tablepreview's lossless WebP, each frame shown `delay`
     // hundredths of a second, in the start picture's colours when shown.
     saveWebp: (frames, zoom, topDown, delay, onProgress = null) =>
@@ -245,6 +257,49 @@ function velumirSaveCalls(module, { text, withTexts, bytesAt }) {
       const frames = withTexts([word], (w) => module._engine_read_saved_frames(w));
       return frames > 0 ? { frames } : { problem: text(module._engine_saved_text()) };
     },
+  };
+}
+// The chain of operations (engine_chain.cpp): tablemath's operations one
+// after another on the running table, and the chain's shell script.
+function velumirChainCalls(module, { text, withTexts, setOf }, { cells }) {
+  const TWO_TABLES = ["then", "blend", "mask"];
+  return {
+    // The chain starts from the running table, `name`, made by `command`
+    // ("" for a file read as it is); no table of it is named one of `taken`.
+    chainStart: (name, command, taken) =>
+      withTexts([name, command, taken.join("\n")], (n, c, t) => module._engine_chain_start(n, c, t)),
+    // A two-table step's second table: a word (identity, flip-x, fold-y,
+    // ...), true when it is one; or the running table, just made.
+    chainOperandWord: (word) => withTexts([word], (w) => module._engine_chain_operand_word(w)) === 0,
+    chainOperand: (name, command) => withTexts([name, command], (n, c) => module._engine_chain_operand(n, c)),
+    takesSecondTable: (operation) => TWO_TABLES.includes(operation),
+    // A step: { operation, first, second (its words as tablemath takes
+    // them), edges, seed ("" for a hard mask), fileOrder, fitting (how the
+    // mask picture met the grid: cover or fit), mask (its grey, cells
+    // bytes, rows top first) }. { made: true, name }
+    // and the engine runs its table; else { made: false, lines (tablemath's
+    // words for it), control ("operation", "first", "second", "edges",
+    // "seed", "fitting", "picture") }.
+    chainStep({ operation, first = "", second = "", edges = "wrap", seed = "", fileOrder = false, fitting = "cover",
+                mask = null }) {
+      if (mask) setOf(module._engine_chain_mask_buffer(), mask.subarray(0, cells));
+      const status = withTexts([operation, first, second, edges, seed, fitting], (o, f, s, e, d, g) =>
+        module._engine_chain_step(o, f, s, e, d, fileOrder ? 1 : 0, g));
+      return status === 0 ? { made: true, name: text(module._engine_chain_name()) }
+        : { made: false, lines: text(module._engine_chain_text()), control: text(module._engine_chain_control()) };
+    },
+    // The name of the chain's table so far.
+    chainName: () => text(module._engine_chain_name()),
+    // The script of the chain so far: a line per program, joined by " &&".
+    chainScript: () => text(module._engine_chain_script()),
+    // The running table's period in tablemath period's lines, as `name`.
+    periodLines: (name) => withTexts([name], (n) => text(module._engine_period_lines(n))),
+    // The tablepreview line of the animation shown: { table, frames (0:
+    // its default), zoom, fps, picture ("": it burns), colour, topDown,
+    // output }.
+    previewCommand: ({ table, frames, zoom, fps, picture, colour, topDown, output }) =>
+      withTexts([table, picture || "", output], (t, p, o) =>
+        text(module._engine_preview_command(t, frames, zoom, fps, p, colour ? 1 : 0, topDown ? 1 : 0, o))),
   };
 }
 // The generators' tables of numbers (engine_generators.cpp), the programs'

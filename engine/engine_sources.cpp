@@ -8,6 +8,7 @@
 // would say (engine_source_text).
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -283,14 +284,18 @@ EMSCRIPTEN_KEEPALIVE const char* engine_named_file(const char* table_name, const
     return answers().answer.c_str();
 }
 
-// The running table's name after a file or a program (its last part
-// without the extension, by the programs' rule) and the table's own hash,
-// none of the names in `taken` (one to a line): flow.flo gives
-// flow-1a2b3c4d.tab.
-EMSCRIPTEN_KEEPALIVE const char* engine_named_table(const char* file, const char* taken) {
-    const table_entries& table = engine_running_table();
+// The running table's name (or that of the table whose bytes `table`
+// holds, when not null) after a file or a program (its last part without
+// the extension, by the programs' rule) and the table's own hash, none of
+// the names in `taken` (one to a line): flow.flo gives flow-1a2b3c4d.tab.
+EMSCRIPTEN_KEEPALIVE const char* engine_named_table(const char* file, const char* taken, const uint8_t* table) {
     std::vector<uint8_t> bytes(static_cast<size_t>(TABLE_CELLS) * 2);
-    for (size_t i = 0; i < table.size(); ++i) store_entry_bytes(&bytes[2 * i], table[i]);
+    if (table != nullptr) {
+        std::copy_n(table, bytes.size(), bytes.begin());
+    } else {
+        const table_entries& running = engine_running_table();
+        for (size_t i = 0; i < running.size(); ++i) store_entry_bytes(&bytes[2 * i], running[i]);
+    }
     std::vector<std::string> names;
     for (const char* at = taken; *at != '\0';) {
         const char* end = std::strchr(at, '\n');

@@ -20,6 +20,10 @@ const table_entries& engine_running_table();
 const brightness_picture& engine_picture();
 bool engine_burning();
 const std::vector<table_entries>& engine_tables();
+// For a colour GIF: the start picture becomes the indices of tablepreview's
+// palette of its colours (false when it has none) until end_colour_indices().
+bool start_colour_indices(bool top_down, bool keep_black, palette& colours);
+void end_colour_indices();
 
 // A displacement map's scale as tableconvert's -d reads it: a plain
 // decimal number above 0 and at most 32768, no sign (engine_sources.cpp).

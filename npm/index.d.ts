@@ -120,6 +120,30 @@ export interface SourceAnswer {
 /** What the page saves: the bytes the program writes and what it says of them, or why not. */
 export type SavedAnswer = { bytes: Uint8Array; lines: string } | { problem: string };
 
+/** A step of a chain: tablemath's operation and its words; a mask's picture as grey cells, rows top first. */
+export interface ChainStep {
+  operation: string;
+  first?: string;
+  second?: string;
+  edges?: string;
+  seed?: string;
+  fileOrder?: boolean;
+  fitting?: "cover" | "fit";
+  mask?: Uint8Array | null;
+}
+
+/** What tablepreview's line of an animation says; frames 0 for its default, picture "" to burn. */
+export interface PreviewRequest {
+  table: string;
+  frames: number;
+  zoom: number;
+  fps: number;
+  picture?: string;
+  colour: boolean;
+  topDown: boolean;
+  output: string;
+}
+
 export interface VelumirEngine {
   /** The grid's sizes and the limits the engine keeps (zoom, frame rates, files). */
   readonly limits: EngineLimits;
@@ -153,8 +177,8 @@ export interface VelumirEngine {
   madeTableName(effectFile: string | undefined, taken: string[]): string;
   /** `wanted`, or the first free NAME-N.tab, none of the names taken. */
   freeTableName(wanted: string, taken: string[]): string;
-  /** A start picture (PNG or JPEG) read by the programs' readers; null when taken, else why not. */
-  readPicture(readSlice: (offset: number, length: number) => Uint8Array): string | null;
+  /** A start picture (PNG or JPEG) read by the programs' readers, covering the grid or fitting inside it; null when taken, else why not. */
+  readPicture(readSlice: (offset: number, length: number) => Uint8Array, fitting?: "cover" | "fit"): string | null;
   /** The start picture in the grid: grey bytes, then RGB triples, rows top to bottom; null for none. */
   startCells(): Uint8Array | null;
   /** A start picture already in the grid, as startCells() gives it; colour false takes the grey alone. */
@@ -202,11 +226,29 @@ export interface VelumirEngine {
   /** The frame the engine is at as tablepreview's still picture. */
   saveFrame(zoom: number, topDown: boolean): SavedAnswer;
   /** The animation from its start as tablepreview's GIF; onProgress(0..1) as it goes. */
-  saveGif(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null): SavedAnswer;
+  saveGif(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null, colour?: boolean): SavedAnswer;
   /** The same as tablepreview's lossless WebP. */
   saveWebp(frames: number, zoom: number, topDown: boolean, delay: number, onProgress?: ((done: number) => void) | null): SavedAnswer;
   /** The frames of an animation to save, as the page reads them: { frames } (1 to 10000) or { problem }. */
   readSavedFrames(word: string): { frames: number } | { problem: string };
+  /** A chain of tablemath's operations starts from the running table, `name`, made by `command` ("" for a file). */
+  chainStart(name: string, command: string, taken: string[]): void;
+  /** A two-table step's second table by a word (identity, flip-x, fold-y, ...); false for no such word. */
+  chainOperandWord(word: string): boolean;
+  /** A two-table step's second table: the running table, just made by `command`. */
+  chainOperand(name: string, command: string): void;
+  /** Whether the operation takes a second table (then, blend, mask). */
+  takesSecondTable(operation: string): boolean;
+  /** A step on the chain's table, with its words as tablemath takes them; made, or tablemath's lines and the control at fault. */
+  chainStep(step: ChainStep): { made: true; name: string } | { made: false; lines: string; control: string };
+  /** The name of the chain's table so far. */
+  chainName(): string;
+  /** The chain's shell script so far, a line per program. */
+  chainScript(): string;
+  /** The running table's period in tablemath period's lines, as `name`. */
+  periodLines(name: string): string;
+  /** The tablepreview line of an animation. */
+  previewCommand(request: PreviewRequest): string;
 }
 
 export interface LoadOptions {

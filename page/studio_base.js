@@ -33,7 +33,7 @@ const ui = {
   saveScene: $("save-scene"), earlier: $("earlier"), earlierNote: $("earlier-note"), bringBack: $("bring-back"),
   startPicture: $("start-picture"), saveKind: $("save-kind"), saveFileOrder: $("save-file-order"),
   saveScale: $("save-scale"), saveFile: $("save-file"), saveFrames: $("save-frames"), saveProgress: $("save-progress"),
-  saveStop: $("save-stop"),
+  saveStop: $("save-stop"), copyPreview: $("copy-preview"), previewCommand: $("preview-command"),
 };
 const context = ui.canvas.getContext("2d");
 

@@ -26,14 +26,19 @@ async function computeEffect(run, { moveCursor = false } = {}) {
   }
   showLines(result.lines, result.warnings, !result.made, result.made ? null : faultyControl(result, run));
   markProblem(result.made ? null : result.problem, moveCursor);
-  if (result.made) {
-    // The same table again (a comment, a blank) keeps running as it was.
-    const same = state.shown.source === "statements" && sameBytes(result.table, engine.table());
-    engine.setTable(result.table);
-    const shown = { source: "statements", run, name: engine.madeTableName(EFFECT_FILE, state.taken) };
-    if (same) { state.shown = shown; showNames(); } else showTable(shown);
-  }
-  return result.made ? "made" : "refused";
+  if (!result.made) return "refused";
+  const { text, edges, rounding, seed } = run;
+  return showMade(result.table, { source: "statements", run }, sourceKey({ kind: "statements", text, edges, rounding, seed }));
+}
+
+// The source's table as it is, no operation after it: it runs from now
+// on. The same table again (a comment, a blank) keeps running as it was.
+function showSourceTable(table, base) {
+  if (base.source === "original") { showOriginalTable(); return; }
+  const same = base.source !== "file" && state.shown.source === base.source && sameBytes(table, engine.table());
+  const shown = { ...base, name: nameOfSource(base, table) };
+  engine.setTable(table);
+  if (same) { state.shown = shown; showNames(); } else showTable(shown);
 }
 
 function sameBytes(a, b) {
@@ -160,7 +165,7 @@ ui.statements.addEventListener("keydown", (event) => {
 // frame of its table is shown. A choice of a switch computes at once.
 let pendingKeep = null;
 // A change of how the animation is shown is kept as an edit is.
-function viewChanged() { clearTimeout(pendingKeep); pendingKeep = setTimeout(keepNow, KEEP_MS); }
+function viewChanged() { showPreviewCommand(); clearTimeout(pendingKeep); pendingKeep = setTimeout(keepNow, KEEP_MS); }
 function edited(wait) {
   editStarted = performance.now();
   // The storage and the address take the text once the keys pause a
@@ -173,8 +178,10 @@ function edited(wait) {
 }
 async function finishEdit() {
   pendingEdit = null;
-  const started = editStarted;
-  const outcome = await computeSource(currentSource());
+  const started = editStarted, source = currentSource();
+  // An edit of the operations alone takes the source's table as it was made.
+  const outcome = lastSource && lastSource.key === sourceKey(source) && !(source.kind === "file" && !sourceFile)
+    ? await showMade(lastSource.table, lastSource.base, lastSource.key) : await computeSource(source);
   if (outcome === "made") {
     state.lastEditMs = performance.now() - started;
     ui.editTime.textContent = `The last edit took ${state.lastEditMs.toFixed(0)} ms from the keystroke to its first frame.`;

@@ -14,13 +14,11 @@ function download(name, bytes, type) {
 
 ui.saveTable.addEventListener("click", () => download(runningName(), engine.table(), "application/octet-stream"));
 ui.saveEffect.addEventListener("click", () => {
-  if (state.shown.source === "statements" && state.shown.run.text.length > 0) {
-    download(statementsName(), state.shown.run.text, "text/plain");
-  }
+  const statements = shownStatements();
+  if (statements && statements.run.text.length > 0) download(statementsName(), statements.run.text, "text/plain");
 });
-ui.copyCommand.addEventListener("click", async () => {
-  const text = sourceCommand();
-  if (!text) return;
+ui.copyCommand.addEventListener("click", () => { if (sourceCommand()) copyText(sourceCommand(), ui.copyCommand); });
+async function copyText(text, button) {
   try {
     await navigator.clipboard.writeText(text);
     say("The command is copied");
@@ -36,10 +34,26 @@ ui.copyCommand.addEventListener("click", async () => {
     copy.select();
     const copied = document.execCommand("copy");
     copy.remove();
-    ui.copyCommand.focus();
+    button.focus();
     say(copied ? "The command is copied" : "This browser lets the page copy nothing: select the command below");
   }
-});
+}
+
+// The tablepreview line that makes the animation shown: the table shown,
+// as many frames as Save makes, the zoom, rate, order and start picture
+// shown; none for a sequence (its tables are the page's own).
+function showPreviewCommand() {
+  const shown = state.shown, picture = state.picture;
+  const line = shown.sequence ? "" : engine.previewCommand({
+    table: runningName(), frames: engine.readSavedFrames(ui.saveFrames.value).frames || 0, zoom: drawZoom(),
+    fps: state.fps, picture: picture && typeof picture === "object" ? picture.name : "", colour: ui.colour.checked,
+    topDown: topDown(), output: engine.namedFile(runningName(), ".webp") });
+  ui.copyPreview.disabled = line === "";
+  ui.previewCommand.textContent = line === "" ? "No tablepreview line: the page's sequence is its own."
+    : picture === "page" ? `${line}\n(add -i with the page's own start picture, which the page knows by its cells alone)` : line;
+}
+ui.copyPreview.addEventListener("click", () => copyText(ui.previewCommand.textContent.split("\n")[0], ui.copyPreview));
+ui.saveFrames.addEventListener("change", showPreviewCommand);
 
 // ---- files dropped or chosen ----
 
@@ -68,7 +82,7 @@ async function useTableFile(file) {
     return false;
   }
   clearTimeout(pendingEdit);
-  showFileTable(currentSource());
+  await showFileTable(currentSource());
   keepNow();
   say(`Showing ${file.name}`);
   return true;
@@ -133,19 +147,16 @@ ui.saveFile.addEventListener("click", saveChosenFile);
 
 // The animation from the first frame of the table shown, as many frames as
 // asked at the rate shown, made in a worker: as tablepreview's GIF or
-// lossless WebP, by its encoders in the engine (a GIF in grey or burning:
-// in colour it takes a palette this engine does not make), or as WebM through the browser's own
+// lossless WebP, by its encoders in the engine (a GIF in colour in
+// tablepreview's palette of the start picture), or as WebM through the browser's own
 // video encoder (VP9, a loss its checks measure). A progress bar shows how
-// far it is, and Stop saving ends it, nothing saved.
+// far it is, and Stop saving ends it, nothing saved. Save again while it
+// saves starts again: the save it replaced leaves Stop to the new one.
+let savesStarted = 0;
 async function saveAnimation(kind) {
   const read = engine.readSavedFrames(ui.saveFrames.value);
   ui.saveFrames.setAttribute("aria-invalid", read.problem ? "true" : "false");
   if (read.problem) { refuse(`${read.problem.replace(/^\*\*\* /, "").trim()}; nothing saved`); return; }
-  if (kind === "gif" && ui.colour.checked) {
-    refuse("A GIF in colour takes a palette of its own, which this page's engine does not make: untick In colour for "
-           + "the GIF in grey; nothing saved");
-    return;
-  }
   const steps = state.shown.sequence
     ? SEQUENCE.map((step) => ({ bytes: decodeBase64(step.table), frames: step.frames }))
     : [{ bytes: engine.table(), frames: 0 }];
@@ -153,10 +164,12 @@ async function saveAnimation(kind) {
   const name = engine.namedFile(runningName(), `.${kind}`);
   ui.saveProgress.value = 0;
   ui.saveStop.setAttribute("aria-disabled", "false");
+  const save = ++savesStarted;
   say(`Saving ${name}…`);
   const answer = await saveWorker.run({ kind, steps, start, colour: ui.colour.checked, topDown: topDown(),
                                         zoom: drawZoom(), frames: read.frames, fps: state.fps }, [],
                                       (progress) => { ui.saveProgress.value = progress; });
+  if (save !== savesStarted) return;  // replaced by a save started since
   ui.saveStop.setAttribute("aria-disabled", "true");
   if (answer === null) return;  // stopped
   if (answer.failed || answer.problem) { refuse(`${name} cannot be made: ${answer.problem || answer.failed}`); return; }
@@ -190,7 +203,26 @@ function sceneForFile() {
   if (scene.source.kind === "file" && sourceFile && sourceFile.hash === scene.source.hash) {
     scene.source.data = encodeBase64(sourceFile.bytes);
   }
+  for (const step of scene.chain.steps) {
+    const held = step.picture && chosenMasks.get(step.picture.hash);
+    if (held) step.picture.data = encodeBase64(held.grey);
+  }
   return scene;
+}
+// The mask pictures a scene file carries (the grey of each), checked
+// against their hashes; throws when one is not what it says.
+function masksOfFile(value, scene) {
+  const masks = [];
+  scene.chain.steps.forEach((step, index) => {
+    const data = step.picture && value.chain.steps[index].picture.data;
+    if (typeof data !== "string") return;
+    const grey = decodeBase64(data);
+    if (grey.length !== engine.limits.cells || fnv1a(grey) !== step.picture.hash) {
+      throw new Error(`the mask of its step ${index + 1} is not the picture of hash ${step.picture.hash}`);
+    }
+    masks.push([step.picture.hash, { name: step.picture.name, grey, fitting: step.fitting }]);
+  });
+  return masks;
 }
 ui.saveScene.addEventListener("click", () => {
   download(engine.namedFile(state.shown.name, ".json"), JSON.stringify(sceneForFile(), null, 1) + "\n", "application/json");
@@ -201,7 +233,7 @@ ui.saveScene.addEventListener("click", () => {
 async function openSceneFile(file) {
   await engineReady;
   const still = `still showing ${state.shown.name}`;
-  let scene, bytes = null;
+  let scene, bytes = null, masks = [];
   try {
     if (file.size > 2 * engine.mostFieldBytes) throw new Error(`it is ${file.size} bytes, larger than any scene`);
     const value = JSON.parse(await file.text());
@@ -210,11 +242,13 @@ async function openSceneFile(file) {
       bytes = decodeBase64(value.source.data);
       if (fnv1a(bytes) !== scene.source.hash) throw new Error(`its file's bytes are not those of hash ${scene.source.hash}`);
     }
+    masks = masksOfFile(value, scene);
   } catch (error) {
     refuse(`${file.name} is no scene of this page (${error.message}); ${still}`);
     return false;
   }
   if (bytes) sourceFile = { name: scene.source.name, bytes, size: bytes.length, hash: scene.source.hash };
+  for (const [hash, mask] of masks) chosenMasks.set(hash, mask);
   const replaced = currentScene();
   if (!sameScene(replaced, scene)) keepEarlier(replaced, `${file.name} replaced the scene of ${sceneName(replaced)}, which is kept.`);
   const outcome = await showScene(scene);

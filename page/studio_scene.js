@@ -8,12 +8,16 @@
 // every edit, unless it is the page's original; it is saved as a small
 // JSON file and opened by a drop. Files are named (with their FNV-1a
 // hash) in the address and the storage, and carried in a saved file.
-const SCENE_VERSION = 1;
+// Version 2 added the chain of operations; a scene of version 1 has none.
+const SCENE_VERSION = 2;
+const NO_CHAIN = { edges: "wrap", steps: [] };
 const ORDERS = ["bottom", "top"], MEASURES = ["short", "straight"];
 
-// One place per page: its path and what it was written with, so that a
-// page written again with other statements starts from those.
-const STORAGE_KEY = `velumir-studio ${location.pathname} ${fnv1a(new TextEncoder().encode(JSON.stringify(DATA.effect || DATA.name)))}`;
+// One place per page: its path and what it was written with (its
+// statements, or its tables' bytes: a table written again under its name
+// is another table), so that a page written again from other statements
+// or tables starts from those.
+const STORAGE_KEY = `velumir-studio ${location.pathname} ${fnv1a(new TextEncoder().encode(JSON.stringify(DATA.effect || DATA.tables || DATA.name)))}`;
 const EARLIER_KEY = `${STORAGE_KEY} earlier`;
 function fnv1a(bytes) {
   let hash = 0x811c9dc5;
@@ -26,10 +30,10 @@ const ORIGINAL_VIEW = {
   picture: DATA.picture ? "page" : null, colour: DATA.colour,
 };
 const originalScene = () => ({ version: SCENE_VERSION,
-  source: DATA.tables ? { kind: "original" } : { kind: "statements", ...ORIGINAL }, view: { ...ORIGINAL_VIEW } });
+  source: DATA.tables ? { kind: "original" } : { kind: "statements", ...ORIGINAL }, chain: NO_CHAIN, view: { ...ORIGINAL_VIEW } });
 const currentView = () => ({ order: state.order, zoom: state.zoom, fps: state.fps, flow: state.flow,
   full: state.fullGiven, measure: state.measure, picture: state.picture, colour: ui.colour.checked });
-const currentScene = () => ({ version: SCENE_VERSION, source: currentSource(), view: currentView() });
+const currentScene = () => ({ version: SCENE_VERSION, source: currentSource(), chain: currentChain(), view: currentView() });
 const sameScene = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 // A scene from what an address, the storage or a file holds, every value
@@ -38,8 +42,39 @@ const sameScene = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 function sceneOf(value) {
   const fail = (what) => { throw new Error(what); };
   if (!value || typeof value !== "object" || Array.isArray(value)) fail("it holds no scene");
-  if (value.version !== SCENE_VERSION) fail(`its version is ${JSON.stringify(value.version)}, not ${SCENE_VERSION}`);
-  return { version: SCENE_VERSION, source: sourceOf(value.source, fail), view: viewOf(value.view, fail) };
+  if (value.version !== SCENE_VERSION && value.version !== 1) {
+    fail(`its version is ${JSON.stringify(value.version)}, not 1 or ${SCENE_VERSION}`);
+  }
+  const chain = value.version === 1 ? NO_CHAIN : chainOf(value.chain, fail);
+  return { version: SCENE_VERSION, source: sourceOf(value.source, fail), chain, view: viewOf(value.view, fail) };
+}
+// The chain's words stay texts, which tablemath reads (and refuses in its
+// words); what no step can hold is no scene.
+function chainOf(chain, fail) {
+  if (!chain || typeof chain !== "object" || typeof chain.edges !== "string" || !Array.isArray(chain.steps)) {
+    fail("it has no chain of operations");
+  }
+  return { edges: chain.edges, steps: chain.steps.map((step, index) => {
+    const what = `its step ${index + 1}`;
+    if (!step || !OPERATIONS.includes(step.operation)) fail(`${what} is no operation tablemath makes a table by`);
+    for (const key of [...STEP_WORDS[step.operation], ...(step.operation === "mask" ? ["seed"] : [])]) {
+      if (typeof step[key] !== "string") fail(`${what}'s ${key} is no text`);
+    }
+    const picture = step.picture;
+    if (step.operation === "mask" && step.fitting !== undefined && typeof step.fitting !== "string") {
+      fail(`${what}'s fitting is no text`);
+    }
+    if (step.operation === "mask" && picture !== null && !(picture && typeof picture.name === "string" && /^[0-9a-f]{8}$/.test(picture.hash))) {
+      fail(`${what}'s mask picture is none the page knows`);
+    }
+    const other = step.other;
+    if (TAKES_OTHER.includes(step.operation) && !(other && OTHER_KINDS.includes(other.kind) && typeof other.text === "string")) {
+      fail(`${what}'s second table is none the page makes`);
+    }
+    return stepOf({ ...step, soft: step.soft === true, fileOrder: step.fileOrder === true, fitting: step.fitting ?? "cover",
+                    picture: picture ? { name: picture.name, hash: picture.hash } : null,
+                    other: other ? { kind: other.kind, text: other.text } : null });
+  }) };
 }
 function sourceOf(source, fail) {
   if (!source || typeof source !== "object") fail("it has no source");
@@ -89,7 +124,7 @@ function viewOf(view, fail) {
 // statements shown as the page shows them at first, else the scene.
 function sceneAddress(scene) {
   const { source } = scene;
-  if (source.kind === "statements" && sameScene(scene.view, ORIGINAL_VIEW)) {
+  if (source.kind === "statements" && sameScene(scene.view, ORIGINAL_VIEW) && scene.chain.steps.length === 0) {
     return new URLSearchParams({ statements: source.text, edges: source.edges, rounding: source.rounding, seed: source.seed }).toString();
   }
   return new URLSearchParams({ scene: JSON.stringify(scene) }).toString();
@@ -112,15 +147,18 @@ function addressScene() {
   const address = new URLSearchParams(location.hash.slice(1));
   if (address.has("scene")) return sceneOf(JSON.parse(address.get("scene")));
   if (!address.has("statements")) return null;
-  return { version: SCENE_VERSION, view: { ...ORIGINAL_VIEW }, source: { kind: "statements", text: address.get("statements"),
-    edges: address.get("edges") || "wrap", rounding: address.get("rounding") || "nearest", seed: address.get("seed") || "1" } };
+  return { version: SCENE_VERSION, source: { kind: "statements", text: address.get("statements"),
+    edges: address.get("edges") || "wrap", rounding: address.get("rounding") || "nearest", seed: address.get("seed") || "1" },
+    chain: NO_CHAIN, view: { ...ORIGINAL_VIEW } };
 }
 // A scene kept in the storage (also as the page kept edits before scenes:
 // { text, edges, rounding, seed }), or null.
 function storedScene(key = STORAGE_KEY) {
   try {
     const kept = JSON.parse(localStorage.getItem(key) || "null");
-    if (kept && typeof kept.text === "string") return { version: SCENE_VERSION, view: { ...ORIGINAL_VIEW }, source: { kind: "statements", ...kept } };
+    if (kept && typeof kept.text === "string") {
+      return { version: SCENE_VERSION, source: { kind: "statements", ...kept }, chain: NO_CHAIN, view: { ...ORIGINAL_VIEW } };
+    }
     return kept ? sceneOf(kept) : null;
   } catch (error) {
     return null;
@@ -156,10 +194,11 @@ function showEarlier() {
 }
 // What a scene shows, in a few words.
 function sceneName(scene) {
-  const { source } = scene;
-  if (source.kind === "statements") return source.text === ORIGINAL.text ? "the page's statements" : "edited statements";
-  if (source.kind === "file") return source.name;
-  return source.kind === "original" ? DATA.name : source.kind;
+  const { source } = scene, steps = scene.chain.steps.length;
+  const operations = steps === 0 ? "" : ` and ${steps} operation${steps === 1 ? "" : "s"}`;
+  if (source.kind === "statements") return (source.text === ORIGINAL.text ? "the page's statements" : "edited statements") + operations;
+  if (source.kind === "file") return source.name + operations;
+  return (source.kind === "original" ? DATA.name : source.kind) + operations;
 }
 ui.bringBack.addEventListener("click", async () => {
   const kept = earlierScene();
@@ -177,6 +216,7 @@ async function showScene(scene, options = {}) {
   endBusy();
   markProblem(null);
   setSource(scene.source);
+  setChain(scene.chain);
   setView(scene.view);
   keep(scene);
   return computeSource(scene.source, options);

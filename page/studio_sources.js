@@ -12,7 +12,8 @@
 const GENERATORS = ["spacegen", "smokegen", "hurricanegen"];
 const isTableName = (name) => /\.tab$/i.test(name);
 // The program whose lines and command a table shown has.
-const programOf = (source) => (GENERATORS.includes(source) ? source : source === "field" ? "tableconvert" : "tablegen");
+const programOf = (source) => (GENERATORS.includes(source) ? source : source === "field" ? "tableconvert"
+  : source === "chain" ? "chain's" : "tablegen");
 
 // The controls that can hold a source's fault, by the names the engine
 // gives them.
@@ -110,9 +111,8 @@ async function computeSource(source, options = {}) {
   }
   if (source.kind === "original") {
     tableWorker.stop();
-    showOriginalTable();
     showLines("Edit the statements to make a table of your own.\n", 0, false);
-    return "made";
+    return showMade(decodeBase64(SEQUENCE[0].table), { source: "original", name: DATA.name }, sourceKey(source));
   }
   if (source.kind === "file" && !(sourceFile && sourceFile.hash === source.hash)) {
     const wanted = source.name ? `This scene's table comes from ${source.name} (FNV-1a ${source.hash}): choose it or drop it on the page.\n`
@@ -141,35 +141,41 @@ async function computeMade(source) {
   showLines(result.lines, 0, !result.made, result.made ? null : SOURCE_CONTROLS()[result.control] || ui.sourceKind);
   markProblem(null);
   if (!result.made) return "refused";
-  const shownAs = field ? "field" : source.kind;
-  const same = state.shown.source === shownAs && sameBytes(result.table, engine.table());
-  engine.setTable(result.table);
-  const shown = { source: shownAs, run: source, name: engine.namedTable(field ? source.name : source.kind.replace(/gen$/, ""), state.taken) };
-  if (same) { state.shown = shown; showNames(); } else showTable(shown);
-  return "made";
+  return showMade(result.table, { source: field ? "field" : source.kind, run: source }, sourceKey(source));
 }
 
 // A table file chosen as the source runs as it is: no program made it.
-function showFileTable(source) {
+async function showFileTable(source) {
   tableWorker.stop();
   endBusy();
-  if (!engine.setTable(sourceFile.bytes)) {
+  if (sourceFile.bytes.length !== TABLE_BYTES) {
     showLines(`${source.name} is ${sourceFile.bytes.length} bytes, not a table of ${TABLE_BYTES}\n`, 0, true, ui.sourceFile);
     return "refused";
   }
   showLines("", 0, false);
-  showTable({ source: "file", name: source.name });
-  return "made";
+  return showMade(sourceFile.bytes, { source: "file", name: source.name }, sourceKey(source));
 }
 
-// The command that makes the table shown, or "" when no program made it.
-function sourceCommand() {
-  const shown = state.shown;
-  if (shown.source === "statements") return commandLine();
+// The name of a source's table by the programs' rules: after the effect
+// file, the generator or the field file and the table's hash; a file's
+// own name.
+function nameOfSource(base, table) {
+  if (base.source === "statements") return engine.madeTableName(EFFECT_FILE, state.taken, table);
+  if (GENERATORS.includes(base.source)) return engine.namedTable(base.source.replace(/gen$/, ""), state.taken, table);
+  if (base.source === "field") return engine.namedTable(base.run.name, state.taken, table);
+  return base.name;
+}
+
+// The command that makes a table shown, or "" when no program made it:
+// the chain's script, or its source's program's line.
+function commandOf(shown) {
+  if (shown.source === "chain") return shown.script;
+  if (shown.source === "statements") return commandLine(shown);
   if (GENERATORS.includes(shown.source)) return engine.generatorCommand(shown.run, shown.name);
   if (shown.source === "field") return engine.fieldCommand(shown.run, shown.name);
   return "";
 }
+const sourceCommand = () => commandOf(state.shown);
 
 // A file chosen or dropped as the source: a table as it is, a field as
 // tableconvert reads it. Its bytes are read once (a file larger than

@@ -110,13 +110,14 @@ async function start() {
   await engineReady;
   fillControls();
   setSource(originalScene().source);
+  setChain(NO_CHAIN);
   setView(ORIGINAL_VIEW);
   if (DATA.tables) {
     showOriginalTable();
     showLines("Edit the statements to make a table of your own.\n", 0, false);
   } else {
     // The identity runs until the statements' table is made.
-    showTable({ source: "file", name: "the identity table" });
+    showTable({ source: "file", name: "the identity table", placeholder: true });
   }
   const kept = sceneToStart();
   requestAnimationFrame(tick);
@@ -129,6 +130,7 @@ async function start() {
     return;
   }
   setSource(kept.source);
+  setChain(kept.chain);
   setView(kept.view);
   keep(kept);
   const outcome = await computeSource(kept.source, { moveCursor: true });

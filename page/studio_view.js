@@ -47,6 +47,7 @@ const SEQUENCE = DATA.tables || [];
 function stepChanged() {
   setFullLength();
   showNames();
+  showPeriod();
 }
 // Which table runs, and where in its frames the frame shown is.
 function showStep() {
@@ -79,6 +80,7 @@ function showTable(shown) {
   ui.sequenceNote.textContent = "";
   draw();
   showNames();
+  showPeriod();
 }
 
 // The heading, the title, the canvas's name, the downloads and the command
@@ -90,32 +92,40 @@ function showNames() {
   document.title = `VELUMIR table studio: ${shown.name}`;
   ui.canvas.setAttribute("aria-label", `The animation of ${shown.name}` + (state.flow ? ", as a flow map" : ""));
   ui.saveTable.textContent = `Download ${runningName()}`;
-  const fromStatements = shown.source === "statements";
-  ui.saveEffect.disabled = !fromStatements || shown.run.text.length === 0;
-  ui.saveEffect.textContent = fromStatements ? `Download its statements (${statementsName()})` : "Download its statements (.eff)";
+  const statements = shownStatements();
+  ui.saveEffect.disabled = !statements || statements.run.text.length === 0;
+  ui.saveEffect.textContent = statements ? `Download its statements (${statementsName()})` : "Download its statements (.eff)";
   // A long command is shown by its start (laying out tens of kilobytes
   // would hold the page up); the button copies it whole.
-  const command = sourceCommand(), program = programOf(shown.source);
+  const command = sourceCommand(), program = programOf(shown.source), chain = shown.source === "chain";
+  const what = chain ? "script" : "command";
   ui.copyCommand.disabled = command === "";
-  ui.copyCommand.textContent = command === "" ? "Copy the command" : `Copy the ${program} command`;
-  ui.command.setAttribute("aria-label", `The ${command === "" ? "" : `${program} `}command that makes the table shown`);
+  ui.copyCommand.textContent = command === "" ? "Copy the command" : chain ? "Copy the script" : `Copy the ${program} command`;
+  ui.command.setAttribute("aria-label", chain ? "The script that makes the table shown, a line per program"
+    : `The ${command === "" ? "" : `${program} `}command that makes the table shown`);
   ui.command.classList.toggle("none", command === "");
   ui.command.textContent = command === "" ? `No command: ${shown.name} was read from a file, not made by a program.`
     : command.length <= COMMAND_SHOWN ? command
-    : `${command.slice(0, COMMAND_SHOWN)} … (${command.length - COMMAND_SHOWN} characters more: the Copy button copies the whole command)`;
+    : `${command.slice(0, COMMAND_SHOWN)} … (${command.length - COMMAND_SHOWN} characters more: the Copy button copies the whole ${what})`;
+  showPreviewCommand();
   ui.lines.setAttribute("aria-label", `${programOf(GENERATORS.includes(ui.sourceKind.value) ? ui.sourceKind.value : ui.sourceKind.value === "file" ? "field" : "statements")}'s lines`);
 }
 
 // The tablegen run that made the table shown: the effect file itself while
 // the statements are still the file's (by its path from the page, so that
 // the command works beside the page), else the statements as one -e.
-function commandLine() {
-  const run = state.shown.run;
+function commandLine(shown = state.shown) {
+  const run = shown.run;
   return engine.command({ ...run, effectFile: statementsAreTheFiles(run) ? DATA.effect.path || EFFECT_FILE : "",
-                          output: state.shown.name });
+                          output: shown.name });
 }
 const statementsAreTheFiles = (run) => Boolean(DATA.effect && DATA.effect.byLine && run.text === ORIGINAL.text);
+// The statements the table shown was made from (a chain's source's), or null.
+const shownStatements = () => {
+  const shown = state.shown.source === "chain" ? state.shown.base : state.shown;
+  return shown.source === "statements" ? shown : null;
+};
 // The name the statements shown download as: the effect file's while they
 // are still its own, else after the table they made (whirl-1a2b3c4d.eff).
-const statementsName = () => (statementsAreTheFiles(state.shown.run) ? EFFECT_FILE : engine.effectName(state.shown.name));
+const statementsName = () => (statementsAreTheFiles(shownStatements().run) ? EFFECT_FILE : engine.effectName(shownStatements().name));
 

@@ -13,35 +13,81 @@ onmessage = async ({ data }) => {
     const result = data.kind === "generator" ? engine.makeGenerator(data.run) : engine.makeField(data.run);
     const table = result.made ? engine.table() : null;
     postMessage({ ...result, table }, table ? [table.buffer] : []);
+  } else if (data.kind === "chain") {
+    const result = makeChain(data);
+    const table = result.made ? engine.table() : null;
+    postMessage({ ...result, table }, table ? [table.buffer] : []);
   } else if (data.kind === "webm" || data.kind === "gif" || data.kind === "webp") {
     const answer = data.kind === "webm" ? await encodeWebm(data) : encodeAnimation(data);
     postMessage(answer, answer.bytes ? [answer.bytes.buffer] : []);
   } else if (data.kind === "picture") {
-    postMessage(await readPicture(data.file));
+    postMessage(await readPicture(data.file, data.fitting));
   }
 };
+// The chain of operations on the source's table (the page's steps, see
+// studio_chain.js), each step's second table made first: a word, or
+// statements or a generator whose own line the script gets. { made,
+// name, script, lines } or { made: false, step, lines, control }.
+function makeChain({ table, name, command, taken, edges, steps }) {
+  engine.setTable(table);
+  engine.chainStart(name, command, taken);
+  for (let step = 0; step < steps.length; ++step) {
+    const { other, ...words } = steps[step];
+    if (engine.takesSecondTable(words.operation)) {
+      const refused = makeSecondTable(other, taken);
+      if (refused) return { made: false, step, lines: refused, control: "other" };
+    }
+    const answer = engine.chainStep({ ...words, edges });
+    if (!answer.made) return { made: false, step, lines: answer.lines, control: answer.control };
+  }
+  return { made: true, name: engine.chainName(), script: engine.chainScript(), lines: "" };
+}
+// A step's second table; what its program says when it cannot be made.
+const SECOND_STATEMENTS = { origin: "-e 1", byLine: false, edges: "wrap", rounding: "nearest", seed: "1" };
+function makeSecondTable(other, taken) {
+  if (other.kind === "statements") {
+    const result = engine.computeTable({ ...SECOND_STATEMENTS, text: other.text });
+    if (!result.made) return result.lines;
+    const name = engine.madeTableName("", taken);
+    engine.chainOperand(name, engine.command({ ...SECOND_STATEMENTS, text: other.text, effectFile: "", output: name }));
+    return null;
+  }
+  if (["spacegen", "smokegen", "hurricanegen"].includes(other.kind)) {
+    const limits = engine.generatorLimits, at = (key) => String(limits[key][2]);
+    const run = { kind: other.kind, speed: at("speed"), randomness: at("randomness"), reverse: false, slowX: false,
+                  slowY: true, column: at("column"), row: at("row") };
+    engine.makeGenerator(run);
+    const name = engine.namedTable(other.kind.replace(/gen$/, ""), taken);
+    engine.chainOperand(name, engine.generatorCommand(run, name));
+    return null;
+  }
+  return engine.chainOperandWord(other.kind) ? null : `*** No table is called "${other.kind}": ${"identity, flip-x, flip-y, flip-xy, fold-x, fold-y and fold-xy"}\n`;
+}
+
 // The picture in the grid, by the programs' own readers (their limits,
 // their grey and colours), its bytes read from the file as they are
 // needed.
-function readPicture(file) {
+function readPicture(file, fitting = "cover") {
   const reader = new FileReaderSync();
   let problem;
   try {
     problem = engine.readPicture((offset, length) =>
-      new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + length))));
+      new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + length))), fitting);
   } catch (error) {
     return { problem: `cannot be read (${error.name})` };
   }
   return problem === null ? { cells: engine.startCells() } : { problem: `is ${problem}` };
 }
 
-// The animation from its start as tablepreview writes its GIF (in grey
-// or burning) or its lossless WebP, by its own encoders in the engine.
+// The animation from its start as tablepreview writes its GIF (in grey,
+// burning, or in its palette of the start picture's colours) or its
+// lossless WebP, by its own encoders in the engine.
 function encodeAnimation({ kind, steps, start, colour, topDown, zoom, frames, fps }) {
-  startAnimation(steps, start, kind === "webp" && colour, topDown);
+  const inColour = colour && start !== null;
+  startAnimation(steps, start, inColour, topDown);
   const delay = Math.max(1, Math.round(100 / fps));
   const save = kind === "gif" ? engine.saveGif : engine.saveWebp;
-  const saved = save(frames, zoom, topDown, delay, (progress) => postMessage({ progress }));
+  const saved = save(frames, zoom, topDown, delay, (progress) => postMessage({ progress }), inColour);
   return saved.bytes ? { bytes: saved.bytes } : { problem: saved.problem };
 }
 function startAnimation(steps, start, colour, topDown) {

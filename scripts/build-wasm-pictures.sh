@@ -26,10 +26,11 @@ for tool in emcmake apt-get dpkg-source; do
 done
 
 versions="zlib $(source_version zlib1g-dev) libpng1.6 $(source_version libpng-dev) libjpeg-turbo $(source_version libjpeg62-turbo-dev)"
-versions="$versions libwebp $(source_version libwebp-dev)"
+versions="$versions libwebp $(source_version libwebp-dev) libimagequant $(source_version libimagequant-dev)"
+versions="$versions merge_qsort $(cksum <"$here/../engine/merge_qsort.c" | cut -d' ' -f1)"
 stamp="$prefix/lib/pictures.version"
 if [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/lib/libz.a" ] &&
-   [ -f "$prefix/lib/libwebp.a" ] && [ -f "$prefix/lib/libwebpmux.a" ] &&
+   [ -f "$prefix/lib/libwebp.a" ] && [ -f "$prefix/lib/libwebpmux.a" ] && [ -f "$prefix/lib/libimagequant.a" ] &&
    [ "$(cat "$stamp" 2>/dev/null)" = "$versions" ]; then
   echo "The picture libraries for WebAssembly ($versions) are already in $prefix"
   exit 0
@@ -97,6 +98,23 @@ run_logged cmake --build "$work/build-webp" -j"${JOBS:-4}" --target webp libwebp
 cp "$work/build-webp/libwebp.a" "$work/build-webp/libwebpmux.a" "$prefix/lib/"
 mkdir -p "$prefix/include/webp"
 cp "$webp"/src/webp/{encode,mux,mux_types,types,decode,format_constants}.h "$prefix/include/webp/"
+
+# libimagequant: the palette of a colour GIF, in C alone (no SSE, no
+# OpenMP: the programs run it in one thread). It sorts its palette by
+# popularity with qsort and a comparison that never says two colours are
+# equal, so the order of equally popular colours is the C library's own:
+# glibc's merge sort, which the programs link, not emscripten's smoothsort;
+# its qsort is replaced by the same merge sort (engine/merge_qsort.c).
+quant=$(tree_of libimagequant "$(source_version libimagequant-dev)")
+mkdir -p "$work/build-quant"
+for source in libimagequant blur mediancut mempool nearest pam kmeans; do
+  run_logged emcc -O2 -std=c99 -DNDEBUG -DUSE_SSE=0 -Dqsort=merge_qsort -include "$here/../engine/merge_qsort.h" \
+    -I"$quant" -c "$quant/$source.c" -o "$work/build-quant/$source.o"
+done
+run_logged emcc -O2 -std=c99 -c "$here/../engine/merge_qsort.c" -o "$work/build-quant/merge_qsort.o"
+rm -f "$prefix/lib/libimagequant.a"
+run_logged emar rcs "$prefix/lib/libimagequant.a" "$work"/build-quant/*.o
+cp "$quant/libimagequant.h" "$prefix/include/"
 
 echo "$versions" >"$stamp"
 echo "The picture libraries for WebAssembly ($versions) are in $prefix"

@@ -10,6 +10,7 @@
 
 #include "grid_fitting.hpp"
 #include "numbers.hpp"
+#include "operation_words.hpp"
 #include "option_rows.hpp"
 #include "problem.hpp"
 #include "source_cells.hpp"
@@ -17,14 +18,6 @@
 
 struct file_format;
 struct math_operation;
-
-inline constexpr int MAX_REPEAT = 10000;
-inline constexpr int MAX_SCALE_DECIMALS = 6;
-inline constexpr int64_t MAX_SCALE = 100;
-inline constexpr int MAX_SHARE_DECIMALS = 6;  // blend's percentage
-// Beyond these every cell's source leaves the grid.
-inline constexpr int MAX_SHIFT_X = TABLE_WIDTH - 1;
-inline constexpr int MAX_SHIFT_Y = TABLE_HEIGHT - 1;
 
 struct math_request {
     const math_operation* operation = nullptr;  // its row, once the word is known

@@ -16,52 +16,24 @@ std::string plural(long count, const char* one, const char* many) {
 
 // --- reading an operation's words ---------------------------------------------
 
-problem read_count(char** words, math_request& request) {
-    if (read_whole_number_into(words[0], 1, MAX_REPEAT, request.times)) return no_problem();
-    return word_problem(problem_kind::math_repeat_count, words[0]);
-}
+problem read_count(char** words, math_request& request) { return read_repeat_count(words[0], request.times); }
 
-// The words of mirror's axes.
-constexpr struct {
-    const char* word;
-    mirror_axis axis;
-} AXES[] = {{"x", mirror_axis::x}, {"y", mirror_axis::y}, {"xy", mirror_axis::xy}};
-
-problem read_axis(char** words, math_request& request) {
-    for (const auto& known : AXES) {
-        if (std::strcmp(words[0], known.word) != 0) continue;
-        request.axis = known.axis;
-        return no_problem();
-    }
-    return word_problem(problem_kind::math_mirror_axis, words[0]);
-}
+problem read_axis(char** words, math_request& request) { return read_mirror_axis(words[0], request.axis); }
 
 problem read_shift(char** words, math_request& request) {
-    if (!read_whole_number_into(words[0], -MAX_SHIFT_X, MAX_SHIFT_X, request.dx)) {
-        return word_problem(problem_kind::math_shift_columns, words[0]);
-    }
-    if (!read_whole_number_into(words[1], -MAX_SHIFT_Y, MAX_SHIFT_Y, request.dy)) {
-        return word_problem(problem_kind::math_shift_rows, words[1]);
-    }
-    return no_problem();
+    if (problem found = read_shift_columns(words[0], request.dx)) return found;
+    return read_shift_rows(words[1], request.dy);
 }
 
 problem read_factor(char** words, math_request& request) {
-    decimal_number& factor = request.factor;
-    if (!read_decimal_number(words[0], MAX_SCALE_DECIMALS, factor) || factor.numerator > MAX_SCALE * factor.denominator ||
-        factor.numerator < -MAX_SCALE * factor.denominator) {
-        return word_problem(problem_kind::math_scale_factor, words[0]);
-    }
+    if (problem found = read_scale_factor(words[0], request.factor)) return found;
     request.factor_text = words[0];
     return no_problem();
 }
 
 problem read_share(char** words, math_request& request) {
-    decimal_number& share = request.share;
-    if (!read_decimal_number(words[0], MAX_SHARE_DECIMALS, share) || share.numerator < 0 ||
-        share.numerator > 100 * share.denominator) {
-        return word_problem(problem_kind::math_blend_share, words[0]);
-    }
+    if (problem found = read_blend_share(words[0], request.share)) return found;
+    const decimal_number& share = request.share;
     request.share_text = decimal_text(share);
     request.rest_text = decimal_text({100 * share.denominator - share.numerator, share.denominator});
     return no_problem();
@@ -240,10 +212,7 @@ std::string inverted_words(const math_request&, const operation_figures& figures
 }
 
 std::string mirrored_words(const math_request& request, const operation_figures&) {
-    for (const auto& known : AXES) {
-        if (known.axis == request.axis) return std::string("Mirrored 1 table in ") + known.word;
-    }
-    return "Mirrored 1 table";
+    return std::string("Mirrored 1 table in ") + mirror_axis_word(request.axis);
 }
 
 std::string shifted_words(const math_request& request, const operation_figures&) {
@@ -280,9 +249,7 @@ void inverted_json(const math_request&, const operation_figures& figures, json_a
 }
 
 void mirrored_json(const math_request& request, const operation_figures&, json_answer& answer) {
-    for (const auto& known : AXES) {
-        if (known.axis == request.axis) json_member(answer, "axis", known.word);
-    }
+    json_member(answer, "axis", mirror_axis_word(request.axis));
 }
 
 void shifted_json(const math_request& request, const operation_figures&, json_answer& answer) {

@@ -45,6 +45,14 @@
 //     makes the table of a field file as tableconvert does and writes it;
 //     prints what tableconvert says of it and then its command line; or the
 //     refusal as for generator.
+//   node engine_cli.js ENGINE.js chain TABLE.tab STEPS.json OUT.tab
+//     runs the chain of operations of STEPS.json (a list of steps as the
+//     facade's chainStep takes them, each with "second table": a word, or
+//     a table file, and "mask picture": a PNG or JPEG read by the step's
+//     fitting, files beside STEPS.json) on the table, writes
+//     the table it makes and prints the chain's script and the table's
+//     period lines; or a refused step's lines and "control: CONTROL",
+//     status 1.
 "use strict";
 const fs = require("fs");
 
@@ -55,9 +63,9 @@ function loadTable(path) {
   if (!engine.setTable(fs.readFileSync(path))) throw new Error(`${path} is not a table`);
 }
 
-function readPicture(picture) {
+function readPicture(picture, fitting) {
   const bytes = fs.readFileSync(picture);
-  const refused = engine.readPicture((offset, length) => bytes.subarray(offset, offset + length));
+  const refused = engine.readPicture((offset, length) => bytes.subarray(offset, offset + length), fitting);
   if (refused !== null) throw new Error(`the engine refused the picture: ${refused}`);
 }
 
@@ -137,7 +145,7 @@ if (command === "table") {
     if (picture) readPicture(picture);
     engine.showColour(colour === "1");
     const save = command === "save-gif" ? engine.saveGif : engine.saveWebp;
-    saved = save(Number(frames), Number(zoom), topDown === "1", Number(delay));
+    saved = save(Number(frames), Number(zoom), topDown === "1", Number(delay), null, colour === "1");
   } else {
     const [frames, zoom, topDown, picture, colour] = given;
     if (picture) readPicture(picture);
@@ -175,6 +183,34 @@ if (command === "table") {
     process.stdout.write(`control: ${result.control}\n`);
   }
   process.exitCode = result.made ? 0 : 1;
+} else if (command === "chain") {
+  const [table, stepsFile, out] = rest;
+  const path = require("path");
+  loadTable(table);
+  engine.chainStart(path.basename(table), "", []);
+  let refused = null;
+  for (const step of JSON.parse(fs.readFileSync(stepsFile, "utf8"))) {
+    const other = step["second table"], beside = (name) => path.join(path.dirname(stepsFile), name);
+    if (other !== undefined && !engine.chainOperandWord(other)) {
+      loadTable(beside(other));
+      engine.chainOperand(other, "");
+    }
+    let mask = null;
+    if (step["mask picture"]) {
+      readPicture(beside(step["mask picture"]), step.fitting === "fit" ? "fit" : "cover");
+      mask = engine.startCells();
+      engine.useStart(false);
+    }
+    const answer = engine.chainStep({ ...step, mask });
+    if (!answer.made) { refused = answer; break; }
+  }
+  if (refused) {
+    process.stdout.write(`${refused.lines}control: ${refused.control}\n`);
+    process.exitCode = 1;
+  } else {
+    fs.writeFileSync(out, engine.table());
+    process.stdout.write(`${engine.chainScript()}\n${engine.periodLines(path.basename(out))}`);
+  }
 } else {
   console.log(`engine_cli.js: unknown command ${command}`);
   process.exitCode = 2;

@@ -27,6 +27,8 @@
 //   {"downloads": PATH}       the page's downloads go into the folder PATH
 //   {"exceptions": true}      prints the exceptions the page left uncaught
 //   {"wait": MS}              waits
+//   {"copy": [FROM, TO]}      copies a file over another, as a page is
+//                             written again at its path between two visits
 // A step that fails prints "error: ..." and ends the run with status 1.
 "use strict";
 const { spawn } = require("child_process");
@@ -165,6 +167,8 @@ async function run() {
       process.stdout.write(JSON.stringify(uncaught) + "\n");
     } else if (step.wait) {
       await sleep(step.wait);
+    } else if (step.copy) {
+      fs.copyFileSync(step.copy[0], step.copy[1]);
     } else {
       throw new Error(`unknown step ${JSON.stringify(step)}`);
     }

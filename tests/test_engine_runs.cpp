@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "browser_support.hpp"
@@ -708,6 +709,7 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
     REQUIRE_ENGINE();
     scratch_directory dir;
     const std::string storm = dir.file("storm.tab"), crafted = dir.file("crafted.tab"), photo = dir.file("photo.png");
+    const std::string landscape = std::string(EFFECTS_DIRECTORY) + "/../docs/landscape.png";
     make_table(HURRICANEGEN_PATH, storm);
     make_table(CRAFTED, crafted);
     ASSERT_EQ(std::system(("convert -size 120x80 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
@@ -740,6 +742,15 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
         {"GIF of a start picture at zoom 1, top, slower", {"save-gif", "25", "1", "1", "9", photo}, TABLEPREVIEW_PATH,
          {"-f25", "-z1", "-t", "-d9", "-i" + photo}, "out.gif"},
         {"GIF of one frame at zoom 4", {"save-gif", "1", "4", "0", "4"}, TABLEPREVIEW_PATH, {"-f1", "-z4"}, "out.gif"},
+        // In colour: tablepreview's palette of the picture, made as it is
+        // made for the order of the rows; a landscape's equally popular
+        // colours come in the order of the programs' C library's sort.
+        {"GIF of a start picture in colour", {"save-gif", "20", "2", "0", "4", photo, "1"}, TABLEPREVIEW_PATH,
+         {"-f20", "-z2", "-c", "-i" + photo}, "out.gif"},
+        {"GIF of a landscape in colour, top", {"save-gif", "12", "1", "1", "6", landscape, "1"}, TABLEPREVIEW_PATH,
+         {"-f12", "-z1", "-t", "-d6", "-c", "-i" + landscape}, "out.gif"},
+        {"GIF of a landscape in colour", {"save-gif", "12", "1", "0", "4", landscape, "1"}, TABLEPREVIEW_PATH,
+         {"-f12", "-z1", "-c", "-i" + landscape}, "out.gif"},
         {"WebP burning", {"save-webp", "12", "2", "0", "4"}, TABLEPREVIEW_PATH, {"-f12", "-z2"}, "out.webp"},
         {"WebP of a start picture in colour, top, slower", {"save-webp", "9", "1", "1", "7", photo, "1"},
          TABLEPREVIEW_PATH, {"-f9", "-z1", "-t", "-d7", "-c", "-i" + photo}, "out.webp"},
@@ -768,6 +779,129 @@ TEST(EngineInNode, SavedFilesAreTheProgramsBytes) {
             if (std::string(c.program) == TABLECONVERT_PATH) {
                 EXPECT_EQ(saved.output, without_progress(program.output)) << what;
             }
+        }
+    }
+}
+
+// One step of the chain of operations as the page's engine takes it (a
+// JSON object of tests/engine_cli.js's chain command) against tablemath
+// run on the same files with the same words, byte for byte; the script the
+// engine gives, run by the shell, writes the same table; a word tablemath
+// refuses is refused in tablemath's words, the step's control named.
+TEST(EngineInNode, ChainStepsAreTablemathsByteForByte) {
+    REQUIRE_ENGINE();
+    scratch_directory dir;
+    make_table(HURRICANEGEN_PATH, dir.file("storm.tab"));
+    make_table(SMOKEGEN_PATH, dir.file("smoke.tab"));
+    make_table(CRAFTED, dir.file("crafted.tab"));
+    std::filesystem::copy_file(std::string(EFFECTS_DIRECTORY) + "/../docs/landscape.png", dir.file("land.png"));
+    // Grey ramps across and down, with a bright corner, so that a crop, a
+    // band or a flip moves what the mask keeps.
+    for (const auto& [name, width, height] : {std::tuple{"wide.png", 421, 101}, std::tuple{"tall.png", 97, 233}}) {
+        std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool corner = x < width / 5 && y < height / 4;
+                grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    corner ? 255 : static_cast<uint8_t>((x * 200 / width + y * 55 / height) % 256);
+            }
+        }
+        ASSERT_TRUE(write_grey_png(dir.file(name), width, height, grey));
+    }
+    const struct {
+        const char* what;
+        const char* step;                 // the step, its "second table" and "mask picture" files in the folder
+        std::vector<std::string> math;    // tablemath's words, A the table, OUT the output
+        const char* refusal;              // tablemath's line and the control, for a refusal
+    } cases[] = {
+        {"then a word", R"({"operation": "then", "second table": "fold-x"})", {"-o", "OUT", "then", "A", "fold-x"}, ""},
+        {"then the identity", R"({"operation": "then", "second table": "identity"})", {"-o", "OUT", "then", "A", "identity"}, ""},
+        {"then a table, clamped", R"({"operation": "then", "edges": "clamp", "second table": "smoke.tab"})",
+         {"-w", "clamp", "-o", "OUT", "then", "A", "smoke.tab"}, ""},
+        {"repeat", R"({"operation": "repeat", "first": "5"})", {"repeat", "5", "A", "OUT"}, ""},
+        {"invert, self", R"({"operation": "invert", "edges": "self"})", {"-w", "self", "invert", "A", "OUT"}, ""},
+        {"mirror xy", R"({"operation": "mirror", "first": "xy"})", {"mirror", "xy", "A", "OUT"}, ""},
+        {"shift, zero", R"({"operation": "shift", "first": "-40", "second": "+17", "edges": "zero"})",
+         {"-w", "zero", "shift", "-40", "+17", "A", "OUT"}, ""},
+        {"scale by a fraction", R"({"operation": "scale", "first": "-1.25"})", {"scale", "-1.25", "A", "OUT"}, ""},
+        {"blend with a flip", R"({"operation": "blend", "first": "33.5", "second table": "flip-y"})",
+         {"blend", "33.5", "A", "flip-y", "OUT"}, ""},
+        {"blend with a table", R"({"operation": "blend", "first": "70", "second table": "smoke.tab"})",
+         {"blend", "70", "A", "smoke.tab", "OUT"}, ""},
+        {"mask", R"({"operation": "mask", "first": "land.png", "mask picture": "land.png", "second table": "smoke.tab"})",
+         {"mask", "land.png", "A", "smoke.tab", "OUT"}, ""},
+        {"mask in file order, softly", R"({"operation": "mask", "first": "land.png", "mask picture": "land.png",
+           "seed": "77", "fileOrder": true, "second table": "identity"})",
+         {"-s", "77", "-t", "mask", "land.png", "A", "identity", "OUT"}, ""},
+        {"a count too large", R"({"operation": "repeat", "first": "10001"})", {},
+         "*** Count \"10001\" for repeat is no whole number from 1 to 10000\ncontrol: first"},
+        {"an axis", R"({"operation": "mirror", "first": "z"})", {}, "*** Unknown axis \"z\" for mirror: x, y or xy\ncontrol: first"},
+        {"rows", R"({"operation": "shift", "first": "3", "second": "204"})", {},
+         "*** Rows \"204\" for shift are no whole number from -203 to 203\ncontrol: second"},
+        {"a factor", R"({"operation": "scale", "first": "1e2"})", {},
+         "*** Factor \"1e2\" for scale is no number from -100 to 100 with at most 6 decimals\ncontrol: first"},
+        {"a share", R"({"operation": "blend", "first": "100.5", "second table": "identity"})", {},
+         "*** Share \"100.5\" for blend is no number from 0 to 100 with at most 6 decimals\ncontrol: first"},
+        {"an edge rule", R"({"operation": "invert", "edges": "bounce"})", {},
+         "*** Unknown edge rule \"bounce\" for -w: wrap, clamp, zero or self\ncontrol: edges"},
+        // Pictures of other shapes than the grid's: wide (bands above and
+        // below when it fits, its sides cropped when it covers) and tall,
+        // of odd sizes so that the bands are uneven, upright or in file order.
+        {"mask of a wide picture, covering", R"({"operation": "mask", "first": "wide.png", "mask picture": "wide.png",
+           "second table": "smoke.tab"})", {"mask", "wide.png", "A", "smoke.tab", "OUT"}, ""},
+        {"mask of a wide picture, fitting", R"({"operation": "mask", "first": "wide.png", "mask picture": "wide.png",
+           "fitting": "fit", "second table": "smoke.tab"})", {"-g", "fit", "mask", "wide.png", "A", "smoke.tab", "OUT"}, ""},
+        {"mask of a tall picture, fitting in file order", R"({"operation": "mask", "first": "tall.png",
+           "mask picture": "tall.png", "fitting": "fit", "fileOrder": true, "second table": "fold-y"})",
+         {"-t", "-g", "fit", "mask", "tall.png", "A", "fold-y", "OUT"}, ""},
+        {"mask of a tall picture, covering in file order", R"({"operation": "mask", "first": "tall.png",
+           "mask picture": "tall.png", "fileOrder": true, "second table": "fold-y"})",
+         {"-t", "mask", "tall.png", "A", "fold-y", "OUT"}, ""},
+        {"a fitting", R"({"operation": "mask", "first": "land.png", "mask picture": "land.png", "fitting": "stretch",
+           "second table": "identity"})", {}, "*** Unknown fitting \"stretch\" for -g: cover or fit\ncontrol: fitting"},
+        {"a seed", R"({"operation": "mask", "first": "land.png", "mask picture": "land.png", "seed": "-1", "second table": "identity"})",
+         {}, "*** Seed \"-1\" for -s is no whole number from 0 to 18446744073709551615\ncontrol: seed"},
+        {"a mask without its picture", R"({"operation": "mask", "second table": "identity"})", {},
+         "*** A mask takes a picture: choose a PNG or JPEG for it, light where the first table is kept\ncontrol: picture"},
+    };
+    for (const char* table : {"storm.tab", "crafted.tab"}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.what) + " of " + table;
+            write_file_bytes(dir.file("steps.json"), std::vector<uint8_t>(c.step, c.step + std::strlen(c.step)));
+            std::vector<uint8_t> steps_text = read_file_bytes(dir.file("steps.json"));
+            steps_text.insert(steps_text.begin(), '[');
+            steps_text.push_back(']');
+            write_file_bytes(dir.file("steps.json"), steps_text);
+            std::remove(dir.file("engine.tab").c_str());
+            const program_run got = run_engine({"chain", dir.file(table), dir.file("steps.json"), dir.file("engine.tab")});
+            EXPECT_EQ(got.errors, "") << what;
+            if (*c.refusal != '\0') {
+                EXPECT_EQ(got.status, 1) << what;
+                EXPECT_EQ(got.output, std::string(c.refusal) + "\n") << what;
+                continue;
+            }
+            ASSERT_EQ(got.status, 0) << what << got.output;
+            std::vector<std::string> math = c.math;
+            for (std::string& word : math) word = word == "A" ? dir.file(table) : word == "OUT" ? dir.file("math.tab") : word;
+            const auto names_a_file = [](const std::string& word) {
+                return word.size() > 4 && (word.substr(word.size() - 4) == ".tab" || word.substr(word.size() - 4) == ".png");
+            };
+            for (std::string& word : math) word = names_a_file(word) && word[0] != '/' ? dir.file(word) : word;
+            const program_run made = run_program(TABLEMATH_PATH, math);
+            ASSERT_EQ(made.status, 0) << what << made.output;
+            const std::vector<uint8_t> expected = read_file_bytes(dir.file("math.tab"));
+            EXPECT_EQ(read_file_bytes(dir.file("engine.tab")), expected) << what;
+            // The script's one line, run by the shell in the folder, writes it.
+            const std::string line = got.output.substr(0, got.output.find('\n'));
+            const std::string name = line.substr(line.rfind(' ') + 1);
+            const std::string output = line.find(" -o ") != std::string::npos
+                                           ? line.substr(line.find(" -o ") + 4, line.find(' ', line.find(" -o ") + 4) - line.find(" -o ") - 4)
+                                           : name;
+            EXPECT_EQ(output, std::string(c.step).substr(15, std::string(c.step).find('"', 15) - 15) + "-" + fnv1a(expected) + ".tab")
+                << line;
+            run_command_in(dir.path.string(), line, "tablemath", TABLEMATH_PATH);
+            EXPECT_EQ(read_file_bytes(dir.file(output)), expected) << line;
+            std::remove(dir.file(output).c_str());
         }
     }
 }

@@ -494,7 +494,17 @@ TEST(ScenesInBrowser, AFileThatIsNoSceneIsRefused) {
     } cases[] = {
         {"text.json", "no scene", "Unexpected token"},
         {"list.json", "[1, 2]", "it holds no scene"},
-        {"version.json", "{\"version\": 2, " + smoke + ", " + view + "}", "its version is 2, not 1"},
+        {"version.json", "{\"version\": 3, " + smoke + ", " + view + "}", "its version is 3, not 1 or 2"},
+        {"chain.json", "{\"version\": 2, " + smoke + ", " + view + "}", "it has no chain of operations"},
+        {"step.json", "{\"version\": 2, " + smoke + ", \"chain\": {\"edges\": \"wrap\", \"steps\": [{\"operation\": "
+                      "\"compare\"}]}, " + view + "}",
+         "its step 1 is no operation tablemath makes a table by"},
+        {"words.json", "{\"version\": 2, " + smoke + ", \"chain\": {\"edges\": \"wrap\", \"steps\": [{\"operation\": "
+                       "\"shift\", \"columns\": 5, \"rows\": \"1\"}]}, " + view + "}",
+         "its step 1's columns is no text"},
+        {"other.json", "{\"version\": 2, " + smoke + ", \"chain\": {\"edges\": \"wrap\", \"steps\": [{\"operation\": "
+                       "\"blend\", \"share\": \"5\", \"other\": {\"kind\": \"lens.tab\", \"text\": \"\"}}]}, " + view + "}",
+         "its step 1's second table is none the page makes"},
         {"kind.json", "{\"version\": 1, \"source\": {\"kind\": \"mixer\"}, " + view + "}",
          "its source \"mixer\" is none this page makes"},
         {"speed.json", "{\"version\": 1, \"source\": {\"kind\": \"smokegen\", \"speed\": 60, \"randomness\": \"70\"}, " + view + "}",
@@ -595,13 +605,13 @@ TEST(SavesInBrowser, EachFileSavedIsTheProgramsBytes) {
 
 // The animation saved as GIF or lossless WebP, chosen and set from the
 // keyboard, is tablepreview's file of as many frames at the page's zoom,
-// order and rate, byte for byte, burning and from a start picture (the
-// WebP in its colours); a GIF in colour is refused (the page makes no
-// palette of its own) and nothing is saved.
+// order and rate, byte for byte, burning and from a start picture, in grey
+// or in its colours (a GIF's in tablepreview's palette of them).
 TEST(SavesInBrowser, AnAnimationSavedAsGifOrWebpIsTablepreviews) {
     REQUIRE_PAGE(browser);
     scratch_directory dir;
     const std::string storm = dir.file("storm.tab"), photo = dir.file("photo.png");
+    const std::string landscape = std::string(EFFECTS_DIRECTORY) + "/../docs/landscape.png";
     ASSERT_EQ(run_program(HURRICANEGEN_PATH, {storm}).status, 0);
     ASSERT_EQ(std::system(("convert -size 160x100 gradient:'#ff4020-#2040ff' -swirl 120 '" + photo + "'").c_str()), 0);
     const struct {
@@ -609,13 +619,16 @@ TEST(SavesInBrowser, AnAnimationSavedAsGifOrWebpIsTablepreviews) {
         const char* kind;               // gif or webp
         std::vector<std::string> page;  // tablepreview's switches for the page
         std::vector<control_change> changes;
-        std::vector<std::string> saved; // its switches for the same file; empty for a refusal
+        std::vector<std::string> saved; // its switches for the same file
         const char* said;               // what the page says of it
     } cases[] = {
         {"burning", "gif", {}, {{"save-frames", "40"}}, {"-f40", "-z2", "-d4"}, "Saved storm.gif: 40 frames at 25 a second"},
         {"a start picture, row 0 at the top, zoom 1, 10 frames a second", "gif", {"-i" + photo, "-t", "-z1", "-d10"},
          {{"save-frames", "25"}}, {"-f25", "-z1", "-t", "-d10", "-i" + photo}, "Saved storm.gif: 25 frames at 10 a second"},
-        {"a GIF in colour", "gif", {"-c", "-i" + photo}, {{"save-frames", "5"}}, {}, ""},
+        {"in colour", "gif", {"-c", "-i" + photo}, {{"save-frames", "5"}}, {"-f5", "-z2", "-d4", "-c", "-i" + photo},
+         "Saved storm.gif: 5 frames at 25 a second"},
+        {"a landscape in colour, row 0 at the top", "gif", {"-c", "-i" + landscape, "-t"}, {{"save-frames", "8"}},
+         {"-f8", "-z2", "-t", "-d4", "-c", "-i" + landscape}, "Saved storm.gif: 8 frames at 25 a second"},
         {"burning", "webp", {}, {{"save-frames", "15"}}, {"-f15", "-z2", "-d4"}, "Saved storm.webp: 15 frames at 25 a second"},
         {"a start picture in colour, row 0 at the top", "webp", {"-c", "-i" + photo, "-t"}, {{"save-frames", "12"}},
          {"-f12", "-z2", "-t", "-d4", "-c", "-i" + photo}, "Saved storm.webp: 12 frames at 25 a second"},
@@ -640,11 +653,6 @@ TEST(SavesInBrowser, AnAnimationSavedAsGifOrWebpIsTablepreviews) {
         const std::vector<std::string> values = session.run();
         ASSERT_FALSE(values.empty()) << c.what;
         const std::string name = std::string("storm.") + c.kind;
-        if (c.saved.empty()) {
-            EXPECT_NE(values.back().find("A GIF in colour takes a palette of its own"), std::string::npos) << values.back();
-            EXPECT_TRUE(saved.names().empty()) << c.what;
-            continue;
-        }
         EXPECT_EQ(values.back(), std::string(c.said) + "|1") << c.what;
         ASSERT_EQ(saved.names(), std::vector<std::string>{name}) << c.what;
         std::vector<std::string> arguments_saved = c.saved;
@@ -747,22 +755,99 @@ TEST(SavesInBrowser, AnAnimationSavedAsWebMIsTheStillsWithinTheCodecsLoss) {
         EXPECT_GE(least_luma, 40) << c.what << ": the least PSNR of the frames' luma, dB";
         EXPECT_GE(least, c.least) << c.what << ": the least PSNR of the frames' colours, dB";
     }
-    // Stopped while it saves: the bar has moved, nothing is saved.
-    scratch_directory saved;
-    page_session session{browser, ""};
-    session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
-    session.open(file_url(dir.file("view.html")));
-    session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
-    session.keys({"End"});
-    make_changes(session, {{"save-frames", "5000"}, {"save-file", "", {"Enter"}}});
-    session.eval("probe.until(() => ui.saveProgress.value > 0.01).then(() => ($('save-stop').focus(), 0))");
-    session.keys({"Space"});
-    session.add("{\"wait\": 500}");
-    session.eval("[ui.message.textContent, saveWorker.busy(), document.activeElement.id].join('|')");
-    const std::vector<std::string> stopped = session.run();
-    ASSERT_FALSE(stopped.empty());
-    EXPECT_EQ(stopped.back(), "Saving stopped; nothing saved|false|save-stop");
-    EXPECT_TRUE(saved.names().empty());
+    // Stopped while it saves: the bar has moved, nothing is saved; Save
+    // pressed again while it saves starts again, and Stop ends that.
+    for (const int saves : {1, 2}) {
+        scratch_directory saved;
+        page_session session{browser, ""};
+        session.add("{\"downloads\": " + json_quoted(saved.path.string()) + "}");
+        session.open(file_url(dir.file("view.html")));
+        session.eval("probe.idle().then(() => ($('save-kind').focus(), 0))");
+        session.keys({"End"});
+        make_changes(session, {{"save-frames", "5000"}, {"save-file", "", {"Enter"}}});
+        for (int again = 1; again < saves; ++again) {
+            session.eval("probe.until(() => ui.saveProgress.value > 0.01).then(() => 0)");
+            session.keys({"Enter"});
+        }
+        session.eval("probe.until(() => ui.saveProgress.value > 0.01).then(() => ($('save-stop').focus(), 0))");
+        session.keys({"Space"});
+        session.add("{\"wait\": 500}");
+        session.eval("[ui.message.textContent, saveWorker.busy(), document.activeElement.id].join('|')");
+        const std::vector<std::string> stopped = session.run();
+        ASSERT_FALSE(stopped.empty());
+        EXPECT_EQ(stopped.back(), "Saving stopped; nothing saved|false|save-stop") << saves << " saves";
+        EXPECT_TRUE(saved.names().empty()) << saves << " saves";
+    }
+}
+
+
+// A page written again at the same path from other statements or another
+// table (of the same name) is another page: it starts from what it was
+// written with, and an edit kept for the page before does not come back in
+// it; written again as it was, the edit comes back.
+TEST(ScenesInBrowser, APageWrittenAgainStartsFromItsOwnContents) {
+    REQUIRE_PAGE(browser);
+    scratch_directory dir;
+    ASSERT_EQ(run_program(HURRICANEGEN_PATH, {dir.file("storm.tab")}).status, 0);
+    ASSERT_EQ(run_program(SMOKEGEN_PATH, {dir.file("smoke.tab")}).status, 0);
+    // Each page is written from t.tab (a copy of the named table) or its statements.
+    const auto write_page = [&](const std::string& made_of, const std::string& page) {
+        if (made_of.size() > 4 && made_of.substr(made_of.size() - 4) == ".tab") {
+            std::filesystem::copy_file(dir.file(made_of), dir.file("t.tab"), std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(run_program(TABLEPREVIEW_PATH, {dir.file("t.tab"), page}).status, 0);
+        } else {
+            ASSERT_EQ(run_program(TABLEGEN_PATH, {"-e", made_of, page}).status, 0);
+        }
+    };
+    const auto table_of = [&](const std::string& made_of) {
+        if (made_of.size() > 4 && made_of.substr(made_of.size() - 4) == ".tab") return fnv1a(read_file_bytes(dir.file(made_of)));
+        EXPECT_EQ(run_program(TABLEGEN_PATH, {"-e", made_of, dir.file("made.tab")}).status, 0);
+        return fnv1a(read_file_bytes(dir.file("made.tab")));
+    };
+    const struct {
+        const char* what;
+        std::string first, second;  // statements or a table the page is written from, before and after
+        bool statements;            // the edit: statements typed (else a step of the chain added)
+        bool kept;                  // the edit comes back in the page written again
+    } cases[] = {
+        {"other statements", "dx = 1", "dy = 2", true, false},
+        {"another table of the same name", "storm.tab", "smoke.tab", false, false},
+        {"the same statements", "dx = 1", "dx = 1", true, true},
+        {"the same table", "storm.tab", "storm.tab", false, true},
+    };
+    const std::string page = dir.file("studio.html");
+    const std::string shown = "new Promise((r) => setTimeout(r, 500)).then(probe.idle).then(() => [probe.tableHash(), "
+                              "ui.statements.value.trim(), $('steps').children.length].join('|'))";
+    for (const auto& c : cases) {
+        write_page(c.first, dir.file("first.html"));
+        write_page(c.second, dir.file("second.html"));
+        page_session session{browser, ""};
+        session.add("{\"copy\": [" + json_quoted(dir.file("first.html")) + ", " + json_quoted(page) + "]}");
+        session.open(file_url(page));
+        session.eval("probe.idle().then(() => 0)");
+        // One value either way: the focus given.
+        session.eval(c.statements ? "(ui.statements.focus(), ui.statements.select(), 0)" : "($('add-step').focus(), 0)");
+        if (c.statements) session.type("rot = 0.03", 0);
+        else session.keys({"Enter"});
+        session.eval(shown);
+        session.add("{\"copy\": [" + json_quoted(dir.file("second.html")) + ", " + json_quoted(page) + "]}");
+        session.add("{\"open\": " + json_quoted(file_url(page)) + "}");
+        session.inject();
+        session.eval(shown);
+        const std::vector<std::string> values = session.run();
+        ASSERT_EQ(values.size(), 4u) << c.what;
+        const std::vector<std::string> edited = split(values[2]), again = split(values[3]);
+        ASSERT_EQ(edited.size(), 3u) << c.what;
+        ASSERT_EQ(again.size(), 3u) << c.what;
+        EXPECT_NE(edited[0], table_of(c.first)) << c.what << ": the edit made another table";
+        if (c.kept) {
+            EXPECT_EQ(again, edited) << c.what;
+        } else {
+            EXPECT_EQ(again[0], table_of(c.second)) << c.what;
+            EXPECT_EQ(again[1], c.statements ? c.second : "") << c.what;
+            EXPECT_EQ(again[2], "0") << c.what;
+        }
+    }
 }
 
 }  // namespace

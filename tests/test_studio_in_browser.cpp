@@ -395,7 +395,7 @@ TEST(StudioInBrowser, EveryControlWorksFromTheKeyboard) {
     }
     // Tab from the start reaches every control of the page.
     session.eval("(document.activeElement.blur(), window.scrollTo(0, 0), 0)");
-    std::vector<std::string> tabs(30, "Tab");
+    std::vector<std::string> tabs(40, "Tab");
     session.add("{\"eval\": \"(window.reached = new Set(), document.addEventListener('focusin', (e) => "
                 "reached.add(e.target.id || e.target.type), true), 0)\"}");
     session.keys(tabs);

@@ -108,9 +108,10 @@ TEST(ViewerInBrowser, FramesMatchTheAnimation) {
     }
 }
 
-// The flow view is the PNG flow map, pixel for pixel, in both orders: at
-// the default full colour (the page finds the same length), at -n, and at a
-// length set with the page's own control; the offsets measured the short
+// The flow view is the PNG flow map, pixel for pixel, in both orders: what
+// the page draws, read back from its canvas, and the engine's map it draws
+// from; at the default full colour (the page finds the same length), at
+// -n, and at a length set with the page's own control; the offsets measured the short
 // way or straight (-m, or the page's box for it), the default following
 // the measure. The control shows what -n would be given: nothing for the
 // default.
@@ -142,6 +143,7 @@ TEST(ViewerInBrowser, FlowViewMatchesTheFlowMap) {
         for (const std::string& word : c.page_switches) what += " " + word;
         std::vector<std::string> page_arguments = c.page_switches, png_arguments = c.png_switches;
         png_arguments.push_back("-z1");
+        page_arguments.push_back("-z1");
         if (c.top_down) page_arguments.push_back("-t"), png_arguments.push_back("-t");
         page_arguments.insert(page_arguments.end(), {f.table, f.page});
         const std::string png = f.dir.file("flow.png");
@@ -153,6 +155,7 @@ TEST(ViewerInBrowser, FlowViewMatchesTheFlowMap) {
         ASSERT_TRUE(decoded.ok);
         const auto answer = page_answer(run_browser(browser, f.page, c.query));
         EXPECT_EQ(answer.count("flow") ? answer.at("flow") : "", fnv1a(decoded.rgb)) << what;
+        EXPECT_EQ(answer.count("canvas-flow") ? answer.at("canvas-flow") : "", fnv1a(decoded.rgb)) << what << ": the canvas";
         EXPECT_EQ(answer.count("full") ? answer.at("full") : "", c.length) << what;
         EXPECT_EQ(answer.count("full-control") ? answer.at("full-control") : "?", hex_of(c.control)) << what;
         EXPECT_NE(flow.output.find("Full colour at: " + std::string(7 - c.length.size(), ' ') + c.length + " cells"), std::string::npos) << what << flow.output;
