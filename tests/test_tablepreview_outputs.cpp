@@ -11,10 +11,12 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "completion_scripts.hpp"
+#include "formats.hpp"
 #include "flow_arguments.hpp"
 #include "output_kinds.hpp"
 #include "preview_run.hpp"
@@ -330,6 +332,17 @@ std::string completed(const program_options& options, const std::vector<std::str
     return text;
 }
 
+// Blank-separated words in order, as completed() gives them.
+std::string sorted_words(const std::string& words) {
+    std::vector<std::string> sorted;
+    std::istringstream in(words);
+    for (std::string word; in >> word;) sorted.push_back(word);
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (const std::string& word : sorted) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
 // The completions of both programs, from their rows: the words of -k, -g
 // and tableflow's methods, pictures for -i, tables and their words for
 // tablepreview's operands and any file for tableflow's.
@@ -346,7 +359,7 @@ TEST(PreviewOutputs, TheCompletionsOfferKindsFittingsPicturesAndTables) {
         {tablepreview_options(), {"tablepreview", "--picture", ""}, "b.png c.JPG"},
         {tablepreview_options(), {"tablepreview", "-f", "3", ""}, tables},
         {tablepreview_options(), {"tablepreview", "--fi"}, "--fitting="},
-        {tableflow_options(), {"tableflow", "--kind", ""}, "flo npy png tab"},
+        {tableflow_options(), {"tableflow", "--kind", ""}, sorted_words(extension_words())},
         {tableflow_options(), {"tableflow", "-m", ""}, "dis farneback"},
         {tableflow_options(), {"tableflow", "-s", "-2", ""}, "a.tab b.png c.JPG d.mp4 e.txt"},
     };
