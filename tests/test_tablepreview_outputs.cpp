@@ -246,8 +246,8 @@ TEST(PreviewSettings, SwitchesAndTheFirstThatCannotBeUsed) {
         {{"--colour=dither"}, "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n"},
         {{"-c", "flat"}, "*** Option -c takes its value glued on, -cflat or --colour=flat: a word apart is an operand\n"},
         {{"-g", "fill"}, "*** Switch -g takes cover or fit, not \"fill\"\n"},
-        {{"--kind=jpg"}, "*** Switch -k takes gif, webp, webm, mp4, png or html, not \"jpg\"\n"},
-        {{"-k", "folder/"}, "*** Switch -k takes gif, webp, webm, mp4, png or html, not \"folder/\"\n"},
+        {{"--kind=jpg"}, "*** Switch -k takes " + kind_words_listed() + ", not \"jpg\"\n"},
+        {{"-k", "folder/"}, "*** Switch -k takes " + kind_words_listed() + ", not \"folder/\"\n"},
         {{"-p", "-f5"}, "*** Switches -p and -f both set the frames: -p makes as many as one period has\n"},
     };
     for (const auto& c : cases) {
@@ -353,7 +353,7 @@ TEST(PreviewOutputs, TheCompletionsOfferKindsFittingsPicturesAndTables) {
         std::vector<std::string> words;
         std::string offered;
     } cases[] = {
-        {tablepreview_options(), {"tablepreview", "-k", ""}, "gif html mp4 png webm webp"},
+        {tablepreview_options(), {"tablepreview", "-k", ""}, sorted_words(::kind_words())},
         {tablepreview_options(), {"tablepreview", "--kind=w"}, "webm webp"},
         {tablepreview_options(), {"tablepreview", "-g", ""}, "cover fit"},
         {tablepreview_options(), {"tablepreview", "--picture", ""}, "b.png c.JPG"},
