@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,15 @@
 
 namespace {
 
-// The formats' words from their rows, as a refusal lists them: "tab, npy,
-// flo or png", the first with `first_note` after it.
+// The formats' extensions from their rows, each once without its dot, as a
+// refusal lists them: "tab, npy, flo or png", the first with `first_note`
+// after it.
 std::string listed_formats(const std::string& first_note) {
     std::vector<std::string> words;
-    std::istringstream in(extension_words());
-    for (std::string word; in >> word;) words.push_back(word);
+    for (const file_format& format : file_formats()) {
+        const std::string word = format.extension + 1;
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    }
     std::string text;
     for (size_t i = 0; i < words.size(); ++i) {
         text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i] + (i == 0 ? first_note : "");

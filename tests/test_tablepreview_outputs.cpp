@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +45,42 @@ preview_settings settings_of(std::vector<std::string> words) { return command_li
 
 std::string kind_words(const output_kind* kind) {
     return kind == nullptr ? "none" : std::string(kind->ending) + " " + kind->word;
+}
+
+// Each word once, in the order first met.
+void add_once(std::vector<std::string>& words, const std::string& word) {
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+}
+
+// The words -k takes, from the kinds' rows: each ending once without its
+// dot (a folder has none); and the formats' extensions likewise.
+std::vector<std::string> kind_endings() {
+    std::vector<std::string> words;
+    for (const output_kind& kind : output_kinds()) {
+        if (!kind.is_folder()) add_once(words, kind.ending + 1);
+    }
+    return words;
+}
+
+std::vector<std::string> format_extensions() {
+    std::vector<std::string> words;
+    for (const file_format& format : file_formats()) add_once(words, format.extension + 1);
+    return words;
+}
+
+// "a, b or c", and the words sorted and blank-separated, as completed()
+// gives them.
+std::string listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
+}
+
+std::string sorted_words(std::vector<std::string> words) {
+    std::sort(words.begin(), words.end());
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
 // The manual page lists every kind of output, each as a tagged paragraph
@@ -246,8 +281,8 @@ TEST(PreviewSettings, SwitchesAndTheFirstThatCannotBeUsed) {
         {{"--colour=dither"}, "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n"},
         {{"-c", "flat"}, "*** Option -c takes its value glued on, -cflat or --colour=flat: a word apart is an operand\n"},
         {{"-g", "fill"}, "*** Switch -g takes cover or fit, not \"fill\"\n"},
-        {{"--kind=jpg"}, "*** Switch -k takes " + kind_words_listed() + ", not \"jpg\"\n"},
-        {{"-k", "folder/"}, "*** Switch -k takes " + kind_words_listed() + ", not \"folder/\"\n"},
+        {{"--kind=jpg"}, "*** Switch -k takes " + listed(kind_endings()) + ", not \"jpg\"\n"},
+        {{"-k", "folder/"}, "*** Switch -k takes " + listed(kind_endings()) + ", not \"folder/\"\n"},
         {{"-p", "-f5"}, "*** Switches -p and -f both set the frames: -p makes as many as one period has\n"},
     };
     for (const auto& c : cases) {
@@ -332,17 +367,6 @@ std::string completed(const program_options& options, const std::vector<std::str
     return text;
 }
 
-// Blank-separated words in order, as completed() gives them.
-std::string sorted_words(const std::string& words) {
-    std::vector<std::string> sorted;
-    std::istringstream in(words);
-    for (std::string word; in >> word;) sorted.push_back(word);
-    std::sort(sorted.begin(), sorted.end());
-    std::string text;
-    for (const std::string& word : sorted) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
 // The completions of both programs, from their rows: the words of -k, -g
 // and tableflow's methods, pictures for -i, tables and their words for
 // tablepreview's operands and any file for tableflow's.
@@ -353,13 +377,13 @@ TEST(PreviewOutputs, TheCompletionsOfferKindsFittingsPicturesAndTables) {
         std::vector<std::string> words;
         std::string offered;
     } cases[] = {
-        {tablepreview_options(), {"tablepreview", "-k", ""}, sorted_words(::kind_words())},
+        {tablepreview_options(), {"tablepreview", "-k", ""}, sorted_words(kind_endings())},
         {tablepreview_options(), {"tablepreview", "--kind=w"}, "webm webp"},
         {tablepreview_options(), {"tablepreview", "-g", ""}, "cover fit"},
         {tablepreview_options(), {"tablepreview", "--picture", ""}, "b.png c.JPG"},
         {tablepreview_options(), {"tablepreview", "-f", "3", ""}, tables},
         {tablepreview_options(), {"tablepreview", "--fi"}, "--fitting="},
-        {tableflow_options(), {"tableflow", "--kind", ""}, sorted_words(extension_words())},
+        {tableflow_options(), {"tableflow", "--kind", ""}, sorted_words(format_extensions())},
         {tableflow_options(), {"tableflow", "-m", ""}, "dis farneback"},
         {tableflow_options(), {"tableflow", "-s", "-2", ""}, "a.tab b.png c.JPG d.mp4 e.txt"},
     };
