@@ -12,10 +12,11 @@ import sys
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The product: everything but the tests, the fuzz targets, the benchmarks,
-# the documents and vendored code.
-PRODUCT = ["core", "io", "pictures", "formats", "common", "page", "engine", "completions", "lib", "python", "npm",
-           "spacegen", "smokegen", "hurricanegen", "tablemix", "tablepreview", "tablegen", "tableconvert",
-           "tablemath", "tableflow", "cmake", "scripts"]
+# the documents and vendored code: the layers and the rest of the house
+# here, and every program's folder as the build lists them (programs.txt,
+# from TABLES_PROGRAMS), so that a new program is checked without a line here.
+HOUSE = ["core", "io", "pictures", "formats", "common", "page", "engine", "completions", "lib", "python", "npm",
+         "cmake", "scripts"]
 VENDORED = [os.path.join("core", "maths", "musl")]
 LONGEST_FILE = 600
 LONGEST_FUNCTION = 80
@@ -94,8 +95,14 @@ def long_functions(text, javascript):
     return found
 
 
-def product_files():
-    for folder in PRODUCT:
+def product_folders(build):
+    with open(os.path.join(build, "programs.txt"), encoding="utf-8") as listed:
+        programs = [line.strip() for line in listed if line.strip()]
+    return HOUSE + programs
+
+
+def product_files(build):
+    for folder in product_folders(build):
         top = os.path.join(SOURCE, folder)
         for directory, _, names in os.walk(top):
             relative = os.path.relpath(directory, SOURCE)
@@ -111,7 +118,7 @@ def product_files():
 def main():
     faults = []
     checked = 0
-    for path in product_files():
+    for path in product_files(sys.argv[1]):
         text = open(path, encoding="utf-8", errors="replace").read()
         shown = os.path.relpath(path, SOURCE)
         lines = text.count("\n") + (0 if text.endswith("\n") or not text else 1)

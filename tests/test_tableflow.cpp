@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,22 @@
 #include "table_support.hpp"
 
 namespace {
+
+// The formats' extensions from their rows, each once without its dot, as a
+// refusal lists them: "tab, npy, flo or png", the first with `first_note`
+// after it.
+std::string listed_formats(const std::string& first_note) {
+    std::vector<std::string> words;
+    for (const file_format& format : file_formats()) {
+        const std::string word = format.extension + 1;
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    }
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i] + (i == 0 ? first_note : "");
+    }
+    return text;
+}
 
 constexpr size_t CELLS = static_cast<size_t>(TABLE_CELLS);
 
@@ -292,7 +308,7 @@ TEST(FlowArguments, EverySwitchIsReadStrictly) {
         {{"--quiet=yes", "c", "o.tab"}, flow_verdict::refused, "*** Option --quiet takes no value\n"},
         {{"--", "-x.mp4", "o.tab"}, flow_verdict::run, ""},
         // Standard input once, standard output for the output or the JSON object.
-        {{"-k", "gif", "c", "-"}, flow_verdict::refused, "*** Unknown kind \"gif\" for -k: tab, npy, flo or png\n"},
+        {{"-k", "gif", "c", "-"}, flow_verdict::refused, "*** Unknown kind \"gif\" for -k: " + listed_formats("") + "\n"},
         {{"-", "-", "o.tab"}, flow_verdict::refused,
          "*** Standard input is read once: only one of the two pictures may be \"-\"\n"},
         {{"-", "b.png", "-"}, flow_verdict::run, ""},

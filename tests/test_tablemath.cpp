@@ -10,12 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "formats.hpp"
 #include "math_arguments.hpp"
 #include "math_operations.hpp"
 #include "table_algebra.hpp"
 #include "table_support.hpp"
 
 namespace {
+
+// The formats' extensions from their rows, each once without its dot, as a
+// refusal lists them: "tab, npy, flo or png", the first with `first_note`
+// after it.
+std::string listed_formats(const std::string& first_note) {
+    std::vector<std::string> words;
+    for (const file_format& format : file_formats()) {
+        const std::string word = format.extension + 1;
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    }
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i] + (i == 0 ? first_note : "");
+    }
+    return text;
+}
 
 table_entries random_table(uint32_t seed) {
     std::mt19937 random(seed);
@@ -632,7 +649,7 @@ TEST(MathArguments, NumbersAreReadStrictly) {
         {{"-x", "-o", "o", "then", "a", "b"}, "*** Unknown option -x\n"},
         {{"--seed=x", "mask", "p", "a", "b", "o"},
          "*** Seed \"x\" for -s is no whole number from 0 to 18446744073709551615\n"},
-        {{"-F", "gif", "invert", "-", "o"}, "*** Unknown format \"gif\" for -F: tab (default), npy, flo or png\n"},
+        {{"-F", "gif", "invert", "-", "o"}, "*** Unknown format \"gif\" for -F: " + listed_formats(" (default)") + "\n"},
         {{"--from=npy", "invert", "-", "o"}, ""},
         {{"--output"}, "*** Option --output needs a value\n"},
         {{"-w"}, "*** Option -w needs a value\n"},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "completion_scripts.hpp"
+#include "formats.hpp"
 #include "flow_arguments.hpp"
 #include "output_kinds.hpp"
 #include "preview_run.hpp"
@@ -44,6 +45,42 @@ preview_settings settings_of(std::vector<std::string> words) { return command_li
 
 std::string kind_words(const output_kind* kind) {
     return kind == nullptr ? "none" : std::string(kind->ending) + " " + kind->word;
+}
+
+// Each word once, in the order first met.
+void add_once(std::vector<std::string>& words, const std::string& word) {
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+}
+
+// The words -k takes, from the kinds' rows: each ending once without its
+// dot (a folder has none); and the formats' extensions likewise.
+std::vector<std::string> kind_endings() {
+    std::vector<std::string> words;
+    for (const output_kind& kind : output_kinds()) {
+        if (!kind.is_folder()) add_once(words, kind.ending + 1);
+    }
+    return words;
+}
+
+std::vector<std::string> format_extensions() {
+    std::vector<std::string> words;
+    for (const file_format& format : file_formats()) add_once(words, format.extension + 1);
+    return words;
+}
+
+// "a, b or c", and the words sorted and blank-separated, as completed()
+// gives them.
+std::string listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
+}
+
+std::string sorted_words(std::vector<std::string> words) {
+    std::sort(words.begin(), words.end());
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
 // The manual page lists every kind of output, each as a tagged paragraph
@@ -244,8 +281,8 @@ TEST(PreviewSettings, SwitchesAndTheFirstThatCannotBeUsed) {
         {{"--colour=dither"}, "*** Switch -c takes nothing (a dithered palette) or \"flat\", not \"dither\"\n"},
         {{"-c", "flat"}, "*** Option -c takes its value glued on, -cflat or --colour=flat: a word apart is an operand\n"},
         {{"-g", "fill"}, "*** Switch -g takes cover or fit, not \"fill\"\n"},
-        {{"--kind=jpg"}, "*** Switch -k takes gif, webp, webm, mp4, png or html, not \"jpg\"\n"},
-        {{"-k", "folder/"}, "*** Switch -k takes gif, webp, webm, mp4, png or html, not \"folder/\"\n"},
+        {{"--kind=jpg"}, "*** Switch -k takes " + listed(kind_endings()) + ", not \"jpg\"\n"},
+        {{"-k", "folder/"}, "*** Switch -k takes " + listed(kind_endings()) + ", not \"folder/\"\n"},
         {{"-p", "-f5"}, "*** Switches -p and -f both set the frames: -p makes as many as one period has\n"},
     };
     for (const auto& c : cases) {
@@ -340,13 +377,13 @@ TEST(PreviewOutputs, TheCompletionsOfferKindsFittingsPicturesAndTables) {
         std::vector<std::string> words;
         std::string offered;
     } cases[] = {
-        {tablepreview_options(), {"tablepreview", "-k", ""}, "gif html mp4 png webm webp"},
+        {tablepreview_options(), {"tablepreview", "-k", ""}, sorted_words(kind_endings())},
         {tablepreview_options(), {"tablepreview", "--kind=w"}, "webm webp"},
         {tablepreview_options(), {"tablepreview", "-g", ""}, "cover fit"},
         {tablepreview_options(), {"tablepreview", "--picture", ""}, "b.png c.JPG"},
         {tablepreview_options(), {"tablepreview", "-f", "3", ""}, tables},
         {tablepreview_options(), {"tablepreview", "--fi"}, "--fitting="},
-        {tableflow_options(), {"tableflow", "--kind", ""}, "flo npy png tab"},
+        {tableflow_options(), {"tableflow", "--kind", ""}, sorted_words(format_extensions())},
         {tableflow_options(), {"tableflow", "-m", ""}, "dis farneback"},
         {tableflow_options(), {"tableflow", "-s", "-2", ""}, "a.tab b.png c.JPG d.mp4 e.txt"},
     };

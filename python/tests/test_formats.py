@@ -2,11 +2,13 @@
 where the format holds it, numpy reads what the module writes, and what
 tableconvert refuses is refused in its words."""
 import io
+import subprocess
 
 import numpy
 import pytest
 
 import velumir
+from conftest import plain_environment
 
 
 def test_exact_formats_give_every_entry_back_and_numpy_reads_them():
@@ -21,11 +23,19 @@ def test_exact_formats_give_every_entry_back_and_numpy_reads_them():
     assert field.shape == (204, 320, 2) and field.dtype == numpy.float32
 
 
-def test_what_tableconvert_refuses_is_refused():
+def tableconvert_refusal(build, *words):
+    """The line after "*** " that tableconvert refuses its words with."""
+    done = subprocess.run([str(build / "tableconvert" / "tableconvert"), *words], capture_output=True, text=True,
+                          env=plain_environment())
+    return done.stdout.splitlines()[0].removeprefix("*** ")
+
+
+def test_what_tableconvert_refuses_is_refused(build):
     storm = velumir.hurricane()
     cases = [
+        # The formats' list comes from their rows: the program's words.
         (lambda: velumir.write_format(storm, ".bmp"), "format_unknown_extension", "refused",
-         ".bmp must end in .tab, .npy, .flo or .png"),
+         tableconvert_refusal(build, "identity", ".bmp")),
         (lambda: velumir.read_format(b"not numpy", ".npy"), "npy_wrong_magic", "cannot_use",
          ".npy is no numpy file: wrong magic number"),
         (lambda: velumir.write_format(storm, ".npy", kind="both"), "convert_unknown_kind", "refused",
