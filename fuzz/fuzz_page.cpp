@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "studio_page.hpp"
@@ -14,7 +15,8 @@
 namespace {
 
 // The text a JSON string of json_string() stands for: its escapes are
-// \" \\ \/ and \u00XX only.
+// \" \\ \/, the short ones of JSON's control characters (\b \f \n \r \t)
+// and \u00XX only.
 std::string read_back(const std::string& json) {
     if (json.size() < 2 || json.front() != '"' || json.back() != '"') std::abort();
     std::string text;
@@ -27,8 +29,12 @@ std::string read_back(const std::string& json) {
         }
         if (i + 2 >= json.size()) std::abort();
         const char kind = json[++i];
+        const char* const shorts = "b\bf\fn\nr\rt\t";
+        const char* short_escape = std::strchr(shorts, kind);
         if (kind == '"' || kind == '\\' || kind == '/') {
             text += kind;
+        } else if (kind != '\0' && short_escape != nullptr && (short_escape - shorts) % 2 == 0) {
+            text += short_escape[1];
         } else if (kind == 'u' && i + 4 < json.size() && json.compare(i + 1, 2, "00") == 0) {
             text += static_cast<char>(std::stoi(json.substr(i + 3, 2), nullptr, 16));
             i += 4;
