@@ -475,6 +475,8 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
     std::vector<uint8_t> cut = read_file_bytes(f.dir.file("cut.png"));
     cut.resize(cut.size() / 2);
     write_file_bytes(f.dir.file("cut.png"), cut);
+    // A GIF under a PNG's name: the reason is its first bytes, not a read.
+    ASSERT_EQ(std::system(("convert -size 8x8 xc:red gif:'" + f.dir.file("gif.png") + "'").c_str()), 0);
     std::filesystem::create_directory(f.dir.file("folder.tab"));
     write_file_bytes(f.dir.file("out.tab"), {'o', 'l', 'd'});
     const std::vector<std::string> before = f.dir.names();
@@ -521,6 +523,8 @@ TEST(TablemathRuns, BadInputIsRefusedAndNothingIsWritten) {
         {{"mask", "missing.png", "a.tab", "b.tab", "out.tab"}, 2, "*** Failed to open mask picture {D}/missing.png\n"},
         {{"mask", "text.png", "a.tab", "b.tab", "out.tab"}, 2,
          "*** Mask picture {D}/text.png is no readable PNG (Not a PNG file)\n"},
+        {{"mask", "gif.png", "a.tab", "b.tab", "out.tab"}, 2,
+         "*** Mask picture {D}/gif.png is no readable PNG (Not a PNG file)\n"},
         {{"mask", "cut.png", "a.tab", "b.tab", "out.tab"}, 2,
          "*** Mask picture {D}/cut.png is no readable JPEG (Premature end of JPEG file)\n"},
         {{"mask", "text.png", "short.tab", "b.tab", "out.tab"}, 2,
