@@ -189,9 +189,11 @@ TEST(SourcesInBrowser, EachSourcesControlsHaveNames) {
 // a few not finite and a few far outside the grid.
 std::vector<uint8_t> turning_flow() {
     std::vector<uint8_t> bytes{'P', 'I', 'E', 'H'};
+    // Four bytes, least significant first, as a .flo stores them.
     const auto put = [&](const void* value) {
-        const auto* at = static_cast<const uint8_t*>(value);
-        bytes.insert(bytes.end(), at, at + 4);
+        uint32_t word = 0;
+        std::memcpy(&word, value, sizeof word);
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
     };
     const int32_t width = 320, height = 204;
     put(&width);
