@@ -30,6 +30,7 @@ PROBLEM_ROW(failed_to_create, "Failed to create output file {file}")
 PROBLEM_ROW(temporary_folder_unusable, "No file can be made in the temporary folder {other}{detail}: {reason}")
 PROBLEM_ROW(output_is_standard_output, "It is the standard output, where the messages go")
 PROBLEM_ROW(standard_output_is_terminal, "Standard output is a terminal: send the output to a file or a pipe")
+PROBLEM_ROW(standard_output_closed, "Standard output was closed when the run began")
 PROBLEM_ROW(write_failed, "Error while writing to output file (disk full?)")
 PROBLEM_ROW(old_content_lost, "The old content of output file {file} is lost")
 PROBLEM_ROW(kept_over_size_limit, "Output file {file} is as it was: the new content is larger than the file-size limit")
@@ -223,7 +224,7 @@ PROBLEM_ROW(tablegen_json_with_standard_output,
 PROBLEM_ROW(tablegen_standard_input_twice, "Standard input can be read once, and {word} reads it again")
 PROBLEM_ROW(tablegen_too_many_arguments, "{number} arguments after the program's name are too many: at most 32766 are read")
 PROBLEM_ROW(tablegen_output_is_terminal, "Standard output is a terminal: send the {word} to a file or a pipe")
-PROBLEM_ROW(tablegen_answer_unwritable, "Error while writing the answer to standard output")
+PROBLEM_ROW(answer_unwritable, "Error while writing the answer to standard output")
 
 
 // --- tableconvert ----------------------------------------------------------

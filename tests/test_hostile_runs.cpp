@@ -1093,6 +1093,57 @@ TEST(HostileRuns, TheStandardOutputIntoAPipeIsRefusedAndSaysWhy) {
     }
 }
 
+// Data for standard output (a table or an animation to -, an answer by
+// --json) with nowhere to go fails the run and says so: standard output
+// closed when the run began (the /dev/null that then holds its place takes
+// the messages, never the data), a full disk, a pipe no one reads.
+TEST(HostileRuns, DataForAStandardOutputThatTakesNoneFailsTheRun) {
+    const char* const closed = "*** Failed to create output file -\n*** Standard output was closed when the run began\n";
+    const char* const unwritten = "*** Error while writing to output file";
+    const char* const no_answer = "*** Error while writing the answer to standard output\n";
+    const struct {
+        const char* what;
+        std::string path;
+        std::vector<std::string> arguments;
+        bool answer;  // --json: the answer is the data, the files are written
+    } cases[] = {
+        {"tablegen's table to -", TABLEGEN_PATH, {"-edx=1", "-"}, false},
+        {"tableconvert's table to -", TABLECONVERT_PATH, {"a.tab", "-"}, false},
+        {"tablemath -o -", TABLEMATH_PATH, {"-o", "-", "=invert", "a.tab"}, false},
+        {"tablepreview's GIF to -", TABLEPREVIEW_PATH, {"-f2", "a.tab", "-"}, false},
+        {"tableflow's table to -", TABLEFLOW_PATH, {"a.png", "b.png", "-"}, false},
+        {"tablegen --json", TABLEGEN_PATH, {"--json", "-edx=1", "out.tab"}, true},
+        {"tableconvert --json", TABLECONVERT_PATH, {"--json", "a.tab", "out.npy"}, true},
+        {"tablemath --json compare", TABLEMATH_PATH, {"--json", "=compare", "a.tab", "b.tab"}, true},
+        {"tablemath --json invert", TABLEMATH_PATH, {"--json", "=invert", "a.tab", "out.tab"}, true},
+        {"tablepreview --json", TABLEPREVIEW_PATH, {"--json", "-f2", "a.tab", "out.gif"}, true},
+        {"tableflow --json", TABLEFLOW_PATH, {"--json", "a.png", "b.png", "out.tab"}, true},
+    };
+    const struct {
+        const char* what;
+        stdout_kind out;
+        const char* path;
+    } outputs[] = {
+        {"closed", stdout_kind::closed, ""},
+        {"/dev/full", stdout_kind::file, "/dev/full"},
+        {"a closed pipe", stdout_kind::broken_pipe, ""},
+    };
+    for (const auto& c : cases) {
+        for (const auto& out : outputs) {
+            program_directory files;
+            run_options options;
+            options.out = out.out;
+            options.stdout_path = out.path;
+            options.messages_on_standard_error = true;
+            const program_run run = run_program(c.path, paths_in(files.dir, c.arguments), options);
+            const std::string what = std::string(c.what) + ", standard output " + out.what;
+            EXPECT_TRUE(run.status == 2 || run.status == 3) << what << ": status " << run.status << ", signal " << run.signal;
+            const std::string expected = c.answer ? no_answer : out.out == stdout_kind::closed ? closed : unwritten;
+            EXPECT_NE(run.errors.find(expected), std::string::npos) << what << ":\n" << run.errors;
+        }
+    }
+}
+
 // Before a byte of the old content goes, the copy over it has what it
 // needs; when it cannot have it the old file stays as it was, and the
 // message names where the room was missing: the old file's own disk (a
