@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -123,29 +124,42 @@ TEST(OptionRows, TheUsageLineAndTheHelpComeFromTheRows) {
 namespace {
 
 // What bash's completion function offers for the words, the last one
-// being completed, run in a folder of a few files.
-std::string completed(const std::string& script, const std::vector<std::string>& words) {
+// being completed, run in a folder of the files named (and a folder
+// "sub"), sorted: each name whole, however it is spelled.
+std::vector<std::string> offered_names(const std::string& script, const std::vector<std::string>& words,
+                                       const std::vector<std::string>& files) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("completion-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "sub");
-    for (const char* name : {"a.tab", "b.png", "c.txt", "D.TAB"}) std::ofstream(folder / name) << "x";
+    for (const std::string& name : files) std::ofstream(folder / name) << "x";
     const std::filesystem::path script_file = folder.string() + ".bash";
     std::ofstream(script_file) << script;
     std::string array;
     for (const std::string& word : words) array += " '" + word + "'";
     const std::string command = "cd '" + folder.string() + "' && bash --norc -c 'source " + script_file.string() + "; COMP_WORDS=(" +
                                 array + "); COMP_CWORD=" + std::to_string(words.size() - 1) +
-                                "; _test_prog; printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort' 2>/dev/null";
+                                "; _test_prog; printf \"%s\\0\" \"${COMPREPLY[@]}\"' 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
         pclose(pipe);
     }
     std::filesystem::remove_all(folder);
     std::filesystem::remove(script_file);
+    std::vector<std::string> names;
+    for (size_t at = 0, end; (end = output.find('\0', at)) != std::string::npos; at = end + 1) {
+        if (end > at) names.push_back(output.substr(at, end - at));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The same for a folder of a few plain files, joined by spaces.
+std::string completed(const std::string& script, const std::vector<std::string>& words) {
     std::string line_words;
-    for (char c : output) line_words += c == '\n' ? ' ' : c;
-    while (!line_words.empty() && line_words.back() == ' ') line_words.pop_back();
+    for (const std::string& name : offered_names(script, words, {"a.tab", "b.png", "c.txt", "D.TAB"})) {
+        line_words += (line_words.empty() ? "" : " ") + name;
+    }
     return line_words;
 }
 
@@ -177,6 +191,38 @@ TEST(OptionRows, BashCompletesOptionsValuesAndOperandsByTheirRows) {
         for (const std::string& word : c.words) what += "[" + word + "]";
         EXPECT_EQ(completed(script, c.words), c.offered) << what << "\n" << script;
     }
+}
+
+// Names with blanks, quotes and pattern characters are offered whole, as
+// they are; after "--" a word that starts with '-' is an operand, a file.
+TEST(OptionRows, BashOffersEveryFileNameWhole) {
+    constexpr completion operands[] = {completion::table, completion::file};
+    program_options options{"test-prog", ROWS, std::size(ROWS), "TABLE... OUTPUT"};
+    options.operand_completions = operands;
+    options.operand_count = std::size(operands);
+    const std::string script = bash_completion(options);
+    const std::vector<std::string> files{"my table.tab", "it's.tab", "x*.tab", "xa.tab", "-dash.tab", "two  spaces.png"};
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {{"test-prog", "m"}, {"my table.tab"}},
+        {{"test-prog", "i"}, {"identity", "it's.tab"}},
+        {{"test-prog", "x"}, {"x*.tab", "xa.tab"}},
+        {{"test-prog", "-i", "t"}, {"two  spaces.png"}},
+        {{"test-prog", "a.tab", "t"}, {"two  spaces.png"}},
+        {{"test-prog", "--", "-"}, {"-dash.tab"}},
+        {{"test-prog", "--", "a.tab", "-"}, {"-dash.tab"}},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& word : c.words) what += "[" + word + "]";
+        EXPECT_EQ(offered_names(script, c.words, files), c.offered) << what << "\n" << script;
+    }
+    // An option's value "--" ends nothing.
+    const std::vector<std::string> options_offered = offered_names(script, {"test-prog", "-"}, files);
+    EXPECT_FALSE(options_offered.empty());
+    EXPECT_EQ(offered_names(script, {"test-prog", "-i", "--", "-"}, files), options_offered);
 }
 
 }  // namespace
