@@ -9,6 +9,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -1142,6 +1143,82 @@ TEST(HostileRuns, DataForAStandardOutputThatTakesNoneFailsTheRun) {
             EXPECT_NE(run.errors.find(expected), std::string::npos) << what << ":\n" << run.errors;
         }
     }
+}
+
+// "-" reads the standard input the run was handed, from where it stands:
+// a file that only its opener may read (root's, the run as user nobody), a
+// socket, which no name opens again, and a file whose first bytes someone
+// has read already. Each run makes the bytes of the run that names the file.
+TEST(HostileRuns, ADashReadsTheStandardInputItWasHanded) {
+    const struct {
+        const char* what;
+        std::string path;
+        std::vector<std::string> named;     // the run that names its input
+        std::vector<std::string> standard;  // the same from standard input
+        const char* input;                  // what standard input holds
+        const char* output;
+    } cases[] = {
+        {"tablemath a table", TABLEMATH_PATH, {"=invert", "a.tab", "named.tab"}, {"=invert", "=-", "out.tab"}, "a.tab", "tab"},
+        {"tablemath mask's picture", TABLEMATH_PATH, {"=mask", "a.png", "a.tab", "=identity", "named.tab"},
+         {"=mask", "=-", "a.tab", "=identity", "out.tab"}, "a.png", "tab"},
+        {"tableconvert", TABLECONVERT_PATH, {"a.tab", "named.npy"}, {"=-", "out.npy"}, "a.tab", "npy"},
+        {"tablegen -f", TABLEGEN_PATH, {"-f", "turn.eff", "named.tab"}, {"-f", "=-", "out.tab"}, "turn.eff", "tab"},
+        {"tablepreview", TABLEPREVIEW_PATH, {"-f2", "a.tab", "named.gif"}, {"-f2", "=-", "out.gif"}, "a.tab", "gif"},
+        {"tableflow", TABLEFLOW_PATH, {"a.png", "b.png", "named.tab"}, {"=-", "b.png", "out.tab"}, "a.png", "tab"},
+    };
+    enum class way { root_only_file_as_nobody, socket, file_partly_read };
+    const struct {
+        const char* what;
+        way how;
+    } ways[] = {
+        {"a file only root may read, as user nobody", way::root_only_file_as_nobody},
+        {"a socket", way::socket},
+        {"a file whose first bytes were read", way::file_partly_read},
+    };
+    rows_needing_root root;
+    for (const auto& c : cases) {
+        for (const auto& w : ways) {
+            const std::string what = std::string(c.what) + ", standard input " + w.what;
+            if (w.how == way::root_only_file_as_nobody && !root.lets_run(what)) continue;
+            program_directory files;
+            write_file_bytes(files.dir.file("turn.eff"), std::vector<uint8_t>{'r', 'o', 't', ' ', '=', ' ', '.', '1', '\n'});
+            const program_run named = run_program(c.path, paths_in(files.dir, c.named));
+            ASSERT_EQ(named.status, 0) << what << "\n" << named.output;
+            const std::vector<uint8_t> input = read_file_bytes(files.dir.file(c.input));
+            run_options options;
+            int ends[2] = {-1, -1};
+            if (w.how == way::socket) {
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+                options.stdin_fd = ends[1];
+                options.while_running = [&](pid_t) {
+                    close(ends[1]);
+                    for (size_t done = 0; done < input.size();) {
+                        const ssize_t sent = write(ends[0], input.data() + done, input.size() - done);
+                        if (sent <= 0) break;
+                        done += static_cast<size_t>(sent);
+                    }
+                    close(ends[0]);
+                };
+            } else {
+                std::vector<uint8_t> held(w.how == way::file_partly_read ? 1000 : 0, 'x');
+                held.insert(held.end(), input.begin(), input.end());
+                write_file_bytes(files.dir.file("held"), held);
+                chmod(files.dir.file("held").c_str(), 0600);
+                options.stdin_fd = open(files.dir.file("held").c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(options.stdin_fd, 0);
+                lseek(options.stdin_fd, static_cast<off_t>(held.size() - input.size()), SEEK_SET);
+                options.as_nobody = w.how == way::root_only_file_as_nobody;
+                chmod(files.dir.path.c_str(), 01777);
+            }
+            const program_run standard = run_program(c.path, paths_in(files.dir, c.standard), options);
+            if (w.how != way::socket) close(options.stdin_fd);
+            EXPECT_EQ(standard.status, 0) << what << "\n" << standard.output;
+            EXPECT_TRUE(read_file_bytes(files.dir.file(std::string("out.") + c.output)) ==
+                        read_file_bytes(files.dir.file(std::string("named.") + c.output)))
+                << what;
+        }
+    }
+    if (root.skipped()) GTEST_SKIP() << root.reason();
 }
 
 // Before a byte of the old content goes, the copy over it has what it
