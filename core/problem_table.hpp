@@ -338,8 +338,8 @@ PROBLEM_ROW(flow_pictures_differ, "Pictures {file} ({detail}) and {other} ({word
 // --- the library (lib/) ----------------------------------------------------
 PROBLEM_ROW(table_file_short, "{file} is no table: {number} bytes, not 130560")
 PROBLEM_ROW(table_file_long, "{file} is no table: more than 130560 bytes")
-PROBLEM_ROW(table_bytes_wrong_size, "{number} bytes are no table: a table is 130560 bytes")
-PROBLEM_ROW(table_entries_wrong_count, "{number} entries are no table: a table has 65280")
+PROBLEM_ROW(table_bytes_wrong_size, "{word} bytes are no table: a table is 130560 bytes")
+PROBLEM_ROW(table_entries_wrong_count, "{word} entries are no table: a table has 65280")
 PROBLEM_ROW(table_array_unusable, "A table is an array of uint16 of shape (204, 320), not {detail}")
 PROBLEM_ROW(table_names_no_cell, "{number} entries name no cell (65280 or more), the first that of cell {limit}")
 PROBLEM_ROW(no_table_word, "{word} stands for no table: the words are {detail}")
