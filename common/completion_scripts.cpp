@@ -93,19 +93,22 @@ std::string zsh_patterns(const char* words) {
     return patterns;
 }
 
+// _arguments calls an action word with its own options (-J, -X, ...),
+// which _alternative refuses; an action in braces it evaluates as written.
 std::string zsh_action(completion kind, const char* words) {
     switch (kind) {
         case completion::nothing: return " ";
         case completion::words: return std::string("(") + (words ? words : "") + ")";
         case completion::file: return "_files";
         case completion::folder: return "_files -/";
-        case completion::table: return "_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" + table_word_list() + ")'";
+        case completion::table:
+            return "{_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" + table_word_list() + ")'}";
         case completion::picture: return "_files -g \"*.(png|jpg|jpeg)(-.)\"";
         case completion::effect: return "_files -g \"*.eff(-.)\"";
         case completion::extensions: return "_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"";
         case completion::table_extensions:
-            return "_alternative 'files:file:_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"' 'words:word:(" +
-                   table_word_list() + ")'";
+            return "{_alternative 'files:file:_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"' 'words:word:(" +
+                   table_word_list() + ")'}";
     }
     return " ";
 }
@@ -224,6 +227,18 @@ std::string bash_completion(const program_options& options) {
            bash_operand_cases(options, helper) + "}\ncomplete -F _" + name + " " + options.program + "\n";
 }
 
+namespace {
+
+// An action as a piece of a single-quoted rule of _arguments: its own quotes (those of
+// _alternative's parts) closed and opened again around a \'.
+std::string zsh_quoted_action(completion kind, const char* words) {
+    std::string quoted;
+    for (char c : zsh_action(kind, words)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted;
+}
+
+}  // namespace
+
 std::string zsh_completion(const program_options& options) {
     std::string script = "#compdef " + std::string(options.program) + "\n# zsh completion for " + options.program +
                          ", made from its option rows\n_arguments -s -S \\\n";
@@ -243,10 +258,10 @@ std::string zsh_completion(const program_options& options) {
             forms = both("", "");
         } else if (row.value == option_value::required) {
             forms = both("+", "=");
-            value = std::string(":") + row.value_name + ":" + zsh_action(row.completes, row.words);
+            value = std::string(":") + row.value_name + ":" + zsh_quoted_action(row.completes, row.words);
         } else {
             forms = both("-", "=-");
-            value = std::string("::") + row.value_name + ":" + zsh_action(row.completes, row.words);
+            value = std::string("::") + row.value_name + ":" + zsh_quoted_action(row.completes, row.words);
         }
         script += "  '" + exclusive + "'" + forms + "'" + description + value + "' \\\n";
     }
@@ -254,7 +269,8 @@ std::string zsh_completion(const program_options& options) {
     for (size_t i = 0; i < options.operand_count; ++i) {
         const bool last = i + 1 == options.operand_count;
         const std::string place = last ? "*" : std::to_string(i + 1);
-        script += " \\\n  '" + place + ":operand:" + zsh_action(options.operand_completions[i], options.operand_words) + "'";
+        script += " \\\n  '" + place + ":operand:" + zsh_quoted_action(options.operand_completions[i], options.operand_words) +
+                  "'";
     }
     return script + "\n";
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -223,6 +224,100 @@ TEST(OptionRows, BashOffersEveryFileNameWhole) {
     const std::vector<std::string> options_offered = offered_names(script, {"test-prog", "-"}, files);
     EXPECT_FALSE(options_offered.empty());
     EXPECT_EQ(offered_names(script, {"test-prog", "-i", "--", "-"}, files), options_offered);
+}
+
+}  // namespace
+
+namespace {
+
+// What zsh hands _arguments when it runs the script: each rule as one word.
+std::vector<std::string> zsh_rules(const std::string& script) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("zsh-rules-" + std::to_string(getpid()));
+    std::ofstream(file) << script;
+    const std::string command = "zsh -f -c '_arguments() { print -rN -- \"$@\" }; source " + file.string() + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    std::vector<std::string> rules;
+    for (size_t at = 0, end; (end = output.find('\0', at)) != std::string::npos; at = end + 1) {
+        rules.push_back(output.substr(at, end - at));
+    }
+    if (rules.empty()) rules.push_back(output);  // what zsh said instead
+    return rules;
+}
+
+// zsh reads every rule whole: an action of parts in quotes of its own
+// (a table operand's files and words) reaches _arguments as written.
+TEST(OptionRows, ZshTakesEachRuleWhole) {
+    constexpr completion operands[] = {completion::words, completion::table};
+    program_options options{"test-prog", ROWS, std::size(ROWS), "OPERATION TABLE..."};
+    options.operand_completions = operands;
+    options.operand_count = std::size(operands);
+    options.operand_words = "then repeat";
+    const std::vector<std::string> rules = zsh_rules(zsh_completion(options));
+    ASSERT_GE(rules.size(), 2u) << rules[0];
+    EXPECT_EQ(rules[rules.size() - 2], "1:operand:(then repeat)");
+    EXPECT_EQ(rules.back(), "*:operand:{_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" +
+                                table_word_list() + ")'}");
+    EXPECT_EQ(rules[0], "-s");
+}
+
+}  // namespace
+
+namespace {
+
+// What zsh's own completion makes of the line typed with a tab at its end,
+// in an interactive zsh on a pseudo-terminal (zpty) that has the script in
+// its fpath and runs in a folder of the files named: the terminal's bytes.
+std::string zsh_completed_line(const std::string& script, const std::string& line, const std::vector<std::string>& files) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zsh-completion-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "functions");
+    std::filesystem::create_directories(folder / "files");
+    for (const std::string& name : files) std::ofstream(folder / "files" / name) << "x";
+    std::ofstream(folder / "functions" / "_test-prog") << script;
+    std::ofstream(folder / "drive.zsh")
+        << "zmodload zsh/zpty\nzpty -b z 'zsh -f -i'\n"
+           "zpty -w z 'PS1=\">\"; fpath=(" << (folder / "functions").string()
+        << " $fpath); autoload -U compinit; compinit -u -D; cd " << (folder / "files").string() << "'\n"
+        << "sleep 1\nzpty -n -w z $'" << line << "\\t'\nsleep 1\n"
+           "while zpty -r -t z out; do print -rn -- \"$out\"; done\nzpty -d z\n";
+    std::string output;
+    if (FILE* pipe = popen(("timeout 20 zsh -f " + (folder / "drive.zsh").string() + " 2>&1").c_str(), "r")) {
+        char buffer[256];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(folder);
+    return output;
+}
+
+// A table operand completes in zsh to a file of its name, blanks quoted,
+// and to a word.
+TEST(OptionRows, ZshCompletesATableOperandToItsFilesAndWords) {
+    if (std::system("zsh -fc 'zmodload zsh/zpty' 2>/dev/null") != 0) GTEST_SKIP() << "no zsh with zpty";
+    constexpr completion operands[] = {completion::words, completion::table};
+    program_options options{"test-prog", ROWS, std::size(ROWS), "OPERATION TABLE..."};
+    options.operand_completions = operands;
+    options.operand_count = std::size(operands);
+    options.operand_words = "then repeat";
+    const std::string script = zsh_completion(options);
+    const struct {
+        const char* typed;
+        const char* completed;
+    } cases[] = {
+        {"test-prog then my", "test-prog then my\\ table.tab"},
+        {"test-prog then iden", "test-prog then identity"},
+        {"test-prog th", "test-prog then"},
+    };
+    for (const auto& c : cases) {
+        const std::string terminal = zsh_completed_line(script, c.typed, {"my table.tab", "other.png"});
+        EXPECT_NE(terminal.find(c.completed), std::string::npos) << c.typed << ":\n" << terminal;
+        EXPECT_EQ(terminal.find("bad option"), std::string::npos) << c.typed << ":\n" << terminal;
+    }
 }
 
 }  // namespace
