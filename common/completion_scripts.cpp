@@ -93,19 +93,22 @@ std::string zsh_patterns(const char* words) {
     return patterns;
 }
 
+// _arguments calls an action word with its own options (-J, -X, ...),
+// which _alternative refuses; an action in braces it evaluates as written.
 std::string zsh_action(completion kind, const char* words) {
     switch (kind) {
         case completion::nothing: return " ";
         case completion::words: return std::string("(") + (words ? words : "") + ")";
         case completion::file: return "_files";
         case completion::folder: return "_files -/";
-        case completion::table: return "_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" + table_word_list() + ")'";
+        case completion::table:
+            return "{_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" + table_word_list() + ")'}";
         case completion::picture: return "_files -g \"*.(png|jpg|jpeg)(-.)\"";
         case completion::effect: return "_files -g \"*.eff(-.)\"";
         case completion::extensions: return "_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"";
         case completion::table_extensions:
-            return "_alternative 'files:file:_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"' 'words:word:(" +
-                   table_word_list() + ")'";
+            return "{_alternative 'files:file:_files -g \"*.(" + zsh_patterns(words) + ")(-.)\"' 'words:word:(" +
+                   table_word_list() + ")'}";
     }
     return " ";
 }
@@ -117,19 +120,22 @@ std::string table_word_list() { return table_words_joined(" ", " "); }
 namespace {
 
 // The helper every script defines: files of some extensions (any case),
-// folders, and words.
+// folders, and words. compgen's names are taken a line each (mapfile), never
+// split at blanks nor expanded as patterns: "my table.tab" and "x*.tab" stay
+// one name each.
 std::string bash_files_helper(const std::string& helper) {
+    const std::string add = "mapfile -t -O ${#reply[@]} reply < <(compgen ";
     return helper + "() {\n"
                     "    local extension reply=()\n"
                     "    compopt -o filenames 2>/dev/null\n"
-                    "    [ -n \"$2\" ] && reply+=($(compgen -W \"$2\" -- \"$cur\"))\n"
-                    "    if [ \"$3\" = folders ]; then reply+=($(compgen -d -- \"$cur\"))\n"
-                    "    elif [ -z \"$1\" ]; then reply+=($(compgen -f -- \"$cur\"))\n"
+                    "    [ -n \"$2\" ] && " + add + "-W \"$2\" -- \"$cur\")\n"
+                    "    if [ \"$3\" = folders ]; then " + add + "-d -- \"$cur\")\n"
+                    "    elif [ -z \"$1\" ]; then " + add + "-f -- \"$cur\")\n"
                     "    else\n"
-                    "        reply+=($(compgen -d -- \"$cur\"))\n"
+                    "        " + add + "-d -- \"$cur\")\n"
                     "        for extension in $1; do\n"
-                    "            reply+=($(compgen -f -X \"!*.$extension\" -- \"$cur\"))\n"
-                    "            reply+=($(compgen -f -X \"!*.${extension^^}\" -- \"$cur\"))\n"
+                    "            " + add + "-f -X \"!*.$extension\" -- \"$cur\")\n"
+                    "            " + add + "-f -X \"!*.${extension^^}\" -- \"$cur\")\n"
                     "        done\n"
                     "    fi\n"
                     "    COMPREPLY=(\"${reply[@]}\")\n"
@@ -155,10 +161,7 @@ std::string bash_option_cases(const program_options& options, const std::string&
     }
     all_forms.emplace_back("--help");
     all_forms.emplace_back("--version");
-    std::string script = "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
-                         "    (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-                         "    [ \"$cur\" = = ] && { prev=${COMP_WORDS[COMP_CWORD-1]}=; cur=; }\n"
-                         "    [ \"$prev\" = = ] && (( COMP_CWORD > 1 )) && prev=${COMP_WORDS[COMP_CWORD-2]}=\n";
+    std::string script;
     if (!prev_cases.empty()) script += "    case $prev in\n" + prev_cases + "    esac\n";
     return script + "    case $cur in\n" + cur_cases + "        -*) COMPREPLY=($(compgen -W '" + joined(all_forms, " ") +
            "' -- \"$cur\")); compopt -o nospace 2>/dev/null; [[ ${COMPREPLY[0]} == *= ]] || compopt +o nospace "
@@ -166,9 +169,15 @@ std::string bash_option_cases(const program_options& options, const std::string&
            "    esac\n";
 }
 
+// The word being completed and the one before it, as bash broke them.
+const char* const BASH_CURRENT_WORDS = "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
+                                       "    (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+                                       "    [ \"$cur\" = = ] && { prev=${COMP_WORDS[COMP_CWORD-1]}=; cur=; }\n"
+                                       "    [ \"$prev\" = = ] && (( COMP_CWORD > 1 )) && prev=${COMP_WORDS[COMP_CWORD-2]}=\n";
+
 // Which operand the cursor is on (the words before it that are neither
-// options nor their values apart), and what it completes to.
-std::string bash_operand_cases(const program_options& options, const std::string& helper) {
+// options nor their values apart) and whether "--" ended the options.
+std::string bash_operand_count(const program_options& options) {
     std::vector<std::string> taking_values;
     for (size_t i = 0; i < options.count; ++i) {
         const option_row& row = options.rows[i];
@@ -191,8 +200,13 @@ std::string bash_operand_cases(const program_options& options, const std::string
               "            -*) ;;\n"
               "            *) ((++operand)) ;;\n"
               "        esac\n"
-              "    done\n"
-              "    case $operand in\n";
+              "    done\n";
+    return script;
+}
+
+// What the operand the cursor is on completes to.
+std::string bash_operand_cases(const program_options& options, const std::string& helper) {
+    std::string script = "    case $operand in\n";
     for (size_t i = 0; i < options.operand_count; ++i) {
         const bool last = i + 1 == options.operand_count;
         script += "        " + (last ? std::string("*") : std::to_string(i)) + ") " +
@@ -207,9 +221,23 @@ std::string bash_completion(const program_options& options) {
     const std::string name = shell_name(options.program);
     const std::string helper = "_" + name + "_files";
     return "# bash completion for " + std::string(options.program) + ", made from its option rows\n" +
-           bash_files_helper(helper) + "_" + name + "() {\n" + bash_option_cases(options, helper) +
+           bash_files_helper(helper) + "_" + name + "() {\n" + BASH_CURRENT_WORDS + bash_operand_count(options) +
+           // After "--" every word is an operand, "-dash.tab" too.
+           "    if ((!ended)); then\n" + bash_option_cases(options, helper) + "    fi\n" +
            bash_operand_cases(options, helper) + "}\ncomplete -F _" + name + " " + options.program + "\n";
 }
+
+namespace {
+
+// An action as a piece of a single-quoted rule of _arguments: its own quotes (those of
+// _alternative's parts) closed and opened again around a \'.
+std::string zsh_quoted_action(completion kind, const char* words) {
+    std::string quoted;
+    for (char c : zsh_action(kind, words)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted;
+}
+
+}  // namespace
 
 std::string zsh_completion(const program_options& options) {
     std::string script = "#compdef " + std::string(options.program) + "\n# zsh completion for " + options.program +
@@ -230,10 +258,10 @@ std::string zsh_completion(const program_options& options) {
             forms = both("", "");
         } else if (row.value == option_value::required) {
             forms = both("+", "=");
-            value = std::string(":") + row.value_name + ":" + zsh_action(row.completes, row.words);
+            value = std::string(":") + row.value_name + ":" + zsh_quoted_action(row.completes, row.words);
         } else {
             forms = both("-", "=-");
-            value = std::string("::") + row.value_name + ":" + zsh_action(row.completes, row.words);
+            value = std::string("::") + row.value_name + ":" + zsh_quoted_action(row.completes, row.words);
         }
         script += "  '" + exclusive + "'" + forms + "'" + description + value + "' \\\n";
     }
@@ -241,7 +269,8 @@ std::string zsh_completion(const program_options& options) {
     for (size_t i = 0; i < options.operand_count; ++i) {
         const bool last = i + 1 == options.operand_count;
         const std::string place = last ? "*" : std::to_string(i + 1);
-        script += " \\\n  '" + place + ":operand:" + zsh_action(options.operand_completions[i], options.operand_words) + "'";
+        script += " \\\n  '" + place + ":operand:" + zsh_quoted_action(options.operand_completions[i], options.operand_words) +
+                  "'";
     }
     return script + "\n";
 }

@@ -19,9 +19,14 @@
 
 namespace {
 
+// Standard output was closed when the run began: data for it has nowhere
+// to go, even though /dev/null now holds its place.
+bool standard_output_was_closed = false;
+
 void open_closed_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;
+        if (fd == STDOUT_FILENO) standard_output_was_closed = true;
         // open() takes the lowest free descriptor, which is this one.
         const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened != fd && opened >= 0) close(opened);
@@ -82,8 +87,9 @@ FILE* problem_stream() { return problems != nullptr ? problems : stdout; }
 bool arrange_console(const console_arrangement& arrangement) {
     std::fflush(stdout);
     if (arrangement.data_on_standard_output) {
-        const int data = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (data < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
+        // No descriptor kept for the data: its output refuses to open.
+        const int data = standard_output_was_closed ? -1 : fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if ((data < 0 && !standard_output_was_closed) || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return false;
         keep_data_output_descriptor(data);
     }
     if (arrangement.quiet) {
@@ -105,6 +111,11 @@ bool console_shows_progress() { return progress_shown; }
 FILE* data_output_stream() {
     if (data_stream == nullptr && data_output_descriptor() >= 0) data_stream = fdopen(data_output_descriptor(), "w");
     return data_stream;
+}
+
+bool write_data_answer(const std::string& text) {
+    FILE* data = data_output_stream();
+    return data != nullptr && std::fwrite(text.data(), 1, text.size(), data) == text.size() && std::fflush(data) == 0;
 }
 
 void prepare_console() {

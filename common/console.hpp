@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "problem_text.hpp"
 
@@ -46,6 +47,10 @@ FILE* problem_stream();
 // The stream of the data on standard output (an answer in JSON), or null
 // before arrange_console() was asked for it.
 FILE* data_output_stream();
+// An answer written whole to that stream; false when it has nowhere to go
+// (standard output closed when the run began) or was not written whole (a
+// full disk, a closed pipe): the run then says answer_unwritable and fails.
+bool write_data_answer(const std::string& text);
 
 // "--help" or "--version" anywhere among the arguments (not entry 0): the
 // first one found answers the run. Nothing is created or opened then.

@@ -30,6 +30,7 @@ PROBLEM_ROW(failed_to_create, "Failed to create output file {file}")
 PROBLEM_ROW(temporary_folder_unusable, "No file can be made in the temporary folder {other}{detail}: {reason}")
 PROBLEM_ROW(output_is_standard_output, "It is the standard output, where the messages go")
 PROBLEM_ROW(standard_output_is_terminal, "Standard output is a terminal: send the output to a file or a pipe")
+PROBLEM_ROW(standard_output_closed, "Standard output was closed when the run began")
 PROBLEM_ROW(write_failed, "Error while writing to output file (disk full?)")
 PROBLEM_ROW(old_content_lost, "The old content of output file {file} is lost")
 PROBLEM_ROW(kept_over_size_limit, "Output file {file} is as it was: the new content is larger than the file-size limit")
@@ -223,7 +224,7 @@ PROBLEM_ROW(tablegen_json_with_standard_output,
 PROBLEM_ROW(tablegen_standard_input_twice, "Standard input can be read once, and {word} reads it again")
 PROBLEM_ROW(tablegen_too_many_arguments, "{number} arguments after the program's name are too many: at most 32766 are read")
 PROBLEM_ROW(tablegen_output_is_terminal, "Standard output is a terminal: send the {word} to a file or a pipe")
-PROBLEM_ROW(tablegen_answer_unwritable, "Error while writing the answer to standard output")
+PROBLEM_ROW(answer_unwritable, "Error while writing the answer to standard output")
 
 
 // --- tableconvert ----------------------------------------------------------
@@ -337,8 +338,8 @@ PROBLEM_ROW(flow_pictures_differ, "Pictures {file} ({detail}) and {other} ({word
 // --- the library (lib/) ----------------------------------------------------
 PROBLEM_ROW(table_file_short, "{file} is no table: {number} bytes, not 130560")
 PROBLEM_ROW(table_file_long, "{file} is no table: more than 130560 bytes")
-PROBLEM_ROW(table_bytes_wrong_size, "{number} bytes are no table: a table is 130560 bytes")
-PROBLEM_ROW(table_entries_wrong_count, "{number} entries are no table: a table has 65280")
+PROBLEM_ROW(table_bytes_wrong_size, "{word} bytes are no table: a table is 130560 bytes")
+PROBLEM_ROW(table_entries_wrong_count, "{word} entries are no table: a table has 65280")
 PROBLEM_ROW(table_array_unusable, "A table is an array of uint16 of shape (204, 320), not {detail}")
 PROBLEM_ROW(table_names_no_cell, "{number} entries name no cell (65280 or more), the first that of cell {limit}")
 PROBLEM_ROW(no_table_word, "{word} stands for no table: the words are {detail}")

@@ -354,7 +354,8 @@ EMSCRIPTEN_KEEPALIVE const char* engine_preview_command(const char* table, int f
     if (frames > 0 && frames <= MOST_PREVIEW_FRAMES) words.push_back("-f" + std::to_string(frames));
     words.push_back("-z" + std::to_string(std::clamp(zoom, PAGE_MIN_ZOOM, PAGE_MAX_ZOOM)));
     words.push_back("-r" + std::to_string(std::clamp(fps, PAGE_MIN_FPS, PAGE_MAX_FPS)));
-    if (picture[0] != '\0') words.push_back(std::string("-i") + picture);
+    // -i- would read standard input: a picture called "-" is ./-.
+    if (picture[0] != '\0') words.push_back(std::string("-i") + (std::strcmp(picture, "-") == 0 ? "./-" : picture));
     if (picture[0] != '\0' && colour != 0) words.emplace_back("-c");
     if (top_down != 0) words.emplace_back("-t");
     words.insert(words.end(), {file_word(table), file_word(output)});

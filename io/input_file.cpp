@@ -5,10 +5,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "path_walk.hpp"
 
+namespace {
+
+// The descriptor of standard input as the run was handed it, read from
+// where it stands. Opened again by name, the kernel would refuse a socket
+// and a file that the caller opened but this user may not read, and would
+// start a file from its first byte.
+int standard_input_descriptor() {
+    const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode)) {
+        const int reason = S_ISDIR(opened.st_mode) ? EISDIR : errno;
+        close(fd);
+        errno = reason;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 int open_input(const char* name, int extra_flags) {
+    if (std::strcmp(name, "/dev/stdin") == 0) return standard_input_descriptor();
     target_file target;
     if (!find_target(name, target)) return -1;
     if (!target.exists) {

@@ -8,7 +8,8 @@
 // Opens the file `name` for reading: a path of any length, each link
 // followed as the kernel would follow it (a link planted by another user in
 // a sticky world-writable folder is refused whatever the kernel's setting),
-// the kernel's own links of /dev/stdin and /dev/fd/N included. -1 (errno
+// the kernel's own links of /dev/fd/N included; /dev/stdin (what "-" opens)
+// is standard input's own descriptor, from where it stands. -1 (errno
 // set) when it cannot be opened; a folder is none (EISDIR). `extra_flags`
 // join the open's own (O_NONBLOCK: a FIFO nobody writes does not hold the
 // open; the caller clears it for reading).

@@ -22,6 +22,7 @@ problem_fields open_standard_output(output_file& output, const file_identity* in
     found.kind = problem_kind::failed_to_create;
     found.file = output.name;
     if (data_fd < 0) {
+        found.cause = problem_kind::standard_output_closed;
         found.error = EBADF;
         return found;
     }

@@ -23,5 +23,6 @@ void keep_data_output_descriptor(int fd);
 // be written over), failed_to_create with the cause
 // standard_output_is_terminal when it is a terminal (a table is no text for
 // it; a program names what it would have sent there), failed_to_create
-// when the console keeps no descriptor for data. The output's name is "-".
+// when the console keeps no descriptor for data (the cause
+// standard_output_closed: it was closed when the run began). The output's name is "-".
 problem_fields open_standard_output(output_file& output, const file_identity* inputs, int count);

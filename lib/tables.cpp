@@ -88,7 +88,7 @@ velumir_status velumir_table_from_entries(const uint16_t* entries, size_t count,
         if (count != static_cast<size_t>(TABLE_CELLS)) {
             problem found;
             found.kind = problem_kind::table_entries_wrong_count;
-            found.number = static_cast<long long>(count);
+            found.word = std::to_string(count);  // a size_t: past long long's range too
             return fail(VELUMIR_REFUSED, found);
         }
         table_entries made(static_cast<size_t>(TABLE_CELLS));
@@ -103,7 +103,7 @@ velumir_status velumir_table_from_bytes(const void* bytes, size_t size, velumir_
         if (size != TABLE_BYTES) {
             problem found;
             found.kind = problem_kind::table_bytes_wrong_size;
-            found.number = static_cast<long long>(size);
+            found.word = std::to_string(size);  // a size_t: past long long's range too
             return fail(size < TABLE_BYTES ? VELUMIR_INPUT_SHORT : VELUMIR_CANNOT_USE, found);
         }
         table_entries made;
@@ -144,7 +144,7 @@ velumir_status velumir_table_to_bytes(const velumir_table* table, void* bytes, s
         if (size < TABLE_BYTES) {
             problem found;
             found.kind = problem_kind::table_bytes_wrong_size;
-            found.number = static_cast<long long>(size);
+            found.word = std::to_string(size);  // a size_t: past long long's range too
             return fail(VELUMIR_REFUSED, found);
         }
         encode_table(table->entries, static_cast<unsigned char*>(bytes));
@@ -161,7 +161,7 @@ velumir_status velumir_table_get_entries(const velumir_table* table, int order, 
         if (count < static_cast<size_t>(TABLE_CELLS)) {
             problem found;
             found.kind = problem_kind::table_entries_wrong_count;
-            found.number = static_cast<long long>(count);
+            found.word = std::to_string(count);  // a size_t: past long long's range too
             return fail(VELUMIR_REFUSED, found);
         }
         copy_rows(table->entries.data(), entries, order, false);

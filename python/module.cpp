@@ -36,9 +36,9 @@ void add_tables(py::module_& module) {
         "Writes the table to a file whole or not at all, as the programs write their outputs.");
     module.def(
         "from_bytes", [](const py::buffer& data, const std::string& order) {
-            const py::buffer_info bytes = data.request();
-            const size_t size = static_cast<size_t>(bytes.size * bytes.itemsize);
-            return made(order, [&](velumir_table** table) { return velumir_table_from_bytes(bytes.ptr, size, table); });
+            const std::string bytes = bytes_of(data);
+            return made(order,
+                        [&](velumir_table** table) { return velumir_table_from_bytes(bytes.data(), bytes.size(), table); });
         },
         py::arg("data"), py::kw_only(), py::arg("order") = "upright",
         "The table of the bytes of a table file (exactly 130560 bytes, low byte first).");

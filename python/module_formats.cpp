@@ -34,11 +34,11 @@ void add_formats(py::module_& module) {
             const velumir_order rows = order_of(order);
             held_conversion held;
             conversion_of("entries", file_order, displacement, edges, rounding, seed, held);
-            const py::buffer_info bytes = data.request();
-            const size_t size = static_cast<size_t>(bytes.size * bytes.itemsize);
+            const std::string bytes = bytes_of(data);
             const char* name = file_name(ending);
             velumir_table* table = nullptr;
-            call_freely([&] { return velumir_conversion_read(held.conversion, bytes.ptr, size, name, &table); });
+            call_freely(
+                [&] { return velumir_conversion_read(held.conversion, bytes.data(), bytes.size(), name, &table); });
             return array_of(table, rows);
         },
         py::arg("data"), py::arg("ending"), py::kw_only(), py::arg("file_order") = false,

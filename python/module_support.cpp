@@ -31,6 +31,16 @@ const char* file_name(const std::string& name) {
     return name.c_str();
 }
 
+std::string bytes_of(const py::buffer& data) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_FULL_RO) != 0) throw py::error_already_set();
+    std::string bytes(static_cast<size_t>(view.len), '\0');
+    const int copied = PyBuffer_ToContiguous(bytes.data(), &view, view.len, 'C');
+    PyBuffer_Release(&view);
+    if (copied != 0) throw py::error_already_set();
+    return bytes;
+}
+
 // Raises the library's last problem unless the status is VELUMIR_OK.
 void check(velumir_status status) {
     if (status != VELUMIR_OK) {

@@ -45,6 +45,11 @@ extern py::handle warning_type;
 const char* file_name(const std::string& name);
 // Raises the library's last problem unless the status is VELUMIR_OK.
 void check(velumir_status status);
+// The bytes an object of the buffer protocol holds, in their order (as
+// bytes() gives them): a view with strides, a slice such as
+// memoryview(data)[::2], is copied element by element, never read as the
+// memory under it.
+std::string bytes_of(const py::buffer& data);
 // "upright" or "file".
 velumir_order order_of(const std::string& order);
 // An array over the table's own entries, which it keeps alive: upright, a

@@ -194,9 +194,11 @@ outcome convert(const char* input_name, const char* output_name, const convert_s
     print_counts(placer.counts, settings);
     summary.bytes = out.size();
     summary.counts = placer.counts;
-    if (settings.json && data_output_stream() != nullptr) {
-        std::fputs(conversion_json(summary, settings).c_str(), data_output_stream());
-        std::fflush(data_output_stream());
+    if (settings.json && !write_data_answer(conversion_json(summary, settings))) {
+        problem unwritten;
+        unwritten.kind = problem_kind::answer_unwritable;
+        print_problem(unwritten);
+        return outcome::write_failed;
     }
     return outcome::written;
 }

@@ -381,7 +381,7 @@ json_answer cells_json(const flow_request& request, const source_counts& counts,
 
 // The run's answer as one JSON object on standard output, where the
 // console kept it for data.
-void print_json_answer(const flow_request& request, const flow_settings& settings, const flow_inputs& in,
+bool print_json_answer(const flow_request& request, const flow_settings& settings, const flow_inputs& in,
                        const combined_flow& flow, const source_positions& positions, const source_counts& counts,
                        const file_format& format) {
     const flow_combination& c = in.measured.combination;
@@ -410,10 +410,9 @@ void print_json_answer(const flow_request& request, const flow_settings& setting
     json_member_integer(answer, "unreliable_cells", flow.unreliable);
     json_member(answer, "unreliable_rule", rule_key(settings.unreliable));
     json_member(answer, "cells", cells_json(request, counts, table));
-    if (FILE* data = data_output_stream()) {
-        std::fputs(json_text(answer).c_str(), data);
-        std::fflush(data);
-    }
+    if (write_data_answer(json_text(answer))) return true;
+    print_problem(file_problem(problem_kind::answer_unwritable, nullptr, "-"));
+    return false;
 }
 
 outcome run(const flow_request& request, const char* base_name) {
@@ -453,7 +452,9 @@ outcome run(const flow_request& request, const char* base_name) {
     }
     print_done_line();
     print_summary(request, settings, in.measured, flow, positions, placer.counts, writes_table);
-    if (request.json) print_json_answer(request, settings, in, flow, positions, placer.counts, *format);
+    if (request.json && !print_json_answer(request, settings, in, flow, positions, placer.counts, *format)) {
+        return outcome::write_failed;
+    }
     return outcome::written;
 }
 

@@ -271,12 +271,9 @@ bool read_page_start(const char* name, start_picture& start) {
 // --json: the answer on the standard output the console kept for it.
 outcome print_answer(const tablegen_settings& settings, const generation_report& report) {
     const std::string text = tablegen_answer(settings, report);
-    FILE* data = data_output_stream();
-    if (data != nullptr && std::fwrite(text.data(), 1, text.size(), data) == text.size() && std::fflush(data) == 0) {
-        return outcome::written;
-    }
+    if (write_data_answer(text)) return outcome::written;
     problem unwritten;
-    unwritten.kind = problem_kind::tablegen_answer_unwritable;
+    unwritten.kind = problem_kind::answer_unwritable;
     print_problem(unwritten);
     return outcome::write_failed;
 }

@@ -186,19 +186,21 @@ std::string operation_words(const math_request& request) {
 
 const char* base_name_of_run = "tablemath";
 
-// The run's object on standard output, where the console kept it (--json).
-void print_json(const math_request& request, const std::string& object) {
-    FILE* data = data_output_stream();
-    if (!request.json || data == nullptr) return;
-    std::fputs(object.c_str(), data);
-    std::fflush(data);
+// The run's object on standard output, where the console kept it (--json);
+// false after saying that it could not be written.
+bool print_json(const math_request& request, const std::string& object) {
+    if (!request.json || write_data_answer(object)) return true;
+    problem unwritten;
+    unwritten.kind = problem_kind::answer_unwritable;
+    print_problem(unwritten);
+    return false;
 }
 
 // A question answered: its lines, and compare's status when the tables differ.
 int answer_run(const math_request& request, std::vector<math_input>& inputs) {
     const math_answer answer = answer_question(request, inputs);
     std::fputs(answer.lines.c_str(), stdout);
-    print_json(request, answer_json(request, answer));
+    if (!print_json(request, answer_json(request, answer))) return exit_status(statuses_of(request), outcome::write_failed);
     return answer.differ ? COMPARE_DIFFERENT : exit_status(statuses_of(request), outcome::written);
 }
 
@@ -239,7 +241,7 @@ int make_run(const math_request& request, std::vector<math_input>& inputs, const
     const std::string rounded_words = made.from_fields ? plural(made.rounded, "cell", "cells") + " rounded, " : "";
     std::printf("%s; %s%s\n", request.operation->made_words(request, made.figures).c_str(), rounded_words.c_str(),
                 outside_words(made.decided, request.edges).c_str());
-    print_json(request, made_json(request, made));
+    if (!print_json(request, made_json(request, made))) return exit_status(RULE_STATUSES, outcome::write_failed);
     return exit_status(RULE_STATUSES, outcome::written);
 }
 

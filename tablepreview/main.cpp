@@ -69,11 +69,12 @@ outcome said_end(const preview_end& end) {
 }
 
 // The run's JSON object on standard output, where the console kept it.
-void print_json_answer(const preview_run& run) {
-    if (FILE* data = data_output_stream()) {
-        std::fputs(json_summary(run).c_str(), data);
-        std::fflush(data);
-    }
+bool print_json_answer(const preview_run& run) {
+    if (write_data_answer(json_summary(run))) return true;
+    problem unwritten;
+    unwritten.kind = problem_kind::answer_unwritable;
+    print_problem(unwritten);
+    return false;
 }
 
 // Every table of the sequence, read whole, with the frames it runs for.
@@ -217,7 +218,7 @@ outcome run_preview(const char* output_name, const std::vector<const char*>& tab
     std::fputs(kind->announce(run).c_str(), stdout);
     std::fputs(summaries_text(run).c_str(), stdout);
     const outcome result = said_end(kind->write(run, output, print_frame_line));
-    if (result == outcome::written && settings.json) print_json_answer(run);
+    if (result == outcome::written && settings.json && !print_json_answer(run)) return outcome::write_failed;
     return result;
 }
 

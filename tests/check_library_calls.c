@@ -98,6 +98,11 @@ static void check_bytes_and_orders(void) {
                    "table_bytes_wrong_size", "130561 bytes are no table: a table is 130560 bytes");
     expect_problem(velumir_table_from_entries(entries, VELUMIR_CELLS + 1, VELUMIR_FILE_ORDER, &table), VELUMIR_REFUSED,
                    "table_entries_wrong_count", "65281 entries are no table: a table has 65280");
+    /* Counts past a signed number's range, as the caller gave them. */
+    expect_problem(velumir_table_from_bytes(bytes, SIZE_MAX, &table), VELUMIR_CANNOT_USE, "table_bytes_wrong_size",
+                   "18446744073709551615 bytes are no table: a table is 130560 bytes");
+    expect_problem(velumir_table_from_entries(entries, SIZE_MAX, VELUMIR_FILE_ORDER, &table), VELUMIR_REFUSED,
+                   "table_entries_wrong_count", "18446744073709551615 entries are no table: a table has 65280");
     expect_problem(velumir_table_from_entries(entries, VELUMIR_CELLS, 7, &table), VELUMIR_REFUSED,
                    "unknown_row_order",
                    "Unknown row order 7: the orders are 0 (upright: the first row is row 203) and 1 (file order: row 0 first)");

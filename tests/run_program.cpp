@@ -91,6 +91,7 @@ void prepare_child(const run_options& options, int out_pipe, int error_pipe, int
             break;
         }
     }
+    if (options.stdin_fd >= 0 && dup2(options.stdin_fd, STDIN_FILENO) < 0) _exit(123);
     if (options.close_stdin_and_stderr) {
         close(STDIN_FILENO);
         close(STDERR_FILENO);

@@ -33,6 +33,7 @@ struct run_options {
     stdout_kind out = stdout_kind::captured;
     std::string stdout_path;          // for stdout_kind::file
     bool close_stdin_and_stderr = false;
+    int stdin_fd = -1;                // the child's standard input: this descriptor (the parent keeps it)
     bool as_nobody = false;           // when the tests run as root: the child runs as user nobody
     std::vector<gid_t> groups;        // as_nobody: its supplementary groups (none by default)
     std::string temporary_directory;  // TMPDIR for the child; empty: the test's own

@@ -338,10 +338,15 @@ TEST(ChainInBrowser, StepsAreReorderedAndRemovedFromTheKeyboard) {
 TEST(ChainInBrowser, TheTablepreviewLineMakesTheAnimationSaved) {
     REQUIRE_PAGE(browser);
     chain_page f;
+    // A picture called "-", which -i- would read from standard input.
+    std::filesystem::copy_file(f.dir.file("land.png"), f.dir.file("-"));
     const struct {
         const char* what;
-        bool picture;
-    } cases[] = {{"burning", false}, {"from a picture in colour, row 0 at the top", true}};
+        const char* picture;  // "": burning
+        const char* switch_word;
+    } cases[] = {{"burning", "", ""},
+                 {"from a picture in colour, row 0 at the top", "land.png", "-iland.png -c -t "},
+                 {"from a picture called -", "-", "-i./- -c -t "}};
     for (const auto& c : cases) {
         scratch_directory saved;
         page_session session{browser, ""};
@@ -349,8 +354,8 @@ TEST(ChainInBrowser, TheTablepreviewLineMakesTheAnimationSaved) {
         session.open(file_url(f.page));
         session.eval("probe.idle().then(() => 0)");
         add_step(session, "then");
-        if (c.picture) {
-            session.add("{\"files\": [" + json_quoted(f.dir.file("land.png")) + "], \"into\": \"#file\"}");
+        if (*c.picture != '\0') {
+            session.add("{\"files\": [" + json_quoted(f.dir.file(c.picture)) + "], \"into\": \"#file\"}");
             session.eval("probe.settled().then(() => ($('colour').focus(), 0))");
             session.keys({"Space"});
             session.eval("($('top').focus(), 0)");
@@ -371,7 +376,10 @@ TEST(ChainInBrowser, TheTablepreviewLineMakesTheAnimationSaved) {
         ASSERT_EQ(shown.size(), 3u) << values.back();
         const std::string line = shown[1];
         EXPECT_NE(line.find("tablepreview -f12 -z2 -r25 "), std::string::npos) << line;
-        EXPECT_EQ(line.find("-iland.png -c -t ") != std::string::npos, c.picture) << line;
+        if (*c.picture != '\0') {
+            EXPECT_NE(line.find(c.switch_word), std::string::npos) << line;
+        }
+        EXPECT_EQ(line.find(" -i") != std::string::npos, *c.picture != '\0') << line;
         ASSERT_EQ(saved.names().size(), 1u) << c.what << ": " << shown[2];
         ASSERT_EQ(run_script_in(f.dir.path.string(), shown[0] + " &&\n" + line), 0) << line;
         const std::string made = line.substr(line.rfind(' ') + 1);

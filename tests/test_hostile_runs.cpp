@@ -9,6 +9,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -1091,6 +1092,133 @@ TEST(HostileRuns, TheStandardOutputIntoAPipeIsRefusedAndSaysWhy) {
         EXPECT_EQ(read_file_bytes(files.dir.file("piped")), reference_output(program)) << program.name;
         EXPECT_EQ(files.dir.names(), inputs_and({"piped", "status"})) << program.name;
     }
+}
+
+// Data for standard output (a table or an animation to -, an answer by
+// --json) with nowhere to go fails the run and says so: standard output
+// closed when the run began (the /dev/null that then holds its place takes
+// the messages, never the data), a full disk, a pipe no one reads.
+TEST(HostileRuns, DataForAStandardOutputThatTakesNoneFailsTheRun) {
+    const char* const closed = "*** Failed to create output file -\n*** Standard output was closed when the run began\n";
+    const char* const unwritten = "*** Error while writing to output file";
+    const char* const no_answer = "*** Error while writing the answer to standard output\n";
+    const struct {
+        const char* what;
+        std::string path;
+        std::vector<std::string> arguments;
+        bool answer;  // --json: the answer is the data, the files are written
+    } cases[] = {
+        {"tablegen's table to -", TABLEGEN_PATH, {"-edx=1", "-"}, false},
+        {"tableconvert's table to -", TABLECONVERT_PATH, {"a.tab", "-"}, false},
+        {"tablemath -o -", TABLEMATH_PATH, {"-o", "-", "=invert", "a.tab"}, false},
+        {"tablepreview's GIF to -", TABLEPREVIEW_PATH, {"-f2", "a.tab", "-"}, false},
+        {"tableflow's table to -", TABLEFLOW_PATH, {"a.png", "b.png", "-"}, false},
+        {"tablegen --json", TABLEGEN_PATH, {"--json", "-edx=1", "out.tab"}, true},
+        {"tableconvert --json", TABLECONVERT_PATH, {"--json", "a.tab", "out.npy"}, true},
+        {"tablemath --json compare", TABLEMATH_PATH, {"--json", "=compare", "a.tab", "b.tab"}, true},
+        {"tablemath --json invert", TABLEMATH_PATH, {"--json", "=invert", "a.tab", "out.tab"}, true},
+        {"tablepreview --json", TABLEPREVIEW_PATH, {"--json", "-f2", "a.tab", "out.gif"}, true},
+        {"tableflow --json", TABLEFLOW_PATH, {"--json", "a.png", "b.png", "out.tab"}, true},
+    };
+    const struct {
+        const char* what;
+        stdout_kind out;
+        const char* path;
+    } outputs[] = {
+        {"closed", stdout_kind::closed, ""},
+        {"/dev/full", stdout_kind::file, "/dev/full"},
+        {"a closed pipe", stdout_kind::broken_pipe, ""},
+    };
+    for (const auto& c : cases) {
+        for (const auto& out : outputs) {
+            program_directory files;
+            run_options options;
+            options.out = out.out;
+            options.stdout_path = out.path;
+            options.messages_on_standard_error = true;
+            const program_run run = run_program(c.path, paths_in(files.dir, c.arguments), options);
+            const std::string what = std::string(c.what) + ", standard output " + out.what;
+            EXPECT_TRUE(run.status == 2 || run.status == 3) << what << ": status " << run.status << ", signal " << run.signal;
+            const std::string expected = c.answer ? no_answer : out.out == stdout_kind::closed ? closed : unwritten;
+            EXPECT_NE(run.errors.find(expected), std::string::npos) << what << ":\n" << run.errors;
+        }
+    }
+}
+
+// "-" reads the standard input the run was handed, from where it stands:
+// a file that only its opener may read (root's, the run as user nobody), a
+// socket, which no name opens again, and a file whose first bytes someone
+// has read already. Each run makes the bytes of the run that names the file.
+TEST(HostileRuns, ADashReadsTheStandardInputItWasHanded) {
+    const struct {
+        const char* what;
+        std::string path;
+        std::vector<std::string> named;     // the run that names its input
+        std::vector<std::string> standard;  // the same from standard input
+        const char* input;                  // what standard input holds
+        const char* output;
+    } cases[] = {
+        {"tablemath a table", TABLEMATH_PATH, {"=invert", "a.tab", "named.tab"}, {"=invert", "=-", "out.tab"}, "a.tab", "tab"},
+        {"tablemath mask's picture", TABLEMATH_PATH, {"=mask", "a.png", "a.tab", "=identity", "named.tab"},
+         {"=mask", "=-", "a.tab", "=identity", "out.tab"}, "a.png", "tab"},
+        {"tableconvert", TABLECONVERT_PATH, {"a.tab", "named.npy"}, {"=-", "out.npy"}, "a.tab", "npy"},
+        {"tablegen -f", TABLEGEN_PATH, {"-f", "turn.eff", "named.tab"}, {"-f", "=-", "out.tab"}, "turn.eff", "tab"},
+        {"tablepreview", TABLEPREVIEW_PATH, {"-f2", "a.tab", "named.gif"}, {"-f2", "=-", "out.gif"}, "a.tab", "gif"},
+        {"tableflow", TABLEFLOW_PATH, {"a.png", "b.png", "named.tab"}, {"=-", "b.png", "out.tab"}, "a.png", "tab"},
+    };
+    enum class way { root_only_file_as_nobody, socket, file_partly_read };
+    const struct {
+        const char* what;
+        way how;
+    } ways[] = {
+        {"a file only root may read, as user nobody", way::root_only_file_as_nobody},
+        {"a socket", way::socket},
+        {"a file whose first bytes were read", way::file_partly_read},
+    };
+    rows_needing_root root;
+    for (const auto& c : cases) {
+        for (const auto& w : ways) {
+            const std::string what = std::string(c.what) + ", standard input " + w.what;
+            if (w.how == way::root_only_file_as_nobody && !root.lets_run(what)) continue;
+            program_directory files;
+            write_file_bytes(files.dir.file("turn.eff"), std::vector<uint8_t>{'r', 'o', 't', ' ', '=', ' ', '.', '1', '\n'});
+            const program_run named = run_program(c.path, paths_in(files.dir, c.named));
+            ASSERT_EQ(named.status, 0) << what << "\n" << named.output;
+            const std::vector<uint8_t> input = read_file_bytes(files.dir.file(c.input));
+            run_options options;
+            int ends[2] = {-1, -1};
+            if (w.how == way::socket) {
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+                options.stdin_fd = ends[1];
+                options.while_running = [&](pid_t) {
+                    close(ends[1]);
+                    for (size_t done = 0; done < input.size();) {
+                        const ssize_t sent = write(ends[0], input.data() + done, input.size() - done);
+                        if (sent <= 0) break;
+                        done += static_cast<size_t>(sent);
+                    }
+                    close(ends[0]);
+                };
+            } else {
+                std::vector<uint8_t> held(w.how == way::file_partly_read ? 1000 : 0, 'x');
+                held.insert(held.end(), input.begin(), input.end());
+                write_file_bytes(files.dir.file("held"), held);
+                chmod(files.dir.file("held").c_str(), 0600);
+                options.stdin_fd = open(files.dir.file("held").c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(options.stdin_fd, 0);
+                lseek(options.stdin_fd, static_cast<off_t>(held.size() - input.size()), SEEK_SET);
+                options.as_nobody = w.how == way::root_only_file_as_nobody;
+                chmod(files.dir.path.c_str(), 01777);
+            }
+            const program_run standard = run_program(c.path, paths_in(files.dir, c.standard), options);
+            if (w.how != way::socket) close(options.stdin_fd);
+            EXPECT_EQ(standard.status, 0) << what << "\n" << standard.output;
+            EXPECT_TRUE(read_file_bytes(files.dir.file(std::string("out.") + c.output)) ==
+                        read_file_bytes(files.dir.file(std::string("named.") + c.output)))
+                << what;
+        }
+    }
+    if (root.skipped()) GTEST_SKIP() << root.reason();
 }
 
 // Before a byte of the old content goes, the copy over it has what it

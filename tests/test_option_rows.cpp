@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,29 +125,42 @@ TEST(OptionRows, TheUsageLineAndTheHelpComeFromTheRows) {
 namespace {
 
 // What bash's completion function offers for the words, the last one
-// being completed, run in a folder of a few files.
-std::string completed(const std::string& script, const std::vector<std::string>& words) {
+// being completed, run in a folder of the files named (and a folder
+// "sub"), sorted: each name whole, however it is spelled.
+std::vector<std::string> offered_names(const std::string& script, const std::vector<std::string>& words,
+                                       const std::vector<std::string>& files) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("completion-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "sub");
-    for (const char* name : {"a.tab", "b.png", "c.txt", "D.TAB"}) std::ofstream(folder / name) << "x";
+    for (const std::string& name : files) std::ofstream(folder / name) << "x";
     const std::filesystem::path script_file = folder.string() + ".bash";
     std::ofstream(script_file) << script;
     std::string array;
     for (const std::string& word : words) array += " '" + word + "'";
     const std::string command = "cd '" + folder.string() + "' && bash --norc -c 'source " + script_file.string() + "; COMP_WORDS=(" +
                                 array + "); COMP_CWORD=" + std::to_string(words.size() - 1) +
-                                "; _test_prog; printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort' 2>/dev/null";
+                                "; _test_prog; printf \"%s\\0\" \"${COMPREPLY[@]}\"' 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
         pclose(pipe);
     }
     std::filesystem::remove_all(folder);
     std::filesystem::remove(script_file);
+    std::vector<std::string> names;
+    for (size_t at = 0, end; (end = output.find('\0', at)) != std::string::npos; at = end + 1) {
+        if (end > at) names.push_back(output.substr(at, end - at));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The same for a folder of a few plain files, joined by spaces.
+std::string completed(const std::string& script, const std::vector<std::string>& words) {
     std::string line_words;
-    for (char c : output) line_words += c == '\n' ? ' ' : c;
-    while (!line_words.empty() && line_words.back() == ' ') line_words.pop_back();
+    for (const std::string& name : offered_names(script, words, {"a.tab", "b.png", "c.txt", "D.TAB"})) {
+        line_words += (line_words.empty() ? "" : " ") + name;
+    }
     return line_words;
 }
 
@@ -176,6 +191,132 @@ TEST(OptionRows, BashCompletesOptionsValuesAndOperandsByTheirRows) {
         std::string what;
         for (const std::string& word : c.words) what += "[" + word + "]";
         EXPECT_EQ(completed(script, c.words), c.offered) << what << "\n" << script;
+    }
+}
+
+// Names with blanks, quotes and pattern characters are offered whole, as
+// they are; after "--" a word that starts with '-' is an operand, a file.
+TEST(OptionRows, BashOffersEveryFileNameWhole) {
+    constexpr completion operands[] = {completion::table, completion::file};
+    program_options options{"test-prog", ROWS, std::size(ROWS), "TABLE... OUTPUT"};
+    options.operand_completions = operands;
+    options.operand_count = std::size(operands);
+    const std::string script = bash_completion(options);
+    const std::vector<std::string> files{"my table.tab", "it's.tab", "x*.tab", "xa.tab", "-dash.tab", "two  spaces.png"};
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {{"test-prog", "m"}, {"my table.tab"}},
+        {{"test-prog", "i"}, {"identity", "it's.tab"}},
+        {{"test-prog", "x"}, {"x*.tab", "xa.tab"}},
+        {{"test-prog", "-i", "t"}, {"two  spaces.png"}},
+        {{"test-prog", "a.tab", "t"}, {"two  spaces.png"}},
+        {{"test-prog", "--", "-"}, {"-dash.tab"}},
+        {{"test-prog", "--", "a.tab", "-"}, {"-dash.tab"}},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& word : c.words) what += "[" + word + "]";
+        EXPECT_EQ(offered_names(script, c.words, files), c.offered) << what << "\n" << script;
+    }
+    // An option's value "--" ends nothing.
+    const std::vector<std::string> options_offered = offered_names(script, {"test-prog", "-"}, files);
+    EXPECT_FALSE(options_offered.empty());
+    EXPECT_EQ(offered_names(script, {"test-prog", "-i", "--", "-"}, files), options_offered);
+}
+
+}  // namespace
+
+namespace {
+
+// What zsh hands _arguments when it runs the script: each rule as one word.
+std::vector<std::string> zsh_rules(const std::string& script) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("zsh-rules-" + std::to_string(getpid()));
+    std::ofstream(file) << script;
+    const std::string command = "zsh -f -c '_arguments() { print -rN -- \"$@\" }; source " + file.string() + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    std::vector<std::string> rules;
+    for (size_t at = 0, end; (end = output.find('\0', at)) != std::string::npos; at = end + 1) {
+        rules.push_back(output.substr(at, end - at));
+    }
+    if (rules.empty()) rules.push_back(output);  // what zsh said instead
+    return rules;
+}
+
+// zsh reads every rule whole: an action of parts in quotes of its own
+// (a table operand's files and words) reaches _arguments as written.
+TEST(OptionRows, ZshTakesEachRuleWhole) {
+    constexpr completion operands[] = {completion::words, completion::table};
+    program_options options{"test-prog", ROWS, std::size(ROWS), "OPERATION TABLE..."};
+    options.operand_completions = operands;
+    options.operand_count = std::size(operands);
+    options.operand_words = "then repeat";
+    const std::vector<std::string> rules = zsh_rules(zsh_completion(options));
+    ASSERT_GE(rules.size(), 2u) << rules[0];
+    EXPECT_EQ(rules[rules.size() - 2], "1:operand:(then repeat)");
+    EXPECT_EQ(rules.back(), "*:operand:{_alternative 'files:table:_files -g \"*.tab(-.)\"' 'words:word:(" +
+                                table_word_list() + ")'}");
+    EXPECT_EQ(rules[0], "-s");
+}
+
+}  // namespace
+
+namespace {
+
+// What zsh's own completion makes of the line typed with a tab at its end,
+// in an interactive zsh on a pseudo-terminal (zpty) that has the script in
+// its fpath and runs in a folder of the files named: the terminal's bytes.
+std::string zsh_completed_line(const std::string& script, const std::string& line, const std::vector<std::string>& files) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zsh-completion-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "functions");
+    std::filesystem::create_directories(folder / "files");
+    for (const std::string& name : files) std::ofstream(folder / "files" / name) << "x";
+    std::ofstream(folder / "functions" / "_test-prog") << script;
+    std::ofstream(folder / "drive.zsh")
+        << "zmodload zsh/zpty\nzpty -b z 'zsh -f -i'\n"
+           "zpty -w z 'PS1=\">\"; fpath=(" << (folder / "functions").string()
+        << " $fpath); autoload -U compinit; compinit -u -D; cd " << (folder / "files").string() << "'\n"
+        << "sleep 1\nzpty -n -w z $'" << line << "\\t'\nsleep 1\n"
+           "while zpty -r -t z out; do print -rn -- \"$out\"; done\nzpty -d z\n";
+    std::string output;
+    if (FILE* pipe = popen(("timeout 20 zsh -f " + (folder / "drive.zsh").string() + " 2>&1").c_str(), "r")) {
+        char buffer[256];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(folder);
+    return output;
+}
+
+// A table operand completes in zsh to a file of its name, blanks quoted,
+// and to a word.
+TEST(OptionRows, ZshCompletesATableOperandToItsFilesAndWords) {
+    if (std::system("zsh -fc 'zmodload zsh/zpty' 2>/dev/null") != 0) GTEST_SKIP() << "no zsh with zpty";
+    constexpr completion operands[] = {completion::words, completion::table};
+    program_options options{"test-prog", ROWS, std::size(ROWS), "OPERATION TABLE..."};
+    options.operand_completions = operands;
+    options.operand_count = std::size(operands);
+    options.operand_words = "then repeat";
+    const std::string script = zsh_completion(options);
+    const struct {
+        const char* typed;
+        const char* completed;
+    } cases[] = {
+        {"test-prog then my", "test-prog then my\\ table.tab"},
+        {"test-prog then iden", "test-prog then identity"},
+        {"test-prog th", "test-prog then"},
+    };
+    for (const auto& c : cases) {
+        const std::string terminal = zsh_completed_line(script, c.typed, {"my table.tab", "other.png"});
+        EXPECT_NE(terminal.find(c.completed), std::string::npos) << c.typed << ":\n" << terminal;
+        EXPECT_EQ(terminal.find("bad option"), std::string::npos) << c.typed << ":\n" << terminal;
     }
 }
 

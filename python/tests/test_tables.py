@@ -35,6 +35,27 @@ def test_bytes_and_arrays_round_trip_in_either_order(tmp_path):
     assert numpy.array_equal(velumir.read(str(path)), storm)
 
 
+def test_every_buffer_gives_the_bytes_it_holds_in_their_order():
+    storm = velumir.hurricane(200, slow="xy")
+    data = velumir.to_bytes(storm)
+    doubled = bytes(byte for byte in data for _ in range(2))
+    backwards = numpy.frombuffer(data, numpy.uint8)[::-1].copy()
+    cases = [
+        ("bytes", data),
+        ("bytearray", bytearray(data)),
+        ("memoryview", memoryview(data)),
+        ("every other byte of a memoryview", memoryview(doubled)[::2]),
+        ("every other byte of an array", numpy.frombuffer(doubled, numpy.uint8)[::2]),
+        ("an array read backwards", backwards[::-1]),
+        ("rows of bytes", numpy.frombuffer(data, numpy.uint8).reshape(204, 640)),
+        ("a column-major copy", numpy.asfortranarray(numpy.frombuffer(data, numpy.uint8).reshape(204, 640))),
+    ]
+    for what, buffer in cases:
+        assert bytes(buffer) == data, what
+        assert numpy.array_equal(velumir.from_bytes(buffer), storm), what
+        assert numpy.array_equal(velumir.read_format(buffer, ".tab"), storm), what
+
+
 def test_arrays_that_are_no_table_are_refused():
     cases = [
         (numpy.zeros((320, 204), numpy.uint16), "an array of uint16 of shape (320, 204)"),
