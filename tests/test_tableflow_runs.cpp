@@ -347,7 +347,8 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
         {{"a.png", "clip.mkv", "out.tab"}, 2, "*** Picture D/clip.mkv is no readable PNG (Not a PNG file)\n", ""},
         {{"a.png", "missing.png", "out.tab"}, 2, "*** Failed to open picture D/missing.png\n", ""},
         {{"a.png", "folder.mp4", "out.tab"}, 2, "*** Failed to open picture D/folder.mp4: it is a folder\n", ""},
-        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in " + extension_list() + "\n" + usage, ""},
+        // The usage line names the program by its path, which may hold a "D/" of its own.
+        {{"clip.mkv", "out.gif"}, 1, "*** D/out.gif must end in " + extension_list() + "\n@USAGE@", ""},
         {{"clip.mkv", "clip.tab"}, 2, "*** Output file D/clip.tab would overwrite an input file\n", ""},
         {{"a.png", "b.png", "a.tab"}, 2, "*** Output file D/a.tab would overwrite an input file\n", ""},
         {{"clip.mkv", "none/out.tab"}, 2, "*** Failed to create output file D/none/out.tab\n", ""},
@@ -361,7 +362,7 @@ TEST(TableflowRuns, InputsThatCannotBeUsedAreRefusedBeforeAnyWork) {
         const std::string what = c.words[0] + " " + c.words[1];
         EXPECT_EQ(run.status, c.status) << what << ": " << run.output;
         if (!c.output.empty()) {
-            EXPECT_EQ(run.output, with_folder(c.output, files)) << what;
+            EXPECT_EQ(run.output, replaced(with_folder(c.output, files), "@USAGE@", usage)) << what;
         } else {
             EXPECT_EQ(run.output.rfind(with_folder(c.start, files), 0), 0u) << run.output;
             EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
