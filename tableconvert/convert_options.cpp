@@ -54,7 +54,11 @@ std::vector<option_row> convert_rows() {
 
 problem take_option(convert_settings& settings, const option_row& row, const char* value) {
     problem found;
-    if (read_source_option(row.name, row.letter, value, settings.rules, found)) return found;
+    if (read_source_option(row.name, row.letter, value, settings.rules, found)) {
+        settings.gave_rounding = settings.gave_rounding || row.letter == 'r';
+        settings.gave_seed = settings.gave_seed || row.letter == 's';
+        return found;
+    }
     switch (row.letter) {
         case 'k':
             settings.gave_kind = true;

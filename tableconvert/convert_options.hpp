@@ -17,6 +17,8 @@ struct convert_settings {
     source_rules rules;
     format_choices choices;
     bool gave_kind = false;     // -k
+    bool gave_rounding = false;  // -r
+    bool gave_seed = false;      // -s
     bool gave_order = false;    // -t
     bool displacement = false;  // -d
     // -F and -T: the format of an input or output "-", by its extension's

@@ -107,6 +107,11 @@ std::vector<std::string> ignored_options(const convert_settings& settings, const
     if (settings.gave_order && !field.picture_like && !output.picture_like(choices)) {
         notes.emplace_back("Switch -t applies to pictures, flows and fields only and is ignored");
     }
+    // A table's entries are whole cells: nothing is rounded or dithered.
+    if (&input == &table_file_format()) {
+        if (settings.gave_rounding) notes.emplace_back("Switch -r does not apply to a table input and is ignored");
+        if (settings.gave_seed) notes.emplace_back("Switch -s does not apply to a table input and is ignored");
+    }
     if (settings.from != nullptr && !names_standard_stream(input_name)) {
         notes.emplace_back("Switch -F applies to an input - only and is ignored");
     }

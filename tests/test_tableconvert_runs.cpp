@@ -75,6 +75,14 @@ TEST(TableconvertRuns, SwitchesThatApplyOnlyToSomeFormsSaySo) {
         {{"-d", "7.5", "a.tab", "a.npy"}, ignored_d + "Converting a.tab (table) into a.npy (numpy entries, uint16 (204, 320))\n"},
         {{"a.tab", "s.png"}, "Converting a.tab (table) into s.png (16-bit ST map)\n"},
         {{"-t", "s.png", "s.tab"}, "Converting s.png (ST map) into s.tab (table)\n"},
+        // Rounding and its dithering's seed apply to positions, which a table has none of.
+        {{"-r", "dither", "-s", "7", "a.tab", "r.npy"},
+         "Switch -r does not apply to a table input and is ignored\nSwitch -s does not apply to a table input and is "
+         "ignored\nConverting a.tab (table) into r.npy (numpy entries, uint16 (204, 320))\n"},
+        {{"--seed=7", "identity", "r.png"},
+         "Switch -s does not apply to a table input and is ignored\nConverting identity (table) into r.png (16-bit ST "
+         "map)\n"},
+        {{"-r", "dither", "-s", "7", "f.npy", "r.tab"}, "Converting f.npy (numpy array) into r.tab (table)\n"},
     };
     run_options in_dir;
     in_dir.working_directory = dir.path.string();
