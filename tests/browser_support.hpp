@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,3 +59,19 @@ struct page_session {
     void add(const std::string& step);
     std::vector<std::string> run();
 };
+
+// Whether the environment asks to skip a kind of check ($VARIABLE=1).
+inline bool asked_to_skip(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && std::string(value) == "1";
+}
+
+// The start of every check that runs a page in chromium: skipped when asked,
+// failed when the build has no page or the machine no browser; `browser`
+// is the chromium to run.
+#define REQUIRE_PAGE(browser)                                                                             \
+    if (asked_to_skip("TABLES_SKIP_BROWSER_TESTS")) GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1";        \
+    if (asked_to_skip("TABLES_SKIP_WASM_TESTS")) GTEST_SKIP() << "TABLES_SKIP_WASM_TESTS=1";              \
+    if (std::string(TABLES_ENGINE_JS).empty()) FAIL() << "no emscripten, so no page (scripts/setup.sh)";  \
+    const std::string browser = find_chromium();                                                          \
+    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"

@@ -33,11 +33,6 @@ const std::string ENGINE = TABLES_ENGINE_JS;  // empty: not built here
 const std::string NODE = TABLES_NODE_PROGRAM;
 const std::string DRIVER = ENGINE_CLI_JS;
 
-bool asked_to_skip(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && std::string(value) == "1";
-}
-
 // A missing engine fails the checks (scripts/setup.sh installs emscripten
 // and node); they are skipped only when TABLES_SKIP_WASM_TESTS=1 asks.
 #define REQUIRE_ENGINE()                                                                                      \
@@ -586,31 +581,6 @@ TEST(EngineInNode, GeneratorsAreTheProgramsByteForByte) {
         EXPECT_EQ(read_file_bytes(dir.file(name)), table) << command;
         std::remove(dir.file(name).c_str());
     }
-}
-
-// A .flo of a turn by 0.3 radians round the middle, its offsets fractional;
-// a few cells not finite and a few far outside the grid.
-std::vector<uint8_t> turning_flow() {
-    std::vector<uint8_t> bytes{'P', 'I', 'E', 'H'};
-    const auto put = [&](const void* value) {
-        const auto* at = static_cast<const uint8_t*>(value);
-        bytes.insert(bytes.end(), at, at + 4);
-    };
-    const int32_t width = 320, height = 204;
-    put(&width);
-    put(&height);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const double x = column - 160.25, y = row - 101.75;
-            float dx = static_cast<float>(x * std::cos(0.3) - y * std::sin(0.3) - x);
-            float dy = static_cast<float>(x * std::sin(0.3) + y * std::cos(0.3) - y);
-            if ((row * width + column) % 997 == 0) dx = std::nanf("");
-            if ((row * width + column) % 1009 == 0) dy = 900.5f;
-            put(&dx);
-            put(&dy);
-        }
-    }
-    return bytes;
 }
 
 // A field file of another tool read through the page's engine is the

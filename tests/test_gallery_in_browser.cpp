@@ -18,18 +18,6 @@
 
 namespace {
 
-bool asked_to_skip(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && std::string(value) == "1";
-}
-
-#define REQUIRE_PAGE(browser)                                                                             \
-    if (asked_to_skip("TABLES_SKIP_BROWSER_TESTS")) GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1";        \
-    if (asked_to_skip("TABLES_SKIP_WASM_TESTS")) GTEST_SKIP() << "TABLES_SKIP_WASM_TESTS=1";              \
-    if (std::string(TABLES_ENGINE_JS).empty()) FAIL() << "no emscripten, so no page (scripts/setup.sh)";  \
-    const std::string browser = find_chromium();                                                          \
-    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
-
 const std::string GALLERY = std::string(EFFECTS_DIRECTORY) + "/../docs/gallery";
 
 std::string text_of(const std::string& path) {

@@ -25,18 +25,6 @@
 
 namespace {
 
-bool asked_to_skip(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && std::string(value) == "1";
-}
-
-#define REQUIRE_PAGE(browser)                                                                             \
-    if (asked_to_skip("TABLES_SKIP_BROWSER_TESTS")) GTEST_SKIP() << "TABLES_SKIP_BROWSER_TESTS=1";        \
-    if (asked_to_skip("TABLES_SKIP_WASM_TESTS")) GTEST_SKIP() << "TABLES_SKIP_WASM_TESTS=1";              \
-    if (std::string(TABLES_ENGINE_JS).empty()) FAIL() << "no emscripten, so no page (scripts/setup.sh)";  \
-    const std::string browser = find_chromium();                                                          \
-    if (browser.empty()) FAIL() << "no chromium (set CHROMIUM, or TABLES_SKIP_BROWSER_TESTS=1 to skip)"
-
 // An effect page of "dy = 1", in a folder of its own.
 struct effect_page {
     scratch_directory dir;
@@ -183,33 +171,6 @@ TEST(SourcesInBrowser, EachSourcesControlsHaveNames) {
         }
         for (const std::string& name : wanted[kind]) EXPECT_NE(tree.find(name), std::string::npos) << name << " in " << tree;
     }
-}
-
-// A .flo of a turn by 0.3 radians round the middle, its offsets fractional,
-// a few not finite and a few far outside the grid.
-std::vector<uint8_t> turning_flow() {
-    std::vector<uint8_t> bytes{'P', 'I', 'E', 'H'};
-    // Four bytes, least significant first, as a .flo stores them.
-    const auto put = [&](const void* value) {
-        uint32_t word = 0;
-        std::memcpy(&word, value, sizeof word);
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
-    };
-    const int32_t width = 320, height = 204;
-    put(&width);
-    put(&height);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const double x = column - 160.25, y = row - 101.75;
-            float dx = static_cast<float>(x * std::cos(0.3) - y * std::sin(0.3) - x);
-            float dy = static_cast<float>(x * std::sin(0.3) + y * std::cos(0.3) - y);
-            if ((row * width + column) % 997 == 0) dx = std::nanf("");
-            if ((row * width + column) % 1009 == 0) dy = 900.5f;
-            put(&dx);
-            put(&dy);
-        }
-    }
-    return bytes;
 }
 
 // The fields of the checks: a fractional flow, a cut one, the storm as a
