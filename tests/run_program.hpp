@@ -78,6 +78,11 @@ struct scratch_directory {
     std::vector<std::string> names() const;
 };
 
+// Copies the file `name` of dir into folders `depth` deep, each of a
+// 200-byte name, a folder at a time (no call takes a path that long); the
+// copy's whole path.
+std::string copy_deep(const scratch_directory& dir, const std::string& name, int depth);
+
 std::vector<uint8_t> read_file_bytes(const std::string& path);
 void write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -1291,31 +1291,6 @@ const std::vector<uint8_t>& picture_bytes(const std::string& name) {
     return made.at(name);
 }
 
-// Copies the file `name` of dir into folders `depth` deep, each of a
-// 200-byte name, a folder at a time (no call takes a path that long); the
-// copy's whole path.
-std::string copy_deep(const scratch_directory& dir, const std::string& name, int depth) {
-    const std::vector<uint8_t> bytes = read_file_bytes(dir.file(name));
-    const std::string part(200, 'd');
-    int folder = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string path = dir.path.string();
-    for (int i = 0; i < depth && folder >= 0; ++i) {
-        mkdirat(folder, part.c_str(), 0755);
-        const int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(folder);
-        folder = next;
-        path += "/" + part;
-    }
-    const int fd = folder >= 0 ? openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    EXPECT_GE(fd, 0) << "a copy of " << name << " " << depth << " folders deep";
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(fd);
-    }
-    if (folder >= 0) close(folder);
-    return path + "/" + name;
-}
-
 // Every input, however it is reached, is read as the file itself: through
 // a path longer than PATH_MAX (as outputs are written), through a link in
 // a folder part (followed from the link's own folder), down a pipe as

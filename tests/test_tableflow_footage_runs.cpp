@@ -251,30 +251,6 @@ TEST(TableflowFootageRuns, AFrameShownAnotherWayThanTheFirstIsRefused) {
     }
 }
 
-// Copies `name` of dir into folders `depth` deep, each of a 200-byte name,
-// a folder at a time (no call takes a path that long); the copy's path.
-std::string copy_deep(const scratch_directory& dir, const std::string& name, int depth) {
-    const std::vector<uint8_t> bytes = read_file_bytes(dir.file(name));
-    const std::string part(200, 'd');
-    int folder = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string path = dir.path.string();
-    for (int i = 0; i < depth && folder >= 0; ++i) {
-        mkdirat(folder, part.c_str(), 0755);
-        const int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(folder);
-        folder = next;
-        path += "/" + part;
-    }
-    const int fd = folder >= 0 ? openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    EXPECT_GE(fd, 0) << name << " " << depth << " folders deep";
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(fd);
-    }
-    if (folder >= 0) close(folder);
-    return path + "/" + name;
-}
-
 // Puts the input `name` of dir where `way` says, and gives the path to
 // name it by (and the run's options: its working folder, its user).
 std::string place_input(const scratch_directory& dir, const std::string& name, const std::string& way,
